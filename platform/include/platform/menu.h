@@ -1,0 +1,64 @@
+// The application's menus: a headless model of menus and menu items, one tree per process.
+// Menus own their items; an item owns its submenu. Pointers stay valid while the object is in
+// the tree (or, for detached objects, until released by the tree that adopts them).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::menu {
+
+struct Menu;
+struct MenuItem;
+
+// The application's main menu (the menu bar); created empty on first use.
+Menu* MainMenu();
+// Replaces the whole menu tree with an empty main menu (tests start afresh with it).
+void ResetForTesting();
+
+Menu* NewMenu(const std::u16string& title); // detached; adopted by ItemSetSubmenu
+MenuItem* NewItem(const std::u16string& title, int tag = 0); // detached; adopted by Insert/Append
+MenuItem* NewSeparatorItem();
+// A detached copy of an item: title, tag, enabled, separator and action; a submenu is copied deeply.
+MenuItem* CopyItem(const MenuItem* item);
+// Frees a detached item or menu (one that no menu or item holds).
+void ReleaseDetached(MenuItem* item);
+void ReleaseDetached(Menu* menu);
+
+// Menus.
+std::u16string MenuTitle(const Menu* menu);
+void MenuSetTitle(Menu* menu, const std::u16string& title);
+int MenuItemCount(const Menu* menu);
+MenuItem* MenuItemAt(const Menu* menu, int index); // null out of range
+int MenuIndexOfItem(const Menu* menu, const MenuItem* item); // -1 when not there
+void MenuInsertItem(Menu* menu, MenuItem* item, int index); // takes a detached item; index clamped
+void MenuAppendItem(Menu* menu, MenuItem* item);
+// Removes an item from its menu and frees it (with its submenu).
+void MenuRemoveItem(Menu* menu, MenuItem* item);
+// Removes an item from its menu without freeing it: it becomes detached.
+MenuItem* MenuDetachItem(Menu* menu, MenuItem* item);
+Menu* MenuSupermenu(const Menu* menu); // the menu holding the item whose submenu this is; null at the top
+MenuItem* MenuParentItem(const Menu* menu); // the item whose submenu this is
+
+// Items.
+std::u16string ItemTitle(const MenuItem* item);
+void ItemSetTitle(MenuItem* item, const std::u16string& title);
+int ItemTag(const MenuItem* item);
+void ItemSetTag(MenuItem* item, int tag);
+bool ItemIsSeparator(const MenuItem* item);
+bool ItemEnabled(const MenuItem* item);
+void ItemSetEnabled(MenuItem* item, bool enabled);
+bool ItemChecked(const MenuItem* item);
+void ItemSetChecked(MenuItem* item, bool checked);
+Menu* ItemSubmenu(const MenuItem* item);
+void ItemSetSubmenu(MenuItem* item, Menu* submenu); // takes a detached menu; frees a previous one
+Menu* ItemMenu(const MenuItem* item); // the menu that holds the item; null when detached
+void ItemSetAction(MenuItem* item, std::function<void()> action);
+// Performs the item's action and posts the "menu did send action" notification with the item.
+bool ItemPerformAction(MenuItem* item);
+
+// A printable outline of a menu tree (one line per item, indented by depth), for tools and tests.
+std::string Outline(const Menu* menu);
+
+} // namespace platform::menu

@@ -1,0 +1,39 @@
+// Preferences: per domain, text keys mapped to values (raw bytes or a boolean), for the current
+// user and any host. Persisted as property-list files $HOME/Library/Preferences/<domain>.plist
+// when HOME is set (in memory only otherwise). A missing or corrupt file reads as empty.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::prefs {
+
+struct Value {
+    enum class Kind { Data, Boolean };
+    Kind kind = Kind::Data;
+    std::vector<uint8_t> data; // Kind::Data
+    bool boolean = false;      // Kind::Boolean
+    bool operator==(const Value&) const = default;
+};
+
+Value DataValue(const void* bytes, size_t size);
+Value BooleanValue(bool value);
+
+// The value of key, nullopt when none is stored.
+std::optional<Value> CopyValue(const std::string& key, const std::string& domain);
+// Stores value (nullopt removes the key). Visible to the next read at once, written to disk by
+// Synchronize.
+void SetValue(const std::string& key, const std::optional<Value>& value, const std::string& domain);
+// Every key and value of the domain.
+std::map<std::string, Value> CopyMultiple(const std::string& domain);
+// Writes the domain to its file and rereads it; false when the file cannot be written.
+bool Synchronize(const std::string& domain);
+
+// Drops every domain held in memory, so that the next read comes from disk (tests use it to show
+// that values survive on disk, and to start each case afresh with its own HOME).
+void ResetForTesting();
+
+} // namespace platform::prefs

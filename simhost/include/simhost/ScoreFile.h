@@ -1,0 +1,44 @@
+// Score files: a document as readable JSON, loaded into the host and written back from it.
+//
+//   {
+//     "title": "Etude", "staves": 2, "measures": 4,
+//     "parts": [{"id": 1, "name": "Flute"}],
+//     "selection": null | {"start": {"list": 0, "slot": 1, "measure": 1, "pos": 0}, "end": {...}},
+//     "records": [{"tag": "O\\x02BR", "key": [1, 0], "bytes": "0a0b0c"}]
+//   }
+//
+// Tags are four characters, a byte outside the printable range written \xNN; the key lists the
+// significant fields of the tag's key form (host/tags.h; an entry number counts as one field);
+// bytes are lower-case hex. Output is sorted (records by tag, then key) so that files diff.
+// A score file is outside input: a malformed one is refused with a message, never half loaded.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace simhost {
+
+struct ScoreLoadResult {
+    int16_t document = 0; // the new (current) document; 0 when refused
+    std::string error;    // why it was refused
+    explicit operator bool() const { return document != 0; }
+};
+
+// Opens a new document from a score file and makes it current.
+ScoreLoadResult LoadScore(const nlohmann::json& score);
+ScoreLoadResult LoadScoreFile(const std::string& path);
+
+// The document as a score file; SaveScoreFile writes it (false when the file cannot be written).
+nlohmann::json SaveScore(int16_t document);
+bool SaveScoreFile(int16_t document, const std::string& path);
+
+// The whole document as one value, for before/after comparisons in tests.
+nlohmann::json DocumentJson(int16_t document);
+
+// "O\x02BR" <-> 0x4F024252.
+std::string TagText(uint32_t tag);
+bool ParseTagText(const std::string& text, uint32_t& tag);
+
+} // namespace simhost

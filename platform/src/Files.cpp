@@ -1,6 +1,7 @@
 // File helpers shared by bundles, string tables, preferences and URLs.
 #include "Files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <plist/plist.h>
@@ -46,9 +47,13 @@ void PlistDeleter::operator()(void* plist) const { plist_free(static_cast<plist_
 
 PlistPtr ReadPlist(const std::string& path, size_t maxBytes) {
     const auto contents = ReadAll(path, std::min<size_t>(maxBytes, std::numeric_limits<uint32_t>::max()));
-    if (!contents || contents->empty()) return nullptr;
+    return contents ? ParsePlist(*contents) : nullptr;
+}
+
+PlistPtr ParsePlist(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
     plist_t plist = nullptr;
-    plist_from_memory(contents->data(), static_cast<uint32_t>(contents->size()), &plist);
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &plist);
     return PlistPtr(plist);
 }
 

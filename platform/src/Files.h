@@ -27,5 +27,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>; // a libplist node
 // The property list in a file (XML or binary), null when the file is missing, too large or not a
 // property list.
 PlistPtr ReadPlist(const std::string& path, size_t maxBytes);
+// The property list held in bytes (XML or binary); null when they hold none.
+PlistPtr ParsePlist(const std::string& bytes);
 
 } // namespace platform::files

@@ -1,4 +1,5 @@
-// The system log: every message is captured (tests read it) and echoed to stderr.
+// The system log: every message is captured (tests read it) and echoed to stderr (echo can be
+// switched off; ResetAllForTesting clears the captured messages and keeps the echo setting).
 #pragma once
 
 #include <string>

@@ -29,7 +29,8 @@ std::optional<Value> CopyValue(const std::string& key, const std::string& domain
 void SetValue(const std::string& key, const std::optional<Value>& value, const std::string& domain);
 // Every key and value of the domain.
 std::map<std::string, Value> CopyMultiple(const std::string& domain);
-// Writes the domain to its file and rereads it; false when the file cannot be written.
+// Writes the domain to its file; false when the file cannot be written, or when the domain would
+// not read back from it as it is (the file on disk is then left unchanged).
 bool Synchronize(const std::string& domain);
 
 // Drops every domain held in memory, so that the next read comes from disk (tests use it to show

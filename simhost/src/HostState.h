@@ -1,0 +1,93 @@
+// The simulated host's state behind simhost::Host, shared by the host's sources.
+#pragma once
+
+#include "RecordStore.h"
+#include "host/functions.h"
+#include "simhost/Host.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simhost {
+
+// What an undoable edit snapshots and a cancel restores. Records the host keeps per view (pages,
+// systems, a part's own copies of linked records) will get stores of their own here, by part.
+struct DocumentContent {
+    RecordStore records;  // the score's records
+    int16_t staves = 0;   // slots of the score's staff list, set through the API
+    int16_t measures = 0; // set through the API
+    bool operator==(const DocumentContent&) const = default;
+};
+
+struct Part {
+    int16_t id = 0; // 1-based within the document
+    std::string name;
+};
+
+struct Document {
+    int16_t id = 0;
+    std::string title;
+    DocumentContent content;
+    std::vector<Part> parts;        // ascending id
+    int16_t currentPart = 0;        // 0 = the score
+    std::optional<EREGION> selection;
+    ViewState view;
+    std::vector<DocumentContent> editLevels; // content at the start of each open edit, outermost first
+    std::u16string editName;                 // name of the outermost open edit
+    std::vector<std::u16string> undoSteps;   // oldest first
+};
+
+struct Host::State {
+    platform::Bundle* bundle = nullptr;
+
+    std::map<int16_t, Document> documents; // by id: the host's order
+    int16_t current = 0;                   // current document, 0 = none
+    int16_t nextDocument = 1;
+
+    std::vector<AlertRecord> alerts;
+    std::deque<int16_t> alertAnswers;
+    std::vector<PickerCall> pickerCalls;
+    std::deque<PickerAnswer> pickerAnswers;
+    std::vector<uint32_t> menuCommands;
+    std::map<uint32_t, std::function<void()>> menuActions;
+
+    struct Fault {
+        std::string function;
+        uint32_t tag = 0;     // 0: any
+        int callNumber = 0;   // 0: every matching call
+        int seen = 0;         // matching calls so far
+    };
+    std::vector<Fault> faults;
+    std::set<std::string> removed;
+
+    std::vector<CallRecord> callLog;
+    std::vector<std::string> misuse;
+
+    Document* Find(int16_t document);
+    const Document* Find(int16_t document) const;
+    Document* Current() { return Find(current); }
+
+    // Logs a host call and answers whether it goes ahead (false: an injected fault).
+    bool BeginCall(const char* function, uint32_t tag);
+    void ReportMisuse(std::string_view function, std::string_view what);
+    // The current document for a call that needs one; null (reported as misuse) when none.
+    Document* RequireDocument(std::string_view function);
+};
+
+// A terminated UTF-16 text as a host call passes it; null reads as empty.
+std::u16string TextFromHost(const eUniChar16* text);
+
+// The host's implementations, without call log and faults (simhost::fx wraps them).
+namespace impl {
+#define FX_FUNCTION(ret, name, params, args) ret name params;
+#include "host/functions.def"
+#undef FX_FUNCTION
+} // namespace impl
+
+} // namespace simhost

@@ -1,0 +1,141 @@
+// Host functions of the record store and of undoable edits; they act on the current document.
+#include "HostState.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simhost::impl {
+
+namespace {
+
+Host::State& S() { return Host::Get().Internal(); }
+
+// The current document for a record call with its key and size pointers checked.
+Document* RecordCallDocument(const char* function, const EDataID* id, const ufourbyte* size, bool needsSize) {
+    Document* document = S().RequireDocument(function);
+    if (!document) return nullptr;
+    if (!id || (needsSize && !size)) {
+        S().ReportMisuse(function, !id ? "null key" : "null size");
+        return nullptr;
+    }
+    return document;
+}
+
+// Copies a found record out as a load does: min(stored, asked) bytes, the rest of what was asked
+// zeroed, the stored size reported. Without a buffer only the size is reported.
+void CopyOut(const RecordBytes& bytes, void* buffer, ufourbyte* size) {
+    if (buffer) {
+        const size_t copied = std::min<size_t>(bytes.size(), *size);
+        if (copied) std::memcpy(buffer, bytes.data(), copied);
+        std::memset(static_cast<uint8_t*>(buffer) + copied, 0, *size - copied);
+    }
+    *size = ufourbyte(bytes.size());
+}
+
+// The bytes a save or create writes; false (misuse) for a null buffer with a size.
+bool BytesIn(const char* function, const void* buffer, ufourbyte size, RecordBytes& bytes) {
+    if (!buffer && size) {
+        S().ReportMisuse(function, "null buffer with a size");
+        return false;
+    }
+    const auto* begin = static_cast<const uint8_t*>(buffer);
+    bytes.assign(begin, begin + (buffer ? size : 0));
+    return true;
+}
+
+// Next (forward) or previous record of the tag; a next-walk from the new-record key starts at the
+// first record.
+tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size) {
+    Document* document = RecordCallDocument(function, id, size, true);
+    if (!document) return false;
+    const RecordStore& records = document->content.records;
+    RecordKey key = KeyFromId(tag, *id);
+    const RecordBytes* bytes = !forward                  ? records.Previous(tag, key)
+                               : IsNewRecordKey(tag, *id) ? records.First(tag, key)
+                                                          : records.Next(tag, key);
+    if (!bytes) return false;
+    WriteKey(tag, key, *id);
+    CopyOut(*bytes, buffer, size);
+    return true;
+}
+
+using Write = bool (RecordStore::*)(uint32_t, RecordKey&, const RecordBytes&);
+
+tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size) {
+    Document* document = RecordCallDocument(function, id, nullptr, false);
+    RecordBytes bytes;
+    if (!document || !BytesIn(function, buffer, size, bytes)) return false;
+    RecordKey key = KeyFromId(tag, *id);
+    if (!(document->content.records.*write)(tag, key, bytes)) return false;
+    WriteKey(tag, key, *id);
+    return true;
+}
+
+// The current document's open edit for ending or cancelling it; null (misuse) when none is open.
+Document* OpenEdit(const char* function) {
+    Document* document = S().RequireDocument(function);
+    if (!document) return nullptr;
+    if (document->editLevels.empty()) {
+        S().ReportMisuse(function, "no edit is open");
+        return nullptr;
+    }
+    return document;
+}
+
+} // namespace
+
+tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
+    Document* document = RecordCallDocument("FX_LoadEData", id, size, true);
+    if (!document) return false;
+    const RecordBytes* bytes = document->content.records.Find(tag, KeyFromId(tag, *id));
+    if (!bytes) return false;
+    CopyOut(*bytes, buffer, size);
+    return true;
+}
+
+tbool FX_NextEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
+    return Walk("FX_NextEData", true, tag, id, buffer, size);
+}
+
+tbool FX_PreviousEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
+    return Walk("FX_PreviousEData", false, tag, id, buffer, size);
+}
+
+tbool FX_SaveEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
+    return Store("FX_SaveEData", &RecordStore::Save, tag, id, buffer, size);
+}
+
+tbool FX_CreateEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
+    return Store("FX_CreateEData", &RecordStore::Create, tag, id, buffer, size);
+}
+
+tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
+    Document* document = RecordCallDocument("FX_DeleteEData", id, nullptr, false);
+    return document && document->content.records.Delete(tag, KeyFromId(tag, *id));
+}
+
+tbool FX_StartFinaleEdit_UTF16(const eUniChar16* name, ufourbyte) {
+    Document* document = S().RequireDocument("FX_StartFinaleEdit_UTF16");
+    if (!document) return false;
+    if (document->editLevels.empty()) document->editName = TextFromHost(name);
+    document->editLevels.push_back(document->content);
+    return true;
+}
+
+tbool FX_EndFinaleEdit(ufourbyte) {
+    Document* document = OpenEdit("FX_EndFinaleEdit");
+    if (!document) return false;
+    document->editLevels.pop_back();
+    if (document->editLevels.empty()) document->undoSteps.push_back(document->editName);
+    return true;
+}
+
+tbool FX_CancelFinaleEdit(ufourbyte) {
+    Document* document = OpenEdit("FX_CancelFinaleEdit");
+    if (!document) return false;
+    document->content = std::move(document->editLevels.back());
+    document->editLevels.pop_back();
+    return true;
+}
+
+} // namespace simhost::impl

@@ -1,0 +1,306 @@
+#include "simhost/ScoreFile.h"
+
+#include "HostState.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace simhost {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Bounds on what a score file may ask for: it is outside input.
+constexpr uintmax_t kMaxScoreFileBytes = 64u << 20;
+constexpr size_t kMaxRecordBytes = 1u << 20;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+std::string HexText(const RecordBytes& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+bool ParseHex(const std::string& text, RecordBytes& bytes) {
+    if (text.size() % 2 || text.size() / 2 > kMaxRecordBytes) return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        if (!IsHexDigit(text[i]) || !IsHexDigit(text[i + 1])) return false;
+        bytes.push_back(uint8_t(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
+    }
+    return true;
+}
+
+// A score file being read: the first error found stops the read.
+class Reader {
+public:
+    bool Fail(const std::string& message) {
+        if (error.empty()) error = message;
+        return false;
+    }
+
+    bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t& out, bool required) {
+        const auto found = object.find(name);
+        if (found == object.end()) return !required || Fail(std::string("missing \"") + name + "\"");
+        return Int(*found, name, min, max, out);
+    }
+
+    bool Int(const json& value, const std::string& what, int64_t min, int64_t max, int64_t& out) {
+        if (value.is_number_unsigned()) {
+            const uint64_t number = value.get<uint64_t>();
+            if (number > uint64_t(max)) return Fail(what + " out of range");
+            out = int64_t(number);
+        } else if (value.is_number_integer()) {
+            out = value.get<int64_t>();
+        } else {
+            return Fail(what + " is not an integer");
+        }
+        return (out >= min && out <= max) || Fail(what + " out of range");
+    }
+
+    bool Point(const json& value, const std::string& what, EMUSICPOINT& point) {
+        if (!value.is_object()) return Fail(what + " is not an object");
+        if (!OnlyKeys(value, {"list", "slot", "measure", "pos"}, what)) return false;
+        int64_t list, slot, measure, pos;
+        if (!Int(value, "list", 0, 0xFFFF, list, true) || !Int(value, "slot", INT16_MIN, INT16_MAX, slot, true) ||
+            !Int(value, "measure", INT16_MIN, INT16_MAX, measure, true) ||
+            !Int(value, "pos", INT32_MIN, INT32_MAX, pos, true))
+            return false;
+        point = {uint16_t(list), int16_t(slot), int16_t(measure), int32_t(pos)};
+        return true;
+    }
+
+    bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& what) {
+        for (const auto& [key, value] : object.items()) {
+            bool known = false;
+            for (const char* name : names) known = known || key == name;
+            if (!known) return Fail(what + ": unknown field \"" + key + "\"");
+        }
+        return true;
+    }
+
+    std::string error;
+};
+
+// Everything a score file holds, read completely before a document is opened for it.
+struct ParsedScore {
+    std::string title;
+    int16_t staves = 0;
+    int16_t measures = 0;
+    std::vector<Part> parts;
+    std::optional<EREGION> selection;
+    RecordStore records;
+};
+
+bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
+    if (!parts.is_array()) return reader.Fail("\"parts\" is not an array");
+    std::set<int16_t> ids;
+    for (const auto& part : parts) {
+        int64_t id;
+        if (!part.is_object()) return reader.Fail("a part is not an object");
+        if (!reader.OnlyKeys(part, {"id", "name"}, "part") || !reader.Int(part, "id", 1, INT16_MAX, id, true))
+            return false;
+        if (!ids.insert(int16_t(id)).second) return reader.Fail("part " + std::to_string(id) + " given twice");
+        const auto name = part.find("name");
+        if (name != part.end() && !name->is_string()) return reader.Fail("a part name is not text");
+        score.parts.push_back({int16_t(id), name != part.end() ? name->get<std::string>() : std::string()});
+    }
+    std::sort(score.parts.begin(), score.parts.end(), [](const Part& a, const Part& b) { return a.id < b.id; });
+    return true;
+}
+
+bool ReadSelection(Reader& reader, const json& selection, ParsedScore& score) {
+    if (selection.is_null()) return true;
+    if (!selection.is_object()) return reader.Fail("\"selection\" is not an object");
+    if (!reader.OnlyKeys(selection, {"start", "end"}, "selection")) return false;
+    if (!selection.contains("start") || !selection.contains("end")) return reader.Fail("selection needs start and end");
+    EREGION region{};
+    if (!reader.Point(selection["start"], "selection start", region.start) ||
+        !reader.Point(selection["end"], "selection end", region.end))
+        return false;
+    score.selection = region;
+    return true;
+}
+
+bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
+    if (!record.is_object()) return reader.Fail("a record is not an object");
+    if (!reader.OnlyKeys(record, {"tag", "key", "bytes"}, "record")) return false;
+    const auto tagText = record.find("tag");
+    uint32_t tag;
+    if (tagText == record.end() || !tagText->is_string() || !ParseTagText(tagText->get<std::string>(), tag))
+        return reader.Fail("a record's tag is not four characters");
+    const std::string where = "record " + TagText(tag);
+    const auto keyValue = record.find("key");
+    const KeyFields fields = KeyFieldsOf(tag);
+    if (keyValue == record.end() || !keyValue->is_array() || keyValue->size() != size_t(fields.count))
+        return reader.Fail(where + ": key needs " + std::to_string(fields.count) + " fields");
+    RecordKey key;
+    for (int field = 0; field < fields.count; ++field) {
+        int64_t value;
+        if (!reader.Int((*keyValue)[field], where + " key", 0, KeyFieldMax(tag, field), value)) return false;
+        key.fields[field] = uint32_t(value);
+    }
+    if (fields.incidence >= 0 && key.fields[fields.incidence] == kNewIncidence)
+        return reader.Fail(where + ": incidence 65535 is not a stored incidence");
+    const auto bytesText = record.find("bytes");
+    RecordBytes bytes;
+    if (bytesText == record.end() || !bytesText->is_string() || !ParseHex(bytesText->get<std::string>(), bytes))
+        return reader.Fail(where + ": bytes are not hex of at most " + std::to_string(kMaxRecordBytes) + " bytes");
+    if (records.Find(tag, key)) return reader.Fail(where + ": key given twice");
+    records.Put(tag, key, bytes);
+    return true;
+}
+
+bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
+    if (!file.is_object()) return reader.Fail("a score file is a JSON object");
+    if (!reader.OnlyKeys(file, {"title", "staves", "measures", "parts", "selection", "records"}, "score")) return false;
+    if (file.contains("title")) {
+        if (!file["title"].is_string()) return reader.Fail("\"title\" is not text");
+        score.title = file["title"].get<std::string>();
+    }
+    int64_t staves = 0, measures = 0;
+    if (!reader.Int(file, "staves", 0, INT16_MAX, staves, false) ||
+        !reader.Int(file, "measures", 0, INT16_MAX, measures, false))
+        return false;
+    score.staves = int16_t(staves);
+    score.measures = int16_t(measures);
+    if (file.contains("parts") && !ReadParts(reader, file["parts"], score)) return false;
+    if (file.contains("selection") && !ReadSelection(reader, file["selection"], score)) return false;
+    if (!file.contains("records")) return true;
+    if (!file["records"].is_array()) return reader.Fail("\"records\" is not an array");
+    for (const auto& record : file["records"])
+        if (!ReadRecord(reader, record, score.records)) return false;
+    return true;
+}
+
+json PointJson(const EMUSICPOINT& point) {
+    return {{"list", point.iuList}, {"slot", point.slot}, {"measure", point.meas}, {"pos", point.pos}};
+}
+
+json RecordsJson(const RecordStore& store) {
+    json records = json::array();
+    for (const auto& [tag, byKey] : store.All()) {
+        const int count = KeyFieldsOf(tag).count;
+        for (const auto& [key, bytes] : byKey) {
+            json fields = json::array();
+            for (int field = 0; field < count; ++field) fields.push_back(key.fields[field]);
+            records.push_back({{"tag", TagText(tag)}, {"key", fields}, {"bytes", HexText(bytes)}});
+        }
+    }
+    return records;
+}
+
+} // namespace
+
+std::string TagText(uint32_t tag) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t byte = uint8_t(tag >> shift);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            text.push_back(char(byte));
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+bool ParseTagText(const std::string& text, uint32_t& tag) {
+    uint32_t value = 0;
+    int bytes = 0;
+    for (size_t i = 0; i < text.size(); ++bytes) {
+        if (bytes == 4) return false;
+        uint8_t byte = uint8_t(text[i]);
+        if (byte == '\\') {
+            if (i + 3 >= text.size() || text[i + 1] != 'x' || !IsHexDigit(text[i + 2]) || !IsHexDigit(text[i + 3]))
+                return false;
+            byte = uint8_t(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+            i += 4;
+        } else {
+            if (byte < 0x20 || byte >= 0x7F) return false;
+            ++i;
+        }
+        value = (value << 8) | byte;
+    }
+    if (bytes != 4) return false;
+    tag = value;
+    return true;
+}
+
+ScoreLoadResult LoadScore(const json& file) {
+    Reader reader;
+    ParsedScore score;
+    if (!ReadScore(reader, file, score)) return {0, reader.error};
+    Host& host = Host::Get();
+    const int16_t id = host.NewDocument(score.title);
+    Document& document = *host.Internal().Find(id);
+    document.content.records = std::move(score.records);
+    document.content.staves = score.staves;
+    document.content.measures = score.measures;
+    document.parts = std::move(score.parts);
+    document.selection = score.selection;
+    return {id, {}};
+}
+
+ScoreLoadResult LoadScoreFile(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return {0, "cannot read " + path};
+    if (size > kMaxScoreFileBytes) return {0, path + " is larger than a score file may be"};
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) return {0, "cannot read " + path};
+    const json file = json::parse(text.str(), nullptr, false);
+    if (file.is_discarded()) return {0, path + " is not valid JSON"};
+    ScoreLoadResult result = LoadScore(file);
+    if (!result) result.error = path + ": " + result.error;
+    return result;
+}
+
+json SaveScore(int16_t document) {
+    const Document* found = Host::Get().Internal().Find(document);
+    if (!found) return nullptr;
+    json parts = json::array();
+    for (const auto& part : found->parts) parts.push_back({{"id", part.id}, {"name", part.name}});
+    json selection = nullptr;
+    if (found->selection)
+        selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
+    return {{"title", found->title},
+            {"staves", found->content.staves},
+            {"measures", found->content.measures},
+            {"parts", parts},
+            {"selection", selection},
+            {"records", RecordsJson(found->content.records)}};
+}
+
+bool SaveScoreFile(int16_t document, const std::string& path) {
+    const json score = SaveScore(document);
+    if (score.is_null()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << score.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    return bool(out.flush());
+}
+
+json DocumentJson(int16_t document) { return SaveScore(document); }
+
+} // namespace simhost

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::menu {
@@ -17,7 +18,20 @@ struct Menu {
     MenuItem* parent = nullptr; // the item whose submenu this is; null at the top or detached
 };
 
+namespace {
+// Every item not yet freed: notifications carry items to observers that run later.
+std::unordered_set<const MenuItem*>& LiveItems() {
+    static std::unordered_set<const MenuItem*> items;
+    return items;
+}
+} // namespace
+
 struct MenuItem {
+    MenuItem() { LiveItems().insert(this); }
+    ~MenuItem() { LiveItems().erase(this); }
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
+
     std::u16string title;
     int tag = 0; // host command tag; 0 = none
     bool enabled = true;
@@ -250,9 +264,11 @@ bool ItemPerformAction(MenuItem* item) {
     notification.object = item->menu;
     notification.userInfo["MenuItem"] = item;
     action();
-    notify::Post(notification);
+    if (ItemExists(item)) notify::Post(notification);
     return true;
 }
+
+bool ItemExists(const MenuItem* item) { return item && LiveItems().count(item) != 0; }
 
 std::string Outline(const Menu* menu) {
     std::string out;

@@ -206,6 +206,24 @@ TEST_F(Menus, PerformingAnActionPostsTheMenuNotificationWithTheItem) {
     EXPECT_EQ(notify::DrainMainQueue(), 0);
 }
 
+TEST_F(Menus, ObserversCanTellWhetherTheItemTheyGetStillExists) {
+    MenuItem* alpha = MenuItemAt(plugins_, 0);
+    MenuItem* beta = MenuItemAt(plugins_, 1);
+    ItemSetAction(alpha, [] {});
+    ItemSetAction(beta, [this, beta] { MenuRemoveItem(plugins_, beta); });
+    std::vector<bool> existed;
+    notify::AddObserver(notify::kMenuDidSendAction, [&existed](const notify::Notification& n) {
+        existed.push_back(ItemExists(static_cast<MenuItem*>(n.userInfo.at("MenuItem"))));
+    });
+    EXPECT_TRUE(ItemPerformAction(alpha));
+    MenuRemoveItem(plugins_, alpha); // freed before the notification is delivered
+    EXPECT_TRUE(ItemPerformAction(beta)); // frees itself: nothing is posted
+    EXPECT_EQ(notify::DrainMainQueue(), 1);
+    EXPECT_EQ(existed, std::vector<bool>{false});
+    EXPECT_FALSE(ItemExists(nullptr));
+    EXPECT_TRUE(ItemExists(MenuItemAt(file_, 0)));
+}
+
 TEST_F(Menus, ResetLeavesAnEmptyMainMenu) {
     ResetForTesting();
     EXPECT_EQ(MenuItemCount(MainMenu()), 0);

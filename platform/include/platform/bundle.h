@@ -22,6 +22,8 @@ Bundle* BundleLoad(const std::string& path);
 void BundleUnload(Bundle* bundle);
 
 // Registers an in-process bundle whose functions are found through lookup (null: no such name).
+// Registering an identifier that is registered in-process already replaces its path and lookup
+// and answers the same bundle.
 Bundle* BundleRegisterInProcess(const std::string& identifier, const std::string& path,
                                 std::function<void*(const char* name)> lookup);
 

@@ -20,7 +20,8 @@ void ResetForTesting();
 Menu* NewMenu(const std::u16string& title); // detached; adopted by ItemSetSubmenu
 MenuItem* NewItem(const std::u16string& title, int tag = 0); // detached; adopted by Insert/Append
 MenuItem* NewSeparatorItem();
-// A detached copy of an item: title, tag, enabled, separator and action; a submenu is copied deeply.
+// A detached copy of an item: title, tag, enabled, checked, separator and action; a submenu is
+// copied deeply.
 MenuItem* CopyItem(const MenuItem* item);
 // Frees a detached item or menu (one that no menu or item holds).
 void ReleaseDetached(MenuItem* item);
@@ -32,7 +33,9 @@ void MenuSetTitle(Menu* menu, const std::u16string& title);
 int MenuItemCount(const Menu* menu);
 MenuItem* MenuItemAt(const Menu* menu, int index); // null out of range
 int MenuIndexOfItem(const Menu* menu, const MenuItem* item); // -1 when not there
-void MenuInsertItem(Menu* menu, MenuItem* item, int index); // takes a detached item; index clamped
+// Takes a detached item; index clamped. An item still in a menu, or one whose submenu holds menu,
+// is refused (logged) and left as it was.
+void MenuInsertItem(Menu* menu, MenuItem* item, int index);
 void MenuAppendItem(Menu* menu, MenuItem* item);
 // Removes an item from its menu and frees it (with its submenu).
 void MenuRemoveItem(Menu* menu, MenuItem* item);
@@ -52,11 +55,18 @@ void ItemSetEnabled(MenuItem* item, bool enabled);
 bool ItemChecked(const MenuItem* item);
 void ItemSetChecked(MenuItem* item, bool checked);
 Menu* ItemSubmenu(const MenuItem* item);
-void ItemSetSubmenu(MenuItem* item, Menu* submenu); // takes a detached menu; frees a previous one
+// Takes a detached menu (null: none) and frees a previous one. A menu in the tree, or one that
+// holds the item, is refused (logged).
+void ItemSetSubmenu(MenuItem* item, Menu* submenu);
 Menu* ItemMenu(const MenuItem* item); // the menu that holds the item; null when detached
 void ItemSetAction(MenuItem* item, std::function<void()> action);
-// Performs the item's action and posts the "menu did send action" notification with the item.
+// Performs the item's action and posts the "menu did send action" notification with the item
+// (object: its menu; userInfo["MenuItem"]: the item) unless the action freed the item. False,
+// and nothing posted, when the item has no action.
 bool ItemPerformAction(MenuItem* item);
+// True while the item has not been freed. Menu notifications are delivered later, from the main
+// queue, when the item they carry may be gone: observers check it before using the item.
+bool ItemExists(const MenuItem* item);
 
 // A printable outline of a menu tree (one line per item, indented by depth), for tools and tests.
 std::string Outline(const Menu* menu);

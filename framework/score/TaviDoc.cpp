@@ -1,0 +1,59 @@
+#include "score/TaviDoc.h"
+
+#include "host/functions.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "runtime/TaviUtil.h"
+
+TaviDoc TaviDoc::Current() {
+    return TaviDoc(FX_GetCurrentEnigmaDocument(kHostInterfaceVersion));
+}
+
+twobyte TaviDoc::SetFinaleToThisDocument() const {
+    const twobyte previous = FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+    if (previous != documentID) FX_SetCurrentEnigmaDocument(documentID, kHostInterfaceVersion);
+    return previous;
+}
+
+tbool TaviDoc::SetToNext() {
+    documentID = FX_GetNextEnigmaDocument(documentID, kHostInterfaceVersion);
+    if (documentID > 0) return 1;
+    documentID = 0;
+    return 0;
+}
+
+std::set<twobyte> TaviDoc::OpenDocuments() {
+    std::set<twobyte> documents;
+    TaviDoc walker;
+    while (walker.SetToNext())
+        documents.insert(walker.GetDocumentID());
+    return documents;
+}
+
+tbool TaviDoc::AreMultipleDocsOpen() {
+    TaviDoc walker;
+    return walker.SetToNext() && walker.SetToNext() ? 1 : 0;
+}
+
+twobyte TaviDoc::StartFinaleEdit(const eUniChar16* text) const {
+    const twobyte previous = SetFinaleToThisDocument();
+    FX_StartFinaleEdit_UTF16(text, kHostInterfaceVersion);
+    return previous;
+}
+
+twobyte TaviDoc::StartFinaleEdit(fourbyte stringID) const {
+    eUniChar16 name[513];
+    TaviUtil::ZEPH_GetUtf16StringFromID(name, sizeof name / sizeof name[0], stringID);
+    return StartFinaleEdit(name);
+}
+
+tbool TaviDoc::EndFinaleEdit(tbool commit) const {
+    SetFinaleToThisDocument();
+    const bool errorPending = Tavi::pException && Tavi::pException->GetCode() != 0;
+    if (commit && !errorPending) {
+        FX_EndFinaleEdit(kHostInterfaceVersion);
+        return 1;
+    }
+    FX_CancelFinaleEdit(kHostInterfaceVersion);
+    return 0;
+}

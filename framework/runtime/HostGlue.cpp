@@ -33,13 +33,16 @@ void* ResolveHostFunction(const char* name, CachedHostFunction& cache) {
     return cache.function;
 }
 
+// What a missing host function answers: zero of its return type.
+template <typename T> T NothingDone() { return T{}; }
+
 } // namespace
 
 #define FX_FUNCTION(ret, name, params, args)                                              \
     extern "C" TAVI_EXPORT ret name params {                                              \
         static CachedHostFunction cache;                                                  \
         auto function = reinterpret_cast<name##_fn>(ResolveHostFunction(#name, cache));   \
-        if (!function) return ret{};                                                      \
+        if (!function) return NothingDone<ret>();                                                      \
         return function args;                                                             \
     }
 #include "host/functions.def"

@@ -191,7 +191,11 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
 }
 
 json PointJson(const EMUSICPOINT& point) {
-    return {{"list", point.iuList}, {"slot", point.slot}, {"measure", point.meas}, {"pos", point.pos}};
+    // Copied out first: the point is packed, its fields may not be bound to references.
+    const uint16_t list = point.iuList;
+    const int16_t slot = point.slot, measure = point.meas;
+    const int32_t pos = point.pos;
+    return {{"list", list}, {"slot", slot}, {"measure", measure}, {"pos", pos}};
 }
 
 json RecordsJson(const RecordStore& store) {

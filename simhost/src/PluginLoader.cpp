@@ -120,10 +120,14 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Load(const std::string& bundlePath, 
     return plugin;
 }
 
-LoadedPlugin::~LoadedPlugin() {
-    platform::Bundle* bundle = exports_->bundle;
-    exports_.reset();
-    platform::BundleUnload(bundle);
+LoadedPlugin::~LoadedPlugin() = default;
+
+void LoadedPlugin::Unload() {
+    if (!exports_->bundle) return;
+    platform::BundleUnload(exports_->bundle);
+    std::string path = exports_->path;
+    *exports_ = Exports{};
+    exports_->path = std::move(path);
 }
 
 int LoadedPlugin::Main(int argc, char** argv) { return exports_->main(argc, argv); }
@@ -178,7 +182,7 @@ void LoadedPlugin::AddToPluginMenu() {
         ItemSetAction(item, [weak, menuIndex] {
             const std::shared_ptr<Exports> exports = weak.lock();
             // The host asks the status as the menu opens; a greyed item cannot be chosen.
-            if (exports && exports->menuStatus(menuIndex)) InvokeOnCurrentDocument(*exports, menuIndex);
+            if (exports && exports->bundle && exports->menuStatus(menuIndex)) InvokeOnCurrentDocument(*exports, menuIndex);
         });
         MenuAppendItem(menu, item);
     }

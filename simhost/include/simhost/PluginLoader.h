@@ -41,7 +41,9 @@ public:
     // Loads the "<Name>.bundle" folder and resolves the seven entry points; null, with the reason
     // in *error, when the bundle cannot be loaded or lacks one of them.
     static std::unique_ptr<LoadedPlugin> Load(const std::string& bundlePath, std::string* error = nullptr);
-    // Unloads the bundle; the menu items it added stay in the menu and do nothing from then on.
+    // Forgets the bundle: the menu items it added stay in the menu and do nothing from then on.
+    // The bundle itself stays loaded, as in the host, which never unloads a bundle while it runs:
+    // what the bundle registered with the platform (observers, callbacks) may still hold its code.
     ~LoadedPlugin();
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
@@ -57,6 +59,10 @@ public:
     // when nothing is selected) and its whole-document region.
     int16_t Invoke(int menuIndex);
     void Terminate();
+    // Unloads the bundle (its statics are gone; the entry points must not be called again). Only
+    // for a bundle that left nothing registered with the platform: one terminated after the host
+    // finished launching (its launch observer has run and removed itself).
+    void Unload();
 
     // The host's start of one bundle: main, version, Init, enumeration; the items enumerated go
     // into the plug-in menu, each invoking its index when chosen (and enabled by menu status).

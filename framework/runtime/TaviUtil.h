@@ -3,6 +3,8 @@
 
 #include "host/types.h"
 
+class TaviVarStringUtf16;
+
 class TaviUtil {
 public:
     // Stem directions: 1 up, 2 down; 0 free (no override); as an argument 99 lets the entry or
@@ -84,6 +86,15 @@ public:
     static tbool ZEPH_OptionState();
     static tbool ZEPH_ShiftStateRealtime();
     static tbool ZEPH_OptionStateRealtime();
+
+    // bundle start (TaviEntryPoints.cpp)
+    // The localized text of stringID (at most 4095 units), a blank, text (UTF-8) and, when
+    // trailingBlank is set, one more blank: with the base id and "6.10" the prefix under which a
+    // bundle's items are grouped.
+    static TaviVarStringUtf16 ZEPH_MenuItemPrefix(fourbyte stringID, const char* text, twobyte trailingBlank);
+    // True when the folder that holds the bundle holds a folder of the family's older
+    // installation layout.
+    static twobyte ZEPH_LegacySubfoldersExist();
 
     // preferences (TaviPreferences.cpp)
     // Reads the record stored under tag, number and name into buffer (size bytes, zero-filled

@@ -1,0 +1,119 @@
+// The command-line host, run as its own process on the test bundles.
+#include "BundleTest.h"
+
+#include "platform/preferences.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace bundletest {
+namespace {
+
+struct ProcessRun {
+    int status = -1;
+    std::string out;
+};
+
+class HostsimTest : public BundleTest {
+protected:
+    // Runs hostsim with args (no shell), its standard output captured in a file.
+    ProcessRun Hostsim(std::vector<std::string> args) {
+        const std::string outPath = Home() + "/hostsim.out";
+        args.insert(args.begin(), TAVI_HOSTSIM);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ProcessRun run;
+        if (posix_spawn(&pid, TAVI_HOSTSIM, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream file(outPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        run.out = text.str();
+        return run;
+    }
+
+    // A folder holding a copy of the test bundle.
+    std::string BundleFolder() {
+        const std::string folder = Home() + "/hostsim-bundles";
+        if (!std::filesystem::exists(folder)) CopyBundle("TestBundle", folder);
+        return folder;
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& text) {
+        const std::string path = Home() + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+};
+
+TEST_F(HostsimTest, PrintsThePluginMenuOfTheBundlesItLoaded) {
+    PutSavedSetting(kTestBaseID, 1, {.name = "Alpha", .flags = 1});
+    const ProcessRun run = Hostsim({"--bundles", BundleFolder(), "--menu"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Test Bundle\n  Test Bundle...\n  -----\n  Alpha...\n");
+}
+
+TEST_F(HostsimTest, InvokesAMenuItemOnAScoreAndWritesTheScore) {
+    const std::string score = WriteFile(
+        "in.json", R"({"title": "Etude", "staves": 2, "measures": 3,
+                       "selection": {"start": {"list": 0, "slot": 1, "measure": 1, "pos": 0},
+                                     "end": {"list": 0, "slot": 2, "measure": 3, "pos": 2147483647}}})");
+    const std::string out = Home() + "/out.json";
+    const ProcessRun run = Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--out", out});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("alert: trail: ReadConfig(stored=0 runs=0) DoDialog WriteConfig DoPlugIn("),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("wholeMeasures=1 wholeStaves=1 noSelection=0"), std::string::npos) << run.out;
+    std::ifstream written(out);
+    const nlohmann::json json = nlohmann::json::parse(written, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    EXPECT_EQ(json["title"], "Etude");
+}
+
+TEST_F(HostsimTest, QuestionAnswersHoldForTheRunOnly) {
+    const std::string score = WriteFile("in.json", R"({"title": "Etude", "staves": 2, "measures": 3})");
+    const std::string answers = WriteFile("answers.json", R"({"questions": {"29810": 7}})");
+    const ProcessRun run =
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", answers});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "alert: trail:\n") << "the whole-document question was answered No";
+    // The remembered answer the run stored is gone again.
+    platform::prefs::ResetForTesting();
+    EXPECT_FALSE(platform::prefs::CopyValue("CKAT29810 Dont Show Again Alert", "org.tavi.plugins"));
+}
+
+TEST_F(HostsimTest, RefusesBadArgumentsAndUnknownItems) {
+    EXPECT_EQ(Hostsim({"--menu"}).status, 2);
+    EXPECT_EQ(Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle..."}).status, 2);
+    const std::string score = WriteFile("in.json", R"({"title": "Etude", "staves": 1, "measures": 1})");
+    EXPECT_EQ(Hostsim({"--bundles", BundleFolder(), "--invoke", "No Such Item", "--score", score}).status, 1);
+    const std::string answers = WriteFile("bad.json", R"({"questions": {"abc": 6}})");
+    EXPECT_EQ(
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", answers})
+            .status,
+        2);
+}
+
+} // namespace
+} // namespace bundletest

@@ -19,9 +19,13 @@ std::u16string Text(const eUniChar16* text) {
     return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
 }
 
-Menu* AsMenu(void* handle) { return static_cast<Menu*>(handle); }
+Menu* AsMenu(void* handle) {
+    return static_cast<Menu*>(handle);
+}
 
-bool BeginsWith(const std::u16string& title, const std::u16string& text) { return title.starts_with(text); }
+bool BeginsWith(const std::u16string& title, const std::u16string& text) {
+    return title.starts_with(text);
+}
 
 // Writes text into out: at most size - 1 units, terminated (nothing for size 0).
 eUniChar16* CopyOut(const std::u16string& text, eUniChar16* out, size_t size) {
@@ -72,7 +76,9 @@ Menu* PlugInMenu() {
     return item ? pm::ItemMenu(item) : nullptr;
 }
 
-bool IsValidPlacement(int placement) { return placement >= 0 && placement <= 2; }
+bool IsValidPlacement(int placement) {
+    return placement >= 0 && placement <= 2;
+}
 
 // Index of the next separator of menu from index on; the end of the menu when there is none.
 int NextSeparatorIndex(const Menu* menu, int index) {
@@ -174,8 +180,8 @@ void OnFinishedLaunching(const platform::notify::Notification&) {
 extern "C" {
 
 void* MenuUtilities_CreateSubmenuFor(OpaqueCocoaWindow*, const eUniChar16* submenuTitle,
-                                     const eUniChar16* copiedItemTitle, const eUniChar16* itemPrefix,
-                                     bool addEllipsis, int placement) {
+                                     const eUniChar16* copiedItemTitle, const eUniChar16* itemPrefix, bool addEllipsis,
+                                     int placement) {
     // A placement that puts the new item nowhere would make the plug-in's command vanish.
     if (!IsValidPlacement(placement)) return nullptr;
     Menu* plugInMenu = PlugInMenu();
@@ -199,8 +205,8 @@ void* MenuUtilities_CreateSubmenuFor(OpaqueCocoaWindow*, const eUniChar16* subme
     return newMenu;
 }
 
-int MenuUtilities_FindItemByNameAndAppend(void* submenu, const eUniChar16* name, const eUniChar16* prefix,
-                                          void* inMenu, const eUniChar16* newTitle) {
+int MenuUtilities_FindItemByNameAndAppend(void* submenu, const eUniChar16* name, const eUniChar16* prefix, void* inMenu,
+                                          const eUniChar16* newTitle) {
     if (!submenu) return 0;
     Menu* searched = inMenu ? AsMenu(inMenu) : PlugInMenu();
     if (!searched) return 0;
@@ -247,7 +253,9 @@ twobyte MenuUtilities_AppendAllItems(void* from, void* to) {
     return moved;
 }
 
-int MenuUtilities_NumberOfItems(void* menu) { return menu ? pm::MenuItemCount(AsMenu(menu)) : 0; }
+int MenuUtilities_NumberOfItems(void* menu) {
+    return menu ? pm::MenuItemCount(AsMenu(menu)) : 0;
+}
 
 int MenuUtilities_GetItemTextAtIndex(void* menu, int index, eUniChar16* out, size_t size) {
     if (!out || size == 0) return 0;

@@ -6,8 +6,12 @@
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
+
+// The remembered answer is stored little-endian and read and written in place.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -74,7 +78,9 @@ TaviAlert::~TaviAlert() {
                                0);
 }
 
-twobyte TaviAlert::DefaultAnswer() const { return m_buttonSet == kYesNo ? kYes : kOk; }
+twobyte TaviAlert::DefaultAnswer() const {
+    return m_buttonSet == kYesNo ? kYes : kOk;
+}
 
 void TaviAlert::OnInitializeWindowSize(TaviAlertItems& items) {
     items.SetWidth(kDontShowAgainBox, items.CaptionWidth(kDontShowAgainBox) + kCheckBoxMargin);
@@ -85,17 +91,23 @@ void TaviAlert::OnInitializeWindowSize(TaviAlertItems& items) {
         items.SetText(kButtonCancel, TaviUtil::ZEPH_GetUtf16StringFromID(caption, std::size(caption), kNoCaptionID));
         break;
     }
-    case kOkCancel: break;
-    case kOkOnly: items.Hide(kButtonCancel); break;
-    default: TaviAppError("TaviAlert::OnInitializeWindow", "Invalid Alert Type.").Raise(); break;
+    case kOkCancel:
+        break;
+    case kOkOnly:
+        items.Hide(kButtonCancel);
+        break;
+    default:
+        TaviAppError("TaviAlert::OnInitializeWindow", "Invalid Alert Type.").Raise();
+        break;
     }
     items.FitButtonShiftLeft(kButtonCancel);
 }
 
 twobyte TaviAlert::OnInitializeWindow(TaviAlertItems& items) {
     items.SetCheck(kDontShowAgainBox, m_record.dontShowAgain);
-    if (m_text[0]) items.SetText(kMessageItem, reinterpret_cast<const eUniChar16*>(
-                                                   TaviUniStringUtil::CFString_encode(m_text, 0).c_str()));
+    if (m_text[0])
+        items.SetText(kMessageItem,
+                      reinterpret_cast<const eUniChar16*>(TaviUniStringUtil::CFString_encode(m_text, 0).c_str()));
     return 1;
 }
 

@@ -98,8 +98,8 @@ public:
     // formatted with args, shown modally over window, and the button pressed (0 when it could not
     // be shown). The remembered answer is stored in both cases.
     template <typename... Args>
-    static twobyte AlertStrIDCheckAgain(Tavi* owner, OpaqueCocoaWindow* window, utwobyte buttonSet,
-                                        fourbyte stringID, const Args&... args) {
+    static twobyte AlertStrIDCheckAgain(Tavi* owner, OpaqueCocoaWindow* window, utwobyte buttonSet, fourbyte stringID,
+                                        const Args&... args) {
         return AlertStrIDCheckAgainArgs(owner, window, buttonSet, stringID, TaviSafeFormat::MakeArgs(args...));
     }
     static twobyte AlertStrIDCheckAgainArgs(Tavi* owner, OpaqueCocoaWindow* window, utwobyte buttonSet,
@@ -111,8 +111,7 @@ public:
     static void SetAlertCheckAgainResult(Tavi* owner, utwobyte buttonSet, fourbyte stringID, twobyte value);
 
     // Host alert without parent window of format formatted with args; answers the host's result.
-    template <typename... Args>
-    static twobyte MsgBox(const char* format, const Args&... args) {
+    template <typename... Args> static twobyte MsgBox(const char* format, const Args&... args) {
         return MsgBoxArgs(format, TaviSafeFormat::MakeArgs(args...));
     }
     static twobyte MsgBoxArgs(const char* format, std::span<const TaviFormatArg> args);

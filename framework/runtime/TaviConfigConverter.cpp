@@ -98,7 +98,8 @@ twobyte SwapVariable(const RecordLayout& layout, uint8_t* record, size_t length)
     if (length < layout.size) return 0;
     SwapRuns(record, layout.runs);
     const size_t entries = (length - layout.size) / kEntrySize;
-    for (size_t i = 0; i < entries; ++i) SwapRuns(record + layout.size + i * kEntrySize, kEntryRuns);
+    for (size_t i = 0; i < entries; ++i)
+        SwapRuns(record + layout.size + i * kEntrySize, kEntryRuns);
     return 1;
 }
 
@@ -195,7 +196,8 @@ void TaviConfigConverter::CheckConvertSettings() {
         if (value.kind != platform::prefs::Value::Kind::Data) continue;
         if (ConvertSettingsForPlugin(tag, *baseID, key, value.data)) done.insert(*baseID);
     }
-    for (const twobyte baseID : done) MarkConverted(baseID);
+    for (const twobyte baseID : done)
+        MarkConverted(baseID);
     platform::prefs::Synchronize(TaviPreferences::kDomain);
     platform::prefs::Synchronize(TaviPreferences::kLegacyDomain);
 }

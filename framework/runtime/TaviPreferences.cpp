@@ -24,7 +24,8 @@ constexpr size_t kMaxKeyLength = 79;
 // The tag's four characters, high byte first.
 std::string TagText(ufourbyte tag) {
     std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((tag >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += static_cast<char>((tag >> shift) & 0xFF);
     return text;
 }
 
@@ -58,7 +59,8 @@ fourbyte ReadSettings(ufourbyte tag, twobyte number, void* buffer, fourbyte size
 void DeleteEveryKeyOfTag(ufourbyte tag) {
     const std::string prefix = TagText(tag);
     for (const auto& entry : platform::prefs::CopyMultiple(TaviPreferences::kDomain)) {
-        if (entry.first.compare(0, 4, prefix) == 0) platform::prefs::SetValue(entry.first, std::nullopt, TaviPreferences::kDomain);
+        if (entry.first.compare(0, 4, prefix) == 0)
+            platform::prefs::SetValue(entry.first, std::nullopt, TaviPreferences::kDomain);
     }
 }
 
@@ -88,7 +90,8 @@ twobyte TaviUtil::ZEPH_PutSettings(ufourbyte tag, twobyte number, const void* da
     if (size < 0 || (!data && size > 0)) return 0;
     const auto key = TaviPreferences::MakeKey(tag, number, name);
     if (!key) return 0;
-    platform::prefs::SetValue(*key, platform::prefs::DataValue(data, static_cast<size_t>(size)), TaviPreferences::kDomain);
+    platform::prefs::SetValue(*key, platform::prefs::DataValue(data, static_cast<size_t>(size)),
+                              TaviPreferences::kDomain);
     // A record that never reaches the disk is lost at the next start: report it as not stored.
     return platform::prefs::Synchronize(TaviPreferences::kDomain) ? 1 : 0;
 }

@@ -20,7 +20,9 @@ constexpr size_t kVersionOffset = 4;
 constexpr size_t kNameOffset = 8;
 constexpr eUniChar16 kEmptyText[] = {0};
 
-twobyte NumberOf(twobyte settingsID, twobyte index) { return static_cast<twobyte>(settingsID + index); }
+twobyte NumberOf(twobyte settingsID, twobyte index) {
+    return static_cast<twobyte>(settingsID + index);
+}
 
 } // namespace
 
@@ -33,7 +35,8 @@ void SavedSettingPtr::RefreshHeader() {
     Write16(0, Length());
     Write16(2, kHeaderSize);
     if (m_buffer.size() < kVersionOffset + 4) return;
-    for (size_t i = 0; i < 4; ++i) m_buffer[kVersionOffset + i] = static_cast<uint8_t>(Tavi::FinaleVersion >> (8 * i));
+    for (size_t i = 0; i < 4; ++i)
+        m_buffer[kVersionOffset + i] = static_cast<uint8_t>(Tavi::FinaleVersion >> (8 * i));
 }
 
 twobyte SavedSettingPtr::Read16(size_t offset) const {
@@ -50,7 +53,8 @@ void SavedSettingPtr::Write16(size_t offset, twobyte value) {
 ufourbyte SavedSettingPtr::Version() const {
     if (m_buffer.size() < kVersionOffset + 4) return 0;
     ufourbyte version = 0;
-    for (size_t i = 0; i < 4; ++i) version |= ufourbyte(m_buffer[kVersionOffset + i]) << (8 * i);
+    for (size_t i = 0; i < 4; ++i)
+        version |= ufourbyte(m_buffer[kVersionOffset + i]) << (8 * i);
     return version;
 }
 
@@ -77,8 +81,8 @@ void SavedSettingPtr::SetName(const eUniChar16* name) {
 
 fourbyte SavedSettingPtr::GetFromFile(twobyte number) {
     if (m_buffer.empty()) return 0;
-    const fourbyte stored = TaviUtil::ZEPH_GetSettings(kSavedSettingTag, number, m_buffer.data(), Length(),
-                                                       kSavedSettingName, nullptr);
+    const fourbyte stored =
+        TaviUtil::ZEPH_GetSettings(kSavedSettingTag, number, m_buffer.data(), Length(), kSavedSettingName, nullptr);
     if (stored == 0) return 0;
     if (HeaderSize() != kHeaderSize) {
         TaviAppError("fourbyte SavedSettingPtr::GetFromFile(const twobyte)",
@@ -92,9 +96,8 @@ fourbyte SavedSettingPtr::GetFromFile(twobyte number) {
 
 tbool SavedSettingPtr::PutToFile(twobyte number, twobyte refreshHeader) {
     if (refreshHeader) RefreshHeader();
-    m_written = TaviUtil::ZEPH_PutSettings(kSavedSettingTag, number, m_buffer.data(), Length(), kSavedSettingName, 0)
-                    ? 1
-                    : 0;
+    m_written =
+        TaviUtil::ZEPH_PutSettings(kSavedSettingTag, number, m_buffer.data(), Length(), kSavedSettingName, 0) ? 1 : 0;
     if (!m_written) TaviConfigWriteError("SavedSettingPtr::PutToFile").Raise();
     return m_written;
 }
@@ -109,8 +112,8 @@ void SavedSettingPtr::DeleteSavedSetting() {
 }
 
 twobyte TaviSaveSettingsDlg::GetSavedSettingsMenuItem(twobyte settingsID, twobyte index, eUniChar16* name,
-                                                      twobyte* commandIndex, twobyte* skipOptions,
-                                                      utwobyte* serial, twobyte* useSubmenu) {
+                                                      twobyte* commandIndex, twobyte* skipOptions, utwobyte* serial,
+                                                      twobyte* useSubmenu) {
     SavedSettingPtr header(0);
     if (!header.GetFromFile(NumberOf(settingsID, index))) return 0;
     if (name) header.GetName(name, kSavedNameUnits + 1);

@@ -90,9 +90,8 @@ public:
 
     // Reads the header of record settingsID + index and fills each output that is given (name:
     // at least kSavedNameUnits + 1 units; useSubmenu: bit 0 of the flags); answers 1 when found.
-    static twobyte GetSavedSettingsMenuItem(twobyte settingsID, twobyte index, eUniChar16* name,
-                                            twobyte* commandIndex, twobyte* skipOptions, utwobyte* serial,
-                                            twobyte* useSubmenu);
+    static twobyte GetSavedSettingsMenuItem(twobyte settingsID, twobyte index, eUniChar16* name, twobyte* commandIndex,
+                                            twobyte* skipOptions, utwobyte* serial, twobyte* useSubmenu);
     // Copies size bytes of the saved options (zero beyond what is stored) and answers how many
     // were stored; 0, with options untouched, when the record holds no options.
     static twobyte GetSavedSettings(twobyte settingsID, twobyte index, void* options, twobyte size);

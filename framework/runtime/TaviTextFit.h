@@ -11,6 +11,7 @@ inline size_t TaviUtf8FitLength(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text.size();
     size_t length = maxBytes;
     // Step back over continuation bytes (10xxxxxx) to the lead byte of the split character.
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
     return length;
 }

@@ -21,7 +21,9 @@ namespace {
 constexpr fourbyte kQuestion = 20003; // a framework question with a localized text
 constexpr fourbyte kMissing = 12345;  // in no table
 
-std::u16string U16(const eUniChar16* text) { return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u""; }
+std::u16string U16(const eUniChar16* text) {
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"";
+}
 
 // The stored remembered answer of id, nullopt when none is stored.
 std::optional<std::vector<uint8_t>> StoredRecord(fourbyte id) {

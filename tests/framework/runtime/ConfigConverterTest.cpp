@@ -16,7 +16,8 @@ using Bytes = std::vector<uint8_t>;
 // Adjacent bytes always differ, so a swapped field never reads as an unswapped one.
 Bytes Pattern(size_t length) {
     Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     return bytes;
 }
 
@@ -54,7 +55,8 @@ void ExpectSwapped(const Bytes& before, const Bytes& after, std::initializer_lis
 
 void ExpectKept(const Bytes& before, const Bytes& after, std::initializer_list<size_t> offsets,
                 const std::string& what) {
-    for (size_t offset : offsets) EXPECT_EQ(after[offset], before[offset]) << what << ": byte " << offset;
+    for (size_t offset : offsets)
+        EXPECT_EQ(after[offset], before[offset]) << what << ": byte " << offset;
 }
 
 class ConfigConverterTest : public FrameworkTest {
@@ -84,7 +86,11 @@ const LayoutCase kLayouts[] = {
     {"HolmarConfig_V350", 20700, 166, {0, 2, 136, 142, 162, 164}, {4}, {8, 135, 144, 161}},
     {"the 20900 record", 20900, 32, {0, 30}, {}, {}},
     {"CradloConfig", 21000, 66, {0, 2, 12, 42, 44, 56}, {4, 8, 58, 62}, {}},
-    {"GantrivelConfig", 21200, 220, {0, 14, 16, 26, 68, 110, 118, 160, 190, 192, 198}, {},
+    {"GantrivelConfig",
+     21200,
+     220,
+     {0, 14, 16, 26, 68, 110, 118, 160, 190, 192, 198},
+     {},
      {28, 67, 70, 109, 120, 159, 200, 219}},
     {"the 21300 record", 21300, 12, {0, 10}, {}, {}},
     {"the 21500 record", 21500, 36, {0, 34}, {}, {}},
@@ -153,7 +159,8 @@ TEST_F(ConfigConverterTest, RecordsThatCannotBeConvertedAreNotStoredNorMarked) {
         {"a saved setting without options", "ZESC20501 Save Settings", Pattern(160), 20500},
         {"a saved setting shorter than its header", "ZESC20401 Save Settings", Pattern(100), 20400},
     };
-    for (const auto& c : cases) PutLegacy(c.key, c.bytes);
+    for (const auto& c : cases)
+        PutLegacy(c.key, c.bytes);
     ReadASetting();
     for (const auto& c : cases) {
         EXPECT_FALSE(Current(c.key)) << c.what;
@@ -195,9 +202,11 @@ TEST_F(ConfigConverterTest, AMarkedPlugInIsNotConvertedAgain) {
 
 TEST_F(ConfigConverterTest, KeysOfOtherShapesAreIgnored) {
     const char* keys[] = {"ZECF2050", "ZECFab500 Glemmoth", "WPOS20500 Glemmoth", "zecf20500 Glemmoth"};
-    for (const char* key : keys) PutLegacy(key, Pattern(112));
+    for (const char* key : keys)
+        PutLegacy(key, Pattern(112));
     ReadASetting();
-    for (const char* key : keys) EXPECT_FALSE(Current(key)) << key;
+    for (const char* key : keys)
+        EXPECT_FALSE(Current(key)) << key;
     EXPECT_FALSE(Marked(20500));
 }
 

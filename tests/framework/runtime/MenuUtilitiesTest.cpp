@@ -12,14 +12,24 @@ namespace {
 
 namespace pm = platform::menu;
 
-const eUniChar16* U(const char16_t* text) { return reinterpret_cast<const eUniChar16*>(text); }
-std::u16string U16(const eUniChar16* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+const eUniChar16* U(const char16_t* text) {
+    return reinterpret_cast<const eUniChar16*>(text);
+}
+std::u16string U16(const eUniChar16* text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
 
 std::vector<int> gTags;
 int gLaunches = 0;
-void RecordTag(int tag) { gTags.push_back(tag); }
-void RecordOtherTag(int tag) { gTags.push_back(-tag); }
-void RecordLaunch() { ++gLaunches; }
+void RecordTag(int tag) {
+    gTags.push_back(tag);
+}
+void RecordOtherTag(int tag) {
+    gTags.push_back(-tag);
+}
+void RecordLaunch() {
+    ++gLaunches;
+}
 
 class MenuUtilitiesTest : public FrameworkTest {
 protected:
@@ -123,8 +133,9 @@ TEST_F(MenuUtilitiesTest, CreateSubmenuPlacesTheGatheredItem) {
 TEST_F(MenuUtilitiesTest, PlacementAfterTheLastSeparatorAppendsAtTheEnd) {
     void* submenu = MenuUtilities_CreateSubmenuFor(nullptr, U(u"Other"), U(u"Other"), U(u"Other Plug-in"), false, 2);
     ASSERT_NE(submenu, nullptr);
-    EXPECT_EQ(Outline(plugInMenu), "Plug-in Manager\n-----\nTavi 6.10 Kestrune... [2001]\nTavi 6.10 Kestrune Beta [2002]\n"
-                                   "Tavi 6.10 Kestrune Gamma... [2003]\n-----\n-----\nOther\n  Other [2004]\n");
+    EXPECT_EQ(Outline(plugInMenu),
+              "Plug-in Manager\n-----\nTavi 6.10 Kestrune... [2001]\nTavi 6.10 Kestrune Beta [2002]\n"
+              "Tavi 6.10 Kestrune Gamma... [2003]\n-----\n-----\nOther\n  Other [2004]\n");
 }
 
 TEST_F(MenuUtilitiesTest, CreateSubmenuChangesNothingWhenItCannotGather) {
@@ -177,8 +188,8 @@ TEST_F(MenuUtilitiesTest, FindItemByNameAndAppendMovesALeafItemIntoTheSubmenu) {
                                                                 nullptr, c.newTitle ? U(c.newTitle) : nullptr);
         EXPECT_EQ(moved, c.moved ? 1 : 0) << c.what;
         EXPECT_EQ(pm::MenuItemCount(plugInMenu), before - moved) << c.what;
-        EXPECT_EQ(Outline(static_cast<pm::Menu*>(submenu)),
-                  std::string("Split... [2001]\n") + (c.moved ? c.moved : "")) << c.what;
+        EXPECT_EQ(Outline(static_cast<pm::Menu*>(submenu)), std::string("Split... [2001]\n") + (c.moved ? c.moved : ""))
+            << c.what;
     }
 }
 
@@ -204,8 +215,7 @@ TEST_F(MenuUtilitiesTest, UpdatePlugInMenuNameRenamesByPrefixOrExactTitle) {
 
     // Prefix: every title beginning with the text; the deeper menu is the last one renamed.
     EXPECT_EQ(MenuUtilities_UpdatePlugInMenuName(nullptr, U(u"Split"), U(u"Part"), nullptr, 0), submenu);
-    EXPECT_EQ(MenuUtilities_UpdatePlugInMenuName(nullptr, U(u"Tavi 6.10 Kestrune"), U(u"K"), nullptr, 0),
-              plugInMenu);
+    EXPECT_EQ(MenuUtilities_UpdatePlugInMenuName(nullptr, U(u"Tavi 6.10 Kestrune"), U(u"K"), nullptr, 0), plugInMenu);
     EXPECT_EQ(Outline(plugInMenu), "Plug-in Manager\n-----\nKestrune\n  Part [2001]\n  More\n    Cut\nK [2002]\n"
                                    "K [2003]\n-----\nOther Plug-in [2004]\n");
     EXPECT_EQ(MenuUtilities_UpdatePlugInMenuName(nullptr, U(u"Nothing"), U(u"X"), nullptr, 0), nullptr);
@@ -274,10 +284,8 @@ struct TextAtCase {
 
 TEST_F(MenuUtilitiesTest, ItemTextAtIndexReadsLeafItemsOnly) {
     const TextAtCase cases[] = {
-        {"a leaf item", 0, 32, 1, u"Plug-in Manager"},
-        {"a separator is a leaf with an empty title", 1, 32, 1, u""},
-        {"cut to the room", 2, 5, 1, u"Tavi"},
-        {"past the end: emptied", 20, 32, 0, u""},
+        {"a leaf item", 0, 32, 1, u"Plug-in Manager"}, {"a separator is a leaf with an empty title", 1, 32, 1, u""},
+        {"cut to the room", 2, 5, 1, u"Tavi"},         {"past the end: emptied", 20, 32, 0, u""},
         {"size 0 writes nothing", 0, 0, 0, u"?"},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,8 @@ constexpr ufourbyte kCKAT = MakeTag("CKAT");
 
 std::vector<uint8_t> Counting(size_t length, uint8_t first = 1) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(first + i);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(first + i);
     return bytes;
 }
 

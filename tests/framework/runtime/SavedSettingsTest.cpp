@@ -27,7 +27,9 @@ void Put16(Bytes& bytes, size_t offset, int value) {
     bytes[offset + 1] = uint8_t(value >> 8);
 }
 
-int Get16(const Bytes& bytes, size_t offset) { return int16_t(bytes[offset] | (bytes[offset + 1] << 8)); }
+int Get16(const Bytes& bytes, size_t offset) {
+    return int16_t(bytes[offset] | (bytes[offset + 1] << 8));
+}
 
 struct Header {
     int headerSize = 160;
@@ -54,11 +56,14 @@ Bytes MakeRecord(const Header& header, const Bytes& options) {
 
 Bytes Counting(size_t length) {
     Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i + 1);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = uint8_t(i + 1);
     return bytes;
 }
 
-std::string KeyOf(twobyte index) { return *TaviPreferences::MakeKey(kZESC, kSettingsID + index, "Save Settings"); }
+std::string KeyOf(twobyte index) {
+    return *TaviPreferences::MakeKey(kZESC, kSettingsID + index, "Save Settings");
+}
 
 void Store(twobyte index, const Bytes& bytes) {
     ASSERT_EQ(TaviUtil::ZEPH_PutSettings(kZESC, kSettingsID + index, bytes.data(), fourbyte(bytes.size()),
@@ -72,7 +77,9 @@ std::optional<Bytes> Stored(twobyte index) {
     return value->data;
 }
 
-std::u16string U16(const eUniChar16* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+std::u16string U16(const eUniChar16* text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
 
 class SavedSettingsTest : public FrameworkTest {
 protected:
@@ -117,9 +124,8 @@ TEST_F(SavedSettingsTest, MenuItemReadsTheHeaderFields) {
     EXPECT_EQ(serial, 0xFFF0);
     EXPECT_EQ(submenu, 1);
     // Every output is optional.
-    EXPECT_EQ(TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 2, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr),
-              1);
+    EXPECT_EQ(
+        TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 3, name, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_TRUE(Alerts().empty());
@@ -144,16 +150,17 @@ TEST_F(SavedSettingsTest, ForeignHeaderSizeIsShownAsIncompatibleAndReadsAsAbsent
         Header header;
         header.headerSize = headerSize;
         Store(1, MakeRecord(header, Counting(10)));
-        EXPECT_EQ(TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 1, nullptr, nullptr, nullptr, nullptr,
-                                                                nullptr),
-                  0)
+        EXPECT_EQ(
+            TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 1, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0)
             << headerSize;
         Bytes options(10, 0xEE);
         EXPECT_EQ(TaviSaveSettingsDlg::GetSavedSettings(kSettingsID, 1, options.data(), 10), 0) << headerSize;
         EXPECT_EQ(options, Bytes(10, 0xEE)) << headerSize;
     }
     ASSERT_EQ(Alerts().size(), 6u);
-    for (const auto& alert : Alerts()) EXPECT_EQ(alert.text, message);
+    for (const auto& alert : Alerts())
+        EXPECT_EQ(alert.text, message);
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
@@ -264,14 +271,17 @@ TEST_F(SavedSettingsTest, NamesAreCutTo127BytesOnACharacterBoundary) {
         {"ASCII is cut to 127 characters", std::u16string(200, u'a'), std::u16string(127, u'a')},
         {"two-byte characters: 63 fit", std::u16string(100, u'\u00e9'), std::u16string(63, u'\u00e9')},
         {"three-byte characters: 42 fit", std::u16string(50, u'\u20ac'), std::u16string(42, u'\u20ac')},
-        {"four-byte characters: 31 fit", [] {
+        {"four-byte characters: 31 fit",
+         [] {
              std::u16string text;
-             for (int i = 0; i < 40; ++i) text += u"\U0001F600";
+             for (int i = 0; i < 40; ++i)
+                 text += u"\U0001F600";
              return text;
          }(),
          [] {
              std::u16string text;
-             for (int i = 0; i < 31; ++i) text += u"\U0001F600";
+             for (int i = 0; i < 31; ++i)
+                 text += u"\U0001F600";
              return text;
          }()},
     };

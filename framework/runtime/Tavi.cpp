@@ -159,14 +159,16 @@ twobyte Tavi::GetNoSelectionAlertID() const {
     return GetWholeDocAlertID();
 }
 
+// The question would be refused unseen when its remembered answer is No and, for the
+// all-documents question, the whole-document question that follows a No is remembered as No too.
 tbool Tavi::IsNoSelectionQuestionHiddenAndNo() {
     const twobyte question = GetNoSelectionAlertID();
     twobyte answer = 0;
-    if (question == 0 || !RememberedAnswer(question, &answer)) return 0;
-    if (question != GetWholeDocAlertID()) {
-        // A whole-document question that does not exist has no remembered answer either.
-        if (GetWholeDocAlertID() == 0 || !RememberedAnswer(GetWholeDocAlertID(), &answer)) return 0;
-    }
+    if (question == 0 || !RememberedAnswer(question, &answer) || answer != kAnswerNo) return 0;
+    if (question == GetWholeDocAlertID()) return 1;
+    // Without a whole-document question a No to the all-documents question runs on the current
+    // document, so nothing is refused.
+    if (GetWholeDocAlertID() == 0 || !RememberedAnswer(GetWholeDocAlertID(), &answer)) return 0;
     return answer == kAnswerNo;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace simhost {
 
@@ -26,6 +27,9 @@ struct LoadedPlugin::Exports {
 };
 
 namespace {
+
+// The result of the plug-in command the last chosen menu item ran (nullopt: it ran none).
+std::optional<int16_t> s_lastInvokeResult;
 
 template <size_t N>
 std::u16string FieldText(const eUniChar16 (&field)[N]) {
@@ -182,7 +186,8 @@ void LoadedPlugin::AddToPluginMenu() {
         ItemSetAction(item, [weak, menuIndex] {
             const std::shared_ptr<Exports> exports = weak.lock();
             // The host asks the status as the menu opens; a greyed item cannot be chosen.
-            if (exports && exports->bundle && exports->menuStatus(menuIndex)) InvokeOnCurrentDocument(*exports, menuIndex);
+            if (exports && exports->bundle && exports->menuStatus(menuIndex))
+                s_lastInvokeResult = InvokeOnCurrentDocument(*exports, menuIndex);
         });
         MenuAppendItem(menu, item);
     }
@@ -232,10 +237,12 @@ void FinishLaunching() {
     platform::notify::DrainMainQueue();
 }
 
-bool PerformMenuItem(const std::u16string& title) {
+std::optional<int16_t> PerformMenuItem(const std::u16string& title) {
     platform::menu::MenuItem* item = FindLeafByTitle(platform::menu::MainMenu(), title);
-    if (!item || !platform::menu::ItemEnabled(item)) return false;
-    return platform::menu::ItemPerformAction(item);
+    if (!item || !platform::menu::ItemEnabled(item)) return std::nullopt;
+    s_lastInvokeResult.reset();
+    platform::menu::ItemPerformAction(item);
+    return std::exchange(s_lastInvokeResult, std::nullopt);
 }
 
 } // namespace simhost

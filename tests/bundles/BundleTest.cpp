@@ -43,11 +43,12 @@ void Store(const std::string& key, const std::vector<uint8_t>& bytes) {
 } // namespace
 
 std::vector<uint8_t> OptionBytes(const TestOptions& options) {
-    std::vector<uint8_t> bytes(8, 0);
+    std::vector<uint8_t> bytes(10, 0);
     Put16(bytes, 0, uint16_t(options.size));
     Put16(bytes, 2, uint16_t(options.runs));
     Put16(bytes, 4, uint16_t(options.cancelDialog));
     Put16(bytes, 6, uint16_t(options.saveSettingsInDialog));
+    Put16(bytes, 8, uint16_t(options.resetAlertsInDialog));
     return bytes;
 }
 
@@ -127,8 +128,18 @@ void BundleTest::ClearPreferences() {
     ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
 }
 
-void BundleTest::PutOptions(const TestOptions& options) {
-    Store(Key("ZECF", kTestBaseID, "Test Bundle"), OptionBytes(options));
+void BundleTest::PutOptions(const TestOptions& options) { PutOptionBytes(OptionBytes(options)); }
+
+void BundleTest::PutOptionBytes(const std::vector<uint8_t>& bytes) {
+    Store(Key("ZECF", kTestBaseID, "Test Bundle"), bytes);
+}
+
+std::vector<std::string> BundleTest::StoredKeys(const std::string& prefix) {
+    platform::prefs::ResetForTesting();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : platform::prefs::CopyMultiple(kDomain))
+        if (key.rfind(prefix, 0) == 0) keys.push_back(key);
+    return keys;
 }
 
 std::optional<TestOptions> BundleTest::StoredOptions() {
@@ -136,12 +147,12 @@ std::optional<TestOptions> BundleTest::StoredOptions() {
     const auto value = platform::prefs::CopyValue(Key("ZECF", kTestBaseID, "Test Bundle"), kDomain);
     if (!value) return std::nullopt;
     const std::vector<uint8_t>& bytes = value->data;
-    if (bytes.size() != 8) {
+    if (bytes.size() != 10) {
         ADD_FAILURE() << "stored options of " << bytes.size() << " bytes";
         return std::nullopt;
     }
     return TestOptions{int16_t(Get16(bytes, 0)), int16_t(Get16(bytes, 2)), int16_t(Get16(bytes, 4)),
-                       int16_t(Get16(bytes, 6))};
+                       int16_t(Get16(bytes, 6)), int16_t(Get16(bytes, 8))};
 }
 
 std::vector<std::string> BundleTest::AlertTexts() const {

@@ -23,10 +23,11 @@ constexpr int16_t kNo = 7;
 
 // The test plug-in's options record.
 struct TestOptions {
-    int16_t size = 8;
+    int16_t size = 10;
     int16_t runs = 0;
     int16_t cancelDialog = 0;
     int16_t saveSettingsInDialog = 0;
+    int16_t resetAlertsInDialog = 0;
     bool operator==(const TestOptions&) const = default;
 };
 
@@ -64,6 +65,10 @@ protected:
     // Removes every record of the family's domain (a case with rows starts each row clean).
     void ClearPreferences();
     void PutOptions(const TestOptions& options);
+    // Stores raw bytes as the test plug-in's options record.
+    void PutOptionBytes(const std::vector<uint8_t>& bytes);
+    // The keys of the family's domain that begin with prefix (the preferences are read afresh).
+    std::vector<std::string> StoredKeys(const std::string& prefix);
     // The test plug-in's options as stored on disk (the preferences are read afresh).
     std::optional<TestOptions> StoredOptions();
 

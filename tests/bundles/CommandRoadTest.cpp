@@ -9,10 +9,14 @@
 #include "simhost/Host.h"
 #include "simhost/StaffLists.h"
 
+#include <gmock/gmock.h>
+
 namespace bundletest {
 namespace {
 
 using simhost::Host;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 class CommandRoadTest : public BundleTest {
 protected:
@@ -32,7 +36,7 @@ TEST_F(CommandRoadTest, ASelectionRunsTheWholeRoadInOrder) {
     EXPECT_EQ(plugin.Invoke(0), 1);
     EXPECT_EQ(LastTrail(), kFullRoad +
                                "command=0 saved=0 skip=0 wholeMeasures=0 wholeStaves=0 noSelection=0 "
-                               "allDocuments=0 region=0/1/2-0/3/8)");
+                               "allDocuments=0 name=Test Bundle region=0/1/2-0/3/8)");
 }
 
 struct QuestionCase {
@@ -122,21 +126,21 @@ TEST_F(CommandRoadTest, OptionsRoundTripThroughThePreferenceFile) {
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
     ASSERT_EQ(plugin.Invoke(0), 1);
-    EXPECT_EQ(StoredOptions(), (TestOptions{8, 1, 0, 0}));
+    EXPECT_EQ(StoredOptions(), (TestOptions{10, 1, 0, 0, 0}));
     // StoredOptions dropped the preferences held in memory: the second run reads the file.
     ASSERT_EQ(plugin.Invoke(0), 1);
-    EXPECT_EQ(LastTrail().substr(0, 33), " ReadConfig(stored=8 runs=1) DoDi");
-    EXPECT_EQ(StoredOptions(), (TestOptions{8, 2, 0, 0}));
+    EXPECT_THAT(LastTrail(), StartsWith(" ReadConfig(stored=10 runs=1) DoDialog WriteConfig"));
+    EXPECT_EQ(StoredOptions(), (TestOptions{10, 2, 0, 0, 0}));
 }
 
 TEST_F(CommandRoadTest, ACancelledDialogWritesNothingAndDoesNotRun) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
-    PutOptions({8, 4, 1, 0});
+    PutOptions({10, 4, 1, 0, 0});
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(LastTrail(), " ReadConfig(stored=8 runs=4) DoDialog(cancel)");
-    EXPECT_EQ(StoredOptions(), (TestOptions{8, 4, 1, 0}));
+    EXPECT_EQ(LastTrail(), " ReadConfig(stored=10 runs=4) DoDialog(cancel)");
+    EXPECT_EQ(StoredOptions(), (TestOptions{10, 4, 1, 0, 0}));
 }
 
 TEST_F(CommandRoadTest, TheOptionKeyTogglesSkipOptions) {
@@ -150,7 +154,7 @@ TEST_F(CommandRoadTest, TheOptionKeyTogglesSkipOptions) {
     EXPECT_EQ(StoredOptions(), std::nullopt);
 
     // A saved setting that skips its options runs with them when Option is held.
-    PutSavedSetting(kTestBaseID, 1, {.name = "Quick", .skipOptions = 1, .options = TestOptions{8, 7, 0, 0}});
+    PutSavedSetting(kTestBaseID, 1, {.name = "Quick", .skipOptions = 1, .options = TestOptions{10, 7, 0, 0, 0}});
     ASSERT_EQ(plugin.Invoke(1), 1);
     EXPECT_NE(LastTrail().find("WriteConfig"), std::string::npos) << LastTrail();
     EXPECT_NE(LastTrail().find("saved=1 skip=0"), std::string::npos) << LastTrail();
@@ -163,14 +167,15 @@ TEST_F(CommandRoadTest, ASavedSettingRunsWithItsOwnOptionsAndStoresThemBack) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
-    PutSavedSetting(kTestBaseID, 1, {.name = "Five", .commandIndex = 0, .serial = 9, .options = TestOptions{8, 5, 0, 0}});
+    PutSavedSetting(kTestBaseID, 1, {.name = "Five", .commandIndex = 0, .serial = 9, .options = TestOptions{10, 5, 0, 0, 0}});
     ASSERT_EQ(plugin.Invoke(1), 1);
-    EXPECT_EQ(LastTrail().substr(0, 29), " ReadConfig(stored=8 runs=5) ");
-    EXPECT_NE(LastTrail().find("command=0 saved=1 skip=0"), std::string::npos) << LastTrail();
+    EXPECT_THAT(LastTrail(), StartsWith(" ReadConfig(stored=10 runs=5) DoDialog WriteConfig"));
+    EXPECT_THAT(LastTrail(), HasSubstr("command=0 saved=1 skip=0"));
+    EXPECT_THAT(LastTrail(), HasSubstr("name=Five "));
     const auto saved = SavedSettingBytes(kTestBaseID, 1);
     ASSERT_TRUE(saved);
-    ASSERT_EQ(saved->size(), 168u);
-    EXPECT_EQ(std::vector<uint8_t>(saved->begin() + 160, saved->end()), OptionBytes({8, 6, 0, 0}));
+    ASSERT_EQ(saved->size(), 170u);
+    EXPECT_EQ(std::vector<uint8_t>(saved->begin() + 160, saved->end()), OptionBytes({10, 6, 0, 0, 0}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved->data() + 8)), "Five");
     EXPECT_EQ(StoredOptions(), std::nullopt) << "the plug-in's own options are not touched";
 }
@@ -179,8 +184,8 @@ TEST_F(CommandRoadTest, ASavedSettingRefusesToRunOnceSavedSettingsChanged) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
-    PutSavedSetting(kTestBaseID, 1, {.name = "Five", .options = TestOptions{8, 5, 0, 0}});
-    PutOptions({8, 0, 0, 1}); // the plug-in's dialog stores saved settings this time
+    PutSavedSetting(kTestBaseID, 1, {.name = "Five", .options = TestOptions{10, 5, 0, 0, 0}});
+    PutOptions({10, 0, 0, 1, 0}); // the plug-in's dialog stores saved settings this time
     ASSERT_EQ(plugin.Invoke(0), 1);
     const size_t before = Host::Get().Alerts().size();
 
@@ -203,6 +208,75 @@ TEST_F(CommandRoadTest, AMissingSavedSettingIsReportedOnceAsALocalizedAlert) {
     // The error was shown and is gone: the next command runs clean.
     ASSERT_EQ(plugin.Invoke(0), 1);
     EXPECT_EQ(AlertTexts().size(), 3u);
+}
+
+TEST_F(CommandRoadTest, StoredOptionsOfAnotherSizeAreReadAsFarAsTheyGo) {
+    struct Row {
+        const char* sentence;
+        std::vector<uint8_t> stored;
+        const char* readConfig;
+        TestOptions written;
+    };
+    const Row rows[] = {
+        {"an older, shorter record keeps its fields and the rest start at 0", {4, 0, 3, 0},
+         " ReadConfig(stored=4 runs=3)", {10, 4, 0, 0, 0}},
+        {"a longer record is read as far as the record goes", {14, 0, 5, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9},
+         " ReadConfig(stored=14 runs=5)", {10, 6, 0, 0, 0}},
+        {"an empty record counts as nothing stored", {}, " ReadConfig(stored=0 runs=0)", {10, 1, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        Host::Get().Reset();
+        simhost::LoadedPlugin& plugin = Start();
+        const int16_t document = NewScore();
+        Select(document, 0, 1, 1, 0, 1, 1);
+        PutOptionBytes(row.stored);
+        ASSERT_EQ(plugin.Invoke(0), 1);
+        EXPECT_THAT(LastTrail(), StartsWith(row.readConfig));
+        EXPECT_EQ(StoredOptions(), row.written);
+    }
+}
+
+TEST_F(CommandRoadTest, ResetAlertsForgetsThePluginsQuestionsOnly) {
+    simhost::LoadedPlugin& plugin = Start();
+    const int16_t document = NewScore();
+    Select(document, 0, 1, 1, 0, 1, 1);
+    for (uint16_t question : {uint16_t(20003), kWholeDocQuestion, kAllDocsQuestion, kAllDocsPartialQuestion,
+                              uint16_t(29813)})
+        RememberAnswer(question, kNo);
+    PutOptions({10, 0, 0, 0, 1});
+    ASSERT_EQ(plugin.Invoke(0), 1);
+    EXPECT_EQ(StoredKeys("CKAT"), std::vector<std::string>{"CKAT29813 Dont Show Again Alert"});
+}
+
+TEST_F(CommandRoadTest, MenuStatusGreysAnItemWhoseQuestionWouldBeRefusedUnseen) {
+    struct Row {
+        const char* sentence;
+        int documents;
+        std::vector<std::pair<uint16_t, int16_t>> remembered;
+        int16_t status;
+    };
+    const Row rows[] = {
+        {"nothing remembered: enabled", 1, {}, 1},
+        {"one document, whole-document No: greyed", 1, {{kWholeDocQuestion, kNo}}, 0},
+        {"one document, whole-document Yes: enabled", 1, {{kWholeDocQuestion, kYes}}, 1},
+        {"two documents, both No: greyed", 2, {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kNo}}, 0},
+        {"two documents, all No and whole Yes: enabled", 2, {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kYes}}, 1},
+        {"two documents, all No and whole not remembered: enabled", 2, {{kAllDocsQuestion, kNo}}, 1},
+        {"two documents, all Yes and whole No: enabled, the command runs on every document", 2,
+         {{kAllDocsQuestion, kYes}, {kWholeDocQuestion, kNo}}, 1},
+        {"two documents, only the whole-document No: the all-documents question is asked, enabled", 2,
+         {{kWholeDocQuestion, kNo}}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        Host::Get().Reset();
+        ClearPreferences();
+        simhost::LoadedPlugin& plugin = Start();
+        for (int i = 0; i < row.documents; ++i) NewScore();
+        for (const auto& [question, answer] : row.remembered) RememberAnswer(question, answer);
+        EXPECT_EQ(plugin.MenuStatus(0), row.status);
+    }
 }
 
 TEST_F(CommandRoadTest, AFaultyBundleThatLeavesItsEditOpenIsCaught) {

@@ -140,7 +140,6 @@ TEST_F(EntryProtocolTest, WithoutSavedSettingsOneItemAndNoSubmenu) {
     EXPECT_EQ(item.value768, 0);
     EXPECT_EQ(item.value770, 1);
     EXPECT_TRUE(item.opensDialog);
-    EXPECT_EQ(plugin.MenuStatus(0), 1);
 
     simhost::FinishLaunching();
     EXPECT_EQ(PluginMenuOutline(), "Test Bundle...\n");
@@ -167,7 +166,7 @@ TEST_F(EntryProtocolTest, SavedSettingsWithTheSubmenuFlagAreGroupedAfterLaunch) 
                                    "  Alpha...\n"
                                    "  Beta\n");
     // The grouped items still run their own menu index.
-    EXPECT_TRUE(simhost::PerformMenuItem(u"Beta"));
+    EXPECT_EQ(simhost::PerformMenuItem(u"Beta"), 1);
     EXPECT_NE(LastTrail().find("saved=2"), std::string::npos) << LastTrail();
 }
 
@@ -212,7 +211,7 @@ TEST_F(EntryProtocolTest, AfterTerminateAndUnloadItsMenuItemsRunNothing) {
     plugin.Unload();
     EXPECT_EQ(plugin.Bundle(), nullptr);
     const size_t alerts = simhost::Host::Get().Alerts().size();
-    EXPECT_TRUE(simhost::PerformMenuItem(u"Test Bundle..."));
+    EXPECT_EQ(simhost::PerformMenuItem(u"Test Bundle..."), std::nullopt);
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts);
 }
 
@@ -220,7 +219,7 @@ TEST_F(EntryProtocolTest, AForgottenBundleStaysLoadedButItsMenuItemsRunNothing) 
     Start();
     plugins_.clear();
     const size_t alerts = simhost::Host::Get().Alerts().size();
-    EXPECT_TRUE(simhost::PerformMenuItem(u"Test Bundle..."));
+    EXPECT_EQ(simhost::PerformMenuItem(u"Test Bundle..."), std::nullopt);
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts);
 }
 

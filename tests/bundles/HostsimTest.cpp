@@ -93,14 +93,22 @@ TEST_F(HostsimTest, InvokesAMenuItemOnAScoreAndWritesTheScore) {
 
 TEST_F(HostsimTest, QuestionAnswersHoldForTheRunOnly) {
     const std::string score = WriteFile("in.json", R"({"title": "Etude", "staves": 2, "measures": 3})");
-    const std::string answers = WriteFile("answers.json", R"({"questions": {"29810": 7}})");
+    const std::string yes = WriteFile("yes.json", R"({"questions": {"29810": 6}})");
     const ProcessRun run =
-        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", answers});
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", yes});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "alert: trail:\n") << "the whole-document question was answered No";
+    EXPECT_NE(run.out.find("noSelection=1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("result: 1\n"), std::string::npos) << run.out;
     // The remembered answer the run stored is gone again.
     platform::prefs::ResetForTesting();
     EXPECT_FALSE(platform::prefs::CopyValue("CKAT29810 Dont Show Again Alert", "org.tavi.plugins"));
+
+    // Answered No without being asked, the item is greyed and nothing runs.
+    const std::string no = WriteFile("no.json", R"({"questions": {"29810": 7}})");
+    const ProcessRun refused =
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", no});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
 }
 
 TEST_F(HostsimTest, RefusesBadArgumentsAndUnknownItems) {

@@ -93,16 +93,17 @@ int InvokeOnScore(const Options& options) {
     }
 
     const size_t alertsBefore = simhost::Host::Get().Alerts().size();
-    bool performed = false;
+    std::optional<int16_t> result;
     {
         hostsim::ScopedAnswers scoped(*answers);
-        performed = simhost::PerformMenuItem(*title);
+        result = simhost::PerformMenuItem(*title);
     }
     PrintAlerts(alertsBefore);
-    if (!performed) {
+    if (!result) {
         std::cerr << "hostsim: no enabled menu item \"" << options.invoke << "\"\n";
         return 1;
     }
+    std::cout << "result: " << *result << "\n";
     if (!options.out.empty() && !simhost::SaveScoreFile(loaded.document, options.out)) {
         std::cerr << "hostsim: " << options.out << ": cannot be written\n";
         return 1;

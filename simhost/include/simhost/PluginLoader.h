@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,10 @@ platform::menu::Menu* PluginMenu();
 // bundles' submenu builders run.
 void FinishLaunching();
 
-// Performs the first leaf item of the main menu (depth first) whose title is title; false when
-// there is none or it is disabled.
-bool PerformMenuItem(const std::u16string& title);
+// Chooses the first leaf item of the main menu (depth first) whose title is title, as the user
+// does: a plug-in item asks its bundle's menu status first and runs only when enabled. Answers
+// the plug-in's invoke result; nullopt when there is no such item, it is disabled or greyed by
+// its bundle, or its bundle is gone.
+std::optional<int16_t> PerformMenuItem(const std::u16string& title);
 
 } // namespace simhost

@@ -5,11 +5,15 @@
 #include "runtime/TaviEntryPoints.h"
 
 // The host calls main first, with a non-empty argument vector.
-TAVI_EXPORT int main(int argc, char** argv) { return TaviEntry_Main(argc, argv); }
+TAVI_EXPORT int main(int argc, char** argv) {
+    return TaviEntry_Main(argc, argv);
+}
 
 extern "C" {
 
-TAVI_EXPORT ufourbyte FinaleExtensionVersion(ufourbyte hostVersion) { return TaviEntry_Version(hostVersion); }
+TAVI_EXPORT ufourbyte FinaleExtensionVersion(ufourbyte hostVersion) {
+    return TaviEntry_Version(hostVersion);
+}
 
 TAVI_EXPORT twobyte FinaleExtensionInit(OpaqueCocoaWindow* window, uint8_t* flags) {
     return TaviEntry_Init(TaviThisBundle(), window, flags);
@@ -28,18 +32,28 @@ TAVI_EXPORT twobyte FinaleExtensionInvoke(OpaqueCocoaWindow* window, int menuInd
     return TaviEntry_Invoke(TaviThisBundle(), window, menuIndex, selection, wholeDocument);
 }
 
-TAVI_EXPORT void FinaleExtensionTerminate() { TaviEntry_Terminate(); }
+TAVI_EXPORT void FinaleExtensionTerminate() {
+    TaviEntry_Terminate();
+}
 
 // The same six entry points under their other names, forwarded unchanged.
-TAVI_EXPORT twobyte Ext_init(OpaqueCocoaWindow* window, uint8_t* flags) { return FinaleExtensionInit(window, flags); }
-TAVI_EXPORT void Ext_terminate() { FinaleExtensionTerminate(); }
+TAVI_EXPORT twobyte Ext_init(OpaqueCocoaWindow* window, uint8_t* flags) {
+    return FinaleExtensionInit(window, flags);
+}
+TAVI_EXPORT void Ext_terminate() {
+    FinaleExtensionTerminate();
+}
 TAVI_EXPORT twobyte Ext_enumerate_UTF16(void* unused, int index, FINALEMENUITEM_UTF16* item) {
     return FinaleExtensionEnumerate_UTF16(unused, index, item);
 }
 TAVI_EXPORT twobyte Ext_invoke(OpaqueCocoaWindow* window, int menuIndex, EREGION* selection, EREGION* wholeDocument) {
     return FinaleExtensionInvoke(window, menuIndex, selection, wholeDocument);
 }
-TAVI_EXPORT ufourbyte Ext_getversion(ufourbyte hostVersion) { return FinaleExtensionVersion(hostVersion); }
-TAVI_EXPORT twobyte Ext_getmenustatus(int menuIndex) { return FinaleExtensionGetMenuStatus(menuIndex); }
+TAVI_EXPORT ufourbyte Ext_getversion(ufourbyte hostVersion) {
+    return FinaleExtensionVersion(hostVersion);
+}
+TAVI_EXPORT twobyte Ext_getmenustatus(int menuIndex) {
+    return FinaleExtensionGetMenuStatus(menuIndex);
+}
 
 } // extern "C"

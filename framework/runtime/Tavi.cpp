@@ -32,7 +32,9 @@ Tavi::~Tavi() {
     pException = nullptr;
 }
 
-twobyte Tavi::SkipOptions() const { return m_skipOptions; }
+twobyte Tavi::SkipOptions() const {
+    return m_skipOptions;
+}
 
 twobyte Tavi::Invoke(EREGION* selection, EREGION* wholeDocument) {
     m_cancel = 0;
@@ -44,7 +46,9 @@ twobyte Tavi::Invoke(EREGION* selection, EREGION* wholeDocument) {
     return DoPlugIn(selection, wholeDocument);
 }
 
-twobyte Tavi::SettingsID() const { return m_settingsID; }
+twobyte Tavi::SettingsID() const {
+    return m_settingsID;
+}
 
 void Tavi::ResetAlerts() const {
     TaviUtil::ZEPH_DeleteSettings(kRememberedAnswerTag, kSaveSettingsQuestionID, kRememberedAnswerName);
@@ -64,28 +68,59 @@ void Tavi::EffectiveInstanceName(eUniChar16* out, size_t size, int stringID) con
         TaviUtil::ZEPH_GetUtf16StringFromID(out, size, stringID);
         return;
     }
-    const eUniChar16* name =
-        m_savedSettingIndex > 0 ? m_savedSettingName : const_cast<Tavi*>(this)->PlugInName();
+    const eUniChar16* name = m_savedSettingIndex > 0 ? m_savedSettingName : const_cast<Tavi*>(this)->PlugInName();
     TaviUniStringUtil::UniChar_SafeStrcpyWhole(out, name, size);
 }
 
-twobyte Tavi::MaxMenuIndex() const { return 0; }
+twobyte Tavi::MaxMenuIndex() const {
+    return 0;
+}
 
-twobyte Tavi::DoShowProgress() const { return 1; }
-twobyte Tavi::DoEndFinaleEdit() const { return 1; }
-twobyte Tavi::DoCheckAutoUpdateLayout() const { return 0; }
-twobyte Tavi::ProcessStartDocument() { return 1; }
-twobyte Tavi::ProcessMeasStack(twobyte, utwobyte) { return 1; }
-twobyte Tavi::ProcessMeas(twobyte, twobyte, twobyte, utwobyte) { return 1; }
-twobyte Tavi::ProcessTGF(const EREGION&, EXTGF2005a*, twobyte*, utwobyte) { return 1; }
-twobyte Tavi::ProcessEntry(EXTGF2005a*, EXENTRY*, twobyte*, twobyte*, utwobyte) { return 1; }
-twobyte Tavi::ProcessNote(EXTGF2005a*, EXENTRY*, EXNOTE*, twobyte*, utwobyte) { return 1; }
-twobyte Tavi::ProcessMeasInList(TaviMeas&) { return 1; }
-twobyte Tavi::DoDialog(EREGION*, EREGION*) { return 1; }
-twobyte Tavi::DoPlugIn(EREGION*, EREGION*) { return 0; }
-twobyte Tavi::GetWholeDocAlertID() const { return 0; }
-twobyte Tavi::GetAllDocsAlertID() const { return 0; }
-twobyte Tavi::GetAllDocsPartialAlertID() const { return 0; }
+twobyte Tavi::DoShowProgress() const {
+    return 1;
+}
+twobyte Tavi::DoEndFinaleEdit() const {
+    return 1;
+}
+twobyte Tavi::DoCheckAutoUpdateLayout() const {
+    return 0;
+}
+twobyte Tavi::ProcessStartDocument() {
+    return 1;
+}
+twobyte Tavi::ProcessMeasStack(twobyte, utwobyte) {
+    return 1;
+}
+twobyte Tavi::ProcessMeas(twobyte, twobyte, twobyte, utwobyte) {
+    return 1;
+}
+twobyte Tavi::ProcessTGF(const EREGION&, EXTGF2005a*, twobyte*, utwobyte) {
+    return 1;
+}
+twobyte Tavi::ProcessEntry(EXTGF2005a*, EXENTRY*, twobyte*, twobyte*, utwobyte) {
+    return 1;
+}
+twobyte Tavi::ProcessNote(EXTGF2005a*, EXENTRY*, EXNOTE*, twobyte*, utwobyte) {
+    return 1;
+}
+twobyte Tavi::ProcessMeasInList(TaviMeas&) {
+    return 1;
+}
+twobyte Tavi::DoDialog(EREGION*, EREGION*) {
+    return 1;
+}
+twobyte Tavi::DoPlugIn(EREGION*, EREGION*) {
+    return 0;
+}
+twobyte Tavi::GetWholeDocAlertID() const {
+    return 0;
+}
+twobyte Tavi::GetAllDocsAlertID() const {
+    return 0;
+}
+twobyte Tavi::GetAllDocsPartialAlertID() const {
+    return 0;
+}
 
 tbool Tavi::CheckInitialConditions(EREGION* selection, EREGION* wholeDocument) {
     if (m_commandIndex > MaxMenuIndex() && !LoadSavedSettingChoice()) return 0;
@@ -129,8 +164,8 @@ void Tavi::GetWorkRegion(EREGION* selection, EREGION* wholeDocument) {
         m_workRegion.start = region.start;
         m_workRegion.end = region.end;
     }
-    m_wholeMeasures = selection->start.meas == wholeDocument->start.meas &&
-                      selection->end.meas == wholeDocument->end.meas;
+    m_wholeMeasures =
+        selection->start.meas == wholeDocument->start.meas && selection->end.meas == wholeDocument->end.meas;
     m_wholeStaves = selection->start.slot == wholeDocument->start.slot &&
                     selection->end.slot == wholeDocument->end.slot && selection->start.iuList == 0 &&
                     selection->end.iuList == 0;

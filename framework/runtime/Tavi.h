@@ -121,24 +121,24 @@ public:
 protected:
     static constexpr size_t kSavedSettingNameUnits = 256;
 
-    OpaqueCocoaWindow* m_window;                         // parent of alerts and dialogs, from the host
-    twobyte m_savedSettingIndex = 0;                     // 0: own item; n > 0: invoked through saved setting n
-    utwobyte m_savedSettingSerial = 0;                   // serial in that saved setting's header
+    OpaqueCocoaWindow* m_window;                                // parent of alerts and dialogs, from the host
+    twobyte m_savedSettingIndex = 0;                            // 0: own item; n > 0: invoked through saved setting n
+    utwobyte m_savedSettingSerial = 0;                          // serial in that saved setting's header
     eUniChar16 m_savedSettingName[kSavedSettingNameUnits] = {}; // that saved setting's name, terminated
-    twobyte m_menuIndex;                                 // menu index the host invoked
-    twobyte m_nestedModalCount = 0;                      // raised while a modal dialog is shown
-    twobyte m_cancel = 0;                                // the user stopped a walk; cleared by Invoke
-    twobyte m_settingsID;                                // id the options are stored under
-    twobyte m_skipOptions = 0;                           // run without showing the options dialog
-    twobyte m_commandIndex;                              // the plug-in's own command (menu index or the saved one)
-    twobyte m_wholeMeasures = 0;                         // the work region spans every measure
-    twobyte m_wholeStaves = 0;                           // the work region spans every staff of list 0
-    twobyte m_noSelection = 0;                           // nothing selected: the work region is the document
-    twobyte m_allDocuments = 0;                          // the user agreed to process every open document
-    EREGION m_workRegion = {};                           // region the command works on
-    twobyte m_ownsUndo = 1;                              // the walker opens one host edit per document
-    std::map<twobyte, ufourbyte> m_markerFlags;          // per expression assignment of the measure: marker bits
-    twobyte m_currentMeasure = 0;                        // measure the walker is on
+    twobyte m_menuIndex;                                        // menu index the host invoked
+    twobyte m_nestedModalCount = 0;                             // raised while a modal dialog is shown
+    twobyte m_cancel = 0;                                       // the user stopped a walk; cleared by Invoke
+    twobyte m_settingsID;                                       // id the options are stored under
+    twobyte m_skipOptions = 0;                                  // run without showing the options dialog
+    twobyte m_commandIndex;                     // the plug-in's own command (menu index or the saved one)
+    twobyte m_wholeMeasures = 0;                // the work region spans every measure
+    twobyte m_wholeStaves = 0;                  // the work region spans every staff of list 0
+    twobyte m_noSelection = 0;                  // nothing selected: the work region is the document
+    twobyte m_allDocuments = 0;                 // the user agreed to process every open document
+    EREGION m_workRegion = {};                  // region the command works on
+    twobyte m_ownsUndo = 1;                     // the walker opens one host edit per document
+    std::map<twobyte, ufourbyte> m_markerFlags; // per expression assignment of the measure: marker bits
+    twobyte m_currentMeasure = 0;               // measure the walker is on
 
 private:
     // The remembered Yes/No answer of a question; false when it is not remembered.

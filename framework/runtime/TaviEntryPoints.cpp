@@ -41,9 +41,13 @@ std::u16string LocalizedString(int stringID) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.data()));
 }
 
-std::u16string ToU16(const eUniChar16* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+std::u16string ToU16(const eUniChar16* text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
 
-const eUniChar16* Units(const std::u16string& text) { return reinterpret_cast<const eUniChar16*>(text.c_str()); }
+const eUniChar16* Units(const std::u16string& text) {
+    return reinterpret_cast<const eUniChar16*>(text.c_str());
+}
 
 // Copies text into a menu-record field: at most 127 units, never half a surrogate pair, terminated.
 void PutMenuText(eUniChar16 (&field)[kMenuTextUnits], const std::u16string& text) {
@@ -110,8 +114,7 @@ twobyte EnumeratePlugInItem(const TaviBundleDescriptor& bundle, bool grouped, FI
     return 1;
 }
 
-twobyte EnumerateSavedSetting(const TaviBundleDescriptor& bundle, int index, bool grouped,
-                              FINALEMENUITEM_UTF16* item) {
+twobyte EnumerateSavedSetting(const TaviBundleDescriptor& bundle, int index, bool grouped, FINALEMENUITEM_UTF16* item) {
     SavedSettingItem saved;
     if (!ReadSavedSettingItem(bundle, index, saved)) return 0;
     const std::u16string text = (grouped ? MenuItemPrefix(bundle, true) : u"") + saved.name;
@@ -152,7 +155,8 @@ twobyte TaviEntry_Init(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* wi
     g_numMenuItems = 0;
     FINALEMENUITEM_UTF16 item;
     std::memset(&item, 0, sizeof item);
-    while (TaviEntry_Enumerate(bundle, g_numMenuItems, &item)) ++g_numMenuItems;
+    while (TaviEntry_Enumerate(bundle, g_numMenuItems, &item))
+        ++g_numMenuItems;
     return 1;
 }
 
@@ -184,8 +188,8 @@ void TaviEntry_BuildSubmenus(const TaviBundleDescriptor& bundle) {
 
     const std::u16string name = LocalizedString(bundle.baseID);
     const std::u16string prefix = MenuItemPrefix(bundle, false);
-    void* submenu = MenuUtilities_CreateSubmenuFor(Tavi::ms_finaleWindow, Units(name), Units(name), Units(prefix),
-                                                   true, 0);
+    void* submenu =
+        MenuUtilities_CreateSubmenuFor(Tavi::ms_finaleWindow, Units(name), Units(name), Units(prefix), true, 0);
     if (!submenu) return;
     MenuUtilities_AppendSeparatorItem(submenu);
     const std::u16string prefixWithBlank = MenuItemPrefix(bundle, true);

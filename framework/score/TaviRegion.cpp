@@ -24,7 +24,9 @@ private:
 
 } // namespace
 
-TaviRegion::TaviRegion() : EREGION{}, TaviDoc(TaviDoc::Current()) { Init(nullptr); }
+TaviRegion::TaviRegion() : EREGION{}, TaviDoc(TaviDoc::Current()) {
+    Init(nullptr);
+}
 
 void TaviRegion::Init(const EREGION* region) {
     const bool current = GetDocumentID() == FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
@@ -86,6 +88,7 @@ twobyte TaviRegion::Inst2Slot(twobyte staff) const {
 
 twobyte TaviRegion::MaxPossibleSlot() const {
     twobyte slot = 0;
-    while (slot < kMaxSlot && Slot2Inst(static_cast<twobyte>(slot + 1)) != 0) ++slot;
+    while (slot < kMaxSlot && Slot2Inst(static_cast<twobyte>(slot + 1)) != 0)
+        ++slot;
     return slot;
 }

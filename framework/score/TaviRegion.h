@@ -38,13 +38,13 @@ public:
     twobyte PageView() const { return m_pageView; }
 
 private:
-    twobyte m_partID = 0;      // part view the region belongs to (0 = score), set by Init
-    twobyte m_pageView = 0;    // 1 when the host's window showed page view when Init ran
-    twobyte m_iterSlot = 0;    // iterator: current slot, 0 when not valid
-    twobyte m_iterMeasure = 0; // iterator: current measure
-    fourbyte m_iterOffset = 0; // iterator: EDU offset of the current measure from the start point
-    twobyte m_iterValid = 0;   // iterator: 1 while it stands on a measure of the region
-    twobyte m_singleLayer = 0; // 1: the region covers only m_layer
-    twobyte m_layer = 0;       // 0-based layer of the single-layer mode
+    twobyte m_partID = 0;              // part view the region belongs to (0 = score), set by Init
+    twobyte m_pageView = 0;            // 1 when the host's window showed page view when Init ran
+    twobyte m_iterSlot = 0;            // iterator: current slot, 0 when not valid
+    twobyte m_iterMeasure = 0;         // iterator: current measure
+    fourbyte m_iterOffset = 0;         // iterator: EDU offset of the current measure from the start point
+    twobyte m_iterValid = 0;           // iterator: 1 while it stands on a measure of the region
+    twobyte m_singleLayer = 0;         // 1: the region covers only m_layer
+    twobyte m_layer = 0;               // 0-based layer of the single-layer mode
     std::vector<twobyte> m_staffCache; // staff of slot i + 1 of the start list; empty: ask the host
 };

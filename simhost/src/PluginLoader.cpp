@@ -31,15 +31,14 @@ namespace {
 // The result of the plug-in command the last chosen menu item ran (nullopt: it ran none).
 std::optional<int16_t> s_lastInvokeResult;
 
-template <size_t N>
-std::u16string FieldText(const eUniChar16 (&field)[N]) {
+template <size_t N> std::u16string FieldText(const eUniChar16 (&field)[N]) {
     std::u16string text;
-    for (size_t i = 0; i < N && field[i] != 0; ++i) text.push_back(char16_t(field[i]));
+    for (size_t i = 0; i < N && field[i] != 0; ++i)
+        text.push_back(char16_t(field[i]));
     return text;
 }
 
-template <typename Fn>
-bool Resolve(platform::Bundle* bundle, const char* name, Fn& out, std::string& missing) {
+template <typename Fn> bool Resolve(platform::Bundle* bundle, const char* name, Fn& out, std::string& missing) {
     out = reinterpret_cast<Fn>(platform::BundleFunction(bundle, name));
     if (!out && missing.empty()) missing = name;
     return out != nullptr;
@@ -134,11 +133,17 @@ void LoadedPlugin::Unload() {
     exports_->path = std::move(path);
 }
 
-int LoadedPlugin::Main(int argc, char** argv) { return exports_->main(argc, argv); }
+int LoadedPlugin::Main(int argc, char** argv) {
+    return exports_->main(argc, argv);
+}
 
-uint32_t LoadedPlugin::Version(uint32_t hostVersion) { return exports_->version(hostVersion); }
+uint32_t LoadedPlugin::Version(uint32_t hostVersion) {
+    return exports_->version(hostVersion);
+}
 
-int16_t LoadedPlugin::Init(uint8_t* flags) { return exports_->init(Host::Get().MainWindow(), flags); }
+int16_t LoadedPlugin::Init(uint8_t* flags) {
+    return exports_->init(Host::Get().MainWindow(), flags);
+}
 
 std::vector<PluginMenuItem> LoadedPlugin::Enumerate() {
     std::vector<PluginMenuItem> items;
@@ -151,11 +156,17 @@ std::vector<PluginMenuItem> LoadedPlugin::Enumerate() {
     return items;
 }
 
-int16_t LoadedPlugin::MenuStatus(int menuIndex) { return exports_->menuStatus(menuIndex); }
+int16_t LoadedPlugin::MenuStatus(int menuIndex) {
+    return exports_->menuStatus(menuIndex);
+}
 
-int16_t LoadedPlugin::Invoke(int menuIndex) { return InvokeOnCurrentDocument(*exports_, menuIndex); }
+int16_t LoadedPlugin::Invoke(int menuIndex) {
+    return InvokeOnCurrentDocument(*exports_, menuIndex);
+}
 
-void LoadedPlugin::Terminate() { exports_->terminate(); }
+void LoadedPlugin::Terminate() {
+    exports_->terminate();
+}
 
 bool LoadedPlugin::Start(uint32_t hostVersion, std::string* error) {
     // The host passes its own program path as the only argument.
@@ -193,13 +204,20 @@ void LoadedPlugin::AddToPluginMenu() {
     }
 }
 
-const std::vector<PluginMenuItem>& LoadedPlugin::MenuItems() const { return menuItems_; }
-platform::Bundle* LoadedPlugin::Bundle() const { return exports_->bundle; }
-std::string LoadedPlugin::Path() const { return exports_->path; }
-void* LoadedPlugin::Function(const char* name) const { return platform::BundleFunction(exports_->bundle, name); }
+const std::vector<PluginMenuItem>& LoadedPlugin::MenuItems() const {
+    return menuItems_;
+}
+platform::Bundle* LoadedPlugin::Bundle() const {
+    return exports_->bundle;
+}
+std::string LoadedPlugin::Path() const {
+    return exports_->path;
+}
+void* LoadedPlugin::Function(const char* name) const {
+    return platform::BundleFunction(exports_->bundle, name);
+}
 
-std::vector<std::unique_ptr<LoadedPlugin>> LoadAllBundles(const std::string& folder,
-                                                          std::vector<std::string>* errors) {
+std::vector<std::unique_ptr<LoadedPlugin>> LoadAllBundles(const std::string& folder, std::vector<std::string>* errors) {
     std::vector<std::string> paths;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {

@@ -39,7 +39,9 @@ std::optional<int16_t> StoredStaff(int16_t document, uint16_t list, int16_t slot
     return staff;
 }
 
-bool HasStoredEntries(int16_t document, uint16_t list) { return StoredStaff(document, list, 1).has_value(); }
+bool HasStoredEntries(int16_t document, uint16_t list) {
+    return StoredStaff(document, list, 1).has_value();
+}
 
 int16_t StaffAtSlot(int16_t document, uint16_t list, int16_t slot) {
     if (slot < 1) return 0;

@@ -28,7 +28,8 @@ void Put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
 }
 
 void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = uint8_t(value >> (8 * i));
 }
 
 uint16_t Get16(const std::vector<uint8_t>& bytes, size_t offset) {
@@ -65,7 +66,8 @@ void BundleTest::TearDown() {
 std::string BundleTest::CopyBundle(const std::string& name, const std::string& folder) {
     namespace fs = std::filesystem;
     static int copies = 0;
-    const fs::path target = folder.empty() ? fs::path(Home()) / ("bundles" + std::to_string(++copies)) : fs::path(folder);
+    const fs::path target =
+        folder.empty() ? fs::path(Home()) / ("bundles" + std::to_string(++copies)) : fs::path(folder);
     fs::create_directories(target);
     const fs::path copy = target / (name + ".bundle");
     fs::copy(fs::path(TAVI_TEST_BUNDLE_DIR) / (name + ".bundle"), copy, fs::copy_options::recursive);
@@ -124,11 +126,14 @@ void BundleTest::RememberAnswer(uint16_t question, int16_t answer) {
 }
 
 void BundleTest::ClearPreferences() {
-    for (const auto& [key, value] : platform::prefs::CopyMultiple(kDomain)) platform::prefs::SetValue(key, std::nullopt, kDomain);
+    for (const auto& [key, value] : platform::prefs::CopyMultiple(kDomain))
+        platform::prefs::SetValue(key, std::nullopt, kDomain);
     ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
 }
 
-void BundleTest::PutOptions(const TestOptions& options) { PutOptionBytes(OptionBytes(options)); }
+void BundleTest::PutOptions(const TestOptions& options) {
+    PutOptionBytes(OptionBytes(options));
+}
 
 void BundleTest::PutOptionBytes(const std::vector<uint8_t>& bytes) {
     Store(Key("ZECF", kTestBaseID, "Test Bundle"), bytes);

@@ -34,9 +34,8 @@ TEST_F(CommandRoadTest, ASelectionRunsTheWholeRoadInOrder) {
     const int16_t document = NewScore(5, 8);
     Select(document, 0, 1, 2, 0, 3, 8);
     EXPECT_EQ(plugin.Invoke(0), 1);
-    EXPECT_EQ(LastTrail(), kFullRoad +
-                               "command=0 saved=0 skip=0 wholeMeasures=0 wholeStaves=0 noSelection=0 "
-                               "allDocuments=0 name=Test Bundle region=0/1/2-0/3/8)");
+    EXPECT_EQ(LastTrail(), kFullRoad + "command=0 saved=0 skip=0 wholeMeasures=0 wholeStaves=0 noSelection=0 "
+                                       "allDocuments=0 name=Test Bundle region=0/1/2-0/3/8)");
 }
 
 struct QuestionCase {
@@ -48,22 +47,46 @@ struct QuestionCase {
 };
 
 const QuestionCase kQuestionCases[] = {
-    {"no selection, one document, whole-document question answered Yes: the document is processed", 1, false,
-     {{kWholeDocQuestion, kYes}}, "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=0"},
-    {"no selection, one document, whole-document question answered No: nothing runs", 1, false,
-     {{kWholeDocQuestion, kNo}}, nullptr},
-    {"no selection, two documents, all-documents Yes: every document", 2, false,
-     {{kAllDocsQuestion, kYes}, {kWholeDocQuestion, kNo}}, "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=1"},
-    {"no selection, two documents, all-documents No and whole-document Yes: only the current document", 2, false,
-     {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kYes}}, "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=0"},
-    {"no selection, two documents, both questions answered No: nothing runs", 2, false,
-     {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kNo}}, nullptr},
-    {"a selection, two documents, partial-documents Yes: every document", 2, true,
-     {{kAllDocsPartialQuestion, kYes}}, "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=1"},
-    {"a selection, two documents, partial-documents No: the current document", 2, true,
-     {{kAllDocsPartialQuestion, kNo}}, "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=0"},
-    {"a selection, one document: the partial question is not asked", 1, true,
-     {{kAllDocsPartialQuestion, kYes}}, "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=0"},
+    {"no selection, one document, whole-document question answered Yes: the document is processed",
+     1,
+     false,
+     {{kWholeDocQuestion, kYes}},
+     "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=0"},
+    {"no selection, one document, whole-document question answered No: nothing runs",
+     1,
+     false,
+     {{kWholeDocQuestion, kNo}},
+     nullptr},
+    {"no selection, two documents, all-documents Yes: every document",
+     2,
+     false,
+     {{kAllDocsQuestion, kYes}, {kWholeDocQuestion, kNo}},
+     "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=1"},
+    {"no selection, two documents, all-documents No and whole-document Yes: only the current document",
+     2,
+     false,
+     {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kYes}},
+     "wholeMeasures=1 wholeStaves=1 noSelection=1 allDocuments=0"},
+    {"no selection, two documents, both questions answered No: nothing runs",
+     2,
+     false,
+     {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kNo}},
+     nullptr},
+    {"a selection, two documents, partial-documents Yes: every document",
+     2,
+     true,
+     {{kAllDocsPartialQuestion, kYes}},
+     "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=1"},
+    {"a selection, two documents, partial-documents No: the current document",
+     2,
+     true,
+     {{kAllDocsPartialQuestion, kNo}},
+     "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=0"},
+    {"a selection, one document: the partial question is not asked",
+     1,
+     true,
+     {{kAllDocsPartialQuestion, kYes}},
+     "wholeMeasures=1 wholeStaves=0 noSelection=0 allDocuments=0"},
 };
 
 TEST_F(CommandRoadTest, NoSelectionQuestions) {
@@ -72,11 +95,13 @@ TEST_F(CommandRoadTest, NoSelectionQuestions) {
         Host::Get().Reset();
         ClearPreferences();
         simhost::LoadedPlugin& plugin = Start();
-        for (int i = 1; i < row.documents; ++i) NewScore(5, 8);
+        for (int i = 1; i < row.documents; ++i)
+            NewScore(5, 8);
         const int16_t document = NewScore(5, 8);
         // Staves 1-3 of five over every measure: whole measures, not whole staves.
         if (row.selection) Select(document, 0, 1, 1, 0, 3, 8);
-        for (const auto& [question, answer] : row.remembered) RememberAnswer(question, answer);
+        for (const auto& [question, answer] : row.remembered)
+            RememberAnswer(question, answer);
         const std::optional<TestOptions> before = StoredOptions();
 
         const int16_t result = plugin.Invoke(0);
@@ -167,7 +192,8 @@ TEST_F(CommandRoadTest, ASavedSettingRunsWithItsOwnOptionsAndStoresThemBack) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
-    PutSavedSetting(kTestBaseID, 1, {.name = "Five", .commandIndex = 0, .serial = 9, .options = TestOptions{10, 5, 0, 0, 0}});
+    PutSavedSetting(kTestBaseID, 1,
+                    {.name = "Five", .commandIndex = 0, .serial = 9, .options = TestOptions{10, 5, 0, 0, 0}});
     ASSERT_EQ(plugin.Invoke(1), 1);
     EXPECT_THAT(LastTrail(), StartsWith(" ReadConfig(stored=10 runs=5) DoDialog WriteConfig"));
     EXPECT_THAT(LastTrail(), HasSubstr("command=0 saved=1 skip=0"));
@@ -218,10 +244,14 @@ TEST_F(CommandRoadTest, StoredOptionsOfAnotherSizeAreReadAsFarAsTheyGo) {
         TestOptions written;
     };
     const Row rows[] = {
-        {"an older, shorter record keeps its fields and the rest start at 0", {4, 0, 3, 0},
-         " ReadConfig(stored=4 runs=3)", {10, 4, 0, 0, 0}},
-        {"a longer record is read as far as the record goes", {14, 0, 5, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9},
-         " ReadConfig(stored=14 runs=5)", {10, 6, 0, 0, 0}},
+        {"an older, shorter record keeps its fields and the rest start at 0",
+         {4, 0, 3, 0},
+         " ReadConfig(stored=4 runs=3)",
+         {10, 4, 0, 0, 0}},
+        {"a longer record is read as far as the record goes",
+         {14, 0, 5, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9},
+         " ReadConfig(stored=14 runs=5)",
+         {10, 6, 0, 0, 0}},
         {"an empty record counts as nothing stored", {}, " ReadConfig(stored=0 runs=0)", {10, 1, 0, 0, 0}},
     };
     for (const Row& row : rows) {
@@ -241,8 +271,8 @@ TEST_F(CommandRoadTest, ResetAlertsForgetsThePluginsQuestionsOnly) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
     Select(document, 0, 1, 1, 0, 1, 1);
-    for (uint16_t question : {uint16_t(20003), kWholeDocQuestion, kAllDocsQuestion, kAllDocsPartialQuestion,
-                              uint16_t(29813)})
+    for (uint16_t question :
+         {uint16_t(20003), kWholeDocQuestion, kAllDocsQuestion, kAllDocsPartialQuestion, uint16_t(29813)})
         RememberAnswer(question, kNo);
     PutOptions({10, 0, 0, 0, 1});
     ASSERT_EQ(plugin.Invoke(0), 1);
@@ -263,18 +293,24 @@ TEST_F(CommandRoadTest, MenuStatusGreysAnItemWhoseQuestionWouldBeRefusedUnseen) 
         {"two documents, both No: greyed", 2, {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kNo}}, 0},
         {"two documents, all No and whole Yes: enabled", 2, {{kAllDocsQuestion, kNo}, {kWholeDocQuestion, kYes}}, 1},
         {"two documents, all No and whole not remembered: enabled", 2, {{kAllDocsQuestion, kNo}}, 1},
-        {"two documents, all Yes and whole No: enabled, the command runs on every document", 2,
-         {{kAllDocsQuestion, kYes}, {kWholeDocQuestion, kNo}}, 1},
-        {"two documents, only the whole-document No: the all-documents question is asked, enabled", 2,
-         {{kWholeDocQuestion, kNo}}, 1},
+        {"two documents, all Yes and whole No: enabled, the command runs on every document",
+         2,
+         {{kAllDocsQuestion, kYes}, {kWholeDocQuestion, kNo}},
+         1},
+        {"two documents, only the whole-document No: the all-documents question is asked, enabled",
+         2,
+         {{kWholeDocQuestion, kNo}},
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sentence);
         Host::Get().Reset();
         ClearPreferences();
         simhost::LoadedPlugin& plugin = Start();
-        for (int i = 0; i < row.documents; ++i) NewScore();
-        for (const auto& [question, answer] : row.remembered) RememberAnswer(question, answer);
+        for (int i = 0; i < row.documents; ++i)
+            NewScore();
+        for (const auto& [question, answer] : row.remembered)
+            RememberAnswer(question, answer);
         EXPECT_EQ(plugin.MenuStatus(0), row.status);
     }
 }

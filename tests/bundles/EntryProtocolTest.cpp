@@ -30,7 +30,9 @@ protected:
     std::string PluginMenuOutline() { return platform::menu::Outline(simhost::PluginMenu()); }
 };
 
-std::u16string U16(const std::string& text) { return platform::text::Utf8ToUtf16(text).value(); }
+std::u16string U16(const std::string& text) {
+    return platform::text::Utf8ToUtf16(text).value();
+}
 
 TEST_F(EntryProtocolTest, MainFindsTheHostBundleAndAnswersOnlyWithArguments) {
     LoadedPlugin& plugin = Load();
@@ -57,7 +59,10 @@ struct VersionCase {
 
 const VersionCase kVersionCases[] = {
     {"the interface version is recorded and answered unchanged", {}, 0x1A100000, 0x1A100000, 0x1A100000},
-    {"a later host is answered its version + 1 and nothing is recorded", {0x19000000}, 0x1A100001, 0x1A100002,
+    {"a later host is answered its version + 1 and nothing is recorded",
+     {0x19000000},
+     0x1A100001,
+     0x1A100002,
      0x19000000},
     {"a later host leaves the initial version", {}, 0x1A100001, 0x1A100002, 0x1A100000},
     {"an older host is recorded and answered 0x19400000", {}, 0x19000000, 0x19400000, 0x19000000},
@@ -72,7 +77,8 @@ TEST_F(EntryProtocolTest, VersionAnswersAndRecords) {
         char program[] = "host";
         char* argv[] = {program, nullptr};
         ASSERT_EQ(plugin.Main(1, argv), 1);
-        for (uint32_t earlier : row.earlierCalls) plugin.Version(earlier);
+        for (uint32_t earlier : row.earlierCalls)
+            plugin.Version(earlier);
         EXPECT_EQ(plugin.Version(row.hostVersion), row.answer);
         uint8_t flags = 0;
         ASSERT_EQ(plugin.Init(&flags), 1);

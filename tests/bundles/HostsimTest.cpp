@@ -31,7 +31,8 @@ protected:
         const std::string outPath = Home() + "/hostsim.out";
         args.insert(args.begin(), TAVI_HOSTSIM);
         std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -74,12 +75,12 @@ TEST_F(HostsimTest, PrintsThePluginMenuOfTheBundlesItLoaded) {
 }
 
 TEST_F(HostsimTest, InvokesAMenuItemOnAScoreAndWritesTheScore) {
-    const std::string score = WriteFile(
-        "in.json", R"({"title": "Etude", "staves": 2, "measures": 3,
+    const std::string score = WriteFile("in.json", R"({"title": "Etude", "staves": 2, "measures": 3,
                        "selection": {"start": {"list": 0, "slot": 1, "measure": 1, "pos": 0},
                                      "end": {"list": 0, "slot": 2, "measure": 3, "pos": 2147483647}}})");
     const std::string out = Home() + "/out.json";
-    const ProcessRun run = Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--out", out});
+    const ProcessRun run =
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--out", out});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("alert: trail: ReadConfig(stored=0 runs=0) DoDialog WriteConfig DoPlugIn("),
               std::string::npos)

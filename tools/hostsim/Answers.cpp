@@ -78,7 +78,8 @@ ScopedAnswers::ScopedAnswers(const Answers& answers) {
 }
 
 ScopedAnswers::~ScopedAnswers() {
-    for (const Saved& each : saved_) platform::prefs::SetValue(each.key, each.value, kDomain);
+    for (const Saved& each : saved_)
+        platform::prefs::SetValue(each.key, each.value, kDomain);
     if (!saved_.empty()) platform::prefs::Synchronize(kDomain);
 }
 

@@ -48,13 +48,20 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         bool ok = true;
-        if (flag == "--bundles") ok = TakeValue(argc, argv, i, options.bundles);
-        else if (flag == "--menu") options.menu = true;
-        else if (flag == "--invoke") ok = TakeValue(argc, argv, i, options.invoke);
-        else if (flag == "--score") ok = TakeValue(argc, argv, i, options.score);
-        else if (flag == "--answers") ok = TakeValue(argc, argv, i, options.answers);
-        else if (flag == "--out") ok = TakeValue(argc, argv, i, options.out);
-        else ok = false;
+        if (flag == "--bundles")
+            ok = TakeValue(argc, argv, i, options.bundles);
+        else if (flag == "--menu")
+            options.menu = true;
+        else if (flag == "--invoke")
+            ok = TakeValue(argc, argv, i, options.invoke);
+        else if (flag == "--score")
+            ok = TakeValue(argc, argv, i, options.score);
+        else if (flag == "--answers")
+            ok = TakeValue(argc, argv, i, options.answers);
+        else if (flag == "--out")
+            ok = TakeValue(argc, argv, i, options.out);
+        else
+            ok = false;
         if (!ok) return std::nullopt;
     }
     if (options.bundles.empty()) return std::nullopt;
@@ -63,11 +70,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string Utf8(const std::u16string& text) { return platform::text::Utf16ToUtf8(text).value_or("?"); }
+std::string Utf8(const std::u16string& text) {
+    return platform::text::Utf16ToUtf8(text).value_or("?");
+}
 
 void PrintAlerts(size_t from) {
     const auto& alerts = simhost::Host::Get().Alerts();
-    for (size_t i = from; i < alerts.size(); ++i) std::cout << "alert: " << Utf8(alerts[i].text) << "\n";
+    for (size_t i = from; i < alerts.size(); ++i)
+        std::cout << "alert: " << Utf8(alerts[i].text) << "\n";
 }
 
 // Runs the menu command on the score; answers the process's exit status.
@@ -123,13 +133,15 @@ int main(int argc, char** argv) {
     simhost::Host::Get();
     std::vector<std::string> errors;
     auto plugins = simhost::LoadAllBundles(options->bundles, &errors);
-    for (const std::string& error : errors) std::cerr << "hostsim: " << error << "\n";
+    for (const std::string& error : errors)
+        std::cerr << "hostsim: " << error << "\n";
     simhost::FinishLaunching();
 
     if (options->menu) std::cout << platform::menu::Outline(simhost::PluginMenu());
     const int status = options->invoke.empty() ? 0 : InvokeOnScore(*options);
 
-    for (auto& plugin : plugins) plugin->Terminate();
+    for (auto& plugin : plugins)
+        plugin->Terminate();
     plugins.clear();
     return status;
 }

@@ -31,7 +31,7 @@ struct PluginMenuItem {
     std::u16string text2;       // offset 512: the second copy of the menu text
     int16_t value768 = 0;
     int16_t value770 = 0;
-    bool opensDialog = false;   // bit 0 of byte 778
+    bool opensDialog = false; // bit 0 of byte 778
 };
 
 // Reads a menu-item record as the host does; texts stop at their terminator or at the field's end.

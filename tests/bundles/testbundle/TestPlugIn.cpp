@@ -45,7 +45,8 @@ public:
         if (!m_invoked) return;
         const std::string text = "trail:" + m_trail;
         eUniChar16 units[1024] = {};
-        for (size_t i = 0; i < text.size() && i + 1 < sizeof units / sizeof units[0]; ++i) units[i] = eUniChar16(text[i]);
+        for (size_t i = 0; i < text.size() && i + 1 < sizeof units / sizeof units[0]; ++i)
+            units[i] = eUniChar16(text[i]);
         FX_AlertMessage_UTF16(m_window, 0, 0, units, kHostInterfaceVersion);
     }
 
@@ -87,8 +88,8 @@ public:
         Step("DoPlugIn(command=" + std::to_string(CommandIndex()) + " saved=" + std::to_string(SavedSettingIndex()) +
              " skip=" + std::to_string(SkipOptions()) + " wholeMeasures=" + std::to_string(WholeMeasures()) +
              " wholeStaves=" + std::to_string(WholeStaves()) + " noSelection=" + std::to_string(NoSelection()) +
-             " allDocuments=" + std::to_string(AllDocuments()) + " name=" + Name() + " region=" + Point(region.start) + "-" +
-             Point(region.end) + ")");
+             " allDocuments=" + std::to_string(AllDocuments()) + " name=" + Name() + " region=" + Point(region.start) +
+             "-" + Point(region.end) + ")");
         return 1;
     }
 
@@ -103,7 +104,8 @@ private:
         eUniChar16 name[64] = {};
         EffectiveInstanceName(name, sizeof name / sizeof name[0], 0);
         std::string text;
-        for (const eUniChar16* unit = name; *unit; ++unit) text.push_back(*unit < 0x80 ? char(*unit) : '?');
+        for (const eUniChar16* unit = name; *unit; ++unit)
+            text.push_back(*unit < 0x80 ? char(*unit) : '?');
         return text;
     }
 

@@ -53,6 +53,13 @@ struct EREGION {
     EMUSICPOINT start;
     EMUSICPOINT end;
 };
+// A range of measures and positions (EDU; 0x7FFFFFFF = end of the measure); the end is inclusive.
+struct EXMEASRANGE {
+    int16_t startMeas;
+    int32_t startPos;
+    int16_t endMeas;
+    int32_t endPos;
+};
 #pragma pack(pop)
 static_assert(sizeof(EMUSICPOINT) == 10);
 static_assert(offsetof(EMUSICPOINT, slot) == 2);
@@ -60,5 +67,9 @@ static_assert(offsetof(EMUSICPOINT, meas) == 4);
 static_assert(offsetof(EMUSICPOINT, pos) == 6);
 static_assert(sizeof(EREGION) == 20);
 static_assert(offsetof(EREGION, end) == 10);
+static_assert(sizeof(EXMEASRANGE) == 12);
+static_assert(offsetof(EXMEASRANGE, startPos) == 2);
+static_assert(offsetof(EXMEASRANGE, endMeas) == 6);
+static_assert(offsetof(EXMEASRANGE, endPos) == 8);
 
 constexpr int32_t kEndOfMeasure = 0x7FFFFFFF;

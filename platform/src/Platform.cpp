@@ -8,7 +8,11 @@
 #include "platform/menu.h"
 #include "platform/notifications.h"
 #include "platform/preferences.h"
+#include "platform/runtime.h"
+#include "platform/screen.h"
+#include "platform/timer.h"
 #include "platform/url.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -16,6 +20,10 @@ namespace platform {
 void ResetAllForTesting() {
     notify::ResetForTesting();
     menu::ResetForTesting();
+    timer::ResetForTesting();
+    ui::WindowsResetForTesting();
+    ui::ScreensResetForTesting();
+    runtime::ResetForTesting();
     prefs::ResetForTesting();
     BundleRegistryResetForTesting();
     keys::ResetForTesting();

@@ -16,10 +16,11 @@
 
 namespace simhost {
 
-// What an undoable edit snapshots and a cancel restores. Records the host keeps per view (pages,
-// systems, a part's own copies of linked records) will get stores of their own here, by part.
+// What an undoable edit snapshots and a cancel restores. How views see the stores: ViewRecords.h.
 struct DocumentContent {
-    RecordStore records;  // the score's records
+    RecordStore records;                  // the score's records: linked records and the score's per-view ones
+    std::map<int16_t, RecordStore> parts; // by part id: the part's per-view records and its own copies of
+                                          // linked records; no entry when the part has none
     int16_t staves = 0;   // slots of the score's staff list, set through the API
     int16_t measures = 0; // set through the API
     bool operator==(const DocumentContent&) const = default;

@@ -1,5 +1,7 @@
-// Host functions of the record store and of undoable edits; they act on the current document.
+// Host functions of the record store and of undoable edits; they act on the current document, and
+// the record functions on its current view (ViewRecords.h).
 #include "HostState.h"
+#include "ViewRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +50,7 @@ bool BytesIn(const char* function, const void* buffer, ufourbyte size, RecordByt
 tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size) {
     Document* document = RecordCallDocument(function, id, size, true);
     if (!document) return false;
-    const RecordStore& records = document->content.records;
+    const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
     const RecordBytes* bytes = !forward                  ? records.Previous(tag, key)
                                : IsNewRecordKey(tag, *id) ? records.First(tag, key)
@@ -59,14 +61,15 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
     return true;
 }
 
-using Write = bool (RecordStore::*)(uint32_t, RecordKey&, const RecordBytes&);
+using Write = bool (ViewRecords::*)(uint32_t, RecordKey&, const RecordBytes&);
 
 tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size) {
     Document* document = RecordCallDocument(function, id, nullptr, false);
     RecordBytes bytes;
     if (!document || !BytesIn(function, buffer, size, bytes)) return false;
     RecordKey key = KeyFromId(tag, *id);
-    if (!(document->content.records.*write)(tag, key, bytes)) return false;
+    ViewRecords records(document->content, document->currentPart);
+    if (!(records.*write)(tag, key, bytes)) return false;
     WriteKey(tag, key, *id);
     return true;
 }
@@ -87,7 +90,7 @@ Document* OpenEdit(const char* function) {
 tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
     Document* document = RecordCallDocument("FX_LoadEData", id, size, true);
     if (!document) return false;
-    const RecordBytes* bytes = document->content.records.Find(tag, KeyFromId(tag, *id));
+    const RecordBytes* bytes = ViewRecords(document->content, document->currentPart).Find(tag, KeyFromId(tag, *id));
     if (!bytes) return false;
     CopyOut(*bytes, buffer, size);
     return true;
@@ -102,16 +105,16 @@ tbool FX_PreviousEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size
 }
 
 tbool FX_SaveEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
-    return Store("FX_SaveEData", &RecordStore::Save, tag, id, buffer, size);
+    return Store("FX_SaveEData", &ViewRecords::Save, tag, id, buffer, size);
 }
 
 tbool FX_CreateEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
-    return Store("FX_CreateEData", &RecordStore::Create, tag, id, buffer, size);
+    return Store("FX_CreateEData", &ViewRecords::Create, tag, id, buffer, size);
 }
 
 tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     Document* document = RecordCallDocument("FX_DeleteEData", id, nullptr, false);
-    return document && document->content.records.Delete(tag, KeyFromId(tag, *id));
+    return document && ViewRecords(document->content, document->currentPart).Delete(tag, KeyFromId(tag, *id));
 }
 
 tbool FX_StartFinaleEdit_UTF16(const eUniChar16* name, ufourbyte) {

@@ -167,8 +167,15 @@ bool RecordStore::Create(uint32_t tag, RecordKey& key, const RecordBytes& bytes)
 }
 
 bool RecordStore::Delete(uint32_t tag, const RecordKey& key) {
+    if (!Find(tag, key)) return false;
+    Withdraw(tag, key);
+    return true;
+}
+
+void RecordStore::Withdraw(uint32_t tag, const RecordKey& key) {
     const auto records = tags_.find(tag);
-    if (records == tags_.end() || !records->second.erase(key)) return false;
+    if (records == tags_.end()) return;
+    records->second.erase(key);
     const int incidence = KeyFieldsOf(tag).incidence;
     if (incidence >= 0) {
         // Later incidences of the key move down by one, lowest first, into the place just freed.
@@ -180,7 +187,6 @@ bool RecordStore::Delete(uint32_t tag, const RecordKey& key) {
         }
     }
     if (records->second.empty()) tags_.erase(records);
-    return true;
 }
 
 void RecordStore::Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) { tags_[tag][key] = bytes; }

@@ -1,4 +1,4 @@
-// The records of one document (or, later, of one view): raw bytes under tag and key, kept in the
+// The records of one document's score, or one part's own records: raw bytes under tag and key, kept in the
 // host's order so that next/previous walks are plain map steps.
 #pragma once
 
@@ -62,6 +62,9 @@ public:
     bool Create(uint32_t tag, RecordKey& key, const RecordBytes& bytes);
     // Removes a record; the later incidences of the same key move down by one.
     bool Delete(uint32_t tag, const RecordKey& key);
+    // As Delete, also when this store lacks the key itself: its later incidences still move down
+    // (a part's copies follow a delete in the score's store).
+    void Withdraw(uint32_t tag, const RecordKey& key);
     // Stores bytes under an explicit key, replacing what is there (set-up and score files).
     void Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes);
 

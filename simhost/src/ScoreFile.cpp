@@ -1,6 +1,7 @@
 #include "simhost/ScoreFile.h"
 
 #include "HostState.h"
+#include "ViewRecords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +108,35 @@ struct ParsedScore {
     std::vector<Part> parts;
     std::optional<EREGION> selection;
     RecordStore records;
+    std::map<int16_t, RecordStore> partRecords; // by part id: each part's own records
 };
+
+bool ReadRecord(Reader& reader, const json& record, RecordStore& records);
+
+// A part's own records: its per-view records and its copies of linked records (ViewRecords.h).
+bool ReadPartRecords(Reader& reader, const json& part, int16_t id, ParsedScore& score) {
+    const auto records = part.find("records");
+    if (records == part.end()) return true;
+    if (!records->is_array()) return reader.Fail("the records of part " + std::to_string(id) + " are not an array");
+    RecordStore store;
+    for (const auto& record : *records)
+        if (!ReadRecord(reader, record, store)) return false;
+    if (store.Count(0) != 0) score.partRecords[id] = std::move(store);
+    return true;
+}
+
+// A part copies only records the score has.
+bool CheckPartCopies(Reader& reader, const ParsedScore& score) {
+    for (const auto& [id, store] : score.partRecords)
+        for (const auto& [tag, byKey] : store.All()) {
+            if (IsPerViewTag(tag)) continue;
+            for (const auto& [key, bytes] : byKey)
+                if (!score.records.Find(tag, key))
+                    return reader.Fail("part " + std::to_string(id) + " record " + TagText(tag) +
+                                       ": a copy of a record the score lacks");
+        }
+    return true;
+}
 
 bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
     if (!parts.is_array()) return reader.Fail("\"parts\" is not an array");
@@ -115,12 +144,14 @@ bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
     for (const auto& part : parts) {
         int64_t id;
         if (!part.is_object()) return reader.Fail("a part is not an object");
-        if (!reader.OnlyKeys(part, {"id", "name"}, "part") || !reader.Int(part, "id", 1, INT16_MAX, id, true))
+        if (!reader.OnlyKeys(part, {"id", "name", "records"}, "part") ||
+            !reader.Int(part, "id", 1, INT16_MAX, id, true))
             return false;
         if (!ids.insert(int16_t(id)).second) return reader.Fail("part " + std::to_string(id) + " given twice");
         const auto name = part.find("name");
         if (name != part.end() && !name->is_string()) return reader.Fail("a part name is not text");
         score.parts.push_back({int16_t(id), name != part.end() ? name->get<std::string>() : std::string()});
+        if (!ReadPartRecords(reader, part, int16_t(id), score)) return false;
     }
     std::sort(score.parts.begin(), score.parts.end(), [](const Part& a, const Part& b) { return a.id < b.id; });
     return true;
@@ -183,11 +214,12 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     score.measures = int16_t(measures);
     if (file.contains("parts") && !ReadParts(reader, file["parts"], score)) return false;
     if (file.contains("selection") && !ReadSelection(reader, file["selection"], score)) return false;
-    if (!file.contains("records")) return true;
-    if (!file["records"].is_array()) return reader.Fail("\"records\" is not an array");
-    for (const auto& record : file["records"])
-        if (!ReadRecord(reader, record, score.records)) return false;
-    return true;
+    if (file.contains("records")) {
+        if (!file["records"].is_array()) return reader.Fail("\"records\" is not an array");
+        for (const auto& record : file["records"])
+            if (!ReadRecord(reader, record, score.records)) return false;
+    }
+    return CheckPartCopies(reader, score);
 }
 
 json PointJson(const EMUSICPOINT& point) {
@@ -260,6 +292,7 @@ ScoreLoadResult LoadScore(const json& file) {
     document.content.records = std::move(score.records);
     document.content.staves = score.staves;
     document.content.measures = score.measures;
+    document.content.parts = std::move(score.partRecords);
     document.parts = std::move(score.parts);
     document.selection = score.selection;
     return {id, {}};
@@ -285,7 +318,12 @@ json SaveScore(int16_t document) {
     const Document* found = Host::Get().Internal().Find(document);
     if (!found) return nullptr;
     json parts = json::array();
-    for (const auto& part : found->parts) parts.push_back({{"id", part.id}, {"name", part.name}});
+    for (const auto& part : found->parts) {
+        json entry = {{"id", part.id}, {"name", part.name}};
+        if (const auto own = found->content.parts.find(part.id); own != found->content.parts.end())
+            entry["records"] = RecordsJson(own->second);
+        parts.push_back(std::move(entry));
+    }
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};

@@ -111,6 +111,13 @@ public:
     bool PutRecord(int16_t document, uint32_t tag, const EDataID& id, const std::vector<uint8_t>& bytes);
     std::optional<std::vector<uint8_t>> GetRecord(int16_t document, uint32_t tag, const EDataID& id) const;
     size_t RecordCount(int16_t document, uint32_t tag) const; // tag 0: every tag
+    // A record as the view part (0 = the score) of a document sees it (a part sees its own copy of
+    // a linked record, else the score's), and a part's own record under a key: its per-view record
+    // or its copy of a linked record. nullopt when there is none.
+    std::optional<std::vector<uint8_t>> GetRecordInView(int16_t document, int16_t part, uint32_t tag,
+                                                        const EDataID& id) const;
+    std::optional<std::vector<uint8_t>> GetPartOwnRecord(int16_t document, int16_t part, uint32_t tag,
+                                                         const EDataID& id) const;
 
     // Undoable edits: the undo steps made by outermost edits, oldest first, and the depth of the
     // edits open in a document.

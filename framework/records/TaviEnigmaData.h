@@ -185,6 +185,9 @@ public:
     virtual tbool IsThis(const EDataID& id) const = 0;
     // Whether the settings-copy value is a full serialization (else the raw structure). 0.
     virtual tbool IsSerializedValueASerialization() const;
+    // Wrappers made on the heap (owners' dependents, CreateSameType ...) may be deleted through
+    // any base.
+    virtual ~TaviEnigmaData() = default;
 
     // ---- Loading and walking ----
 
@@ -311,8 +314,6 @@ protected:
                    twobyte zeroOnInit);
     TaviEnigmaData(const TaviEnigmaData&) = default;
     TaviEnigmaData& operator=(const TaviEnigmaData&) = default;
-    // Not deleted through this base (the preference template adds a virtual destructor).
-    ~TaviEnigmaData() = default;
 
     // How the record cache files this record: cmper1 * 65536 + cmper2.
     ufourbyte OrderingKey() const;

@@ -34,7 +34,6 @@ protected:
     using TaviEnigmaData::TaviEnigmaData;
     TaviEnigmaPref(const TaviEnigmaPref&) = default;
     TaviEnigmaPref& operator=(const TaviEnigmaPref&) = default;
-    ~TaviEnigmaPref() = default;
 };
 
 // The preference of structure T under Tag with a number.
@@ -45,9 +44,6 @@ public:
         : TaviRecordOf<T, TaviEnigmaPref>(Tag, number, TaviEnigmaData::kNewRecord, 0, Version, 1) {
         this->Init(0);
     }
-    TaviPrefTemplate(const TaviPrefTemplate&) = default;
-    TaviPrefTemplate& operator=(const TaviPrefTemplate&) = default;
-    virtual ~TaviPrefTemplate() = default;
 };
 
 // A small generic preference: tag 'ot' followed by the two decimal digits of N, record Number, a

@@ -22,7 +22,6 @@ protected:
     using TaviEnigmaData::TaviEnigmaData;
     TaviOther(const TaviOther&) = default;
     TaviOther& operator=(const TaviOther&) = default;
-    ~TaviOther() = default;
 };
 
 class TaviDetail : public TaviEnigmaData {
@@ -36,7 +35,6 @@ protected:
     using TaviEnigmaData::TaviEnigmaData;
     TaviDetail(const TaviDetail&) = default;
     TaviDetail& operator=(const TaviDetail&) = default;
-    ~TaviDetail() = default;
 };
 
 // An 'other' record of structure T under Tag, keyed {cmper, inci}.

@@ -1,8 +1,7 @@
 // Host functions about documents, part views, selection, windows, alerts, pickers and menu
 // commands.
 #include "HostState.h"
-
-#include "platform/url.h"
+#include "WindowInfo.h"
 
 namespace simhost::impl {
 
@@ -66,11 +65,7 @@ tbool FX_GetCurrentWindowInfo(EWINDOWINFO* info, ufourbyte) {
     }
     const Document* document = S().Current();
     if (!document) return false;
-    info->path.url = document->view.path.empty() ? nullptr : platform::UrlCreate(document->view.path);
-    info->document = document->id;
-    info->pageView = document->view.pageView ? 1 : 0;
-    info->viewPercent = document->view.viewPercent;
-    info->currentPage = document->view.currentPage;
+    FillWindowInfo(*document, info);
     return true;
 }
 

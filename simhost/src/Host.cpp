@@ -2,6 +2,7 @@
 
 #include "host/identifiers.h"
 #include "platform/bundle.h"
+#include "simhost/Dialogs.h"
 #include "simhost/HostFunctions.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ Host::State& Host::Internal() { return *state_; }
 
 void Host::Reset() {
     state_ = std::make_unique<State>();
+    Dialogs::Get().Reset();
     // Registering under the same identifier again keeps the platform's bundle (so a bundle that
     // holds it keeps working) and moves the registry generation on.
     const std::string library = platform::ExecutablePathForAddress(reinterpret_cast<const void*>(&fx::Lookup));

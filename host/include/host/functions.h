@@ -3,6 +3,7 @@
 // own names and publishes them by name, so nothing interposes on the glue.
 #pragma once
 
+#include "host/dialogs.h"
 #include "host/types.h"
 #include "host/window.h"
 

@@ -350,7 +350,7 @@ tbool Send(OpenDialog& dialog, unsigned message, long wParam, long lParam) {
     ++dialog.dispatching;
     const tbool answer = dialog.handler ? dialog.handler(dialog.handle, message, wParam, lParam, dialog.data) : 0;
     --dialog.dispatching;
-    S().messages[index].answer = answer;
+    if (index < S().messages.size()) S().messages[index].answer = answer; // unless a handler cleared the logs
     return answer;
 }
 

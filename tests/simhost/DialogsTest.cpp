@@ -222,6 +222,27 @@ TEST_F(DialogsTest, ModelessWindowStaysOpenTicksWithTheClockAndTakesActions) {
     EXPECT_EQ(dialogs_.Messages().back(), Message(100, hostdlg::kDestroy));
 }
 
+TEST_F(DialogsTest, ModalTicksComeFromTheScriptNotTheClock) {
+    WriteStandardResource(100);
+    std::vector<long> timers;
+    Handler handler{[&timers](OpaqueCocoaWindow* window, unsigned message, long wParam, long) -> tbool {
+        if (message == hostdlg::kInitialize) {
+            fx::FX_SetTimer(window, 2, 100, V);
+            fx::FX_SetTimer(window, 1, 500, V);
+        }
+        if (message == hostdlg::kTimer) timers.push_back(wParam);
+        if (message == hostdlg::kTimer && timers.size() == 3) fx::FX_KillTimer(window, 2, V);
+        if (message == hostdlg::kCommand && wParam == 1) fx::FX_EndDialog(window, V);
+        return 1;
+    }};
+    user_.Tick(3).Press(1);
+    ASSERT_TRUE(Show(100, handler, true));
+    // Each tick fires every running timer once, in the order of their ids.
+    EXPECT_EQ(timers, (std::vector<long>{1, 2, 1, 1}));
+    EXPECT_EQ(platform::timer::Now(), 0);
+    EXPECT_EQ(platform::timer::Advance(1000), 0); // the dialog's timers went with it
+}
+
 TEST_F(DialogsTest, EndingFromInsideAHandlerDestroysAfterTheHandlerReturns) {
     WriteStandardResource(100);
     bool openAfterEnd = false;

@@ -1,3 +1,4 @@
+#include "DocumentDefaults.h"
 #include "HostState.h"
 
 #include "host/identifiers.h"
@@ -92,6 +93,7 @@ int16_t Host::NewDocument(const std::string& title) {
     Document& document = state_->documents[id];
     document.id = id;
     document.title = title;
+    AddDefaultPreferences(document.content.records);
     state_->current = id;
     return id;
 }

@@ -1,5 +1,6 @@
 // Host functions of the record store and of undoable edits; they act on the current document, and
 // the record functions on its current view (ViewRecords.h).
+#include "CellRecords.h"
 #include "HostState.h"
 #include "ViewRecords.h"
 
@@ -25,7 +26,8 @@ Document* RecordCallDocument(const char* function, const EDataID* id, const ufou
 
 // Copies a found record out as a load does: min(stored, asked) bytes, the rest of what was asked
 // zeroed, the stored size reported. Without a buffer only the size is reported.
-void CopyOut(const RecordBytes& bytes, void* buffer, ufourbyte* size) {
+void CopyOut(uint32_t tag, const RecordBytes& bytes, void* buffer, ufourbyte* size) {
+    if (buffer && IsCellCall(tag, *size)) return CellOut(bytes, buffer, size);
     if (buffer) {
         const size_t copied = std::min<size_t>(bytes.size(), *size);
         if (copied) std::memcpy(buffer, bytes.data(), copied);
@@ -35,10 +37,14 @@ void CopyOut(const RecordBytes& bytes, void* buffer, ufourbyte* size) {
 }
 
 // The bytes a save or create writes; false (misuse) for a null buffer with a size.
-bool BytesIn(const char* function, const void* buffer, ufourbyte size, RecordBytes& bytes) {
+bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte size, RecordBytes& bytes) {
     if (!buffer && size) {
         S().ReportMisuse(function, "null buffer with a size");
         return false;
+    }
+    if (IsCellCall(tag, size)) {
+        bytes = CellIn(buffer);
+        return true;
     }
     const auto* begin = static_cast<const uint8_t*>(buffer);
     bytes.assign(begin, begin + (buffer ? size : 0));
@@ -57,7 +63,7 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
                                                           : records.Next(tag, key);
     if (!bytes) return false;
     WriteKey(tag, key, *id);
-    CopyOut(*bytes, buffer, size);
+    CopyOut(tag, *bytes, buffer, size);
     return true;
 }
 
@@ -66,7 +72,7 @@ using Write = bool (ViewRecords::*)(uint32_t, RecordKey&, const RecordBytes&);
 tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size) {
     Document* document = RecordCallDocument(function, id, nullptr, false);
     RecordBytes bytes;
-    if (!document || !BytesIn(function, buffer, size, bytes)) return false;
+    if (!document || !BytesIn(function, tag, buffer, size, bytes)) return false;
     RecordKey key = KeyFromId(tag, *id);
     ViewRecords records(document->content, document->currentPart);
     if (!(records.*write)(tag, key, bytes)) return false;
@@ -92,7 +98,7 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
     if (!document) return false;
     const RecordBytes* bytes = ViewRecords(document->content, document->currentPart).Find(tag, KeyFromId(tag, *id));
     if (!bytes) return false;
-    CopyOut(*bytes, buffer, size);
+    CopyOut(tag, *bytes, buffer, size);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "simhost/ScoreFile.h"
 
+#include "DocumentDefaults.h"
 #include "HostState.h"
+#include "ScorePreferences.h"
 #include "ViewRecords.h"
 
 #include <algorithm>
@@ -201,7 +203,9 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
 
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     if (!file.is_object()) return reader.Fail("a score file is a JSON object");
-    if (!reader.OnlyKeys(file, {"title", "staves", "measures", "parts", "selection", "records"}, "score")) return false;
+    if (!reader.OnlyKeys(file, {"title", "staves", "measures", "parts", "selection", "preferences", "records"},
+                         "score"))
+        return false;
     if (file.contains("title")) {
         if (!file["title"].is_string()) return reader.Fail("\"title\" is not text");
         score.title = file["title"].get<std::string>();
@@ -214,6 +218,8 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     score.measures = int16_t(measures);
     if (file.contains("parts") && !ReadParts(reader, file["parts"], score)) return false;
     if (file.contains("selection") && !ReadSelection(reader, file["selection"], score)) return false;
+    if (file.contains("preferences") && !ReadPreferenceRecords(file["preferences"], score.records, reader.error))
+        return false;
     if (file.contains("records")) {
         if (!file["records"].is_array()) return reader.Fail("\"records\" is not an array");
         for (const auto& record : file["records"])
@@ -289,6 +295,7 @@ ScoreLoadResult LoadScore(const json& file) {
     Host& host = Host::Get();
     const int16_t id = host.NewDocument(score.title);
     Document& document = *host.Internal().Find(id);
+    AddMissingDefaultPreferences(score.records);
     document.content.records = std::move(score.records);
     document.content.staves = score.staves;
     document.content.measures = score.measures;
@@ -332,7 +339,8 @@ json SaveScore(int16_t document) {
             {"measures", found->content.measures},
             {"parts", parts},
             {"selection", selection},
-            {"records", RecordsJson(found->content.records)}};
+            {"preferences", PreferenceRecordsJson(found->content.records)},
+            {"records", RecordsJson(WithoutReadablePreferences(found->content.records))}};
 }
 
 bool SaveScoreFile(int16_t document, const std::string& path) {

@@ -1,0 +1,315 @@
+#include "ScorePreferences.h"
+
+#include "DocumentDefaults.h"
+#include "host/prefs.h"
+#include "host/tags.h"
+#include "simhost/ScoreFile.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+namespace simhost {
+
+namespace {
+
+using json = nlohmann::json;
+
+// One named field of a host structure: count consecutive values of width bytes at offset.
+struct FieldInfo {
+    const char* name;
+    size_t offset;
+    size_t width; // 2 or 4
+    bool isSigned;
+    size_t count; // 1, or the length of an array field
+};
+
+template <class Member> constexpr FieldInfo MakeField(const char* name, size_t offset) {
+    using Element = std::remove_all_extents_t<Member>;
+    static_assert(sizeof(Element) == 2 || sizeof(Element) == 4, "fields are 16- or 32-bit");
+    return {name, offset, sizeof(Element), std::is_signed_v<Element>, sizeof(Member) / sizeof(Element)};
+}
+
+#define FIELD(T, member) MakeField<decltype(T::member)>(#member, offsetof(T, member))
+
+// Whether the fields cover every byte of a structure of size bytes, in order and without overlap.
+template <size_t N> constexpr bool CoversExactly(const std::array<FieldInfo, N>& fields, size_t size) {
+    size_t next = 0;
+    for (const auto& field : fields) {
+        if (field.offset != next) return false;
+        next += field.width * field.count;
+    }
+    return next == size;
+}
+
+constexpr std::array kDistanceFields = {
+    FIELD(EDTDistancePrefs, acci0),          FIELD(EDTDistancePrefs, acci1),
+    FIELD(EDTDistancePrefs, acci2),          FIELD(EDTDistancePrefs, acci3),
+    FIELD(EDTDistancePrefs, musicChars0),    FIELD(EDTDistancePrefs, musicChars1),
+    FIELD(EDTDistancePrefs, musicChars2),    FIELD(EDTDistancePrefs, barline0),
+    FIELD(EDTDistancePrefs, barline1),       FIELD(EDTDistancePrefs, barline2),
+    FIELD(EDTDistancePrefs, beamSeparation), FIELD(EDTDistancePrefs, beam1),
+    FIELD(EDTDistancePrefs, clefChangeOffset), FIELD(EDTDistancePrefs, clef1),
+    FIELD(EDTDistancePrefs, clef2),          FIELD(EDTDistancePrefs, dot0),
+    FIELD(EDTDistancePrefs, dot1),           FIELD(EDTDistancePrefs, dot2),
+    FIELD(EDTDistancePrefs, dot3),           FIELD(EDTDistancePrefs, grace0),
+    FIELD(EDTDistancePrefs, keySig0),        FIELD(EDTDistancePrefs, keySig1),
+    FIELD(EDTDistancePrefs, keySig2),        FIELD(EDTDistancePrefs, keySig3),
+    FIELD(EDTDistancePrefs, notesRests0),    FIELD(EDTDistancePrefs, notesRests1),
+    FIELD(EDTDistancePrefs, stem0),          FIELD(EDTDistancePrefs, timeSig0),
+    FIELD(EDTDistancePrefs, timeSig1),       FIELD(EDTDistancePrefs, timeSig2),
+    FIELD(EDTDistancePrefs, timeSig3),       FIELD(EDTDistancePrefs, timeSig4),
+    FIELD(EDTDistancePrefs, tupletStemUpOffset), FIELD(EDTDistancePrefs, tupletStemDownOffset),
+    FIELD(EDTDistancePrefs, partsSystemDistance), FIELD(EDTDistancePrefs, scoreSystemDistance),
+};
+static_assert(CoversExactly(kDistanceFields, sizeof(EDTDistancePrefs)));
+
+constexpr std::array kSizeFields = {
+    FIELD(EDTSizePrefs, barline3), FIELD(EDTSizePrefs, barline4), FIELD(EDTSizePrefs, barline5),
+    FIELD(EDTSizePrefs, beamWidth), FIELD(EDTSizePrefs, beam3),  FIELD(EDTSizePrefs, grace1),
+    FIELD(EDTSizePrefs, grace2),   FIELD(EDTSizePrefs, grace3),   FIELD(EDTSizePrefs, lines0),
+    FIELD(EDTSizePrefs, lines1),   FIELD(EDTSizePrefs, lines2),   FIELD(EDTSizePrefs, lines3),
+    FIELD(EDTSizePrefs, lines4),   FIELD(EDTSizePrefs, lines5),   FIELD(EDTSizePrefs, lines6),
+    FIELD(EDTSizePrefs, lines7),   FIELD(EDTSizePrefs, stems1),   FIELD(EDTSizePrefs, stems2),
+    FIELD(EDTSizePrefs, stems3),   FIELD(EDTSizePrefs, stems4),   FIELD(EDTSizePrefs, stems5),
+    FIELD(EDTSizePrefs, tieThickness), FIELD(EDTSizePrefs, tupletBracketThickness),
+    FIELD(EDTSizePrefs, reserved54),
+};
+static_assert(CoversExactly(kSizeFields, sizeof(EDTSizePrefs)));
+
+constexpr std::array kMiscFields = {
+    FIELD(EDTMiscDocPrefs, barline6),   FIELD(EDTMiscDocPrefs, barline7),   FIELD(EDTMiscDocPrefs, barline8),
+    FIELD(EDTMiscDocPrefs, barline9),   FIELD(EDTMiscDocPrefs, barline10),  FIELD(EDTMiscDocPrefs, barline11),
+    FIELD(EDTMiscDocPrefs, barline12),  FIELD(EDTMiscDocPrefs, beamStyle),  FIELD(EDTMiscDocPrefs, beamOptions),
+    FIELD(EDTMiscDocPrefs, beamSlope),  FIELD(EDTMiscDocPrefs, clefOnlyOnFirstSystem),
+    FIELD(EDTMiscDocPrefs, clef4),      FIELD(EDTMiscDocPrefs, clefChangePercent),
+    FIELD(EDTMiscDocPrefs, lines8),     FIELD(EDTMiscDocPrefs, dot4),       FIELD(EDTMiscDocPrefs, grace4),
+    FIELD(EDTMiscDocPrefs, grace5),     FIELD(EDTMiscDocPrefs, keySig4),    FIELD(EDTMiscDocPrefs, keySig5),
+    FIELD(EDTMiscDocPrefs, keySig6),    FIELD(EDTMiscDocPrefs, keySig7),    FIELD(EDTMiscDocPrefs, keySig8),
+    FIELD(EDTMiscDocPrefs, timeSig5),   FIELD(EDTMiscDocPrefs, timeSig6),   FIELD(EDTMiscDocPrefs, timeSig7),
+    FIELD(EDTMiscDocPrefs, stems6),     FIELD(EDTMiscDocPrefs, reserved52), FIELD(EDTMiscDocPrefs, reserved54),
+    FIELD(EDTMiscDocPrefs, signatureOptions), FIELD(EDTMiscDocPrefs, text0), FIELD(EDTMiscDocPrefs, text1),
+    FIELD(EDTMiscDocPrefs, text2),      FIELD(EDTMiscDocPrefs, notesRests2), FIELD(EDTMiscDocPrefs, notesRests3),
+    FIELD(EDTMiscDocPrefs, notesRests4), FIELD(EDTMiscDocPrefs, partsSystem1), FIELD(EDTMiscDocPrefs, partsSystem2),
+    FIELD(EDTMiscDocPrefs, scoreSystem1), FIELD(EDTMiscDocPrefs, scoreSystem2), FIELD(EDTMiscDocPrefs, reserved78),
+    FIELD(EDTMiscDocPrefs, specialPartExtractionList), FIELD(EDTMiscDocPrefs, reserved82),
+    FIELD(EDTMiscDocPrefs, lines9),     FIELD(EDTMiscDocPrefs, lines10),    FIELD(EDTMiscDocPrefs, chord2),
+    FIELD(EDTMiscDocPrefs, chord1),     FIELD(EDTMiscDocPrefs, chord0),     FIELD(EDTMiscDocPrefs, chordStyle),
+    FIELD(EDTMiscDocPrefs, reserved102),
+};
+static_assert(CoversExactly(kMiscFields, sizeof(EDTMiscDocPrefs)));
+
+constexpr std::array kMusicCharsFields = {
+    FIELD(EDTMusicCharsPrefs2012, symbols),     FIELD(EDTMusicCharsPrefs2012, timeSigCommon),
+    FIELD(EDTMusicCharsPrefs2012, symbols2),    FIELD(EDTMusicCharsPrefs2012, timeSigCut),
+    FIELD(EDTMusicCharsPrefs2012, timeSigPlus), FIELD(EDTMusicCharsPrefs2012, symbols3),
+    FIELD(EDTMusicCharsPrefs2012, notesRests5), FIELD(EDTMusicCharsPrefs2012, notesRests6),
+    FIELD(EDTMusicCharsPrefs2012, notesRests7), FIELD(EDTMusicCharsPrefs2012, notesRests8),
+    FIELD(EDTMusicCharsPrefs2012, notesRests9), FIELD(EDTMusicCharsPrefs2012, restOffsets),
+};
+static_assert(CoversExactly(kMusicCharsFields, sizeof(EDTMusicCharsPrefs2012)));
+
+constexpr std::array kTupletFields = {
+    FIELD(EDTTupletPrefs2005, numberStyle),   FIELD(EDTTupletPrefs2005, shapeStyle),
+    FIELD(EDTTupletPrefs2005, placement),     FIELD(EDTTupletPrefs2005, flags),
+    FIELD(EDTTupletPrefs2005, bracketMode),   FIELD(EDTTupletPrefs2005, numberOffsetH),
+    FIELD(EDTTupletPrefs2005, numberOffsetV), FIELD(EDTTupletPrefs2005, shapeOffsetH),
+    FIELD(EDTTupletPrefs2005, shapeOffsetV),  FIELD(EDTTupletPrefs2005, leftHook),
+    FIELD(EDTTupletPrefs2005, rightHook),     FIELD(EDTTupletPrefs2005, leftExtension),
+    FIELD(EDTTupletPrefs2005, rightExtension), FIELD(EDTTupletPrefs2005, manualSlope),
+    FIELD(EDTTupletPrefs2005, maxSlope),      FIELD(EDTTupletPrefs2005, reserved30),
+};
+static_assert(CoversExactly(kTupletFields, sizeof(EDTTupletPrefs2005)));
+
+constexpr std::array kGenericItemFields = {FIELD(EDTGenericPrefItem, words)};
+static_assert(CoversExactly(kGenericItemFields, sizeof(EDTGenericPrefItem)));
+
+constexpr std::array kPartFields = {
+    FIELD(EDTPartPrefs, concertPitch), FIELD(EDTPartPrefs, reserved2),  FIELD(EDTPartPrefs, reserved4),
+    FIELD(EDTPartPrefs, specialPartExtractionList), FIELD(EDTPartPrefs, reserved8), FIELD(EDTPartPrefs, reserved10),
+};
+static_assert(CoversExactly(kPartFields, sizeof(EDTPartPrefs)));
+
+constexpr std::array kLayerFields = {FIELD(EDTLayerPrefs, restOffset), FIELD(EDTLayerPrefs, flags)};
+static_assert(CoversExactly(kLayerFields, sizeof(EDTLayerPrefs)));
+
+constexpr std::array kPageFormatFields = {
+    FIELD(EDTPageFormatPrefs, pageHeight), FIELD(EDTPageFormatPrefs, pageWidth),
+    FIELD(EDTPageFormatPrefs, pagePercent), FIELD(EDTPageFormatPrefs, margins),
+    FIELD(EDTPageFormatPrefs, facingMargins), FIELD(EDTPageFormatPrefs, reserved26),
+    FIELD(EDTPageFormatPrefs, facingPages), FIELD(EDTPageFormatPrefs, reserved38),
+};
+static_assert(CoversExactly(kPageFormatFields, sizeof(EDTPageFormatPrefs)));
+
+constexpr std::array kFontFields = {FIELD(EEnigmaFont, font), FIELD(EEnigmaFont, size), FIELD(EEnigmaFont, effects),
+                                    FIELD(EEnigmaFont, reserved6)};
+static_assert(CoversExactly(kFontFields, sizeof(EEnigmaFont)));
+
+#undef FIELD
+
+// The named fields of the structure a preference tag holds; empty for a tag without defaults.
+std::span<const FieldInfo> FieldsOf(uint32_t tag) {
+    switch (tag) {
+    case tag::DistancePrefs: return kDistanceFields;
+    case tag::SizePrefs: return kSizeFields;
+    case tag::MiscDocPrefs: return kMiscFields;
+    case tag::MusicCharsPrefs: return kMusicCharsFields;
+    case tag::TupletPrefs: return kTupletFields;
+    case tag::GenericPref23:
+    case tag::GenericPref56: return kGenericItemFields;
+    case tag::PartPrefs: return kPartFields;
+    case tag::Layer: return kLayerFields;
+    case tag::PageFormatPrefs: return kPageFormatFields;
+    case tag::Font: return kFontFields;
+    default: return {};
+    }
+}
+
+// The default a stored record is read against, when it has the host's size; else null.
+const DefaultRecord* ReadableDefault(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
+    const DefaultRecord* found = FindDefaultPreference(tag, key);
+    return found && found->bytes.size() == bytes.size() && !FieldsOf(tag).empty() ? found : nullptr;
+}
+
+int64_t ReadValue(const RecordBytes& bytes, size_t at, const FieldInfo& field) {
+    if (field.width == 2) {
+        uint16_t raw;
+        std::memcpy(&raw, bytes.data() + at, sizeof raw);
+        return field.isSigned ? int64_t(int16_t(raw)) : int64_t(raw);
+    }
+    uint32_t raw;
+    std::memcpy(&raw, bytes.data() + at, sizeof raw);
+    return field.isSigned ? int64_t(int32_t(raw)) : int64_t(raw);
+}
+
+void WriteValue(RecordBytes& bytes, size_t at, const FieldInfo& field, int64_t value) {
+    if (field.width == 2) {
+        const uint16_t raw = uint16_t(value);
+        std::memcpy(bytes.data() + at, &raw, sizeof raw);
+        return;
+    }
+    const uint32_t raw = uint32_t(value);
+    std::memcpy(bytes.data() + at, &raw, sizeof raw);
+}
+
+bool SameBytes(const RecordBytes& a, const RecordBytes& b, const FieldInfo& field) {
+    return std::memcmp(a.data() + field.offset, b.data() + field.offset, field.width * field.count) == 0;
+}
+
+json FieldJson(const RecordBytes& bytes, const FieldInfo& field) {
+    if (field.count == 1) return ReadValue(bytes, field.offset, field);
+    json values = json::array();
+    for (size_t i = 0; i < field.count; ++i) values.push_back(ReadValue(bytes, field.offset + i * field.width, field));
+    return values;
+}
+
+// Reading a "preferences" list; the first error found stops it.
+class PreferenceReader {
+public:
+    explicit PreferenceReader(std::string& error) : error(error) {}
+
+    bool Fail(const std::string& message) {
+        if (error.empty()) error = message;
+        return false;
+    }
+
+    bool Record(const json& entry, RecordStore& records) {
+        if (!entry.is_object()) return Fail("a preference is not an object");
+        for (const auto& [name, value] : entry.items())
+            if (name != "tag" && name != "number" && name != "fields")
+                return Fail("preference: unknown field \"" + name + "\"");
+        uint32_t tag = 0;
+        const auto tagText = entry.find("tag");
+        if (tagText == entry.end() || !tagText->is_string() || !ParseTagText(tagText->get<std::string>(), tag))
+            return Fail("a preference's tag is not four characters");
+        const std::string where = "preference " + TagText(tag);
+        const auto number = entry.find("number");
+        if (number == entry.end() || !number->is_number_unsigned() || number->get<uint64_t>() > 0xFFFF)
+            return Fail(where + ": number is not in 0..65535");
+        const RecordKey key = PreferenceKey(tag, uint16_t(number->get<uint64_t>()));
+        const DefaultRecord* base = FindDefaultPreference(tag, key);
+        if (!base || FieldsOf(tag).empty()) return Fail(where + ": the host has no such preference record");
+        if (records.Find(tag, key)) return Fail(where + ": key given twice");
+        RecordBytes bytes = base->bytes;
+        const auto fields = entry.find("fields");
+        if (fields != entry.end() && !Fields(*fields, tag, where, bytes)) return false;
+        records.Put(tag, key, bytes);
+        return true;
+    }
+
+private:
+    bool Fields(const json& fields, uint32_t tag, const std::string& where, RecordBytes& bytes) {
+        if (!fields.is_object()) return Fail(where + ": fields is not an object");
+        for (const auto& [name, value] : fields.items()) {
+            const FieldInfo* field = Find(tag, name);
+            if (!field) return Fail(where + ": unknown field \"" + name + "\"");
+            if (!Field(value, *field, where + " " + name, bytes)) return false;
+        }
+        return true;
+    }
+
+    static const FieldInfo* Find(uint32_t tag, const std::string& name) {
+        for (const auto& field : FieldsOf(tag))
+            if (name == field.name) return &field;
+        return nullptr;
+    }
+
+    bool Field(const json& value, const FieldInfo& field, const std::string& what, RecordBytes& bytes) {
+        if (field.count == 1) return Value(value, field, field.offset, what, bytes);
+        if (!value.is_array() || value.size() != field.count)
+            return Fail(what + ": needs a list of " + std::to_string(field.count) + " numbers");
+        for (size_t i = 0; i < field.count; ++i)
+            if (!Value(value[i], field, field.offset + i * field.width, what, bytes)) return false;
+        return true;
+    }
+
+    bool Value(const json& value, const FieldInfo& field, size_t at, const std::string& what, RecordBytes& bytes) {
+        const int bits = int(field.width * 8);
+        const int64_t min = field.isSigned ? -(int64_t(1) << (bits - 1)) : 0;
+        const int64_t max = field.isSigned ? (int64_t(1) << (bits - 1)) - 1 : (int64_t(1) << bits) - 1;
+        if (!value.is_number_integer()) return Fail(what + " is not an integer");
+        if (value.is_number_unsigned() ? value.get<uint64_t>() > uint64_t(max) : value.get<int64_t>() < min)
+            return Fail(what + " out of range");
+        WriteValue(bytes, at, field, value.get<int64_t>());
+        return true;
+    }
+
+    std::string& error;
+};
+
+} // namespace
+
+bool ReadPreferenceRecords(const json& preferences, RecordStore& records, std::string& error) {
+    PreferenceReader reader(error);
+    if (!preferences.is_array()) return reader.Fail("\"preferences\" is not an array");
+    for (const auto& entry : preferences)
+        if (!reader.Record(entry, records)) return false;
+    return true;
+}
+
+json PreferenceRecordsJson(const RecordStore& records) {
+    json list = json::array();
+    for (const auto& [tag, byKey] : records.All()) {
+        for (const auto& [key, bytes] : byKey) {
+            const DefaultRecord* base = ReadableDefault(tag, key, bytes);
+            if (!base || base->bytes == bytes) continue;
+            json fields = json::object();
+            for (const auto& field : FieldsOf(tag))
+                if (!SameBytes(bytes, base->bytes, field)) fields[field.name] = FieldJson(bytes, field);
+            list.push_back({{"tag", TagText(tag)}, {"number", PreferenceNumber(tag, key)}, {"fields", fields}});
+        }
+    }
+    return list;
+}
+
+RecordStore WithoutReadablePreferences(const RecordStore& records) {
+    RecordStore generic;
+    for (const auto& [tag, byKey] : records.All())
+        for (const auto& [key, bytes] : byKey)
+            if (!ReadableDefault(tag, key, bytes)) generic.Put(tag, key, bytes);
+    return generic;
+}
+
+} // namespace simhost

@@ -86,8 +86,12 @@ void RemoveClass(std::string_view name) {
     classes.erase(found);
 }
 
-std::string ClassName(const Class* cls) { return cls ? cls->name : std::string(); }
-Class* Superclass(const Class* cls) { return cls ? cls->superclass : nullptr; }
+std::string ClassName(const Class* cls) {
+    return cls ? cls->name : std::string();
+}
+Class* Superclass(const Class* cls) {
+    return cls ? cls->superclass : nullptr;
+}
 
 bool IsKindOf(const Class* cls, const Class* ancestor) {
     if (!ancestor) return false;
@@ -119,7 +123,9 @@ Implementation SetMethodImplementation(Class* cls, std::string_view selector, Im
 Exception::Exception(std::string name, std::string reason)
     : name_(std::move(name)), reason_(std::move(reason)), what_(name_ + ": " + reason_) {}
 Exception::~Exception() = default;
-const char* Exception::what() const noexcept { return what_.c_str(); }
+const char* Exception::what() const noexcept {
+    return what_.c_str();
+}
 
 Implementation RequireMethod(const Class* cls, std::string_view selector) {
     if (Implementation implementation = MethodImplementation(cls, selector)) return implementation;
@@ -147,7 +153,9 @@ std::any AssociatedObject(const void* object, const std::string& key) {
     return value == found->second.end() ? std::any() : value->second;
 }
 
-void RemoveAssociatedObjects(const void* object) { TheState().associations.erase(object); }
+void RemoveAssociatedObjects(const void* object) {
+    TheState().associations.erase(object);
+}
 
 const void* Application() {
     static const char application = 0;

@@ -28,7 +28,9 @@ State& TheState() {
 
 } // namespace
 
-std::vector<Screen> Screens() { return TheState().screens; }
+std::vector<Screen> Screens() {
+    return TheState().screens;
+}
 
 void SetScreens(const std::vector<Screen>& screens) {
     if (screens.empty()) {
@@ -44,9 +46,15 @@ const Screen* ScreenWithPoint(Point point) {
     return nullptr;
 }
 
-double MenuBarHeight() { return TheState().menuBarHeight; }
-void SetMenuBarHeight(double height) { TheState().menuBarHeight = height; }
+double MenuBarHeight() {
+    return TheState().menuBarHeight;
+}
+void SetMenuBarHeight(double height) {
+    TheState().menuBarHeight = height;
+}
 
-void ScreensResetForTesting() { TheState() = State(); }
+void ScreensResetForTesting() {
+    TheState() = State();
+}
 
 } // namespace platform::ui

@@ -73,15 +73,21 @@ TimerId Schedule(double intervalMs, std::function<void()> fire, bool repeats) {
     return id;
 }
 
-void Invalidate(TimerId id) { TheState().timers.erase(id); }
-bool IsValid(TimerId id) { return TheState().timers.contains(id); }
+void Invalidate(TimerId id) {
+    TheState().timers.erase(id);
+}
+bool IsValid(TimerId id) {
+    return TheState().timers.contains(id);
+}
 
 double FireDate(TimerId id) {
     const auto found = TheState().timers.find(id);
     return found == TheState().timers.end() ? 0 : found->second->fireDate;
 }
 
-double Now() { return TheState().now; }
+double Now() {
+    return TheState().now;
+}
 
 int Advance(double ms) {
     const double end = TheState().now + std::max(ms, 0.0);

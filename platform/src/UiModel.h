@@ -39,9 +39,9 @@ struct View {
     std::u16string fontName;
     double fontSize = kDefaultFontSize;
     std::vector<PopupItem> popupItems;
-    int selected = -1;                 // popup entry or tab, -1 none
-    std::vector<std::u16string> rows;  // list rows
-    std::vector<bool> rowSelected;     // list selection, one per row
+    int selected = -1;                // popup entry or tab, -1 none
+    std::vector<std::u16string> rows; // list rows
+    std::vector<bool> rowSelected;    // list selection, one per row
     bool multipleSelection = false;
     int scrolledRow = -1;
     std::vector<std::u16string> tabs;

@@ -24,19 +24,32 @@ bool IsKind(const View* view, std::string_view className) {
 }
 
 // The kinds whose value operations differ; a popup is a button too, so it is asked first.
-bool IsPopup(const View* view) { return IsKind(view, kPopUpButtonClassName); }
-bool IsButton(const View* view) { return IsKind(view, kButtonClassName) && !IsPopup(view); }
-bool IsTextField(const View* view) { return IsKind(view, kTextFieldClassName); }
-bool IsList(const View* view) { return IsKind(view, kListClassName); }
-bool IsTabView(const View* view) { return IsKind(view, kTabViewClassName); }
+bool IsPopup(const View* view) {
+    return IsKind(view, kPopUpButtonClassName);
+}
+bool IsButton(const View* view) {
+    return IsKind(view, kButtonClassName) && !IsPopup(view);
+}
+bool IsTextField(const View* view) {
+    return IsKind(view, kTextFieldClassName);
+}
+bool IsList(const View* view) {
+    return IsKind(view, kListClassName);
+}
+bool IsTabView(const View* view) {
+    return IsKind(view, kTabViewClassName);
+}
 
-bool InRange(int index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+bool InRange(int index, size_t count) {
+    return index >= 0 && static_cast<size_t>(index) < count;
+}
 
 // The leading whole number of a text (blanks first, then an optional sign); 0 without one,
 // clamped to the range of int.
 int LeadingInteger(const std::u16string& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
     long long value = 0;
@@ -59,7 +72,7 @@ bool IsAncestor(const View* candidate, const View* view) {
 
 void SyncPopupTitle(View* popup) {
     popup->title = InRange(popup->selected, popup->popupItems.size()) ? popup->popupItems[popup->selected].title
-                                                                        : std::u16string();
+                                                                      : std::u16string();
 }
 
 // The view's origin in its window's content coordinates (a detached tree: its top view's).
@@ -74,12 +87,15 @@ Point OriginInWindow(const View* view) {
 
 } // namespace
 
-void RegisterView(const View* view) { LiveViews().insert(view); }
+void RegisterView(const View* view) {
+    LiveViews().insert(view);
+}
 
 void UnregisterViewTree(const View* view) {
     if (!view) return;
     LiveViews().erase(view);
-    for (const auto& subview : view->subviews) UnregisterViewTree(subview.get());
+    for (const auto& subview : view->subviews)
+        UnregisterViewTree(subview.get());
 }
 
 std::unique_ptr<View> MakeView(std::string_view className, const Rect& frame) {
@@ -124,25 +140,37 @@ void ReleaseDetachedView(View* view) {
     delete view;
 }
 
-bool ViewExists(const void* handle) { return handle && LiveViews().contains(static_cast<const View*>(handle)); }
+bool ViewExists(const void* handle) {
+    return handle && LiveViews().contains(static_cast<const View*>(handle));
+}
 
-std::string ViewClassName(const View* view) { return view ? runtime::ClassName(view->cls) : std::string(); }
-bool ViewIsKindOf(const View* view, std::string_view className) { return IsKind(view, className); }
-View* Superview(const View* view) { return view ? view->superview : nullptr; }
+std::string ViewClassName(const View* view) {
+    return view ? runtime::ClassName(view->cls) : std::string();
+}
+bool ViewIsKindOf(const View* view, std::string_view className) {
+    return IsKind(view, className);
+}
+View* Superview(const View* view) {
+    return view ? view->superview : nullptr;
+}
 
 std::vector<View*> Subviews(const View* view) {
     std::vector<View*> result;
     if (view)
-        for (const auto& subview : view->subviews) result.push_back(subview.get());
+        for (const auto& subview : view->subviews)
+            result.push_back(subview.get());
     return result;
 }
 
 Window* ViewWindow(const View* view) {
-    while (view && view->superview) view = view->superview;
+    while (view && view->superview)
+        view = view->superview;
     return view ? view->window : nullptr;
 }
 
-int ViewTag(const View* view) { return view ? view->tag : 0; }
+int ViewTag(const View* view) {
+    return view ? view->tag : 0;
+}
 void SetViewTag(View* view, int tag) {
     if (view) view->tag = tag;
 }
@@ -155,7 +183,9 @@ View* ViewWithTag(View* view, int tag) {
     return nullptr;
 }
 
-Rect ViewFrame(const View* view) { return view ? view->frame : Rect{}; }
+Rect ViewFrame(const View* view) {
+    return view ? view->frame : Rect{};
+}
 void SetViewFrame(View* view, const Rect& frame) {
     if (view) view->frame = frame;
 }
@@ -174,7 +204,9 @@ void SetViewFrameInWindow(View* view, const Rect& frame) {
     view->frame = {frame.x - origin.x, frame.y - origin.y, frame.width, frame.height};
 }
 
-std::u16string ViewTitle(const View* view) { return view ? view->title : std::u16string(); }
+std::u16string ViewTitle(const View* view) {
+    return view ? view->title : std::u16string();
+}
 void SetViewTitle(View* view, const std::u16string& title) {
     if (view) view->title = title;
 }
@@ -199,31 +231,45 @@ void SetControlIntValue(View* view, int value) {
     }
 }
 
-bool ViewEnabled(const View* view) { return view && view->enabled; }
+bool ViewEnabled(const View* view) {
+    return view && view->enabled;
+}
 void SetViewEnabled(View* view, bool enabled) {
     if (view) view->enabled = enabled;
 }
-bool ViewHidden(const View* view) { return view && view->hidden; }
+bool ViewHidden(const View* view) {
+    return view && view->hidden;
+}
 void SetViewHidden(View* view, bool hidden) {
     if (view) view->hidden = hidden;
 }
 
-ButtonType ViewButtonType(const View* view) { return IsButton(view) ? view->buttonType : ButtonType::Push; }
+ButtonType ViewButtonType(const View* view) {
+    return IsButton(view) ? view->buttonType : ButtonType::Push;
+}
 void SetViewButtonType(View* view, ButtonType type) {
     if (IsButton(view)) view->buttonType = type;
 }
-bool TextFieldEditable(const View* view) { return IsTextField(view) && view->editable; }
+bool TextFieldEditable(const View* view) {
+    return IsTextField(view) && view->editable;
+}
 void SetTextFieldEditable(View* view, bool editable) {
     if (IsTextField(view)) view->editable = editable;
 }
 
-std::u16string ViewKeyEquivalent(const View* view) { return view ? view->keyEquivalent : std::u16string(); }
+std::u16string ViewKeyEquivalent(const View* view) {
+    return view ? view->keyEquivalent : std::u16string();
+}
 void SetViewKeyEquivalent(View* view, const std::u16string& key) {
     if (view) view->keyEquivalent = key;
 }
 
-std::u16string ViewFontName(const View* view) { return view ? view->fontName : std::u16string(); }
-double ViewFontSize(const View* view) { return view ? view->fontSize : kDefaultFontSize; }
+std::u16string ViewFontName(const View* view) {
+    return view ? view->fontName : std::u16string();
+}
+double ViewFontSize(const View* view) {
+    return view ? view->fontSize : kDefaultFontSize;
+}
 void SetViewFont(View* view, const std::u16string& name, double size) {
     if (!view) return;
     view->fontName = name;
@@ -236,7 +282,9 @@ double TextWidth(const View* view, std::u16string_view text) {
 
 // Popups.
 
-int PopupItemCount(const View* popup) { return IsPopup(popup) ? static_cast<int>(popup->popupItems.size()) : 0; }
+int PopupItemCount(const View* popup) {
+    return IsPopup(popup) ? static_cast<int>(popup->popupItems.size()) : 0;
+}
 
 std::u16string PopupItemTitle(const View* popup, int index) {
     if (!IsPopup(popup) || !InRange(index, popup->popupItems.size())) return {};
@@ -292,7 +340,9 @@ bool PopupSetItemEnabled(View* popup, int index, bool enabled) {
     return true;
 }
 
-int PopupSelectedIndex(const View* popup) { return IsPopup(popup) ? popup->selected : -1; }
+int PopupSelectedIndex(const View* popup) {
+    return IsPopup(popup) ? popup->selected : -1;
+}
 
 bool PopupSelectIndex(View* popup, int index) {
     if (!IsPopup(popup) || (index != -1 && !InRange(index, popup->popupItems.size()))) return false;
@@ -303,7 +353,9 @@ bool PopupSelectIndex(View* popup, int index) {
 
 // Lists.
 
-int ListRowCount(const View* list) { return IsList(list) ? static_cast<int>(list->rows.size()) : 0; }
+int ListRowCount(const View* list) {
+    return IsList(list) ? static_cast<int>(list->rows.size()) : 0;
+}
 
 std::u16string ListRowText(const View* list, int row) {
     return IsList(list) && InRange(row, list->rows.size()) ? list->rows[row] : std::u16string();
@@ -337,7 +389,9 @@ void ListRemoveAllRows(View* list) {
     list->scrolledRow = -1;
 }
 
-bool ListAllowsMultipleSelection(const View* list) { return IsList(list) && list->multipleSelection; }
+bool ListAllowsMultipleSelection(const View* list) {
+    return IsList(list) && list->multipleSelection;
+}
 void SetListAllowsMultipleSelection(View* list, bool allows) {
     if (IsList(list)) list->multipleSelection = allows;
 }
@@ -382,11 +436,15 @@ void ListScrollRowToVisible(View* list, int row) {
     if (IsList(list) && InRange(row, list->rows.size())) list->scrolledRow = row;
 }
 
-int ListScrolledRow(const View* list) { return IsList(list) ? list->scrolledRow : -1; }
+int ListScrolledRow(const View* list) {
+    return IsList(list) ? list->scrolledRow : -1;
+}
 
 // Tab views.
 
-int TabCount(const View* tabView) { return IsTabView(tabView) ? static_cast<int>(tabView->tabs.size()) : 0; }
+int TabCount(const View* tabView) {
+    return IsTabView(tabView) ? static_cast<int>(tabView->tabs.size()) : 0;
+}
 
 std::u16string TabTitle(const View* tabView, int index) {
     return IsTabView(tabView) && InRange(index, tabView->tabs.size()) ? tabView->tabs[index] : std::u16string();
@@ -399,7 +457,9 @@ int TabAdd(View* tabView, const std::u16string& title) {
     return static_cast<int>(tabView->tabs.size()) - 1;
 }
 
-int TabSelectedIndex(const View* tabView) { return IsTabView(tabView) ? tabView->selected : -1; }
+int TabSelectedIndex(const View* tabView) {
+    return IsTabView(tabView) ? tabView->selected : -1;
+}
 
 bool TabSelect(View* tabView, int index) {
     if (!IsTabView(tabView) || !InRange(index, tabView->tabs.size())) return false;

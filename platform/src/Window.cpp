@@ -62,7 +62,9 @@ void HandlerRecorder(runtime::Class* receiver, const char*, Window* window) {
 
 } // namespace
 
-bool DefaultCanBecomeMain(Window* self, const char*) { return self && self->allowsMain; }
+bool DefaultCanBecomeMain(Window* self, const char*) {
+    return self && self->allowsMain;
+}
 
 Window* NewWindow(std::string_view className, const Rect& frame, const std::u16string& title) {
     runtime::Class* cls = runtime::ClassNamed(className);
@@ -106,15 +108,23 @@ std::vector<Window*> Windows() {
     return result;
 }
 
-runtime::Class* WindowClass(const Window* window) { return window ? window->cls : nullptr; }
-std::string WindowClassName(const Window* window) { return runtime::ClassName(WindowClass(window)); }
-std::u16string WindowTitle(const Window* window) { return window ? window->title : std::u16string(); }
+runtime::Class* WindowClass(const Window* window) {
+    return window ? window->cls : nullptr;
+}
+std::string WindowClassName(const Window* window) {
+    return runtime::ClassName(WindowClass(window));
+}
+std::u16string WindowTitle(const Window* window) {
+    return window ? window->title : std::u16string();
+}
 
 void SetWindowTitle(Window* window, const std::u16string& title) {
     if (window) window->title = title;
 }
 
-Rect WindowFrame(const Window* window) { return window ? window->frame : Rect{}; }
+Rect WindowFrame(const Window* window) {
+    return window ? window->frame : Rect{};
+}
 
 void SetWindowFrame(Window* window, const Rect& frame) {
     if (!window) return;
@@ -128,8 +138,12 @@ Rect WindowContentRect(const Window* window) {
     return {frame.x, frame.y, frame.width, std::max(frame.height - kTitleBarHeight, 0.0)};
 }
 
-View* WindowContentView(const Window* window) { return window ? window->content.get() : nullptr; }
-bool WindowVisible(const Window* window) { return window && window->visible; }
+View* WindowContentView(const Window* window) {
+    return window ? window->content.get() : nullptr;
+}
+bool WindowVisible(const Window* window) {
+    return window && window->visible;
+}
 
 void OrderFront(Window* window) {
     if (!window) return;
@@ -154,26 +168,40 @@ void MakeKeyAndOrderFront(Window* window) {
     if (!wasKey) notify::Post({notify::kWindowDidBecomeKey, window, {}});
 }
 
-Window* KeyWindow() { return TheState().key; }
-Window* MainWindow() { return TheState().main; }
+Window* KeyWindow() {
+    return TheState().key;
+}
+Window* MainWindow() {
+    return TheState().main;
+}
 
-int WindowLevel(const Window* window) { return window ? window->level : kNormalWindowLevel; }
+int WindowLevel(const Window* window) {
+    return window ? window->level : kNormalWindowLevel;
+}
 void SetWindowLevel(Window* window, int level) {
     if (window) window->level = level;
 }
-bool WindowHidesOnDeactivate(const Window* window) { return window && window->hidesOnDeactivate; }
+bool WindowHidesOnDeactivate(const Window* window) {
+    return window && window->hidesOnDeactivate;
+}
 void SetWindowHidesOnDeactivate(Window* window, bool hides) {
     if (window) window->hidesOnDeactivate = hides;
 }
-bool WindowIsModalPanel(const Window* window) { return window && window->modalPanel; }
+bool WindowIsModalPanel(const Window* window) {
+    return window && window->modalPanel;
+}
 void SetWindowIsModalPanel(Window* window, bool modal) {
     if (window) window->modalPanel = modal;
 }
-std::string WindowDelegateClassName(const Window* window) { return window ? window->delegateClass : std::string(); }
+std::string WindowDelegateClassName(const Window* window) {
+    return window ? window->delegateClass : std::string();
+}
 void SetWindowDelegateClassName(Window* window, const std::string& className) {
     if (window) window->delegateClass = className;
 }
-bool WindowAllowsMain(const Window* window) { return window && window->allowsMain; }
+bool WindowAllowsMain(const Window* window) {
+    return window && window->allowsMain;
+}
 void SetWindowAllowsMain(Window* window, bool allows) {
     if (window) window->allowsMain = allows;
 }
@@ -213,7 +241,9 @@ std::vector<const Window*> WindowsHandedTo(std::string_view className) {
     return found == handed.end() ? std::vector<const Window*>() : found->second;
 }
 
-bool ApplicationActive() { return TheState().active; }
+bool ApplicationActive() {
+    return TheState().active;
+}
 
 void SetApplicationActive(bool active) {
     State& state = TheState();

@@ -16,7 +16,9 @@ namespace ui = platform::ui;
 
 namespace {
 
-Host::State& H() { return Host::Get().Internal(); }
+Host::State& H() {
+    return Host::Get().Internal();
+}
 
 // The item of a host call: null for a handle that is no open dialog (misuse) or an item the
 // dialog lacks.
@@ -36,15 +38,20 @@ Target Find(std::string_view function, OpaqueCocoaWindow* window, twobyte item) 
     return target;
 }
 
-bool IsToggle(ItemKind kind) { return kind == ItemKind::CheckBox || kind == ItemKind::Radio; }
-bool IsText(ItemKind kind) { return kind == ItemKind::Edit || kind == ItemKind::Static; }
+bool IsToggle(ItemKind kind) {
+    return kind == ItemKind::CheckBox || kind == ItemKind::Radio;
+}
+bool IsText(ItemKind kind) {
+    return kind == ItemKind::Edit || kind == ItemKind::Static;
+}
 
 // The leading decimal number of a text (blanks, sign, digits, a point and digits); nullopt when
 // the text does not begin with one.
 std::optional<double> LeadingNumber(const std::u16string& text) {
     std::string ascii;
     size_t i = 0;
-    while (i < text.size() && text[i] == u' ') ++i;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ascii.push_back(char(text[i++]));
     bool digits = false, point = false;
     for (; i < text.size() && ascii.size() < 64; ++i) {
@@ -68,7 +75,8 @@ std::u16string FormatNumber(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.4f", value);
     std::string text(buffer);
-    while (text.back() == '0') text.pop_back();
+    while (text.back() == '0')
+        text.pop_back();
     if (text.back() == '.') text.pop_back();
     if (text == "-0") text = "0";
     return {text.begin(), text.end()};
@@ -89,12 +97,15 @@ bool KindFits(std::string_view function, const Target& target, twobyte kind, two
     const bool fits = (kind == hostdlg::kValueCheckBox || kind == hostdlg::kValueRadio) ? IsToggle(target.kind)
                       : kind == hostdlg::kValueNumber                                   ? IsText(target.kind)
                                                                                         : false;
-    if (!fits) H().ReportMisuse(function, "kind " + std::to_string(kind) + " does not fit item " + std::to_string(item));
+    if (!fits)
+        H().ReportMisuse(function, "kind " + std::to_string(kind) + " does not fit item " + std::to_string(item));
     return fits;
 }
 
 // A check box's mixed state is -1 to the platform and 2 to the host.
-fourbyte StateToHost(int state) { return state == -1 ? 2 : state; }
+fourbyte StateToHost(int state) {
+    return state == -1 ? 2 : state;
+}
 int StateFromHost(ItemKind kind, fourbyte value) {
     if (kind == ItemKind::CheckBox) return value == 2 ? -1 : (value != 0);
     return value != 0;
@@ -169,14 +180,17 @@ fourbyte FX_GetDlgCntlVal(OpaqueCocoaWindow* window, twobyte item, twobyte, twob
     const Target target = Find("FX_GetDlgCntlVal", window, item);
     if (!target) return 0;
     switch (target.kind) {
-    case ItemKind::Popup: return ui::PopupSelectedIndex(target.view) + 1;
+    case ItemKind::Popup:
+        return ui::PopupSelectedIndex(target.view) + 1;
     case ItemKind::List: {
         const auto rows = ui::ListSelectedRows(target.view);
         return rows.empty() ? -1 : rows.front();
     }
     case ItemKind::CheckBox:
-    case ItemKind::Radio: return StateToHost(ui::ControlIntValue(target.view));
-    default: return ui::ControlIntValue(target.view);
+    case ItemKind::Radio:
+        return StateToHost(ui::ControlIntValue(target.view));
+    default:
+        return ui::ControlIntValue(target.view);
     }
 }
 
@@ -184,17 +198,23 @@ tbool FX_SetDlgCntlVal(OpaqueCocoaWindow* window, twobyte item, fourbyte value, 
     const Target target = Find("FX_SetDlgCntlVal", window, item);
     if (!target) return false;
     switch (target.kind) {
-    case ItemKind::Popup: return ui::PopupSelectIndex(target.view, value - 1);
+    case ItemKind::Popup:
+        return ui::PopupSelectIndex(target.view, value - 1);
     case ItemKind::List:
         if (value < 0) {
             ui::ListSelectAll(target.view, false);
             return true;
         }
         return ui::ListSelectRow(target.view, value, false);
-    case ItemKind::TabView: return ui::TabSelect(target.view, value);
+    case ItemKind::TabView:
+        return ui::TabSelect(target.view, value);
     case ItemKind::CheckBox:
-    case ItemKind::Radio: ui::SetControlIntValue(target.view, StateFromHost(target.kind, value)); return true;
-    default: ui::SetControlIntValue(target.view, value); return true;
+    case ItemKind::Radio:
+        ui::SetControlIntValue(target.view, StateFromHost(target.kind, value));
+        return true;
+    default:
+        ui::SetControlIntValue(target.view, value);
+        return true;
     }
 }
 
@@ -212,7 +232,8 @@ tbool FX_GetDlgString_UTF16(OpaqueCocoaWindow* window, twobyte item, eUniChar16*
     if (size == 0) return true;
     const std::u16string title = ui::ViewTitle(target.view);
     const size_t count = std::min<size_t>(title.size(), size - 1);
-    for (size_t i = 0; i < count; ++i) text[i] = title[i];
+    for (size_t i = 0; i < count; ++i)
+        text[i] = title[i];
     text[count] = 0;
     return true;
 }

@@ -20,7 +20,9 @@ struct Malformed {
     std::string what;
 };
 
-[[noreturn]] void Refuse(const std::string& what) { throw Malformed{what}; }
+[[noreturn]] void Refuse(const std::string& what) {
+    throw Malformed{what};
+}
 
 const std::map<std::string, ItemKind, std::less<>> kKinds = {
     {"button", ItemKind::Button}, {"checkbox", ItemKind::CheckBox}, {"radio", ItemKind::Radio},
@@ -29,13 +31,16 @@ const std::map<std::string, ItemKind, std::less<>> kKinds = {
     {"view", ItemKind::View},
 };
 
-bool CanEnclose(ItemKind kind) { return kind == ItemKind::Group || kind == ItemKind::TabView || kind == ItemKind::View; }
+bool CanEnclose(ItemKind kind) {
+    return kind == ItemKind::Group || kind == ItemKind::TabView || kind == ItemKind::View;
+}
 
 std::u16string Text(const json& value, const std::string& where) {
     if (!value.is_string()) Refuse(where + " is not a text");
     const auto text = platform::text::Utf8ToUtf16(value.get_ref<const std::string&>());
     if (!text) Refuse(where + " is not UTF-8");
-    if (text->size() > kMaxDialogTextUnits) Refuse(where + " is longer than " + std::to_string(kMaxDialogTextUnits) + " units");
+    if (text->size() > kMaxDialogTextUnits)
+        Refuse(where + " is longer than " + std::to_string(kMaxDialogTextUnits) + " units");
     return *text;
 }
 
@@ -137,8 +142,10 @@ bool TooDeep(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -157,7 +164,8 @@ std::optional<DialogResource> ParseDialogResource(std::string_view text, int16_t
         if (error) *error = what;
         return std::nullopt;
     };
-    if (text.size() > kMaxDialogResourceBytes) return fail("the resource is larger than " + std::to_string(kMaxDialogResourceBytes) + " bytes");
+    if (text.size() > kMaxDialogResourceBytes)
+        return fail("the resource is larger than " + std::to_string(kMaxDialogResourceBytes) + " bytes");
     if (TooDeep(text)) return fail("the resource is nested deeper than " + std::to_string(kMaxNesting) + " levels");
     const json root = json::parse(text, nullptr, false);
     if (root.is_discarded()) return fail("the resource is not JSON");

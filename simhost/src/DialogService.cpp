@@ -28,9 +28,13 @@ constexpr const char* kDialogWindowClass = "EDLGWindow";
 constexpr int32_t kMargin = 20;
 constexpr uint16_t kEscape = 0x1B;
 
-Dialogs::State& S() { return Dialogs::Get().Internal(); }
+Dialogs::State& S() {
+    return Dialogs::Get().Internal();
+}
 
-std::string Name(const OpenDialog& dialog) { return "dialog " + std::to_string(dialog.id); }
+std::string Name(const OpenDialog& dialog) {
+    return "dialog " + std::to_string(dialog.id);
+}
 
 // Reads the resource of the bundle that holds the handler's code (else the main bundle).
 std::optional<DialogResource> LoadResource(int16_t id, FF_DialogHandlerProc handler, std::string* error) {
@@ -74,16 +78,25 @@ struct KindSetup {
 
 KindSetup SetupOf(ItemKind kind) {
     switch (kind) {
-    case ItemKind::Button: return {ui::kButtonClassName, ui::ButtonType::Push};
-    case ItemKind::CheckBox: return {ui::kButtonClassName, ui::ButtonType::Switch};
-    case ItemKind::Radio: return {ui::kButtonClassName, ui::ButtonType::Radio};
+    case ItemKind::Button:
+        return {ui::kButtonClassName, ui::ButtonType::Push};
+    case ItemKind::CheckBox:
+        return {ui::kButtonClassName, ui::ButtonType::Switch};
+    case ItemKind::Radio:
+        return {ui::kButtonClassName, ui::ButtonType::Radio};
     case ItemKind::Edit:
-    case ItemKind::Static: return {ui::kTextFieldClassName, ui::ButtonType::Push};
-    case ItemKind::Popup: return {ui::kPopUpButtonClassName, ui::ButtonType::Push};
-    case ItemKind::List: return {ui::kListClassName, ui::ButtonType::Push};
-    case ItemKind::Group: return {ui::kBoxClassName, ui::ButtonType::Push};
-    case ItemKind::TabView: return {ui::kTabViewClassName, ui::ButtonType::Push};
-    case ItemKind::View: break;
+    case ItemKind::Static:
+        return {ui::kTextFieldClassName, ui::ButtonType::Push};
+    case ItemKind::Popup:
+        return {ui::kPopUpButtonClassName, ui::ButtonType::Push};
+    case ItemKind::List:
+        return {ui::kListClassName, ui::ButtonType::Push};
+    case ItemKind::Group:
+        return {ui::kBoxClassName, ui::ButtonType::Push};
+    case ItemKind::TabView:
+        return {ui::kTabViewClassName, ui::ButtonType::Push};
+    case ItemKind::View:
+        break;
     }
     return {ui::kViewClassName, ui::ButtonType::Push};
 }
@@ -92,21 +105,27 @@ KindSetup SetupOf(ItemKind kind) {
 void FillItem(ui::View* view, const DialogItemResource& item) {
     switch (item.kind) {
     case ItemKind::Popup:
-        for (const auto& entry : item.entries) ui::PopupInsertItem(view, ui::PopupItemCount(view), entry);
+        for (const auto& entry : item.entries)
+            ui::PopupInsertItem(view, ui::PopupItemCount(view), entry);
         ui::PopupSelectIndex(view, item.value - 1);
         return;
     case ItemKind::List:
         ui::SetListAllowsMultipleSelection(view, item.multiple);
-        for (const auto& entry : item.entries) ui::ListAddRow(view, entry);
+        for (const auto& entry : item.entries)
+            ui::ListAddRow(view, entry);
         if (item.value >= 0) ui::ListSelectRow(view, item.value, false);
         return;
     case ItemKind::TabView:
-        for (const auto& entry : item.entries) ui::TabAdd(view, entry);
+        for (const auto& entry : item.entries)
+            ui::TabAdd(view, entry);
         ui::TabSelect(view, item.value);
         return;
     case ItemKind::CheckBox:
-    case ItemKind::Radio: ui::SetControlIntValue(view, item.value == 2 ? -1 : item.value); return;
-    default: return;
+    case ItemKind::Radio:
+        ui::SetControlIntValue(view, item.value == 2 ? -1 : item.value);
+        return;
+    default:
+        return;
     }
 }
 
@@ -145,7 +164,8 @@ std::unique_ptr<OpenDialog> Build(const DialogResource& resource, OpaqueCocoaWin
 void Destroy(OpenDialog& dialog) {
     dialog.destroyed = true;
     dialogs::Send(dialog, hostdlg::kDestroy, 0, 0);
-    for (const auto& [id, timer] : dialog.timers) platform::timer::Invalidate(timer);
+    for (const auto& [id, timer] : dialog.timers)
+        platform::timer::Invalidate(timer);
     dialog.timers.clear();
     S().Note(Name(dialog) + " destroyed");
     ui::CloseWindow(dialog.window);
@@ -214,7 +234,8 @@ bool Actor::Ticks() const {
     if (dialog_.timers.empty()) return Refuse("no timer runs");
     for (int32_t tick = 0; tick < action_.value && !dialog_.ended; ++tick) {
         std::vector<int32_t> ids;
-        for (const auto& [id, timer] : dialog_.timers) ids.push_back(id);
+        for (const auto& [id, timer] : dialog_.timers)
+            ids.push_back(id);
         for (int32_t id : ids)
             if (!dialog_.ended && dialog_.timers.contains(id)) dialogs::Send(dialog_, hostdlg::kTimer, id, 0);
     }
@@ -232,7 +253,8 @@ bool Actor::EscapeKey() const {
 bool Actor::Run() {
     using Kind = UserAction::Kind;
     switch (action_.kind) {
-    case Kind::Press: return Click(action_.item);
+    case Kind::Press:
+        return Click(action_.item);
     case Kind::Check: {
         if (!Usable(ItemKind::CheckBox)) return false;
         const bool on = ui::ControlIntValue(dialog_.items.at(action_.item)) == 1;
@@ -265,9 +287,13 @@ bool Actor::Run() {
         if (!ui::TabSelect(view, action_.value)) return Refuse("no such tab");
         return Command(action_.item, hostdlg::kNotifySelect);
     }
-    case Kind::Tick: return Ticks();
-    case Kind::Close: dialogs::Send(dialog_, hostdlg::kCloseBox, 0, 0); return true;
-    case Kind::Escape: return EscapeKey();
+    case Kind::Tick:
+        return Ticks();
+    case Kind::Close:
+        dialogs::Send(dialog_, hostdlg::kCloseBox, 0, 0);
+        return true;
+    case Kind::Escape:
+        return EscapeKey();
     }
     return false;
 }
@@ -275,8 +301,8 @@ bool Actor::Run() {
 // Ends a modal dialog the script has nothing (more) for: Cancel is pressed, and when that does not
 // end it the host ends it.
 void CancelForWantOfAction(OpenDialog& dialog, const UserAction* next) {
-    const std::string reason = next ? "the next action is for dialog " + std::to_string(next->dialog)
-                                    : "no scripted action left";
+    const std::string reason =
+        next ? "the next action is for dialog " + std::to_string(next->dialog) : "no scripted action left";
     S().Note(Name(dialog) + ": " + reason + "; ended as Cancel");
     UserAction cancel;
     cancel.kind = UserAction::Kind::Press;
@@ -375,7 +401,9 @@ ui::View* ItemView(OpenDialog& dialog, int16_t item) {
     return found == dialog.items.end() ? nullptr : found->second;
 }
 
-int16_t CurrentUnit() { return Dialogs::Get().MeasurementUnit(Host::Get().CurrentDocument()); }
+int16_t CurrentUnit() {
+    return Dialogs::Get().MeasurementUnit(Host::Get().CurrentDocument());
+}
 
 } // namespace dialogs
 
@@ -388,11 +416,14 @@ Dialogs& Dialogs::Get() {
 Dialogs::Dialogs() : state_(std::make_unique<State>()) {}
 Dialogs::~Dialogs() = default;
 
-Dialogs::State& Dialogs::Internal() { return *state_; }
+Dialogs::State& Dialogs::Internal() {
+    return *state_;
+}
 
 void Dialogs::Reset() {
     for (const auto& dialog : state_->open) {
-        for (const auto& [id, timer] : dialog->timers) platform::timer::Invalidate(timer);
+        for (const auto& [id, timer] : dialog->timers)
+            platform::timer::Invalidate(timer);
         ui::CloseWindow(dialog->window);
     }
     state_ = std::make_unique<State>();
@@ -419,7 +450,9 @@ OpaqueCocoaWindow* Dialogs::FrontDialog() const {
     return nullptr;
 }
 
-bool Dialogs::IsOpen(const OpaqueCocoaWindow* window) const { return state_->Find(window) != nullptr; }
+bool Dialogs::IsOpen(const OpaqueCocoaWindow* window) const {
+    return state_->Find(window) != nullptr;
+}
 
 bool Dialogs::IsModal(const OpaqueCocoaWindow* window) const {
     const OpenDialog* dialog = state_->Find(window);
@@ -448,7 +481,8 @@ int16_t Dialogs::FocusedItem(const OpaqueCocoaWindow* window) const {
 std::vector<int16_t> Dialogs::Timers(const OpaqueCocoaWindow* window) const {
     std::vector<int16_t> ids;
     if (const OpenDialog* dialog = state_->Find(window))
-        for (const auto& [id, timer] : dialog->timers) ids.push_back(static_cast<int16_t>(id));
+        for (const auto& [id, timer] : dialog->timers)
+            ids.push_back(static_cast<int16_t>(id));
     return ids;
 }
 
@@ -484,7 +518,8 @@ int Dialogs::RunQueuedActions() {
 
 int16_t Dialogs::MeasurementUnit(int16_t document) const {
     const auto bytes = Host::Get().GetRecord(document, tag::GeneralPrefs, EDataID{});
-    if (!bytes || bytes->size() < hostdlg::kGeneralPrefsMeasurementUnitOffset + sizeof(int16_t)) return hostdlg::kUnitEVPU;
+    if (!bytes || bytes->size() < hostdlg::kGeneralPrefsMeasurementUnitOffset + sizeof(int16_t))
+        return hostdlg::kUnitEVPU;
     int16_t unit = 0;
     std::memcpy(&unit, bytes->data() + hostdlg::kGeneralPrefsMeasurementUnitOffset, sizeof unit);
     return unit;
@@ -499,17 +534,27 @@ bool Dialogs::SetMeasurementUnit(int16_t document, int16_t unit) {
 
 double Dialogs::EVPUPerUnit(int16_t unit) {
     switch (unit) {
-    case hostdlg::kUnitInches: return 288;
-    case hostdlg::kUnitCentimeters: return 288 / 2.54;
-    case hostdlg::kUnitPoints: return 4;
-    case hostdlg::kUnitPicas: return 48;
-    case hostdlg::kUnitSpaces: return 24;
-    default: return 1;
+    case hostdlg::kUnitInches:
+        return 288;
+    case hostdlg::kUnitCentimeters:
+        return 288 / 2.54;
+    case hostdlg::kUnitPoints:
+        return 4;
+    case hostdlg::kUnitPicas:
+        return 48;
+    case hostdlg::kUnitSpaces:
+        return 24;
+    default:
+        return 1;
     }
 }
 
-const std::vector<DialogMessage>& Dialogs::Messages() const { return state_->messages; }
-const std::vector<std::string>& Dialogs::Log() const { return state_->log; }
+const std::vector<DialogMessage>& Dialogs::Messages() const {
+    return state_->messages;
+}
+const std::vector<std::string>& Dialogs::Log() const {
+    return state_->log;
+}
 
 void Dialogs::ClearLogs() {
     state_->messages.clear();

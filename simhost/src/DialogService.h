@@ -25,10 +25,10 @@ struct OpenDialog {
     std::map<int16_t, ItemKind> kinds;
     std::map<int32_t, platform::timer::TimerId> timers; // host timer id -> platform timer
     int16_t focus = 0;
-    bool ended = false;      // FX_EndDialog was called (or the host ended it)
-    bool destroyed = false;  // kDestroy has been sent
+    bool ended = false;     // FX_EndDialog was called (or the host ended it)
+    bool destroyed = false; // kDestroy has been sent
     bool loopRunning = false;
-    int dispatching = 0;     // handler calls running for this dialog
+    int dispatching = 0; // handler calls running for this dialog
 };
 
 struct Dialogs::State {

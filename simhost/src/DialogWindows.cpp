@@ -18,7 +18,9 @@ namespace impl {
 
 namespace {
 
-Host::State& S() { return Host::Get().Internal(); }
+Host::State& S() {
+    return Host::Get().Internal();
+}
 
 // The documents whose windows are open, front first.
 std::vector<const Document*> WindowOrder() {
@@ -31,7 +33,9 @@ std::vector<const Document*> WindowOrder() {
 
 } // namespace
 
-twobyte FX_GetWindowCount(ufourbyte) { return static_cast<twobyte>(S().documents.size()); }
+twobyte FX_GetWindowCount(ufourbyte) {
+    return static_cast<twobyte>(S().documents.size());
+}
 
 twobyte FX_GetWindowInfoList(EWINDOWINFO* list, twobyte count, ufourbyte) {
     if (!list && count > 0) {

@@ -16,9 +16,9 @@ constexpr int32_t kMaxItem = 0x7FFF;
 constexpr size_t kMaxLines = 100000;
 
 const std::map<std::string, Kind, std::less<>> kWords = {
-    {"press", Kind::Press},   {"type", Kind::Type},   {"check", Kind::Check}, {"choose", Kind::Choose},
-    {"row", Kind::SelectRow}, {"tab", Kind::SelectTab}, {"tick", Kind::Tick},  {"close", Kind::Close},
-    {"escape", Kind::Escape},
+    {"press", Kind::Press},   {"type", Kind::Type},     {"check", Kind::Check},
+    {"choose", Kind::Choose}, {"row", Kind::SelectRow}, {"tab", Kind::SelectTab},
+    {"tick", Kind::Tick},     {"close", Kind::Close},   {"escape", Kind::Escape},
 };
 
 std::string WordOf(Kind kind) {
@@ -46,13 +46,15 @@ public:
         if (pos_ >= line_.size()) throw BadLine{"a word is missing"};
         if (line_[pos_] == '"') return Quoted();
         const size_t start = pos_;
-        while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t') ++pos_;
+        while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t')
+            ++pos_;
         return std::string(line_.substr(start, pos_ - start));
     }
 
 private:
     void SkipBlanks() {
-        while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+        while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t'))
+            ++pos_;
     }
 
     std::string Quoted() {
@@ -89,7 +91,9 @@ int32_t Number(const std::string& word, int32_t low, int32_t high) {
 
 void ReadArguments(UserAction& action, Tokens& tokens) {
     switch (action.kind) {
-    case Kind::Press: action.item = int16_t(Number(tokens.Word(), 1, kMaxItem)); return;
+    case Kind::Press:
+        action.item = int16_t(Number(tokens.Word(), 1, kMaxItem));
+        return;
     case Kind::Type: {
         action.item = int16_t(Number(tokens.Word(), 1, kMaxItem));
         const auto text = platform::text::Utf8ToUtf16(tokens.Word());
@@ -117,9 +121,12 @@ void ReadArguments(UserAction& action, Tokens& tokens) {
             action.extend = true;
         }
         return;
-    case Kind::Tick: action.value = tokens.AtEnd() ? 1 : Number(tokens.Word(), 1, kMaxTicks); return;
+    case Kind::Tick:
+        action.value = tokens.AtEnd() ? 1 : Number(tokens.Word(), 1, kMaxTicks);
+        return;
     case Kind::Close:
-    case Kind::Escape: return;
+    case Kind::Escape:
+        return;
     }
 }
 
@@ -221,7 +228,8 @@ void ScriptedUser::Clear() {
 bool ScriptedUser::LoadScript(std::string_view script, std::string* error) {
     const auto actions = ParseScript(script, error);
     if (!actions) return false;
-    for (const auto& action : *actions) actions_.push_back(action);
+    for (const auto& action : *actions)
+        actions_.push_back(action);
     return true;
 }
 
@@ -230,7 +238,8 @@ std::optional<std::vector<UserAction>> ScriptedUser::ParseScript(std::string_vie
         if (error) *error = what;
         return std::nullopt;
     };
-    if (script.size() > kMaxScriptBytes) return fail("the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes");
+    if (script.size() > kMaxScriptBytes)
+        return fail("the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes");
     std::vector<UserAction> actions;
     size_t number = 0;
     while (!script.empty()) {
@@ -256,15 +265,22 @@ std::string ScriptedUser::Format(const UserAction& action) {
     line += WordOf(action.kind);
     const std::string item = " " + std::to_string(action.item);
     switch (action.kind) {
-    case Kind::Press: return line + item;
-    case Kind::Type: return line + item + " " + QuotedText(action.text);
-    case Kind::Check: return line + item + (action.value ? " on" : " off");
+    case Kind::Press:
+        return line + item;
+    case Kind::Type:
+        return line + item + " " + QuotedText(action.text);
+    case Kind::Check:
+        return line + item + (action.value ? " on" : " off");
     case Kind::Choose:
-    case Kind::SelectTab: return line + item + " " + std::to_string(action.value);
-    case Kind::SelectRow: return line + item + " " + std::to_string(action.value) + (action.extend ? " extend" : "");
-    case Kind::Tick: return line + " " + std::to_string(action.value);
+    case Kind::SelectTab:
+        return line + item + " " + std::to_string(action.value);
+    case Kind::SelectRow:
+        return line + item + " " + std::to_string(action.value) + (action.extend ? " extend" : "");
+    case Kind::Tick:
+        return line + " " + std::to_string(action.value);
     case Kind::Close:
-    case Kind::Escape: return line;
+    case Kind::Escape:
+        return line;
     }
     return line;
 }

@@ -1,6 +1,6 @@
 // Timers on the simulated clock.
-#include "platform/platform.h"
 #include "platform/timer.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ TEST_F(TimerTest, NothingFiresWithoutThePump) {
 TEST_F(TimerTest, FiringsComeInTimeOrderTiesInScheduleOrder) {
     timer::Schedule(100, [this] { fired_ += "A"; });
     timer::Schedule(50, [this] { fired_ += "b"; });
-    timer::Schedule(1000, [this] { fired_ += "x"; }, false);
+    timer::Schedule(
+        1000, [this] { fired_ += "x"; }, false);
     EXPECT_EQ(timer::Advance(250), 7);
     EXPECT_EQ(fired_, "bAbbAbb"); // 50 b, 100 A b, 150 b, 200 A b, 250 b
 }
@@ -40,7 +41,8 @@ TEST_F(TimerTest, CallbacksMayStopTheirOwnTimerAndScheduleOthers) {
     self = timer::Schedule(10, [&] {
         if (++count == 2) {
             timer::Invalidate(self);
-            timer::Schedule(5, [this] { fired_ += "late"; }, false);
+            timer::Schedule(
+                5, [this] { fired_ += "late"; }, false);
         }
     });
     EXPECT_EQ(timer::Advance(100), 3);
@@ -50,7 +52,8 @@ TEST_F(TimerTest, CallbacksMayStopTheirOwnTimerAndScheduleOthers) {
 }
 
 TEST_F(TimerTest, OneShotTimersAndFireNext) {
-    const auto once = timer::Schedule(30, [this] { fired_ += "o"; }, false);
+    const auto once = timer::Schedule(
+        30, [this] { fired_ += "o"; }, false);
     EXPECT_EQ(timer::FireDate(once), 30);
     EXPECT_EQ(timer::FireNext(), 1);
     EXPECT_EQ(timer::Now(), 30);

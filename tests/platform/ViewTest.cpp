@@ -1,6 +1,6 @@
 // Views: the tree, frames in window coordinates, control values, popups, lists and tab views.
-#include "platform/platform.h"
 #include "platform/view.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +105,8 @@ TEST_F(ViewTest, PopupSeparatorsSelectionAndShownTitle) {
 
 TEST_F(ViewTest, ListSelectionSingleAndMultiple) {
     ui::View* list = Add(ui::kListClassName, {});
-    for (const char16_t* row : {u"a", u"b", u"c", u"d"}) ui::ListAddRow(list, row);
+    for (const char16_t* row : {u"a", u"b", u"c", u"d"})
+        ui::ListAddRow(list, row);
     ui::ListSelectRow(list, 1, false);
     ui::ListSelectRow(list, 3, true); // single selection: extend replaces
     EXPECT_EQ(ui::ListSelectedRows(list), (std::vector<int>{3}));

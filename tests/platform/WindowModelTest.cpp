@@ -117,14 +117,17 @@ TEST_F(WindowModelTest, ReplacedMainWindowTestAnswersForSubclassesToo) {
 TEST_F(WindowModelTest, ResetRestoresTheBuiltInMethods) {
     runtime::Class* windowClass = runtime::ClassNamed(ui::kWindowClassName);
     const auto original = runtime::MethodImplementation(windowClass, ui::kCanBecomeMainSelector);
-    runtime::SetMethodImplementation(windowClass, ui::kCanBecomeMainSelector, runtime::AsImplementation(&ReplacementCanBecomeMain));
+    runtime::SetMethodImplementation(windowClass, ui::kCanBecomeMainSelector,
+                                     runtime::AsImplementation(&ReplacementCanBecomeMain));
     platform::ResetAllForTesting();
-    EXPECT_EQ(runtime::MethodImplementation(runtime::ClassNamed(ui::kWindowClassName), ui::kCanBecomeMainSelector), original);
+    EXPECT_EQ(runtime::MethodImplementation(runtime::ClassNamed(ui::kWindowClassName), ui::kCanBecomeMainSelector),
+              original);
 }
 
 TEST_F(WindowModelTest, MissingMethodsRaiseTheSystemException) {
     runtime::Class* windowClass = runtime::ClassNamed(ui::kWindowClassName);
-    EXPECT_EQ(runtime::SetMethodImplementation(windowClass, "noSuchMethod", runtime::AsImplementation(&ReplacementCanBecomeMain)),
+    EXPECT_EQ(runtime::SetMethodImplementation(windowClass, "noSuchMethod",
+                                               runtime::AsImplementation(&ReplacementCanBecomeMain)),
               nullptr);
     ui::Window* window = Open("A");
     try {

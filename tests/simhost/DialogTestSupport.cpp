@@ -11,7 +11,8 @@ namespace dialogtest {
 tbool Handle(OpaqueCocoaWindow* window, unsigned message, long wParam, long lParam, void* data) {
     auto* handler = static_cast<Handler*>(data);
     if (handler->reaction) return handler->reaction(window, message, wParam, lParam);
-    if (message == hostdlg::kCommand && (wParam == 1 || wParam == 2)) simhost::fx::FX_EndDialog(window, kHostInterfaceVersion);
+    if (message == hostdlg::kCommand && (wParam == 1 || wParam == 2))
+        simhost::fx::FX_EndDialog(window, kHostInterfaceVersion);
     return 1;
 }
 

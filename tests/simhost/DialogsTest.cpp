@@ -35,7 +35,9 @@ std::u16string ItemText(OpaqueCocoaWindow* window, twobyte item, ufourbyte size 
 DialogMessage Command(int16_t dialog, long item, long notification = hostdlg::kNotifyClick) {
     return {dialog, hostdlg::kCommand, item, hostdlg::CommandLParam(notification), 1};
 }
-DialogMessage Message(int16_t dialog, unsigned message, long wParam = 0) { return {dialog, message, wParam, 0, 1}; }
+DialogMessage Message(int16_t dialog, unsigned message, long wParam = 0) {
+    return {dialog, message, wParam, 0, 1};
+}
 
 class DialogsTest : public DialogTest {
 protected:
@@ -118,11 +120,12 @@ TEST_F(DialogsTest, DialogWithoutScriptedActionsEndsAsCancelAndSaysSo) {
     WriteStandardResource(100);
     Handler handler;
     ASSERT_TRUE(Show(100, handler, true));
-    EXPECT_EQ(dialogs_.Messages(),
-              (std::vector<DialogMessage>{Message(100, hostdlg::kInitialize), Command(100, 2), Message(100, hostdlg::kDestroy)}));
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<DialogMessage>{Message(100, hostdlg::kInitialize), Command(100, 2),
+                                                               Message(100, hostdlg::kDestroy)}));
     ASSERT_FALSE(dialogs_.Log().empty());
-    EXPECT_NE(std::find(dialogs_.Log().begin(), dialogs_.Log().end(), "dialog 100: no scripted action left; ended as Cancel"),
-              dialogs_.Log().end());
+    EXPECT_NE(
+        std::find(dialogs_.Log().begin(), dialogs_.Log().end(), "dialog 100: no scripted action left; ended as Cancel"),
+        dialogs_.Log().end());
 }
 
 TEST_F(DialogsTest, ActionForAnotherDialogCancelsTheOneInFrontAndStaysQueued) {
@@ -142,8 +145,9 @@ TEST_F(DialogsTest, HostEndsADialogWhoseCancelDoesNotEndIt) {
     user_.Press(1); // ignored by the handler
     ASSERT_TRUE(Show(100, stubborn, true));
     EXPECT_EQ(dialogs_.Messages().back(), Message(100, hostdlg::kDestroy));
-    EXPECT_NE(std::find(dialogs_.Log().begin(), dialogs_.Log().end(), "dialog 100: Cancel did not end it; the host ended it"),
-              dialogs_.Log().end());
+    EXPECT_NE(
+        std::find(dialogs_.Log().begin(), dialogs_.Log().end(), "dialog 100: Cancel did not end it; the host ended it"),
+        dialogs_.Log().end());
 }
 
 TEST_F(DialogsTest, RefusedActionsAreLoggedAndSendNothing) {
@@ -160,8 +164,9 @@ TEST_F(DialogsTest, RefusedActionsAreLoggedAndSendNothing) {
     ASSERT_TRUE(Show(100, handler, true));
     EXPECT_EQ(shownDisabled, 0);
     EXPECT_EQ(dialogs_.Messages().size(), 3u); // initialize, OK, destroy
-    const auto refused = std::count_if(dialogs_.Log().begin(), dialogs_.Log().end(),
-                                       [](const std::string& line) { return line.find(" refused: ") != std::string::npos; });
+    const auto refused = std::count_if(dialogs_.Log().begin(), dialogs_.Log().end(), [](const std::string& line) {
+        return line.find(" refused: ") != std::string::npos;
+    });
     EXPECT_EQ(refused, 6);
 }
 
@@ -388,13 +393,15 @@ TEST_F(DialogsTest, MalformedOrMissingResourcesAreRefusedWithAReason) {
         {"{not json", "not JSON"},
         {R"({"title": "x"})", "items is not a list"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [0, 0, 10, 10]},
-                       {"number": 1, "kind": "button", "rect": [0, 0, 10, 10]}]})", "appears twice"},
+                       {"number": 1, "kind": "button", "rect": [0, 0, 10, 10]}]})",
+         "appears twice"},
         {R"({"items": [{"number": 1, "kind": "slider", "rect": [0, 0, 10, 10]}]})", "kind is unknown"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [10, 0, 0, 10]}]})", "upside down"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [0, 0, 10, 99999]}]})", "out of range"},
         {R"({"items": [{"number": 0, "kind": "button", "rect": [0, 0, 10, 10]}]})", "out of range"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [0, 0, 10, 10]},
-                       {"number": 2, "kind": "edit", "rect": [0, 0, 10, 10], "parent": 1}]})", "no earlier group"},
+                       {"number": 2, "kind": "edit", "rect": [0, 0, 10, 10], "parent": 1}]})",
+         "no earlier group"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [0, 0, 10], "title": "x"}]})", "rect is not"},
         {R"({"items": [{"number": 1, "kind": "button", "rect": [0, 0, 10, 10], "title": 5}]})", "not a text"},
         {R"({"items": [[[[[[[[[[]]]]]]]]]]})", "nested deeper"},
@@ -415,7 +422,8 @@ TEST_F(DialogsTest, MalformedOrMissingResourcesAreRefusedWithAReason) {
         EXPECT_NE(platform::CapturedLog()[0].find("refused"), std::string::npos);
         ++id;
     };
-    for (const auto& c : cases) check(c.json, c.reason);
+    for (const auto& c : cases)
+        check(c.json, c.reason);
     check(longTitle.c_str(), "longer than 1024 units");
     EXPECT_TRUE(ui::Windows().empty());
 }
@@ -442,7 +450,8 @@ TEST_F(DialogsTest, WindowListFollowsTheOpenDocumentsCurrentFirst) {
     };
     EXPECT_EQ(url(list[0]), nullptr);
     ASSERT_NE(url(list[1]), nullptr);
-    for (auto& info : list) platform::UrlRelease(url(info));
+    for (auto& info : list)
+        platform::UrlRelease(url(info));
 
     EWINDOWINFO current{};
     ASSERT_TRUE(fx::FX_GetCurrentWindowInfo(&current, V));
@@ -451,7 +460,8 @@ TEST_F(DialogsTest, WindowListFollowsTheOpenDocumentsCurrentFirst) {
     EWINDOWINFO two[2] = {};
     EXPECT_EQ(fx::FX_GetWindowInfoList(two, 2, V), 2);
     EXPECT_EQ(fx::FX_GetWindowInfoList(two, 0, V), 0);
-    for (auto& info : two) platform::UrlRelease(url(info));
+    for (auto& info : two)
+        platform::UrlRelease(url(info));
     host.CloseDocument(a);
     host.CloseDocument(b);
     host.CloseDocument(c);

@@ -16,27 +16,31 @@ namespace hostdlg {
 
 // Messages, in the order a dialog sees them: kInitialize once (before the window is shown), then
 // any number of commands, timer ticks and close requests, and kDestroy once as the window goes.
-inline constexpr unsigned kDestroy = 2;        // the window is being destroyed; the last message
-inline constexpr unsigned kActivate = 6;       // the window became (wParam 1) or stopped being (0) the key window
+inline constexpr unsigned kDestroy = 2;  // the window is being destroyed; the last message
+inline constexpr unsigned kActivate = 6; // the window became (wParam 1) or stopped being (0) the key window
 inline constexpr unsigned kPaint = 15;
-inline constexpr unsigned kCloseBox = 16;      // the user clicked the close box
-inline constexpr unsigned kCharacter = 258;    // wParam: the UTF-16 unit typed
-inline constexpr unsigned kInitialize = 272;   // the items exist and hold their resource values
-inline constexpr unsigned kCommand = 273;      // wParam: the item; lParam bits 16-31: the notification
+inline constexpr unsigned kCloseBox = 16;       // the user clicked the close box
+inline constexpr unsigned kCharacter = 258;     // wParam: the UTF-16 unit typed
+inline constexpr unsigned kInitialize = 272;    // the items exist and hold their resource values
+inline constexpr unsigned kCommand = 273;       // wParam: the item; lParam bits 16-31: the notification
 inline constexpr unsigned kSystemCommand = 274; // wParam kSystemClose: close the window
-inline constexpr unsigned kTimer = 275;        // wParam: the timer id given to FX_SetTimer
-inline constexpr unsigned kMouseDown = 513;    // wParam, lParam: the point in the content area
+inline constexpr unsigned kTimer = 275;         // wParam: the timer id given to FX_SetTimer
+inline constexpr unsigned kMouseDown = 513;     // wParam, lParam: the point in the content area
 inline constexpr unsigned kNoMessage = 0xFFFF;
 
 inline constexpr long kSystemClose = 0xF060;
 
 // Notifications of kCommand (lParam = notification << 16).
-inline constexpr long kNotifyClick = 0;     // a button, check box or radio button was clicked
-inline constexpr long kNotifySelect = 514;  // a popup or list selection was made (also the same entry again)
-inline constexpr long kNotifyEdit = 768;    // the text of an edit item changed
+inline constexpr long kNotifyClick = 0;    // a button, check box or radio button was clicked
+inline constexpr long kNotifySelect = 514; // a popup or list selection was made (also the same entry again)
+inline constexpr long kNotifyEdit = 768;   // the text of an edit item changed
 
-constexpr long CommandLParam(long notification) { return notification << 16; }
-constexpr long CommandNotification(long lParam) { return (lParam >> 16) & 0xFFFF; }
+constexpr long CommandLParam(long notification) {
+    return notification << 16;
+}
+constexpr long CommandNotification(long lParam) {
+    return (lParam >> 16) & 0xFFFF;
+}
 
 // Display flags of FX_Dialog.
 inline constexpr twobyte kDisplayModal = 0x0001; // run the dialog modally; FX_Dialog returns when it has ended

@@ -17,8 +17,12 @@ struct Class; // opaque; owned by the run time until ResetForTesting
 // (for example platform::ui::WindowBoolMethod). Null means "no method".
 using Implementation = void (*)();
 
-template <typename F> Implementation AsImplementation(F function) { return reinterpret_cast<Implementation>(function); }
-template <typename F> F ImplementationAs(Implementation implementation) { return reinterpret_cast<F>(implementation); }
+template <typename F> Implementation AsImplementation(F function) {
+    return reinterpret_cast<Implementation>(function);
+}
+template <typename F> F ImplementationAs(Implementation implementation) {
+    return reinterpret_cast<F>(implementation);
+}
 
 // The class of that name; null when no component defined it.
 Class* ClassNamed(std::string_view name);

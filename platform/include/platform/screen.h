@@ -10,8 +10,8 @@
 namespace platform::ui {
 
 struct Screen {
-    Rect frame;         // the whole screen
-    Rect visibleFrame;  // without the menu bar (on the main screen) and the dock
+    Rect frame;        // the whole screen
+    Rect visibleFrame; // without the menu bar (on the main screen) and the dock
     bool operator==(const Screen&) const = default;
 };
 

@@ -44,8 +44,8 @@ struct DialogItemResource {
     ItemKind kind = ItemKind::Button;
     int32_t top = 0, left = 0, bottom = 0, right = 0; // points, y downward, in the parent's area
     std::u16string title;
-    int16_t parent = 0;                  // item number of the enclosing item; 0: the content area
-    int32_t value = 0;                   // initial check state, popup entry (from 1, 0 none), row or tab
+    int16_t parent = 0; // item number of the enclosing item; 0: the content area
+    int32_t value = 0;  // initial check state, popup entry (from 1, 0 none), row or tab
     bool enabled = true;
     bool hidden = false;
     bool multiple = false;               // list: several rows may be selected
@@ -102,8 +102,8 @@ public:
     // A dialog handle is the platform window itself.
     static platform::ui::Window* PlatformWindow(OpaqueCocoaWindow* window);
     platform::ui::View* Item(const OpaqueCocoaWindow* window, int16_t item) const; // null when none
-    int16_t FocusedItem(const OpaqueCocoaWindow* window) const;                      // 0 when none
-    std::vector<int16_t> Timers(const OpaqueCocoaWindow* window) const;              // running ids, ascending
+    int16_t FocusedItem(const OpaqueCocoaWindow* window) const;                    // 0 when none
+    std::vector<int16_t> Timers(const OpaqueCocoaWindow* window) const;            // running ids, ascending
 
     // Does one action in an open dialog now, as the scripted user would (a modeless window between
     // host calls). False, logged, when the dialog is not open or the action does not fit its item.

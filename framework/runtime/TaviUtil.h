@@ -31,6 +31,11 @@ public:
     // The staff set shown (1 to 8), 0 when the view shows no staff set.
     static twobyte ZEPH_GetCurrentHolmar();
     static OpaqueCocoaWindow* ZEPH_GetDocumentWindow();
+    // The file name of a document (TaviExDocWindow::GetDocumentName) while a document is current;
+    // when that gives none, fallback (UTF-8) unless noFallback. At most count - 1 units,
+    // terminated; count 0 writes nothing. Answers out. (score/TaviExDocWindow.cpp)
+    static eUniChar16* ZEPH_GetDocumentName(twobyte document, eUniChar16* out, uint64_t count, const char* fallback,
+                                            twobyte noFallback);
     static tbool ZEPH_AppearanceMgrExists() { return 1; }
 
     // host pickers, each inside an undoable edit of the current document named by undoStringID,

@@ -4,6 +4,9 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
+#include "runtime/TaviVarString.h"
+
+#include <vector>
 
 TaviDoc TaviDoc::Current() {
     return TaviDoc(FX_GetCurrentEnigmaDocument(kHostInterfaceVersion));
@@ -56,4 +59,50 @@ tbool TaviDoc::EndFinaleEdit(tbool commit) const {
     }
     FX_CancelFinaleEdit(kHostInterfaceVersion);
     return 0;
+}
+
+tbool TaviDoc::EndFinaleEdit(tbool commit, twobyte documentToRestore) const {
+    const tbool committed = EndFinaleEdit(commit);
+    if (committed && documentToRestore != documentID) FX_RedrawMusic(nullptr, kHostInterfaceVersion);
+    TaviDoc(documentToRestore).SetFinaleToThisDocument();
+    return committed;
+}
+
+twobyte TaviDoc::SlotToInst(twobyte slot, utwobyte list) const {
+    const TaviDocSwitch here(*this);
+    return FX_SlotToInst(slot, list, kHostInterfaceVersion);
+}
+
+twobyte TaviDoc::InstToSlot(twobyte staff, utwobyte list) const {
+    const TaviDocSwitch here(*this);
+    return FX_InstToSlot(staff, list, kHostInterfaceVersion);
+}
+
+fourbyte TaviDoc::GetMeasureDuration(twobyte staff, twobyte measure) const {
+    const TaviDocSwitch here(*this);
+    return FX_GetMeasureDuration(staff, measure, kHostInterfaceVersion);
+}
+
+void TaviDoc::GetEffectiveSelRegion(EREGION& region) const {
+    const TaviDocSwitch here(*this);
+    EREGION whole{};
+    if (!FX_GetCurERegions(&region, &whole, kHostInterfaceVersion)) TaviUtil::ZEPH_GetDocRegion(region);
+}
+
+twobyte TaviDoc::LastMeas() const {
+    const TaviDocSwitch here(*this);
+    EREGION region{};
+    TaviUtil::ZEPH_GetDocRegion(region);
+    return region.end.meas;
+}
+
+eUniChar16* TaviDoc::DocumentDescription(eUniChar16* buffer, uint64_t size, const char* fallback,
+                                         twobyte noFallback) const {
+    return TaviUtil::ZEPH_GetDocumentName(documentID, buffer, size, fallback, noFallback);
+}
+
+void TaviDoc::DocumentDescription(TaviVarStringUtf16& description) const {
+    std::vector<eUniChar16> name(1025, 0);
+    DocumentDescription(name.data(), name.size(), nullptr, 1);
+    description.Cpy(name.data());
 }

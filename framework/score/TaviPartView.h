@@ -1,31 +1,105 @@
-// TaviPartView: one view of a document, the score (part id 0) or a linked part (part id > 0).
+// Views of a document: the score (part id 0) or a linked part (part id > 0).
+//
+// TaviStaffView wraps a view's part definition record ('otpD', keyed by the part id) and carries
+// the current-part protocol, part names, the part list shown in dialogs and the matching of staves
+// between views. TaviPartView is a view built from a part id (of the current document, or of a
+// given document or region); TaviScoreView is the score's view, whose walk ends at once.
 //
 // The host shows one current part per current document. Operations that must act in a certain
-// view save the current one, make theirs current and restore the saved one at the end:
+// view save the current one, make theirs current and restore the saved one at the end (TaviViewSwitch
+// below does this for a scope):
 //     const TaviPartView saved(FX_GetCurrentPartID(kHostInterfaceVersion));
 //     view.MakeCurrentInFinale();
 //     ... work ...
 //     saved.MakeCurrentInFinale(); // also restores the document that was current
 #pragma once
 
-#include "host/types.h"
+#include "host/parts.h"
+#include "host/tags.h"
+#include "records/TaviOther.h"
+#include "runtime/TaviVarString.h"
 #include "score/TaviDoc.h"
 
-class TaviPartView {
-public:
-    // The view partID of the host's current document.
-    explicit TaviPartView(twobyte partID);
-    TaviPartView(TaviDoc document, twobyte partID) : document(document), partID(partID) {}
+class TaviRegion;
+class TaviPartView;
 
-    const TaviDoc& GetDocument() const { return document; }
-    twobyte GetDocumentID() const { return document.GetDocumentID(); }
-    twobyte GetPartID() const { return partID; }
+// Data values of the special items of part lists (and of plug-in options that name views).
+constexpr twobyte kNewPartID = -1;                // the separator item; also "no view yet"
+constexpr twobyte kPartIDAllParts = -100;         // every linked part
+constexpr twobyte kPartIDAllPartsAndScore = -101; // the score and every linked part
+
+class TaviStaffView : public TaviOtherTemplate<EDTPartDefinition, tag::StaffView> {
+public:
+    // The view partID of the current document.
+    explicit TaviStaffView(twobyte partID);
+    // The view partID of document.
+    TaviStaffView(const TaviDoc& document, twobyte partID);
+
+    const TaviDoc& GetDocument() const { return *this; }
+    twobyte GetPartID() const { return twobyte(cmper1); }
+
+    // Loads the part definition. The score counts as loaded (answer 1) also when it has none; a
+    // part without one answers 0.
+    tbool Load() override;
 
     // Makes the view's document current (not restored), then makes the view's part the host's
     // current part when it is not already.
     void MakeCurrentInFinale() const;
+    // Makes the view's document current (not restored) and shows the view's part in its window.
+    void MakeCurrentInView() const;
+
+    // Whether the view's document is still open and has the view.
+    tbool DoesThisPartExist() const;
+    // The view of doc's current part, asked with doc current (the previous document restored);
+    // the score when the host has no current window, or when the current window shows another
+    // document and the part's definition does not load.
+    static TaviPartView CurrPartForDoc(twobyte doc);
+
+    // Whether staff is voiced in this view (its voicing record 'otVD' loads, with this view
+    // current, and has the voicing flag).
+    tbool IsVoicedStaff(twobyte staff) const;
+};
+
+class TaviPartView : public TaviStaffView {
+public:
+    // The view partID of the current document.
+    explicit TaviPartView(twobyte partID) : TaviStaffView(partID) {}
+    TaviPartView(const TaviDoc& document, twobyte partID) : TaviStaffView(document, partID) {}
+    // The region's document and part view.
+    explicit TaviPartView(const TaviRegion& region);
+
+    // The walk over the views of the current document in the host's order: from part id -1 the
+    // score (0), then each part the host names after the current one. The walk ends (the wrapper
+    // new, answer 0) when the host's next id is not larger than the current one; an id with the
+    // sign bit set (the host has no further part) hands over to the record walk.
+    tbool LoadNext() override;
+};
+
+class TaviScoreView : public TaviStaffView {
+public:
+    TaviScoreView() : TaviStaffView(0) {}
+    explicit TaviScoreView(const TaviDoc& document) : TaviStaffView(document, 0) {}
+
+    // The score is the only view of its walk: resets the wrapper and answers 0.
+    tbool LoadNext() override;
+};
+
+// Makes a view current for a scope; the part view current before (with its document) is current
+// again at its end.
+class TaviViewSwitch {
+public:
+    explicit TaviViewSwitch(const TaviStaffView& view);
+    ~TaviViewSwitch();
+    TaviViewSwitch(const TaviViewSwitch&) = delete;
+    TaviViewSwitch& operator=(const TaviViewSwitch&) = delete;
 
 private:
-    TaviDoc document;   // the document the view belongs to
-    twobyte partID = 0; // 0 = the score, > 0 = a linked part
+    TaviPartView saved; // the view current before the switch
+};
+
+// The voicing record of a staff in the current view.
+class TaviPartVoicing : public TaviOtherTemplate<__XEDTVoicingDef, tag::PartVoicing> {
+public:
+    explicit TaviPartVoicing(twobyte staff) : TaviOtherTemplate(utwobyte(staff), 0) {}
+    tbool IsVoiced() const { return IsLoaded() && (flags & kPartVoicedStaff) ? 1 : 0; }
 };

@@ -1,4 +1,5 @@
 #include "DocumentDefaults.h"
+#include "Documents.h"
 #include "HostState.h"
 
 #include "host/identifiers.h"
@@ -72,6 +73,7 @@ Host::State& Host::Internal() { return *state_; }
 void Host::Reset() {
     state_ = std::make_unique<State>();
     Dialogs::Get().Reset();
+    DocumentServices::Get().Reset();
     // Registering under the same identifier again keeps the platform's bundle (so a bundle that
     // holds it keeps working) and moves the registry generation on.
     const std::string library = platform::ExecutablePathForAddress(reinterpret_cast<const void*>(&fx::Lookup));
@@ -94,6 +96,7 @@ int16_t Host::NewDocument(const std::string& title) {
     document.id = id;
     document.title = title;
     AddDefaultPreferences(document.content.records);
+    AddDocumentFonts(document.content);
     state_->current = id;
     return id;
 }
@@ -133,6 +136,7 @@ int16_t Host::AddPart(int16_t document, const std::string& name) {
     if (!found) return 0;
     const int16_t id = found->parts.empty() ? 1 : int16_t(found->parts.back().id + 1);
     found->parts.push_back({id, name});
+    AddPartDefinition(*found, id);
     return id;
 }
 

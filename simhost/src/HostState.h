@@ -23,6 +23,7 @@ struct DocumentContent {
                                           // linked records; no entry when the part has none
     int16_t staves = 0;   // slots of the score's staff list, set through the API
     int16_t measures = 0; // set through the API
+    std::vector<std::u16string> fonts; // the font table: font number n is fonts[n - 1] (Documents.h)
     bool operator==(const DocumentContent&) const = default;
 };
 

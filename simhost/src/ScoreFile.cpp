@@ -1,6 +1,7 @@
 #include "simhost/ScoreFile.h"
 
 #include "DocumentDefaults.h"
+#include "Documents.h"
 #include "HostState.h"
 #include "ScorePreferences.h"
 #include "ViewRecords.h"
@@ -111,6 +112,7 @@ struct ParsedScore {
     std::optional<EREGION> selection;
     RecordStore records;
     std::map<int16_t, RecordStore> partRecords; // by part id: each part's own records
+    std::map<int16_t, PartDefinitionFields> partDefinitions; // by part id: list position and name block
 };
 
 bool ReadRecord(Reader& reader, const json& record, RecordStore& records);
@@ -146,9 +148,14 @@ bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
     for (const auto& part : parts) {
         int64_t id;
         if (!part.is_object()) return reader.Fail("a part is not an object");
-        if (!reader.OnlyKeys(part, {"id", "name", "records"}, "part") ||
+        if (!reader.OnlyKeys(part, {"id", "name", "position", "nameBlock", "records"}, "part") ||
             !reader.Int(part, "id", 1, INT16_MAX, id, true))
             return false;
+        int64_t position = id, nameBlock = 0; // a part without a position keeps its place at the end
+        if (!reader.Int(part, "position", INT16_MIN, INT16_MAX, position, false) ||
+            !reader.Int(part, "nameBlock", 0, 0xFFFF, nameBlock, false))
+            return false;
+        score.partDefinitions[int16_t(id)] = {int16_t(position), uint16_t(nameBlock)};
         if (!ids.insert(int16_t(id)).second) return reader.Fail("part " + std::to_string(id) + " given twice");
         const auto name = part.find("name");
         if (name != part.end() && !name->is_string()) return reader.Fail("a part name is not text");
@@ -301,6 +308,7 @@ ScoreLoadResult LoadScore(const json& file) {
     document.content.measures = score.measures;
     document.content.parts = std::move(score.partRecords);
     document.parts = std::move(score.parts);
+    PutPartDefinitions(document, score.partDefinitions);
     document.selection = score.selection;
     return {id, {}};
 }
@@ -327,6 +335,10 @@ json SaveScore(int16_t document) {
     json parts = json::array();
     for (const auto& part : found->parts) {
         json entry = {{"id", part.id}, {"name", part.name}};
+        if (const auto definition = PartDefinitionOf(*found, part.id)) {
+            entry["position"] = definition->listPosition;
+            if (definition->nameBlock) entry["nameBlock"] = definition->nameBlock;
+        }
         if (const auto own = found->content.parts.find(part.id); own != found->content.parts.end())
             entry["records"] = RecordsJson(own->second);
         parts.push_back(std::move(entry));
@@ -340,7 +352,7 @@ json SaveScore(int16_t document) {
             {"parts", parts},
             {"selection", selection},
             {"preferences", PreferenceRecordsJson(found->content.records)},
-            {"records", RecordsJson(WithoutReadablePreferences(found->content.records))}};
+            {"records", RecordsJson(WithoutPartDefinitions(*found, WithoutReadablePreferences(found->content.records)))}};
 }
 
 bool SaveScoreFile(int16_t document, const std::string& path) {

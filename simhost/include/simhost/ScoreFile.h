@@ -2,7 +2,7 @@
 //
 //   {
 //     "title": "Etude", "staves": 2, "measures": 4,
-//     "parts": [{"id": 1, "name": "Flute", "records": [...]}],
+//     "parts": [{"id": 1, "name": "Flute", "position": 1, "nameBlock": 3, "records": [...]}],
 //     "selection": null | {"start": {"list": 0, "slot": 1, "measure": 1, "pos": 0}, "end": {...}},
 //     "records": [{"tag": "O\\x02BR", "key": [1, 0], "bytes": "0a0b0c"}]
 //   }
@@ -10,6 +10,8 @@
 // Tags are four characters, a byte outside the printable range written \xNN; the key lists the
 // significant fields of the tag's key form (host/tags.h; an entry number counts as one field);
 // bytes are lower-case hex. Output is sorted (records by tag, then key) so that files diff.
+// A part's "position" (its place in part lists, default its id) and "nameBlock" (the text block of
+// its name, left out when 0) are its part definition record ('otpD'), which "records" then omits.
 // A part's "records" (left out when it has none) are its own: its pages, systems and other per-view
 // records, and its copies of linked records, which must be under keys the score's records have.
 // A score file is outside input: a malformed one is refused with a message, never half loaded.

@@ -1,0 +1,36 @@
+// The simulated host's document services (simhost/Documents.h) as the host's own sources reach them.
+#pragma once
+
+#include "HostState.h"
+#include "simhost/Documents.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+
+namespace simhost {
+
+struct DocumentServices::State {
+    std::vector<RedrawRecord> redraws;
+    std::deque<FontDialogAnswer> fontDialogAnswers;
+    std::vector<FontDialogCall> fontDialogCalls;
+};
+
+// What a new document holds besides its records: the default font table.
+void AddDocumentFonts(DocumentContent& content);
+// The part definition of a part just added: list position = its id, no name block.
+void AddPartDefinition(Document& document, int16_t part);
+
+// Score files: the friendly form of a part's definition (its list position and name block), the
+// records without the parts' definitions (which the friendly form carries), and the definitions
+// of a loaded document's parts from the friendly form (a part the file says nothing of gets the
+// definition a new part gets).
+struct PartDefinitionFields {
+    int16_t listPosition = 0;
+    uint16_t nameBlock = 0;
+};
+std::optional<PartDefinitionFields> PartDefinitionOf(const Document& document, int16_t part);
+RecordStore WithoutPartDefinitions(const Document& document, const RecordStore& records);
+void PutPartDefinitions(Document& document, const std::map<int16_t, PartDefinitionFields>& definitions);
+
+} // namespace simhost

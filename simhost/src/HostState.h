@@ -4,6 +4,7 @@
 #include "RecordStore.h"
 #include "host/functions.h"
 #include "simhost/Host.h"
+#include "simhost/Scrolling.h"
 
 #include <deque>
 #include <functional>
@@ -38,6 +39,8 @@ struct Document {
     DocumentContent content;
     std::vector<Part> parts;        // ascending id
     int16_t currentPart = 0;        // 0 = the score
+    int16_t activeLayer = 0;        // the layer the user works in, 0-based (simhost/LayerDisplay.h)
+    std::optional<ScrollTarget> scrolledTo; // where FX_ScrollTo last scrolled the window (simhost/Scrolling.h)
     std::optional<EREGION> selection;
     ViewState view;
     std::vector<DocumentContent> editLevels; // content at the start of each open edit, outermost first

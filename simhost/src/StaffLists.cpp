@@ -17,79 +17,104 @@ namespace {
 constexpr size_t kEntryBytes = 24;
 constexpr int16_t kMaxSlot = 0x7FFF;
 
-EDataID EntryKey(uint16_t list, int16_t slot) {
+RecordKey EntryKey(uint16_t list, int16_t slot) {
     EDataID id{};
     id.word[0] = list;
     id.word[1] = static_cast<uint16_t>(slot - 1);
-    return id;
+    return KeyFromId(tag::InstrumentUsed, id);
 }
 
-std::vector<uint8_t> EntryBytes(int16_t staff) {
-    std::vector<uint8_t> bytes(kEntryBytes, 0);
+RecordBytes EntryBytes(int16_t staff) {
+    RecordBytes bytes(kEntryBytes, 0);
     std::memcpy(bytes.data(), &staff, sizeof staff);
     return bytes;
 }
 
-// The staff of a stored entry; nullopt when the list has no entry at that slot.
-std::optional<int16_t> StoredStaff(int16_t document, uint16_t list, int16_t slot) {
-    const auto bytes = Host::Get().GetRecord(document, tag::InstrumentUsed, EntryKey(list, slot));
-    if (!bytes) return std::nullopt;
+bool IsKnownView(const Document& document, int16_t part) {
+    return part == 0 || std::any_of(document.parts.begin(), document.parts.end(),
+                                    [part](const Part& each) { return each.id == part; });
+}
+
+// The store that holds a view's own entries: the score's records, or the part's own store (null
+// when the part has none).
+const RecordStore* ViewStore(const Document& document, int16_t part) {
+    if (part == 0) return &document.content.records;
+    const auto found = document.content.parts.find(part);
+    return found == document.content.parts.end() ? nullptr : &found->second;
+}
+
+// The staff of a stored entry; 0 when the store has no entry at that slot.
+int16_t StoredStaff(const RecordStore& store, uint16_t list, int16_t slot) {
+    const RecordBytes* bytes = store.Find(tag::InstrumentUsed, EntryKey(list, slot));
+    if (!bytes) return 0;
     int16_t staff = 0;
     std::memcpy(&staff, bytes->data(), std::min(bytes->size(), sizeof staff));
     return staff;
 }
 
-bool HasStoredEntries(int16_t document, uint16_t list) {
-    return StoredStaff(document, list, 1).has_value();
+bool HasEntries(const RecordStore* store, uint16_t list) {
+    return store && store->Find(tag::InstrumentUsed, EntryKey(list, 1)) != nullptr;
 }
 
-int16_t StaffAtSlot(int16_t document, uint16_t list, int16_t slot) {
+int16_t StaffAtSlot(const Document& document, int16_t part, uint16_t list, int16_t slot) {
     if (slot < 1) return 0;
-    if (list == 0 && !HasStoredEntries(document, 0)) return slot <= Host::Get().Staves(document) ? slot : 0;
-    return StoredStaff(document, list, slot).value_or(0);
+    const RecordStore* own = ViewStore(document, part);
+    if (HasEntries(own, list)) return StoredStaff(*own, list, slot);
+    if (HasEntries(&document.content.records, list)) return StoredStaff(document.content.records, list, slot);
+    if (list == 0) return slot <= document.content.staves ? slot : 0;
+    return 0;
 }
 
-} // namespace
-
-bool SetStaffList(int16_t document, uint16_t list, const std::vector<int16_t>& staves) {
-    Host& host = Host::Get();
-    if (!host.IsOpen(document) || staves.size() > size_t(kMaxSlot)) return false;
-    for (const int16_t staff : staves)
-        if (staff < 1) return false;
-    // Drop the old entries first, so that a shorter list leaves no stale slots behind.
-    auto& records = host.Internal().Find(document)->content.records;
-    // Deleting an entry moves the later ones down, so the first one goes until none is left.
-    const RecordKey first = KeyFromId(tag::InstrumentUsed, EntryKey(list, 1));
-    while (records.Delete(tag::InstrumentUsed, first)) {
-    }
-    for (size_t i = 0; i < staves.size(); ++i) {
-        host.PutRecord(document, tag::InstrumentUsed, EntryKey(list, static_cast<int16_t>(i + 1)),
-                       EntryBytes(staves[i]));
-    }
-    return true;
-}
-
-std::vector<int16_t> StaffList(int16_t document, uint16_t list) {
+std::vector<int16_t> ListOf(const Document& document, int16_t part, uint16_t list) {
     std::vector<int16_t> staves;
     for (int16_t slot = 1; slot < kMaxSlot; ++slot) {
-        const int16_t staff = StaffAtSlot(document, list, slot);
+        const int16_t staff = StaffAtSlot(document, part, list, slot);
         if (staff == 0) break;
         staves.push_back(staff);
     }
     return staves;
 }
 
+// Drops every entry of the list from store. Deleting an entry moves the later ones down, so the
+// first one goes until none is left.
+void RemoveEntries(RecordStore& store, uint16_t list) {
+    const RecordKey first = EntryKey(list, 1);
+    while (store.Delete(tag::InstrumentUsed, first)) {
+    }
+}
+
+} // namespace
+
+bool SetStaffList(int16_t document, uint16_t list, const std::vector<int16_t>& staves, int16_t part) {
+    Document* found = Host::Get().Internal().Find(document);
+    if (!found || !IsKnownView(*found, part) || staves.size() > size_t(kMaxSlot)) return false;
+    if (std::any_of(staves.begin(), staves.end(), [](int16_t staff) { return staff < 1; })) return false;
+    RecordStore& store = part == 0 ? found->content.records : found->content.parts[part];
+    RemoveEntries(store, list); // a shorter list leaves no stale slots behind
+    for (size_t i = 0; i < staves.size(); ++i)
+        store.Put(tag::InstrumentUsed, EntryKey(list, static_cast<int16_t>(i + 1)), EntryBytes(staves[i]));
+    // A part's store holds only what the part owns; an empty one goes, as the host keeps it.
+    if (part != 0 && store.Count(0) == 0) found->content.parts.erase(part);
+    return true;
+}
+
+std::vector<int16_t> StaffList(int16_t document, uint16_t list, int16_t part) {
+    const Document* found = Host::Get().Internal().Find(document);
+    if (!found || !IsKnownView(*found, part)) return {};
+    return ListOf(*found, part, list);
+}
+
 namespace impl {
 
 twobyte FX_SlotToInst(twobyte slot, utwobyte list, ufourbyte) {
     const Document* document = Host::Get().Internal().RequireDocument("FX_SlotToInst");
-    return document ? StaffAtSlot(document->id, list, slot) : 0;
+    return document ? StaffAtSlot(*document, document->currentPart, list, slot) : 0;
 }
 
 twobyte FX_InstToSlot(twobyte staff, utwobyte list, ufourbyte) {
     const Document* document = Host::Get().Internal().RequireDocument("FX_InstToSlot");
     if (!document || staff < 1) return 0;
-    const std::vector<int16_t> staves = StaffList(document->id, list);
+    const std::vector<int16_t> staves = ListOf(*document, document->currentPart, list);
     const auto found = std::find(staves.begin(), staves.end(), staff);
     return found == staves.end() ? 0 : static_cast<twobyte>(found - staves.begin() + 1);
 }

@@ -101,6 +101,25 @@ public:
     // installation layout.
     static twobyte ZEPH_LegacySubfoldersExist();
 
+    // chunked record runs (framework/records/TaviChunkedStore.cpp)
+    // A list kept by the host as a run of small records under one key, each incidence holding the
+    // next chunk of at most 12 bytes (see TaviChunkedStore.cpp for the layout).
+    enum enumIO_TYPE : twobyte {
+        IO_LOAD = 0,   // read the run that starts at the key
+        IO_SAVE = 1,   // write over the run that starts at the key
+        IO_NEXT = 2,   // read the run that starts after the key
+        IO_CREATE = 3, // write a new run (cmper 0xFFFF: the host picks the number)
+    };
+    // Moves up to length bytes between data and the run at id, chunk bytes (1 to 12) per record;
+    // answers the bytes moved (0 for length 0 or a chunk size outside 1..12). id follows the
+    // records read or written. Load and next write into data (null: the bytes are only counted)
+    // and zero-fill what the run did not fill.
+    static uint64_t ZEPH_MiscOtherDataIO(enumIO_TYPE io, ufourbyte tag, EDataID& id, const void* data,
+                                         uint64_t length, uint64_t chunk);
+    // Deletes the records of id's key from incidence fromInci on (for 'dt' tags with allCmper2,
+    // also the later records of the same cmper1); true when at least one was deleted.
+    static tbool ZEPH_DeleteEDataID(ufourbyte tag, const EDataID& id, twobyte fromInci, twobyte allCmper2);
+
     // preferences (TaviPreferences.cpp)
     // Reads the record stored under tag, number and name into buffer (size bytes, zero-filled
     // beyond what is stored); answers the full stored length, 0 when nothing is stored.

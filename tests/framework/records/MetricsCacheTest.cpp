@@ -1,0 +1,117 @@
+// The metrics cache and the special-part-extraction memo.
+#include "RecordAccessTest.h"
+
+#include "host/prefs.h"
+#include "records/TaviMetricsCache.h"
+#include "simhost/StaffLists.h"
+
+namespace {
+
+using namespace record_access_test;
+
+EMeasureMetrics MeasureMetrics(int32_t left) {
+    EMeasureMetrics metrics{};
+    metrics.scale6 = 10000;
+    metrics.scale18 = 10000;
+    metrics.left = left;
+    metrics.value68 = 5;
+    metrics.attachmentCount = 2;
+    return metrics;
+}
+
+EEntryMetrics EntryMetrics(int16_t notes) {
+    EEntryMetrics metrics{};
+    metrics.noteCount = notes;
+    metrics.notes[11].noteID = 12;
+    return metrics;
+}
+
+class MetricsCache : public RecordAccessTest {
+protected:
+    void SetUp() override {
+        RecordAccessTest::SetUp();
+        TaviMetricsCache::InitCache();
+    }
+    void TearDown() override {
+        TaviMetricsCache::InitCache();
+        RecordAccessTest::TearDown();
+    }
+    // Gives document's part options the extraction list.
+    void SetExtractionList(int16_t in, uint16_t list) {
+        EDTPartPrefs part{};
+        part.specialPartExtractionList = list;
+        Put(tag::PartPrefs, Id(kPartPrefsNumber, 0), BytesOf(part), in);
+    }
+};
+
+TEST_F(MetricsCache, EntryMetricsAreFiledByDocumentStaffMeasureAndEntry) {
+    const TaviEntryMetricsKey key{1, 2, 3, 70000};
+    TaviMetricsCache::PutEntryMetInCache(key, EntryMetrics(1));
+    TaviMetricsCache::PutEntryMetInCache(key, EntryMetrics(2));
+    TaviMetricsCache::PutEntryMetInCache({1, 2, 4, 70000}, EntryMetrics(3));
+    EEntryMetrics out{};
+    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(key, out));
+    EXPECT_EQ(out.noteCount, 2) << "the second put wins";
+    EXPECT_EQ(out.notes[11].noteID, 12);
+    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache({1, 2, 4, 70000}, out));
+    EXPECT_EQ(out.noteCount, 3) << "the same entry number in another measure is another entry";
+    for (const TaviEntryMetricsKey other : {TaviEntryMetricsKey{2, 2, 3, 70000}, TaviEntryMetricsKey{1, 3, 3, 70000},
+                                            TaviEntryMetricsKey{1, 2, 3, 70001}})
+        EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(other, out));
+    TaviMetricsCache::InitCache();
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(key, out));
+}
+
+TEST_F(MetricsCache, MeasureMetricsKeepTheBlockWithoutTheHostsAttachmentList) {
+    EMeasureMetrics metrics = MeasureMetrics(300);
+    int attachments = 0;
+    metrics.attachments = &attachments;
+    TaviMetricsCache::PutMeasMetInCache({1, 2, 3}, metrics);
+    EMeasureMetrics out = MeasureMetrics(0);
+    ASSERT_TRUE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 3}, out));
+    EXPECT_EQ(out.left, 300);
+    EXPECT_EQ(out.scale18, 10000);
+    EXPECT_EQ(out.attachments, nullptr) << "the host frees that list with its metrics";
+    EXPECT_EQ(out.attachmentCount, 0);
+    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 4}, out));
+    TaviMetricsCache::InitCache();
+    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 3}, out));
+}
+
+TEST_F(MetricsCache, TheExtractionListIsReadOncePerDocument) {
+    SetExtractionList(document, 3);
+    const int16_t other = Host::Get().NewDocument("Other");
+    EXPECT_EQ(TaviMetricsCache::SpecPartExtractionCmper(document), 3);
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document comes back";
+    const size_t loads = Host::Get().CallCount("FX_LoadEData");
+    EXPECT_EQ(TaviMetricsCache::SpecPartExtractionCmper(document), 3);
+    EXPECT_EQ(Host::Get().CallCount("FX_LoadEData"), loads) << "answered from the memo";
+    EXPECT_EQ(TaviMetricsCache::SpecPartExtractionCmper(other), 0);
+}
+
+TEST_F(MetricsCache, ADocumentWithoutMiscOptionsHasNoExtractionList) {
+    Host::Get().FailCall("FX_LoadEData", tag::MiscDocPrefs);
+    EXPECT_EQ(TaviMetricsCache::SpecPartExtractionCmper(document), 0xFFFF);
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    EXPECT_FALSE(TaviMetricsCache::IsInstInSpecPartExtraction(document, 1));
+}
+
+TEST_F(MetricsCache, StaffMembershipIsRememberedForItsOwnDocument) {
+    SetExtractionList(document, 3);
+    ASSERT_TRUE(simhost::SetStaffList(document, 3, {2, 4}));
+    const int16_t other = Host::Get().NewDocument("Other");
+    SetExtractionList(other, 5);
+    ASSERT_TRUE(simhost::SetStaffList(other, 5, {1}));
+
+    EXPECT_TRUE(TaviMetricsCache::IsInstInSpecPartExtraction(document, 2));
+    EXPECT_FALSE(TaviMetricsCache::IsInstInSpecPartExtraction(document, 1));
+    EXPECT_TRUE(TaviMetricsCache::IsInstInSpecPartExtraction(document, 4));
+    // Another document's list asked for in between does not lend its answer to this staff.
+    EXPECT_EQ(TaviMetricsCache::SpecPartExtractionCmper(other), 5);
+    EXPECT_FALSE(TaviMetricsCache::IsInstInSpecPartExtraction(other, 4));
+    EXPECT_TRUE(TaviMetricsCache::IsInstInSpecPartExtraction(other, 1));
+    EXPECT_TRUE(TaviMetricsCache::IsInstInSpecPartExtraction(document, 4));
+    EXPECT_EQ(Host::Get().CurrentDocument(), other);
+}
+
+} // namespace

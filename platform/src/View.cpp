@@ -20,7 +20,7 @@ std::set<const View*>& LiveViews() {
 }
 
 bool IsKind(const View* view, std::string_view className) {
-    return view && runtime::IsKindOf(view->cls, runtime::ClassNamed(className));
+    return ViewExists(view) && runtime::IsKindOf(view->cls, runtime::ClassNamed(className));
 }
 
 // The kinds whose value operations differ; a popup is a button too, so it is asked first.
@@ -92,7 +92,7 @@ void RegisterView(const View* view) {
 }
 
 void UnregisterViewTree(const View* view) {
-    if (!view) return;
+    if (!ViewExists(view)) return;
     LiveViews().erase(view);
     for (const auto& subview : view->subviews)
         UnregisterViewTree(subview.get());
@@ -145,13 +145,13 @@ bool ViewExists(const void* handle) {
 }
 
 std::string ViewClassName(const View* view) {
-    return view ? runtime::ClassName(view->cls) : std::string();
+    return ViewExists(view) ? runtime::ClassName(view->cls) : std::string();
 }
 bool ViewIsKindOf(const View* view, std::string_view className) {
     return IsKind(view, className);
 }
 View* Superview(const View* view) {
-    return view ? view->superview : nullptr;
+    return ViewExists(view) ? view->superview : nullptr;
 }
 
 std::vector<View*> Subviews(const View* view) {
@@ -163,20 +163,21 @@ std::vector<View*> Subviews(const View* view) {
 }
 
 Window* ViewWindow(const View* view) {
-    while (view && view->superview)
+    if (!ViewExists(view)) return nullptr;
+    while (view->superview)
         view = view->superview;
-    return view ? view->window : nullptr;
+    return ViewExists(view) ? view->window : nullptr;
 }
 
 int ViewTag(const View* view) {
-    return view ? view->tag : 0;
+    return ViewExists(view) ? view->tag : 0;
 }
 void SetViewTag(View* view, int tag) {
-    if (view) view->tag = tag;
+    if (ViewExists(view)) view->tag = tag;
 }
 
 View* ViewWithTag(View* view, int tag) {
-    if (!view) return nullptr;
+    if (!ViewExists(view)) return nullptr;
     if (view->tag == tag) return view;
     for (const auto& subview : view->subviews)
         if (View* found = ViewWithTag(subview.get(), tag)) return found;
@@ -184,42 +185,42 @@ View* ViewWithTag(View* view, int tag) {
 }
 
 Rect ViewFrame(const View* view) {
-    return view ? view->frame : Rect{};
+    return ViewExists(view) ? view->frame : Rect{};
 }
 void SetViewFrame(View* view, const Rect& frame) {
-    if (view) view->frame = frame;
+    if (ViewExists(view)) view->frame = frame;
 }
 
 Rect ViewFrameInWindow(const View* view) {
-    if (!view) return {};
+    if (!ViewExists(view)) return {};
     if (view->window) return view->frame;
     const Point origin = OriginInWindow(view);
     return {origin.x + view->frame.x, origin.y + view->frame.y, view->frame.width, view->frame.height};
 }
 
 void SetViewFrameInWindow(View* view, const Rect& frame) {
-    if (!view) return;
+    if (!ViewExists(view)) return;
     if (view->window) return SetViewFrame(view, frame);
     const Point origin = OriginInWindow(view);
     view->frame = {frame.x - origin.x, frame.y - origin.y, frame.width, frame.height};
 }
 
 std::u16string ViewTitle(const View* view) {
-    return view ? view->title : std::u16string();
+    return ViewExists(view) ? view->title : std::u16string();
 }
 void SetViewTitle(View* view, const std::u16string& title) {
-    if (view) view->title = title;
+    if (ViewExists(view)) view->title = title;
 }
 
 int ControlIntValue(const View* view) {
-    if (!view) return 0;
+    if (!ViewExists(view)) return 0;
     if (IsPopup(view) || IsTabView(view)) return view->selected;
     if (IsTextField(view)) return LeadingInteger(view->title);
     return view->value;
 }
 
 void SetControlIntValue(View* view, int value) {
-    if (!view) return;
+    if (!ViewExists(view)) return;
     if (IsPopup(view)) {
         PopupSelectIndex(view, value);
     } else if (IsTabView(view)) {
@@ -232,16 +233,16 @@ void SetControlIntValue(View* view, int value) {
 }
 
 bool ViewEnabled(const View* view) {
-    return view && view->enabled;
+    return ViewExists(view) && view->enabled;
 }
 void SetViewEnabled(View* view, bool enabled) {
-    if (view) view->enabled = enabled;
+    if (ViewExists(view)) view->enabled = enabled;
 }
 bool ViewHidden(const View* view) {
-    return view && view->hidden;
+    return ViewExists(view) && view->hidden;
 }
 void SetViewHidden(View* view, bool hidden) {
-    if (view) view->hidden = hidden;
+    if (ViewExists(view)) view->hidden = hidden;
 }
 
 ButtonType ViewButtonType(const View* view) {
@@ -258,20 +259,20 @@ void SetTextFieldEditable(View* view, bool editable) {
 }
 
 std::u16string ViewKeyEquivalent(const View* view) {
-    return view ? view->keyEquivalent : std::u16string();
+    return ViewExists(view) ? view->keyEquivalent : std::u16string();
 }
 void SetViewKeyEquivalent(View* view, const std::u16string& key) {
-    if (view) view->keyEquivalent = key;
+    if (ViewExists(view)) view->keyEquivalent = key;
 }
 
 std::u16string ViewFontName(const View* view) {
-    return view ? view->fontName : std::u16string();
+    return ViewExists(view) ? view->fontName : std::u16string();
 }
 double ViewFontSize(const View* view) {
-    return view ? view->fontSize : kDefaultFontSize;
+    return ViewExists(view) ? view->fontSize : kDefaultFontSize;
 }
 void SetViewFont(View* view, const std::u16string& name, double size) {
-    if (!view) return;
+    if (!ViewExists(view)) return;
     view->fontName = name;
     view->fontSize = size;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace platform::ui {
 
@@ -15,6 +16,7 @@ namespace {
 
 struct State {
     std::vector<std::unique_ptr<Window>> windows;
+    std::set<const void*> live; // the windows above, for checks of handles that may be stale
     std::vector<Window*> order; // most recently ordered front first
     Window* key = nullptr;
     Window* main = nullptr;
@@ -25,6 +27,12 @@ struct State {
 State& TheState() {
     static State state;
     return state;
+}
+
+// Every accessor checks its handle first: a handle that outlived its window (or one that never
+// was a window) reads as null and changes nothing, rather than being looked through.
+bool Live(const Window* window) {
+    return WindowExists(window);
 }
 
 void MoveToFront(Window* window) {
@@ -63,7 +71,7 @@ void HandlerRecorder(runtime::Class* receiver, const char*, Window* window) {
 } // namespace
 
 bool DefaultCanBecomeMain(Window* self, const char*) {
-    return self && self->allowsMain;
+    return Live(self) && self->allowsMain;
 }
 
 Window* NewWindow(std::string_view className, const Rect& frame, const std::u16string& title) {
@@ -76,10 +84,11 @@ Window* NewWindow(std::string_view className, const Rect& frame, const std::u16s
     window->content = MakeView(kViewClassName, {});
     window->content->window = window.get();
     RegisterView(window->content.get());
-    ResizeContent(window.get());
     Window* result = window.get();
     TheState().windows.push_back(std::move(window));
     TheState().order.push_back(result);
+    TheState().live.insert(result);
+    ResizeContent(result);
     return result;
 }
 
@@ -88,15 +97,14 @@ void CloseWindow(Window* window) {
     State& state = TheState();
     LoseKeyAndMain(window);
     std::erase(state.order, window);
+    state.live.erase(window);
     runtime::RemoveAssociatedObjects(window);
     UnregisterViewTree(window->content.get());
     std::erase_if(state.windows, [window](const auto& each) { return each.get() == window; });
 }
 
 bool WindowExists(const void* handle) {
-    if (!handle) return false;
-    const auto& windows = TheState().windows;
-    return std::any_of(windows.begin(), windows.end(), [handle](const auto& each) { return each.get() == handle; });
+    return handle && TheState().live.contains(handle);
 }
 
 std::vector<Window*> Windows() {
@@ -109,57 +117,57 @@ std::vector<Window*> Windows() {
 }
 
 runtime::Class* WindowClass(const Window* window) {
-    return window ? window->cls : nullptr;
+    return Live(window) ? window->cls : nullptr;
 }
 std::string WindowClassName(const Window* window) {
     return runtime::ClassName(WindowClass(window));
 }
 std::u16string WindowTitle(const Window* window) {
-    return window ? window->title : std::u16string();
+    return Live(window) ? window->title : std::u16string();
 }
 
 void SetWindowTitle(Window* window, const std::u16string& title) {
-    if (window) window->title = title;
+    if (Live(window)) window->title = title;
 }
 
 Rect WindowFrame(const Window* window) {
-    return window ? window->frame : Rect{};
+    return Live(window) ? window->frame : Rect{};
 }
 
 void SetWindowFrame(Window* window, const Rect& frame) {
-    if (!window) return;
+    if (!Live(window)) return;
     window->frame = frame;
     ResizeContent(window);
 }
 
 Rect WindowContentRect(const Window* window) {
-    if (!window) return {};
+    if (!Live(window)) return {};
     const Rect& frame = window->frame;
     return {frame.x, frame.y, frame.width, std::max(frame.height - kTitleBarHeight, 0.0)};
 }
 
 View* WindowContentView(const Window* window) {
-    return window ? window->content.get() : nullptr;
+    return Live(window) ? window->content.get() : nullptr;
 }
 bool WindowVisible(const Window* window) {
-    return window && window->visible;
+    return Live(window) && window->visible;
 }
 
 void OrderFront(Window* window) {
-    if (!window) return;
+    if (!Live(window)) return;
     window->visible = true;
     window->hiddenByDeactivation = false;
     MoveToFront(window);
 }
 
 void OrderOut(Window* window) {
-    if (!window) return;
+    if (!Live(window)) return;
     window->visible = false;
     LoseKeyAndMain(window);
 }
 
 void MakeKeyAndOrderFront(Window* window) {
-    if (!window) return;
+    if (!Live(window)) return;
     OrderFront(window);
     State& state = TheState();
     const bool wasKey = state.key == window;
@@ -176,49 +184,51 @@ Window* MainWindow() {
 }
 
 int WindowLevel(const Window* window) {
-    return window ? window->level : kNormalWindowLevel;
+    return Live(window) ? window->level : kNormalWindowLevel;
 }
 void SetWindowLevel(Window* window, int level) {
-    if (window) window->level = level;
+    if (Live(window)) window->level = level;
 }
 bool WindowHidesOnDeactivate(const Window* window) {
-    return window && window->hidesOnDeactivate;
+    return Live(window) && window->hidesOnDeactivate;
 }
 void SetWindowHidesOnDeactivate(Window* window, bool hides) {
-    if (window) window->hidesOnDeactivate = hides;
+    if (Live(window)) window->hidesOnDeactivate = hides;
 }
 bool WindowIsModalPanel(const Window* window) {
-    return window && window->modalPanel;
+    return Live(window) && window->modalPanel;
 }
 void SetWindowIsModalPanel(Window* window, bool modal) {
-    if (window) window->modalPanel = modal;
+    if (Live(window)) window->modalPanel = modal;
 }
 std::string WindowDelegateClassName(const Window* window) {
-    return window ? window->delegateClass : std::string();
+    return Live(window) ? window->delegateClass : std::string();
 }
 void SetWindowDelegateClassName(Window* window, const std::string& className) {
-    if (window) window->delegateClass = className;
+    if (Live(window)) window->delegateClass = className;
 }
 bool WindowAllowsMain(const Window* window) {
-    return window && window->allowsMain;
+    return Live(window) && window->allowsMain;
 }
 void SetWindowAllowsMain(Window* window, bool allows) {
-    if (window) window->allowsMain = allows;
+    if (Live(window)) window->allowsMain = allows;
 }
 
 bool WindowCanBecomeMain(Window* window) {
-    if (!window) return false;
+    if (!Live(window)) return false;
     const auto method = runtime::RequireMethod(window->cls, kCanBecomeMainSelector);
     return runtime::ImplementationAs<WindowBoolMethod>(method)(window, kCanBecomeMainSelector);
 }
 
 bool WindowBoolProperty(Window* window, std::string_view name) {
+    if (!Live(window)) return false;
     const std::string selector(name);
     const auto method = runtime::RequireMethod(WindowClass(window), selector);
     return runtime::ImplementationAs<WindowBoolMethod>(method)(window, selector.c_str());
 }
 
 void SetWindowBoolProperty(Window* window, std::string_view name, bool value) {
+    if (!Live(window)) return;
     const std::string selector = "set" + std::string(name) + ":";
     const auto method = runtime::RequireMethod(WindowClass(window), selector);
     runtime::ImplementationAs<WindowSetBoolMethod>(method)(window, selector.c_str(), value);

@@ -83,6 +83,30 @@ TEST_F(WindowModelTest, ClosingFreesTheWindowItsViewsAndAssociations) {
     ui::CloseWindow(window); // a window that is gone: nothing
 }
 
+TEST_F(WindowModelTest, HandlesThatOutlivedTheirWindowAreNeverLookedThrough) {
+    ui::Window* window = Open("A");
+    ui::View* field = ui::NewView(ui::kTextFieldClassName, {0, 0, 10, 10});
+    ui::AddSubview(ui::WindowContentView(window), field);
+    ui::SupplyWindowBoolProperty("mark");
+    ui::CloseWindow(window);
+    char notAWindow = 0;
+    for (ui::Window* stale : {window, reinterpret_cast<ui::Window*>(&notAWindow)}) {
+        ui::SetWindowTitle(stale, u"B");
+        ui::MakeKeyAndOrderFront(stale);
+        ui::SetWindowBoolProperty(stale, "mark", true);
+        EXPECT_EQ(ui::WindowTitle(stale), u"");
+        EXPECT_EQ(ui::WindowContentView(stale), nullptr);
+        EXPECT_FALSE(ui::WindowCanBecomeMain(stale));
+        EXPECT_FALSE(ui::WindowBoolProperty(stale, "mark"));
+    }
+    EXPECT_EQ(ui::KeyWindow(), nullptr);
+    ui::SetViewTitle(field, u"x");
+    ui::SetControlIntValue(field, 3);
+    EXPECT_EQ(ui::ControlIntValue(field), 0);
+    EXPECT_EQ(ui::ViewWindow(field), nullptr);
+    EXPECT_EQ(ui::ViewClassName(field), "");
+}
+
 // A replacement of the main-window test, as another component installs one: windows carrying the
 // association "never main" answer NO, the others what the kept test answers.
 runtime::Implementation gKept = nullptr;

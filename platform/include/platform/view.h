@@ -5,7 +5,8 @@
 // rows with a selection, tab views hold tabs. Entries, rows and tabs are numbered from 0.
 //
 // Operations on a view of another class do nothing and answer 0, -1, false or an empty text, as
-// each says; so do operations with an index out of range.
+// each says; so do operations with an index out of range, and operations on a handle that is
+// no live view.
 #pragma once
 
 #include "platform/geometry.h"

@@ -2,6 +2,8 @@
 // order, key and main state, levels and class names, the window class's replaceable main-window
 // test, and the application's active state. Each window owns a content view (view.h). The
 // window list is process-wide, shared by every bundle; a Window* stays valid until CloseWindow.
+// Every call checks its handle: one that is no live window (closed, or never one) changes nothing
+// and reads as null, 0, false or empty.
 #pragma once
 
 #include "platform/geometry.h"

@@ -1,6 +1,7 @@
 #include "DocumentDefaults.h"
 #include "Documents.h"
 #include "HostState.h"
+#include "ScoreStructure.h"
 
 #include "host/identifiers.h"
 #include "platform/bundle.h"
@@ -181,12 +182,12 @@ bool Host::SetScoreSize(int16_t document, int16_t staves, int16_t measures) {
 
 int16_t Host::Staves(int16_t document) const {
     const Document* found = state_->Find(document);
-    return found ? found->content.staves : 0;
+    return found ? ScoreStaves(found->content) : 0;
 }
 
 int16_t Host::Measures(int16_t document) const {
     const Document* found = state_->Find(document);
-    return found ? found->content.measures : 0;
+    return found ? ScoreMeasures(found->content) : 0;
 }
 
 EREGION Host::WholeDocumentRegion(int16_t document) const {

@@ -2,6 +2,7 @@
 // the record functions on its current view (ViewRecords.h).
 #include "CellRecords.h"
 #include "HostState.h"
+#include "ScoreStructure.h"
 #include "ViewRecords.h"
 
 #include <algorithm>
@@ -80,6 +81,13 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     return true;
 }
 
+// A save or create of a view of the staff record (ScoreStructure.h).
+tbool StoreStaffViewCall(const char* function, bool create, ufourbyte tag, EDataID* id, const void* buffer,
+                         ufourbyte size) {
+    Document* document = RecordCallDocument(function, id, nullptr, false);
+    return document && StoreStaffView(*document, tag, create, *id, buffer, size);
+}
+
 // The current document's open edit for ending or cancelling it; null (misuse) when none is open.
 Document* OpenEdit(const char* function) {
     Document* document = S().RequireDocument(function);
@@ -96,6 +104,7 @@ Document* OpenEdit(const char* function) {
 tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
     Document* document = RecordCallDocument("FX_LoadEData", id, size, true);
     if (!document) return false;
+    if (IsStaffViewTag(tag)) return LoadStaffView(*document, tag, *id, buffer, size);
     const RecordBytes* bytes = ViewRecords(document->content, document->currentPart).Find(tag, KeyFromId(tag, *id));
     if (!bytes) return false;
     CopyOut(tag, *bytes, buffer, size);
@@ -111,10 +120,12 @@ tbool FX_PreviousEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size
 }
 
 tbool FX_SaveEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
+    if (IsStaffViewTag(tag)) return StoreStaffViewCall("FX_SaveEData", false, tag, id, buffer, size);
     return Store("FX_SaveEData", &ViewRecords::Save, tag, id, buffer, size);
 }
 
 tbool FX_CreateEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size, ufourbyte) {
+    if (IsStaffViewTag(tag)) return StoreStaffViewCall("FX_CreateEData", true, tag, id, buffer, size);
     return Store("FX_CreateEData", &ViewRecords::Create, tag, id, buffer, size);
 }
 

@@ -4,6 +4,7 @@
 #include "Documents.h"
 #include "HostState.h"
 #include "ScorePreferences.h"
+#include "ScoreStructureFile.h"
 #include "ViewRecords.h"
 
 #include <algorithm>
@@ -218,8 +219,8 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
         score.title = file["title"].get<std::string>();
     }
     int64_t staves = 0, measures = 0;
-    if (!reader.Int(file, "staves", 0, INT16_MAX, staves, false) ||
-        !reader.Int(file, "measures", 0, INT16_MAX, measures, false))
+    if ((!IsStructureList(file, "staves") && !reader.Int(file, "staves", 0, INT16_MAX, staves, false)) ||
+        (!IsStructureList(file, "measures") && !reader.Int(file, "measures", 0, INT16_MAX, measures, false)))
         return false;
     score.staves = int16_t(staves);
     score.measures = int16_t(measures);
@@ -232,6 +233,7 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
         for (const auto& record : file["records"])
             if (!ReadRecord(reader, record, score.records)) return false;
     }
+    if (!ReadScoreStructure(file, score.records, reader.error)) return false;
     return CheckPartCopies(reader, score);
 }
 
@@ -347,12 +349,13 @@ json SaveScore(int16_t document) {
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
     return {{"title", found->title},
-            {"staves", found->content.staves},
-            {"measures", found->content.measures},
+            {"staves", StavesJson(found->content)},
+            {"measures", MeasuresJson(found->content)},
             {"parts", parts},
             {"selection", selection},
             {"preferences", PreferenceRecordsJson(found->content.records)},
-            {"records", RecordsJson(WithoutPartDefinitions(*found, WithoutReadablePreferences(found->content.records)))}};
+            {"records", RecordsJson(WithoutPartDefinitions(
+                            *found, WithoutReadableScoreStructure(WithoutReadablePreferences(found->content.records))))}};
 }
 
 bool SaveScoreFile(int16_t document, const std::string& path) {

@@ -2,6 +2,7 @@
 #include "simhost/StaffLists.h"
 
 #include "HostState.h"
+#include "ScoreStructure.h"
 #include "host/tags.h"
 #include "simhost/Host.h"
 
@@ -61,7 +62,7 @@ int16_t StaffAtSlot(const Document& document, int16_t part, uint16_t list, int16
     const RecordStore* own = ViewStore(document, part);
     if (HasEntries(own, list)) return StoredStaff(*own, list, slot);
     if (HasEntries(&document.content.records, list)) return StoredStaff(document.content.records, list, slot);
-    if (list == 0) return slot <= document.content.staves ? slot : 0;
+    if (list == 0) return DefaultScoreListStaff(document.content, slot);
     return 0;
 }
 

@@ -16,32 +16,12 @@ twobyte CurrentPartID() { return FX_GetCurrentPartID(kHostInterfaceVersion); }
 
 tbool NoBuffer(const char* where) { return TaviAppError(where, "No data buffer exists.").Raise(); }
 
-// Makes the score of the current document the current view for a scope; the part view that was
-// current comes back at the end.
-class ScoreViewScope {
-public:
-    ScoreViewScope() : saved(CurrentPartID()) { TaviPartView(saved.GetDocument(), 0).MakeCurrentInFinale(); }
-    ~ScoreViewScope() { saved.MakeCurrentInFinale(); }
-    ScoreViewScope(const ScoreViewScope&) = delete;
-    ScoreViewScope& operator=(const ScoreViewScope&) = delete;
-
-private:
-    TaviPartView saved;
-};
-
 // The views of the current document in the host's order: the score first when withScore, then
-// the parts as the host walks them (the walk ends at an id with the sign bit set, or one that is
-// not above the previous).
+// its parts.
 std::vector<TaviPartView> ViewsOfCurrentDocument(bool withScore) {
     std::vector<TaviPartView> views;
-    const TaviDoc document = TaviDoc::Current();
-    if (withScore) views.emplace_back(document, 0);
-    for (twobyte part = 0;;) {
-        const twobyte next = FX_GetNextPartID(part, kHostInterfaceVersion);
-        if (next <= part) break;
-        views.emplace_back(document, next);
-        part = next;
-    }
+    TaviPartView view(withScore ? kNewPartID : twobyte(0));
+    while (view.LoadNext()) views.push_back(view);
     return views;
 }
 
@@ -267,12 +247,12 @@ tbool TaviEnigmaData::LoadWithDocumentSwitch() {
 }
 
 tbool TaviEnigmaData::LoadInScore() {
-    const ScoreViewScope score;
+    const TaviViewSwitch score{TaviScoreView()};
     return Load();
 }
 
 tbool TaviEnigmaData::CommitInScore() {
-    const ScoreViewScope score;
+    const TaviViewSwitch score{TaviScoreView()};
     return Commit();
 }
 
@@ -332,7 +312,7 @@ tbool TaviEnigmaData::Delete() {
 }
 
 tbool TaviEnigmaData::Relink() {
-    const ScoreViewScope score;
+    const TaviViewSwitch score{TaviScoreView()};
     if (!DeleteRaw()) return 0;
     if (!HasOnlyOneInci()) inci = -1;
     if (CreateRaw()) return 1;

@@ -16,6 +16,10 @@ public:
         STEMDIR_UNDETERMINED = 99,
     };
 
+    // FX_DeleteEXENTRY, keeping the spelling (displacement and alteration) of the notes of the
+    // entries that remain where the host changed it. (entries/TaviEntryPtr.cpp)
+    static tbool ZEPH_DeleteEXENTRY(struct EXTGF2005a* frame, twobyte first, twobyte count, ufourbyte version);
+
     // views, documents, selection (TaviUtil.cpp)
     // The page-view flag of the front window; 0 when the host gives no window information.
     static twobyte ZEPH_GetPageView();

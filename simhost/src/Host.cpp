@@ -323,6 +323,7 @@ void Host::ReportUnfinished() {
         if (!document.editLevels.empty())
             state_->ReportMisuse("FX_StartFinaleEdit_UTF16",
                                  "edit never ended in document " + std::to_string(id) + " (\"" + document.title + "\")");
+    ReportUnfreedFrames();
 }
 
 } // namespace simhost

@@ -1,6 +1,7 @@
 // The simulated host's state behind simhost::Host, shared by the host's sources.
 #pragma once
 
+#include "Frames.h"
 #include "RecordStore.h"
 #include "host/functions.h"
 #include "simhost/Host.h"
@@ -25,6 +26,7 @@ struct DocumentContent {
     int16_t staves = 0;   // slots of the score's staff list, set through the API
     int16_t measures = 0; // set through the API
     std::vector<std::u16string> fonts; // the font table: font number n is fonts[n - 1] (Documents.h)
+    FrameStore frames; // entries and notes per cell layer (Frames.h)
     bool operator==(const DocumentContent&) const = default;
 };
 
@@ -73,6 +75,7 @@ struct Host::State {
 
     std::vector<CallRecord> callLog;
     std::vector<std::string> misuse;
+    FrameRegistry frames; // frames handed out and not yet freed (Frames.h)
 
     Document* Find(int16_t document);
     const Document* Find(int16_t document) const;

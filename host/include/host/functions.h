@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/dialogs.h"
+#include "host/frames.h"
 #include "host/text.h"
 #include "host/types.h"
 #include "host/window.h"

@@ -1,0 +1,143 @@
+// TaviEntryPtr: the handle on one entry (a note or a rest) of a frame of entries.
+//
+// The handle holds a frame handle (owning or sharing, copied by TaviTGFPtr's rule: navigation from
+// an owning handle loads a new host copy, from a sharing one it shares) and the entry's slot. It
+// gives the entry's position and duration in the measure's own time (global EDU values), walks to
+// neighbouring entries, changes the entry record in place (the frame must be saved afterwards)
+// and reads and writes the records attached to the entry (entry details) by tag and incidence.
+//
+// Global EDU values: with N the nominal and S the staff measure duration of the frame,
+//   global position = (staff-time position x N + S / 2) / S, global duration likewise from the
+// played duration; both 0 when S is 0 (a measure the host gives no duration).
+//
+// A handle is valid when its frame has entries and 0 <= slot < entry count; almost every question
+// answers its neutral value (0, false, -1, 99 for directions) for an invalid handle. The entry's
+// metrics and the part-voicing visibility questions that need them are not part of this family.
+#pragma once
+
+#include "entries/TaviTGFPtr.h"
+#include "host/frames.h"
+#include "host/types.h"
+
+class TaviEnigmaCache;
+class TaviNotePtr;
+class TaviRegion;
+class TaviStaff;
+
+class TaviEntryPtr {
+public:
+    // A null handle on the host's current document.
+    TaviEntryPtr();
+    // The entry at slot of a copy of frame; a negative slot gives a null handle on the current document.
+    TaviEntryPtr(twobyte slot, const TaviTGFPtr& frame);
+    // A sharing handle on a raw host frame (current document); the slot is found by entry number.
+    TaviEntryPtr(const EXENTRY* entry, EXTGF2005a* frame);
+    // Loads the frame of staff, measure and layer of doc (0: current) holding entryNumber; layer
+    // -1 tries layers 0 .. FX_GetMaxLayers() - 1 in turn. A null handle when none holds it.
+    TaviEntryPtr(fourbyte entryNumber, twobyte staff, twobyte measure, twobyte doc, twobyte layer);
+
+    // ---- State ----
+    bool IsValid() const;
+    EXENTRY* GetEntry() const; // the record, null for an invalid handle
+    const TaviTGFPtr& GetTGFPtr() const { return tgf; }
+    TaviTGFPtr& GetTGFPtr() { return tgf; }
+    twobyte GetSlot() const { return slot; }
+    ufourbyte GetEntryNumber() const; // 0 for an invalid handle
+    twobyte GetDuration() const;      // notated duration, EDU
+    ufourbyte GetFlags() const;
+    twobyte GetNoteCount() const; // bounded to 0 .. kMaxNotesPerEntry
+    bool IsNote() const { return HasFlag(kEntryNote, 0, 0); }
+    bool IsRest() const { return IsValid() && !IsNote(); }
+    bool IsGrace() const { return HasFlag(kEntryGrace, 0, 0); }
+    bool IsVoice2() const { return HasFlag(kEntryVoice2, 0, 0); }
+    bool LaunchesVoice2() const { return HasFlag(kEntryLaunchesVoice2, 0, 0); }
+    fourbyte GetGlobalEllDur() const { return globalPosition; }
+    fourbyte GetGlobalActDur() const { return globalDuration; }
+    fourbyte GetStaffEllDur() const; // staff-time position (+136), EDU
+    fourbyte GetStaffActDur() const; // played duration (+140), EDU
+    twobyte GetDetailIncidence() const { return detailIncidence; }
+    TaviEnigmaCache* GetCache() const { return cache; }
+    void SetCache(TaviEnigmaCache* value) { cache = value; }
+    // The selection region the entry was met in; set by the region drivers, null otherwise.
+    TaviRegion* GetRegion() const { return region; }
+    void SetRegion(TaviRegion* value) { region = value; }
+    // Computes both global EDU values again from the frame's durations.
+    void InitGlobalEDUValues();
+
+    // ---- Entry details (key {entry number, incidence}) ----
+    tbool LoadEntryDetail(ufourbyte tag, twobyte incidence, void* buffer, fourbyte size, ufourbyte version) const;
+    tbool CreateEntryDetail(ufourbyte tag, void* buffer, fourbyte size, twobyte incidence, ufourbyte version) const;
+    tbool SaveEntryDetail(ufourbyte tag, twobyte incidence, void* buffer, fourbyte size, ufourbyte version) const;
+    tbool DeleteEntryDetail(ufourbyte tag, twobyte incidence, ufourbyte version) const;
+
+    // ---- Position and identity ----
+    EMUSICPOINT GetMusicPoint() const;
+    // The staff-time position; for a voice-2 grace note that of its main entry when it has one.
+    fourbyte StaffEllDurCalculated() const;
+    tbool HasSameTGF(const TaviEntryPtr& other) const;
+    tbool IsSameEntry(const TaviEntryPtr& other) const;
+    TaviStaff Staff() const;
+    // value == (mask, or value when mask is 0) AND the flags (the second word when secondWord).
+    tbool HasFlag(ufourbyte value, ufourbyte mask, twobyte secondWord) const;
+
+    // ---- Navigation (null handles when there is none) ----
+    TaviEntryPtr PrevEntry(twobyte sameFrame) const;
+    TaviEntryPtr NextEntry(twobyte sameFrame) const;
+    TaviEntryPtr NextSameVEntry(twobyte sameFrame) const;
+    TaviEntryPtr PrevSameVEntry(twobyte sameFrame) const;
+    TaviEntryPtr NextSameVEntryWithSkip(twobyte sameFrame) const;
+    TaviEntryPtr NextMetricEntry(twobyte sameFrame) const;
+    TaviEntryPtr MainEntryForGraceNote() const;
+    // 0, or for a grace note minus the notated durations of it and the grace notes after it.
+    fourbyte GraceEllDur() const;
+    // 0, or for a grace note its place in its group (1 = first).
+    twobyte GraceNumber() const;
+
+    // ---- Changes to the entry record ----
+    void MakeRest();
+    void AddAugDot();
+    twobyte NumAugDots() const;
+    twobyte NumFlags() const;
+    void CopyEntry(const TaviEntryPtr& source);
+    void CopyEFBits(const TaviEntryPtr& source, ufourbyte bits);
+    void MatchTieEnds(const TaviEntryPtr& source);
+    tbool IsAllTieEnds() const;
+    void MergeNotes(const TaviEntryPtr& other);
+    tbool FreezeStemDir(twobyte direction);
+    // Removes the entry from its frame; the handle becomes null.
+    tbool Delete();
+
+    // ---- Notes and voices ----
+    twobyte NoteSlot(twobyte noteID) const;
+    twobyte EquivalentNoteID(const TaviEntryPtr& other, twobyte noteID) const;
+    twobyte EqualNoteSlot(const TaviNotePtr& note, ufourbyte noteFlags) const;
+    twobyte V1V2StemDirection() const;
+    twobyte AltNotationType() const;
+    tbool IsEqual(const TaviEntryPtr& other, twobyte mode) const;
+    tbool IsVisible() const;
+
+private:
+    // The entry record at slot of this frame, null outside it.
+    EXENTRY* EntryAt(twobyte at) const;
+    // A handle on another slot of this handle's frame (copied by the frame rule).
+    TaviEntryPtr AtSlot(twobyte at) const;
+    // The first / last entry of the next / previous measure's frame.
+    TaviEntryPtr FirstOfNextFrame() const;
+    TaviEntryPtr LastOfPrevFrame() const;
+    // The first entry after a launching entry's voice-2 group (sameFrame as in NextEntry).
+    TaviEntryPtr NextAfterVoice2Group(twobyte sameFrame) const;
+    // With the document current for a detail write; refuses (TaviAppError) another document.
+    bool MayWrite(const char* where) const;
+    EDataID DetailKey(twobyte incidence) const;
+
+    TaviTGFPtr tgf;                   // owning or sharing frame handle
+    twobyte slot = -1;                // index in the frame's entries; -1 = null handle
+    fourbyte globalPosition = 0;      // EDU from the start of the measure, measure's own time
+    fourbyte globalDuration = 0;      // EDU, played, measure's own time
+    twobyte detailIncidence = 0;      // incidence of the last entry detail loaded or created
+    TaviEnigmaCache* cache = nullptr; // not owned; details of a source entry come from it
+    TaviRegion* region = nullptr;     // not owned; set by the region drivers
+};
+
+// Whether the entry has lyric assignments or lyric entry information (its lyric flag must stay).
+bool PrivateSharedEntryNeedsLyricFlag(const TaviEntryPtr& entry);

@@ -1,0 +1,70 @@
+// TaviNotePtr: the handle on one note of an entry: where it sits, what it sounds, how it is
+// spelled, which notes it is tied to and from, and its note-level records (keyed by note ID).
+//
+// A note is valid when its entry is valid and 0 <= note slot < note count. The notes of an entry
+// run from the lowest (slot 0) to the highest. Every question answers its neutral value (0,
+// false, -1, a null note) for an invalid note. Staff positions (which need the clef in force) and
+// the note's metrics are not part of this family yet.
+#pragma once
+
+#include "entries/TaviEntryPtr.h"
+#include "host/frames.h"
+#include "host/types.h"
+
+class TaviStaff;
+
+class TaviNotePtr {
+public:
+    TaviNotePtr() = default;
+    TaviNotePtr(twobyte noteSlot, const TaviEntryPtr& entry);
+    // A sharing handle on raw host records; the note slot is found by the note's ID.
+    TaviNotePtr(EXNOTE* note, EXENTRY* entry, EXTGF2005a* frame);
+    // A frame handle around the raw frame, an entry slot (negative: null entry) and a note slot.
+    TaviNotePtr(twobyte noteSlot, twobyte entrySlot, EXTGF2005a* frame, twobyte owns);
+
+    // slot when 0 <= slot < note count, else -1; answers it.
+    twobyte InitNoteSlot(twobyte slot);
+    bool IsValid() const;
+    const TaviEntryPtr& GetEntryPtr() const { return entry; }
+    twobyte GetNoteSlot() const { return noteSlot; }
+    // A copy of the note record (zero for an invalid note) and writes into it.
+    EXNOTE GetNote() const;
+    twobyte GetDisplacement() const { return GetNote().displacement; }
+    twobyte GetAlteration() const { return GetNote().alteration; }
+    twobyte GetNoteID() const { return GetNote().noteID; }
+    void SetFlags(ufourbyte flags);
+
+    // ---- Placement ----
+    // The staff that shows the note: the frame's staff (cross-staff targets are read by the
+    // cross-staff detail, which this family does not hold).
+    twobyte Inst() const;
+    TaviStaff Staff() const;
+    tbool IsUpper2nd() const;
+    tbool IsLower2nd() const;
+    tbool IsTopNote() const;
+    tbool IsBottomNote() const;
+
+    // ---- Pitch ----
+    // The MIDI note (FX_NoteToMidi under the measure's transposed key); -1 for an invalid note
+    // or a measure that does not load.
+    twobyte GetMidiNote() const;
+    // The key-independent diatonic value under key; with alteration, its chromatic alteration.
+    twobyte GetTCDNormal(utwobyte key, twobyte* alteration) const;
+    twobyte TCDNormalConcert(twobyte* alteration) const;
+
+    // ---- Ties ----
+    TaviNotePtr TiedToNote(twobyte searchOn) const;
+    TaviEntryPtr GetInitialForSearch(twobyte searchOn) const;
+    TaviNotePtr TiedFromNote() const;
+
+    // ---- Flags and equality ----
+    tbool HasFlag(ufourbyte value, ufourbyte mask) const;
+    tbool IsEqual(const TaviNotePtr& other, twobyte mode) const;
+
+private:
+    EXNOTE* NoteRecord() const;
+
+    TaviEntryPtr entry;    // the note's entry (its frame copied by TaviTGFPtr's rule)
+    twobyte noteSlot = -1; // index into the entry's notes; -1 = null note
+    fourbyte reserved = 0; // always 0
+};

@@ -119,6 +119,10 @@ public:
     twobyte AllDocuments() const { return m_allDocuments; }
 
 protected:
+    // The dialog windows count the open modal dialogs and take the saved setting that the
+    // save-settings dialog chose.
+    friend class TaviDialog;
+
     static constexpr size_t kSavedSettingNameUnits = 256;
 
     OpaqueCocoaWindow* m_window;                                // parent of alerts and dialogs, from the host

@@ -1,6 +1,7 @@
 #include "runtime/TaviAlert.h"
 
 #include "host/functions.h"
+#include "runtime/TaviAlertDialog.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviTextFit.h"
 #include "runtime/TaviUniStringUtil.h"
@@ -26,15 +27,12 @@ constexpr fourbyte kNoCaptionID = 20002;
 // Longest localized text an alert built from a string id shows, in bytes or units.
 constexpr size_t kAlertTextSize = 1024;
 
-// Shows the question dialogs until the dialog windows install their own: a question that must be
-// shown cannot be, so nothing is shown and no button is reported as pressed.
-class NoDialogWindows final : public TaviAlertPresenter {
-public:
-    bool ShowModal(TaviAlert&, OpaqueCocoaWindow*) override { return false; }
-};
+// The presenter installed in place of the question dialog; null: the dialog itself.
+TaviAlertPresenter* gPresenter = nullptr;
 
-NoDialogWindows gNoDialogWindows;
-TaviAlertPresenter* gPresenter = &gNoDialogWindows;
+TaviAlertPresenter& Presenter() {
+    return gPresenter ? *gPresenter : TaviAlertDialog::Presenter();
+}
 
 // A terminated UTF-8 text cut to at most size - 1 bytes on a character boundary.
 void CopyFitted(char* out, size_t size, const std::string& text) {
@@ -133,7 +131,7 @@ void TaviAlert::FormatText(std::span<const TaviFormatArg> args) {
 }
 
 void TaviAlert::SetPresenter(TaviAlertPresenter* presenter) {
-    gPresenter = presenter ? presenter : &gNoDialogWindows;
+    gPresenter = presenter;
 }
 
 twobyte TaviAlert::AlertStrIDCheckAgainArgs(Tavi* owner, OpaqueCocoaWindow* window, utwobyte buttonSet,
@@ -142,7 +140,7 @@ twobyte TaviAlert::AlertStrIDCheckAgainArgs(Tavi* owner, OpaqueCocoaWindow* wind
     if (alert.m_record.dontShowAgain) return alert.m_record.answer;
     alert.FormatText(args);
     // When the question cannot be shown no button was pressed and the result stays 0.
-    gPresenter->ShowModal(alert, window);
+    Presenter().ShowModal(alert, window);
     return alert.m_result;
 }
 

@@ -5,8 +5,8 @@
 // string id), shared by every bundle that asks a question with that id.
 //
 // The dialog's handlers work on its items through TaviAlertItems; showing it modally goes through
-// TaviAlertPresenter, which the dialog windows provide. Until a presenter is installed a question
-// that must be shown cannot be, and is answered 0 (no answer).
+// TaviAlertPresenter: the question dialog of the dialog windows (TaviAlertDialog) unless another
+// presenter is installed. A question that cannot be shown is answered 0 (no answer).
 #pragma once
 
 #include "host/types.h"
@@ -91,7 +91,7 @@ public:
     const eUniChar16* PositionKey() const { return m_positionKey; }
     Tavi* Owner() const { return m_owner; }
 
-    // Installs the presenter that shows questions (null: none; questions are then answered 0).
+    // Installs the presenter that shows questions (null: the question dialog).
     static void SetPresenter(TaviAlertPresenter* presenter);
 
     // The remembered answer when the question is not to be shown again; else the question,

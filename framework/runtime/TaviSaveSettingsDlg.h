@@ -17,8 +17,11 @@
 #pragma once
 
 #include "host/types.h"
+#include "runtime/TaviDialog.h"
+#include "runtime/TaviGenericControl.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Owns the bytes of one saved-setting record.
@@ -78,9 +81,11 @@ private:
     twobyte m_written = 0;         // 1 when the last PutToFile stored the record
 };
 
-// The saved-settings dialog's record operations, used by the menu enumeration and the command
-// road. (The dialog itself is built on the dialog windows.)
-class TaviSaveSettingsDlg {
+// The saved-settings dialog (resource 20003), in which the user adds, renames, deletes and
+// configures a plug-in's saved settings, and its record operations, which the menu enumeration and
+// the command road use as well. The dialog is opened from a plug-in's own dialog
+// (TaviDialog::DoSaveSettingsDialog); its window code is in TaviSaveSettingsDialog.cpp.
+class TaviSaveSettingsDlg : public TaviDialog {
 public:
     static constexpr size_t kSavedNameUnits = 128; // UTF-16 name of a saved setting, terminator excluded
 
@@ -102,4 +107,54 @@ public:
     // The number kept per row of the dialog's hidden list: low | high << 16.
     static ufourbyte PackSettingInfo(twobyte low, twobyte high);
     static void UnpackSettingInfo(ufourbyte packed, twobyte* low, twobyte* high);
+
+    // The dialog. positionKey is the calling dialog's (the base of default names); currentIndex
+    // the owner's saved-setting index; hideSkipBox / hideSubmenuBox hide the two check boxes.
+    TaviSaveSettingsDlg(Tavi& owner, const eUniChar16* positionKey, twobyte currentIndex, twobyte hideSkipBox,
+                        twobyte hideSubmenuBox);
+    ~TaviSaveSettingsDlg() override;
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+
+    // Writes the rows as records settings id + 1, 2, ... (after the question 20003 unless saved
+    // settings were written already in this process), deletes the records beyond them and reports
+    // the deleted settings to the owner. False when the user declined or a write failed.
+    tbool PutSettingsList(OpaqueCocoaWindow* window);
+
+    // After OK: the index and serial of the setting that was shown (0 when none).
+    twobyte SelectedIndex() const { return m_currentIndex; }
+    utwobyte SelectedSerial() const { return m_selectedSerial; }
+
+private:
+    struct Row;
+
+    tbool ReadStoredSettings(OpaqueCocoaWindow* window);
+    void SetUpCheckBoxes(OpaqueCocoaWindow* window);
+    void ShowSavedSetting(OpaqueCocoaWindow* window, int row);
+    int ScarfSavedSetting(OpaqueCocoaWindow* window, int row);
+    void OnAdd(OpaqueCocoaWindow* window, bool storeShown);
+    void OnDelete(OpaqueCocoaWindow* window);
+    void OnSelectRow(OpaqueCocoaWindow* window);
+    tbool OnOK(OpaqueCocoaWindow* window);
+    int InsertMenuItem(std::u16string name, ufourbyte packed, bool makeUnique);
+    std::u16string GetUniqueName(std::u16string name) const;
+    void SyncLists(OpaqueCocoaWindow* window) const;
+    std::u16string EditName() const;
+    const SavedSettingPtr* StoredRecordOf(const Row& row) const;
+    void WriteRow(OpaqueCocoaWindow* window, int c, const Row& row, bool selected, std::vector<bool>& written);
+
+    Tavi& m_owner;                          // plug-in whose settings these are
+    eUniChar16 m_baseName[256] = {};        // basis of default names: the calling dialog's position key
+    twobyte m_nextDefaultNumber = 1;        // number tried first for the next default name
+    twobyte m_countFound = 0;               // stored settings found at opening
+    twobyte m_currentIndex;                 // in: the owner's saved-setting index; out: the shown row's index
+    int m_shownRow = -1;                    // row being shown (from 0); -1 none
+    utwobyte m_highestSerial = 0;           // highest serial in use
+    utwobyte m_selectedSerial = 0;          // serial of the shown row after OK
+    std::vector<SavedSettingPtr> m_records; // the stored settings, by saved index - 1
+    std::vector<Row> m_rows;                // the rows of lists 5 and 6, in list order
+    twobyte m_hideSkipBox;                  // item 11 is hidden and off
+    twobyte m_hideSubmenuBox;               // item 12 is hidden and off
+    TaviEditUnicodeText m_nameEdit;         // item 7
 };

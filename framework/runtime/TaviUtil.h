@@ -4,6 +4,11 @@
 #include "host/types.h"
 
 class TaviVarStringUtf16;
+struct ETextStyle;
+struct CocoaGlue_Rect;
+namespace platform::ui {
+struct Window;
+}
 
 class TaviUtil {
 public:
@@ -40,6 +45,12 @@ public:
     // terminated; count 0 writes nothing. Answers out. (score/TaviExDocWindow.cpp)
     static eUniChar16* ZEPH_GetDocumentName(twobyte document, eUniChar16* out, uint64_t count, const char* fallback,
                                             twobyte noFallback);
+    // Parses the font commands at the start of text (a raw text of kind tag) into style (zeroed
+    // first); textFont / musicFont (when given) tell whether a "^fontTxt" / "^fontMus" command was
+    // among them. Answers the position after them (text itself when it starts with none; null for
+    // a null text). (markings/TaviTextPlain.cpp)
+    static const eUniChar16* ZEPH_ParseLeadingFontCaretCommands(ETextStyle& style, const eUniChar16* text, ufourbyte tag,
+                                                                twobyte* textFont, twobyte* musicFont);
     static tbool ZEPH_AppearanceMgrExists() { return 1; }
 
     // host pickers, each inside an undoable edit of the current document named by undoStringID,
@@ -123,6 +134,137 @@ public:
     // Deletes the records of id's key from incidence fromInci on (for 'dt' tags with allCmper2,
     // also the later records of the same cmper1); true when at least one was deleted.
     static tbool ZEPH_DeleteEDataID(ufourbyte tag, const EDataID& id, twobyte fromInci, twobyte allCmper2);
+
+    // measurement unit (TaviDialogItems.cpp)
+    // The current document's measurement unit (1 EVPU, 2 inches, 3 centimeters, 4 points, 5 picas,
+    // 6 spaces) from its general preferences; 0 without a document or when they cannot be loaded.
+    static twobyte ZEPH_GetCurrentMeasUnits();
+
+    // dialog items (TaviDialogItems.cpp)
+    // Each takes the host's dialog handle and an item number and reads or writes the item through
+    // the host's dialog functions or the window glue. They keep no state and report nothing: a
+    // missing control, entry or row reads as 0, null or an empty text. Popup entries are numbered
+    // from 1 (except the 0-based insert position), list rows from 0. Item rectangles are in points
+    // within the content area, y downward.
+    static void ZEPH_SetCtrlCaption(OpaqueCocoaWindow* window, long item, const eUniChar16* text);
+    static void ZEPH_SetCtrlCaption_UTF8(OpaqueCocoaWindow* window, long item, const char* text);
+    // At most size - 1 units, terminated; a size of 0 or less writes nothing. Answers out.
+    static eUniChar16* ZEPH_GetCtrlCaption(OpaqueCocoaWindow* window, long item, eUniChar16* out, twobyte size);
+    // The caption as UTF-8 in size bytes (cut on a character boundary); a size of 0 or less writes
+    // nothing. Answers out.
+    static char* ZEPH_GetCtrlCaption_UTF8(OpaqueCocoaWindow* window, long item, char* out, twobyte size);
+    // Length in units of the item's text (read into 1024 / 1023 units).
+    static fourbyte ZEPH_GetDlgStringLength(OpaqueCocoaWindow* window, long item);
+    static twobyte ZEPH_GetDlgItemStrlen(OpaqueCocoaWindow* window, twobyte item);
+    // Width in points of the item's own text / of text, drawn in the item's font.
+    static int ZEPH_GetCtrlCaptionWidth(OpaqueCocoaWindow* window, long item);
+    static int ZEPH_GetDlgItemStringWidth(OpaqueCocoaWindow* window, long item, const eUniChar16* text);
+    static void ZEPH_GetWindowTitle(OpaqueCocoaWindow* window, eUniChar16* out, uint64_t size);
+    static void ZEPH_SetWindowTitle(OpaqueCocoaWindow* window, const eUniChar16* title);
+    static platform::ui::Window* ZEPH_ConvertFXDlgToWindowPtr(OpaqueCocoaWindow* window);
+    static void* ZEPH_MacGetDlgItemControlHandle(OpaqueCocoaWindow* window, twobyte item);
+    // Shows or hides the item; with stringID 0 or more its text becomes that localized string.
+    static void ZEPH_SetDlgItemAttributes(OpaqueCocoaWindow* window, long item, int stringID, twobyte hide);
+    // The item (a button) answers the Escape key.
+    static void ZEPH_SetDlgItemEscapeKey(OpaqueCocoaWindow* window, long item);
+    // A label set to a text and widened to it (text width + 5); an unchanged text changes nothing.
+    static void ZEPH_SetLabelStringID(OpaqueCocoaWindow* window, long label, int stringID);
+    static void ZEPH_SetLabelString(OpaqueCocoaWindow* window, long label, const eUniChar16* text);
+    // A label set from stringID and its edit placed 7 points to its right, showing value.
+    static void ZEPH_SwitchLabelEditPair(OpaqueCocoaWindow* window, long label, long edit, int stringID, int value,
+                                         twobyte focus);
+
+    // dialog item geometry (TaviDialogItems.cpp)
+    static void GetDlgItemRect_MAC(OpaqueCocoaWindow* window, twobyte item, CocoaGlue_Rect& rect);
+    // Resizes the dialog window, its top edge staying in place.
+    static void ZEPH_SetDlgSize(OpaqueCocoaWindow* window, twobyte width, twobyte height);
+    // A negative value keeps that dimension / coordinate.
+    static void ZEPH_SetDlgItemSize(OpaqueCocoaWindow* window, long item, int height, int width);
+    static void ZEPH_SetDlgItemPos(OpaqueCocoaWindow* window, long item, int top, int left, twobyte keepRightEdge);
+    static void ZEPH_ShiftDlgItemVerticalBy(OpaqueCocoaWindow* window, long item, int topDelta, int bottomDelta);
+    // The same for the item's nearest enclosing view of the class; nothing when there is none.
+    static void ZEPH_ShiftDlgEnclosingItemVerticalBy(OpaqueCocoaWindow* window, long item, const char* className,
+                                                     int topDelta, int bottomDelta);
+    // Widens a button to its caption width + 25, never narrows it; the ShiftLeft form keeps the
+    // button's right edge where it was.
+    static void ZEPH_SetCmdBtnWidth(OpaqueCocoaWindow* window, long item);
+    static void ZEPH_SetCmdBtnWidthShiftLeft(OpaqueCocoaWindow* window, long item);
+    // The item's right edge + 7: where the next item starts.
+    static int ZEPH_DlgItemNextLeftPos(OpaqueCocoaWindow* window, long item);
+    // Moves item so that its right edge is 7 points left of beforeItem's left edge.
+    static void ZEPH_DlgItemPlaceBefore(OpaqueCocoaWindow* window, long item, long beforeItem, twobyte keepRightEdge);
+    // Lines up edit items in one column to the right of their labels: each label (number above 0)
+    // is widened to its caption + 25 (buttonWidths) or + 5, and every edit's left edge moves to the
+    // largest label right edge + 7. pairCount pairs (label item, edit item) follow.
+    template <typename... Items>
+    static void ZEPH_SetDlgItemAlignedPairs(OpaqueCocoaWindow* window, twobyte buttonWidths, twobyte keepRightEdge,
+                                            int pairCount, Items... items) {
+        static_assert(sizeof...(Items) % 2 == 0, "label and edit items come in pairs");
+        const long list[] = {0, static_cast<long>(items)...};
+        ZEPH_SetDlgItemAlignedPairList(window, buttonWidths, keepRightEdge, pairCount, list + 1, sizeof...(Items) / 2);
+    }
+    // The same with the pairs in an array of 2 x available items; at most available pairs are used.
+    static void ZEPH_SetDlgItemAlignedPairList(OpaqueCocoaWindow* window, twobyte buttonWidths, twobyte keepRightEdge,
+                                               int pairCount, const long* pairs, size_t available);
+    static void ZEPH_RedrawDlgItem(OpaqueCocoaWindow*, long) {}
+
+    // check boxes with a mixed state, popups and lists (TaviDialogItems.cpp)
+    static void ZEPH_SetDlgItem3State(OpaqueCocoaWindow*, long) {}
+    // 0 off, 1 on, 2 mixed.
+    static twobyte ZEPH_Get3StateCtrlVal(OpaqueCocoaWindow* window, long item);
+    static void ZEPH_Set3StateCtrlVal(OpaqueCocoaWindow* window, long item, twobyte state);
+    static void ZEPH_SetDlgMenuItem(OpaqueCocoaWindow* window, long item, twobyte index);
+    static twobyte ZEPH_GetDlgMenuItemCount(OpaqueCocoaWindow* window, twobyte item);
+    // The entry's title (empty when there is no such entry). Answers out.
+    static eUniChar16* ZEPH_GetDlgMenuItemText(OpaqueCocoaWindow* window, twobyte item, twobyte index, eUniChar16* out,
+                                               uint64_t size);
+    static char* ZEPH_GetDlgMenuItemText_Utf8(OpaqueCocoaWindow* window, twobyte item, twobyte index, char* out,
+                                              uint64_t size);
+    static void ZEPH_SetDlgMenuItemText(OpaqueCocoaWindow* window, twobyte item, twobyte index, const eUniChar16* text,
+                                        twobyte select);
+    // Inserts before the 0-based position; "-" inserts a separator.
+    static void ZEPH_InsertDlgMenuItem(OpaqueCocoaWindow* window, twobyte item, twobyte position,
+                                       const eUniChar16* text);
+    static void ZEPH_DeleteDlgMenuItem(OpaqueCocoaWindow* window, twobyte item, twobyte index);
+    static void ZEPH_EnableDlgMenuItem(OpaqueCocoaWindow* window, twobyte item, twobyte index, twobyte enable);
+    static void ZEPH_ClearDlgMenu(OpaqueCocoaWindow* window, twobyte item);
+    // The item's control, used as the list handle of the list operations.
+    static void* ZEPH_CreateDlgItemList(OpaqueCocoaWindow* window, long item, twobyte);
+    static twobyte ZEPH_DlgItemListCount(void* list, long);
+    static twobyte ZEPH_DlgItemListCountSelected(void* list, long);
+    // select: selects the row (extend keeps the rows selected already); else deselects it.
+    static void ZEPH_SelectDlgListItem(void* list, long, twobyte row, twobyte select, twobyte extend);
+    static tbool ZEPH_DlgListItemSelected(void* list, long, twobyte row);
+    // -1 when no row is selected.
+    static twobyte ZEPH_DlgListFirstSelected(void* list, long, twobyte);
+    // The new row (-1 when the control is no host list), selected as ZEPH_SelectDlgListItem does
+    // when select is set.
+    static twobyte ZEPH_AddDlgListItem(void* list, long, const eUniChar16* text, twobyte select, twobyte extend);
+    static void ZEPH_GetDlgListItem(void* list, long, twobyte row, eUniChar16* out, uint64_t size);
+    static void ZEPH_SetDlgListItemText(void* list, long, twobyte row, const eUniChar16* text);
+    static void ZEPH_DeleteDlgListItem(void* list, long, twobyte row);
+    static void ZEPH_ClearDlgList(void* list, long);
+    // The host's list control draws and tracks itself.
+    static void ZEPH_DrawListBorder(void*) {}
+    static twobyte ZEPH_OnListClick(void*, long, long) { return 0; }
+    static void ZEPH_OnListPaint(void*) {}
+
+    // dialog item values (TaviDialogItems.cpp)
+    // The item's length in EVPU, rounded half away from zero / the same x 64 (EFIX).
+    static fourbyte ZEPH_GetDlgItemEVPUVal(OpaqueCocoaWindow* window, twobyte item);
+    static fourbyte ZEPH_GetDlgItemEFIXVal(OpaqueCocoaWindow* window, twobyte item);
+    // The item's plain number.
+    static double ZEPH_GetDlgItemFloatVal(OpaqueCocoaWindow* window, twobyte item);
+    // The item's leading decimal number as a percentage of whole, rounded.
+    static fourbyte ZEPH_GetDlgItemPct(OpaqueCocoaWindow* window, twobyte item, double whole);
+    // Writes part as a percentage of whole ("%1.2f" without trailing zeros); a whole of 0 writes 0.
+    static void ZEPH_SetDlgItemPct(OpaqueCocoaWindow* window, twobyte item, double whole, twobyte part);
+    // Turns item on and the others of first..last off, only with force or when item is on already.
+    static void ZEPH_SetRadioButton(OpaqueCocoaWindow* window, twobyte item, twobyte first, twobyte last,
+                                    twobyte force);
+    // Position (0 = first) of the first item of first..last that is on, passing over skip unless
+    // skip has bit 0x8000; -1 when none is on.
+    static twobyte ZEPH_GetRadioButtonVal(OpaqueCocoaWindow* window, twobyte first, twobyte last, twobyte skip);
 
     // preferences (TaviPreferences.cpp)
     // Reads the record stored under tag, number and name into buffer (size bytes, zero-filled

@@ -20,6 +20,8 @@ protected:
     // setting's header when a command run from that setting stores its options.
     uint32_t RecordedVersion(LoadedPlugin& plugin) {
         PutSavedSetting(kTestBaseID, 1, {.name = "Probe", .hostVersion = 0});
+        // Nothing is selected: the whole-document question is answered without being shown.
+        RememberAnswer(kWholeDocQuestion, kYes);
         EXPECT_EQ(plugin.Invoke(1), 1) << LastTrail();
         const auto bytes = SavedSettingBytes(kTestBaseID, 1);
         if (!bytes || bytes->size() < 8) return 0;
@@ -172,6 +174,7 @@ TEST_F(EntryProtocolTest, SavedSettingsWithTheSubmenuFlagAreGroupedAfterLaunch) 
                                    "  Alpha...\n"
                                    "  Beta\n");
     // The grouped items still run their own menu index.
+    RememberAnswer(kWholeDocQuestion, kYes);
     EXPECT_EQ(simhost::PerformMenuItem(u"Beta"), 1);
     EXPECT_NE(LastTrail().find("saved=2"), std::string::npos) << LastTrail();
 }

@@ -262,7 +262,8 @@ TEST_F(AlertTest, QuestionIsFormattedOnlyWhenItsConversionsSuitTheArguments) {
     EXPECT_EQ(user.shownText, u"String ID 12345: LOCALIZATION NOT FOUND");
 }
 
-TEST_F(AlertTest, WithoutDialogWindowsAQuestionThatMustBeShownAnswersNothing) {
+TEST_F(AlertTest, AQuestionThatCannotBeShownAnswersNothing) {
+    simhost::Host::Get().FailCall("FX_Dialog");
     EXPECT_EQ(TaviAlert::AlertStrIDCheckAgain(nullptr, nullptr, 4, kQuestion), 0);
     EXPECT_TRUE(simhost::Host::Get().Alerts().empty());
     // A remembered answer needs no window.

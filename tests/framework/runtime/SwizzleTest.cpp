@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MonitorRow{"modal panel", "EDLGWindow", u"Options", 0, true, "", false},
                       MonitorRow{"other level", "EDLGWindow", u"Options", 8, false, "", false},
                       MonitorRow{"space systems", ui::kWindowClassName, u"Space Systems", 0, false, "", true},
-                      MonitorRow{"Lua window", ui::kWindowClassName, u"Script", 0, false, "_NSWindowDelegate_zkx", true},
+                      MonitorRow{"Lua window", ui::kWindowClassName, u"Script", 0, false, "_NSWindowDelegate_zkx",
+                                 true},
                       MonitorRow{"other window", ui::kWindowClassName, u"Document", 0, false, "Delegate", false}),
     [](const auto& info) {
         std::string name = info.param.what;

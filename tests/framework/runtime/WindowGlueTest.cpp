@@ -22,7 +22,6 @@ static std::ostream& operator<<(std::ostream& out, const CocoaGlue_Rect& r) {
     return out << "{top " << r.top << ", left " << r.left << ", bottom " << r.bottom << ", right " << r.right << "}";
 }
 
-
 namespace {
 
 const eUniChar16* U(const char16_t* text) {
@@ -177,7 +176,7 @@ TEST_F(WindowGlueTest, ControlValuesWithTheMixedStateOfButtons) {
         int read;   // what the glue then answers
     };
     const Row rows[] = {
-        {ui::kButtonClassName, 2, -1, 2},   // a check box set to mixed
+        {ui::kButtonClassName, 2, -1, 2}, // a check box set to mixed
         {ui::kButtonClassName, 1, 1, 1},
         {ui::kTextFieldClassName, 2, 2, 2}, // 2 is no state for a text field
         {ui::kPopUpButtonClassName, -1, -1, -1},

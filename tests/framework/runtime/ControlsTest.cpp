@@ -1,0 +1,303 @@
+// Dialog controls on the items of a dialog shown by the simulated host: values in the three
+// channels (whole number, text, plain number), number edits tied to check boxes, check boxes,
+// radio groups, popups with data values and the popup of the bundle's own menu items.
+#include "DialogTestSupport.h"
+
+#include "host/entry_protocol.h"
+#include "host/functions.h"
+#include "platform/view.h"
+#include "runtime/TaviGenericControl.h"
+#include "runtime/TaviPopupList.h"
+#include "simhost/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace dialogtest;
+using Kind = simhost::UserAction::Kind;
+
+// This program stands in for a bundle: its enumeration lists these menu texts.
+static std::vector<std::u16string> gMenuTexts;
+
+extern "C" twobyte FinaleExtensionEnumerate_UTF16(void*, int index, FINALEMENUITEM_UTF16* item) {
+    if (index < 0 || size_t(index) >= gMenuTexts.size()) return 0;
+    const std::u16string& text = gMenuTexts[size_t(index)];
+    std::copy(text.begin(), text.end(), item->menuText);
+    return 1;
+}
+
+namespace {
+
+constexpr twobyte kBox = 3;
+constexpr twobyte kEdit = 4;
+constexpr twobyte kPopup = 8;
+constexpr twobyte kFirstRadio = 10;
+constexpr twobyte kLastRadio = 12;
+
+class ControlsTest : public DialogTest {
+protected:
+    std::u16string Text(const TaviGenericControl& control) {
+        eUniChar16 text[64];
+        return Read(control.Value_UTF16(text, std::size(text)));
+    }
+    twobyte Shown(OpaqueCocoaWindow* window, twobyte item, twobyte kind = hostdlg::kValueCheckBox) {
+        return static_cast<twobyte>(FX_GetDlgItemVal(window, item, kind, kHostInterfaceVersion));
+    }
+};
+
+TEST_F(ControlsTest, ValuesInTheThreeChannels) {
+    OpenDialog open(plugIn);
+    TaviEditNumber edit(kEdit);
+    edit.InitializeDisplay(open.Window(), 12, 1);
+    struct Row {
+        const char* what;
+        std::function<void()> write;
+        int value;
+        std::u16string text;
+        double number;
+    };
+    const Row rows[] = {
+        {"whole", [&] { edit.SetValue(-40); }, -40, u"-40", -40},
+        {"plain number", [&] { edit.SetValueFloat(2.75); }, 2, u"2.75", 2.75},
+        {"negative plain number", [&] { edit.SetValueFloat(-3.9); }, -3, u"-3.9", -3.9},
+        {"text", [&] { edit.SetValue_UTF16(U(u"17 pt")); }, 17, u"17 pt", 17},
+        {"UTF-8 text", [&] { edit.SetValue_UTF8("8.5"); }, 8, u"8.5", 8.5},
+    };
+    EXPECT_EQ(edit.Value(), 12);
+    for (const Row& row : rows) {
+        row.write();
+        EXPECT_EQ(edit.Value(), row.value) << row.what;
+        EXPECT_EQ(Text(edit), row.text) << row.what;
+        EXPECT_DOUBLE_EQ(edit.ValueFloat(), row.number) << row.what;
+    }
+}
+
+TEST_F(ControlsTest, TextReadsAreCutToTheirBuffers) {
+    OpenDialog open(plugIn);
+    TaviEditUnicodeText edit(7);
+    edit.InitializeDisplay_UTF16(open.Window(), U(u"Grüße"), 1);
+    char utf8[6];
+    EXPECT_STREQ(edit.Value_UTF8(utf8, sizeof utf8), "Grü") << "cut before the split character";
+    eUniChar16 utf16[3];
+    EXPECT_EQ(Read(edit.Value_UTF16(utf16, std::size(utf16))), u"Gr");
+    eUniChar16 one[1] = {'x'};
+    EXPECT_EQ(Read(edit.Value_UTF16(one, 1)), u"");
+}
+
+TEST_F(ControlsTest, AControlWithoutItemNeverTouchesTheHost) {
+    OpenDialog open(plugIn);
+    simhost::Host::Get().ClearCallLog();
+    TaviEditNumber edit(0);
+    TaviCheckBox box(0);
+    TaviRadioButton radio(0, 0);
+    TaviPopupListInt<short> popup(0, 0, 0, nullptr, 0, 0);
+    edit.InitializeDisplay(open.Window(), 5, 1);
+    box.InitializeDisplay(open.Window(), 1, 1);
+    radio.InitializeDisplay(open.Window(), 0, 1);
+    popup.InitializeDisplay(open.Window(), 1, 1);
+    edit.SetValueFloat(3);
+    edit.OnSetFocus();
+    EXPECT_EQ(edit.Value(), 0);
+    EXPECT_EQ(box.Value(), 0);
+    EXPECT_EQ(radio.Value(), -1);
+    EXPECT_EQ(popup.Value(), 0);
+    EXPECT_EQ(popup.AddItem(20001, 7), 0);
+    EXPECT_TRUE(simhost::Host::Get().CallLog().empty());
+    EXPECT_EQ(edit.Window(), open.Window()) << "the window is bound all the same";
+}
+
+struct LinkRow {
+    const char* what;
+    int kind; // 0 number edit, 1 repeat count
+    twobyte zeroCounts;
+    int from;
+    const char16_t* typed;
+    twobyte box; // the box afterwards (it starts at 7, a value no trigger writes)
+    tbool changed;
+};
+
+class LinkedBoxTest : public ControlsTest, public ::testing::WithParamInterface<LinkRow> {};
+
+TEST_P(LinkedBoxTest, AChangedNumberTicksTheLinkedBox) {
+    const LinkRow& row = GetParam();
+    OpenDialog open(plugIn);
+    TaviCheckBox box(kBox);
+    box.InitializeDisplay(open.Window(), 0, 1);
+    TaviEditNumber number(kEdit);
+    TaviEditReplicateNumber repeat(kEdit);
+    TaviEditNumber& edit = row.kind == 0 ? number : repeat;
+    edit.LinkCheckBox(&box, row.zeroCounts);
+    edit.InitializeDisplay(open.Window(), row.from, 1);
+    box.SetValue(7);
+
+    ASSERT_TRUE(open.Do(Action(Kind::Type, kEdit, 0, row.typed)));
+    EXPECT_EQ(edit.OnEditEvent(), row.changed) << row.what;
+    EXPECT_EQ(box.UserSelectedValue(), row.box) << row.what;
+    EXPECT_EQ(edit.LastValue(), edit.Value());
+    EXPECT_EQ(edit.OnEditEvent(), 0) << "the same number again is no change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinkedBoxTest,
+                         ::testing::Values(LinkRow{"changed", 0, 0, 5, u"6", 1, 1},
+                                           LinkRow{"unchanged", 0, 0, 5, u"5", 7, 0},
+                                           LinkRow{"to_zero", 0, 0, 5, u"0", 7, 1},
+                                           LinkRow{"to_zero_counting_zero", 0, 1, 5, u"0", 1, 1},
+                                           LinkRow{"repeat_count_of_3", 1, 0, 1, u"3", 1, 1},
+                                           LinkRow{"repeat_count_of_1", 1, 0, 3, u"1", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ControlsTest, ClickingTheLinkedBoxTakesTheNumberAndFocusesTheEdit) {
+    OpenDialog open(plugIn);
+    TaviCheckBox box(kBox);
+    TaviEditNumber edit(kEdit);
+    edit.LinkCheckBox(&box, 0);
+    box.InitializeDisplay(open.Window(), 0, 1);
+    edit.InitializeDisplay(open.Window(), 2, 1);
+    TaviUtil::ZEPH_SetCtrlCaption(open.Window(), kEdit, U(u"9"));
+
+    ASSERT_TRUE(open.Do(Action(Kind::Press, kBox)));
+    edit.OnCheckboxClick();
+    EXPECT_EQ(box.UserSelectedValue(), 1);
+    EXPECT_EQ(edit.LastValue(), 9);
+    EXPECT_EQ(Service().FocusedItem(open.Window()), kEdit);
+
+    FX_SetDlgFocus(open.Window(), 7, kHostInterfaceVersion);
+    ASSERT_TRUE(open.Do(Action(Kind::Press, kBox)));
+    edit.OnCheckboxClick();
+    EXPECT_EQ(box.UserSelectedValue(), 0);
+    EXPECT_EQ(Service().FocusedItem(open.Window()), 7) << "an unticked box leaves the focus";
+}
+
+TEST_F(ControlsTest, SpaceZeroShowsZeroAsAnEmptyEdit) {
+    OpenDialog open(plugIn);
+    TaviEditTextSpaceZero edit(kEdit);
+    edit.InitializeDisplay(open.Window(), 0, 1);
+    EXPECT_EQ(Text(edit), u"");
+    EXPECT_EQ(edit.Value(), 0);
+    edit.SetValue(4);
+    EXPECT_EQ(Text(edit), u"4");
+}
+
+TEST_F(ControlsTest, CheckBoxRemembersWhatTheProgramGaveIt) {
+    OpenDialog open(plugIn);
+    TaviCheckBox box(kBox);
+    box.InitializeDisplay(open.Window(), 1, 0);
+    EXPECT_EQ(Shown(open.Window(), kBox), 1);
+    EXPECT_FALSE(platform::ui::ViewEnabled(Item(open.Window(), kBox)));
+    EXPECT_EQ(box.Enabled(), 0);
+    box.Enable(1);
+    ASSERT_TRUE(open.Do(Action(Kind::Press, kBox)));
+    EXPECT_EQ(box.Value(), 0) << "what the box shows";
+    EXPECT_EQ(box.UserSelectedValue(), 1) << "what the program last set";
+}
+
+TEST_F(ControlsTest, RadioGroupsAreAddressedByPosition) {
+    OpenDialog open(plugIn);
+    TaviRadioButton radio(kFirstRadio, kLastRadio);
+    radio.InitializeDisplay(open.Window(), 1, 1);
+    EXPECT_EQ(Shown(open.Window(), 11, hostdlg::kValueRadio), 1);
+    struct Row {
+        int set;
+        int value;
+    };
+    for (const Row& row : {Row{-3, 0}, Row{2, 2}, Row{99, 2}, Row{1, 1}}) {
+        radio.SetValue(row.set);
+        EXPECT_EQ(radio.Value(), row.value) << row.set;
+        for (twobyte item = kFirstRadio; item <= kLastRadio; ++item)
+            EXPECT_EQ(Shown(open.Window(), item, hostdlg::kValueRadio), item == kFirstRadio + row.value ? 1 : 0);
+    }
+    for (twobyte item = kFirstRadio; item <= kLastRadio; ++item)
+        FX_SetDlgItemVal(open.Window(), item, hostdlg::kValueRadio, 0, kHostInterfaceVersion);
+    EXPECT_EQ(radio.Value(), -1) << "no button on";
+
+    radio.Enable(0);
+    for (twobyte item = kFirstRadio; item <= kLastRadio; ++item)
+        EXPECT_FALSE(platform::ui::ViewEnabled(Item(open.Window(), item)));
+}
+
+TEST_F(ControlsTest, PopupReportsOnlyRealChangesOfSelection) {
+    OpenDialog open(plugIn);
+    const short values[] = {10, -1, 30};
+    TaviPopupListInt<short> popup(kPopup, 3, 0, values, 1, -1);
+    popup.InitializeDisplay(open.Window(), 1, 1);
+    struct Row {
+        int choose;  // entry chosen by the user (from 1)
+        tbool event; // what OnEvent answers
+        int last;    // last selected position afterwards
+    };
+    const Row rows[] = {
+        {1, 1, 1}, // the same entry again counts
+        {3, 1, 3},
+        {2, 0, 3}, // the ignore value is no choice and leaves the last position
+        {1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(open.Do(Action(Kind::Choose, kPopup, row.choose)));
+        EXPECT_EQ(popup.OnEvent(hostdlg::kNotifySelect), row.event) << row.choose;
+        EXPECT_EQ(popup.LastSelected(), row.last) << row.choose;
+    }
+    EXPECT_EQ(popup.OnEvent(hostdlg::kNotifyClick), 0) << "no selection notification";
+    EXPECT_EQ(popup.DataValue(3), 30);
+    for (int position : {0, 4, -2})
+        EXPECT_EQ(popup.DataValue(position), 0) << position;
+}
+
+TEST_F(ControlsTest, PopupEntriesAreAddedClearedAndReadBack) {
+    OpenDialog open(plugIn);
+    TaviPopupListInt<unsigned short> popup(kPopup, 0, 0, nullptr, 0, 0);
+    popup.InitializeDisplay(open.Window(), 2, 1);
+    EXPECT_EQ(popup.Value(), 2);
+    popup.ClearControl();
+    EXPECT_EQ(popup.Value(), 0) << "an empty popup";
+    EXPECT_EQ(popup.AddItem(20001, 100), 1);
+    EXPECT_EQ(popup.AddItem(20002, 200), 2);
+    popup.ReplaceItemInControl(U(u"Maybe"), 2);
+    eUniChar16 text[16];
+    popup.GetItemFromControl(1, text, std::size(text));
+    EXPECT_EQ(Read(text), u"Yes");
+    popup.GetItemFromControl(2, text, std::size(text));
+    EXPECT_EQ(Read(text), u"Maybe");
+    popup.DeleteItemFromControl(1);
+    EXPECT_EQ(popup.NumItemsInControl(), 1);
+}
+
+TEST_F(ControlsTest, SequenceDataValuesAreBoundsChecked) {
+    const short values[] = {4, 5};
+    TaviPopupListTemplate<short> popup(kPopup, 2, 0, values, 0, 0);
+    EXPECT_EQ(popup.DataValue(1), 4);
+    EXPECT_EQ(popup.DataValue(2), 5);
+    for (int position : {0, 3, -1, 100000})
+        EXPECT_EQ(popup.DataValue(position), 0) << position;
+
+    TaviPopupListTemplate<short> ignored(kPopup, 2, 0, nullptr, 1, -9);
+    EXPECT_EQ(ignored.DataValue(2), -9) << "without values every entry carries the ignore value";
+}
+
+TEST_F(ControlsTest, PluginMenuItemsListTheBundlesItems) {
+    gMenuTexts = {u"Alpha...", u"...", u"Beta", u"Gamma Delta..."};
+    OpenDialog open(plugIn);
+    TaviPopupPluginMenuItems popup(kPopup);
+    popup.InitializeDisplay(open.Window(), 1, 1);
+    struct Row {
+        twobyte select;
+        int position;
+    };
+    for (const Row& row : {Row{2, 3}, Row{9, 1}, Row{0, 1}, Row{3, 4}}) {
+        popup.PopulatePluginMenuItems(row.select);
+        EXPECT_EQ(popup.Value(), row.position) << row.select;
+    }
+    std::vector<std::u16string> entries;
+    for (int i = 0; i < platform::ui::PopupItemCount(Item(open.Window(), kPopup)); ++i)
+        entries.push_back(platform::ui::PopupItemTitle(Item(open.Window(), kPopup), i));
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"Alpha", u"...", u"Beta", u"Gamma Delta"}));
+    EXPECT_EQ(popup.DataValue(4), 3);
+
+    gMenuTexts.clear();
+    popup.PopulatePluginMenuItems(0);
+    EXPECT_EQ(popup.NumItemsInControl(), 0);
+    EXPECT_EQ(popup.Value(), 0);
+}
+
+} // namespace

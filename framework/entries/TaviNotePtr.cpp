@@ -96,10 +96,14 @@ twobyte TaviNotePtr::GetTCDNormal(utwobyte key, twobyte* alteration) const {
     const twobyte tonic = signature.ScaleDegree(
         twobyte(signature.DiatonicStepOfDominant() * (accidentals + signature.AcciOffsetFromMajor())));
     if (alteration) {
-        // A key format without diatonic steps gives the key no part in the alteration.
+        // The key's accidental on the note's degree, counted in fifths from the major key of the
+        // same signature: the displacement is taken from that major key's tonic (a minor key's
+        // tonic is its degree TonalCenter()). A key format without diatonic steps gives the key
+        // no part in the alteration.
         const twobyte steps = signature.NumberOfDiatonicSteps();
+        const twobyte fromMajorTonic = twobyte(note.displacement + signature.TonalCenter());
         const int fromKey =
-            steps > 0 ? FloorDiv(accidentals + signature.AcciOffsetForTCDKey(note.displacement) + 1, steps) : 0;
+            steps > 0 ? FloorDiv(accidentals + signature.AcciOffsetForTCDKey(fromMajorTonic) + 1, steps) : 0;
         *alteration = twobyte(fromKey + note.alteration);
     }
     return twobyte(note.displacement + tonic);

@@ -1,0 +1,151 @@
+// Entries: navigation across layers, voices and measures, grace groups, record changes, details.
+#include "EntryFixture.h"
+
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "host/tags.h"
+#include "runtime/TaviException.h"
+
+namespace {
+
+using EntriesTest = EntryTest;
+
+TEST_F(EntriesTest, EntryNumberIsFoundInWhicheverLayerHoldsIt) {
+    const int16_t doc = OpenScore();
+    for (int16_t layer = 0; layer < 3; ++layer)
+        Put(doc, 1, 1, layer, {Rest(4096)});
+    Put(doc, 1, 1, 3, {Note(4096, {0})});
+    const uint32_t wanted = (*simhost::StoredEntries(doc, 1, 1, 3))[0].entryNumber;
+    const int32_t before = LoadedTGFCounter;
+    {
+        const TaviEntryPtr found(int32_t(wanted), 1, 1, doc, -1);
+        ASSERT_TRUE(found.IsValid());
+        EXPECT_EQ(int16_t{found.GetTGFPtr().GetTGF()->layer}, 3);
+        EXPECT_EQ(LoadedTGFCounter - before, 1); // the trial frames of layers 0-2 were freed
+        const TaviEntryPtr missing(int32_t(wanted + 100), 1, 1, doc, -1);
+        EXPECT_FALSE(missing.IsValid());
+    }
+    EXPECT_EQ(LoadedTGFCounter, before);
+}
+
+TEST_F(EntriesTest, NavigationCrossesMeasuresAndKeepsToItsVoice) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(2048, {0}, kEntryLaunchesVoice2), Note(1024, {-3}, kEntryVoice2), Note(1024, {-4}, kEntryVoice2),
+         Note(2048, {1})});
+    Put(doc, 1, 2, 0, {Note(4096, {2})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr launcher = frame.Entry(0);
+    EXPECT_EQ(launcher.NextSameVEntry(1).GetSlot(), 3); // over the voice-2 group
+    EXPECT_EQ(launcher.NextEntry(1).GetSlot(), 1);
+    EXPECT_EQ(frame.Entry(1).NextSameVEntry(1).GetSlot(), 2);         // voice 2 stays in voice 2
+    EXPECT_FALSE(frame.Entry(2).NextSameVEntry(1).IsValid());         // and ends with its group
+    EXPECT_EQ(frame.Entry(2).NextSameVEntryWithSkip(1).GetSlot(), 3); // unless it skips to voice 1
+    EXPECT_EQ(frame.Entry(3).PrevSameVEntry(1).GetSlot(), 0);         // back over the voice-2 entries
+    EXPECT_FALSE(frame.Entry(3).NextEntry(1).IsValid());
+    const TaviEntryPtr across = frame.Entry(3).NextEntry(0);
+    ASSERT_TRUE(across.IsValid());
+    EXPECT_EQ(int16_t{across.GetTGFPtr().GetTGF()->measure}, 2);
+    EXPECT_EQ(across.GetTGFPtr().GetOwns(), 1);
+    EXPECT_FALSE(across.NextEntry(0).IsValid()); // the last entry of the last measure
+    EXPECT_EQ(across.PrevEntry(0).GetSlot(), 3);
+    EXPECT_EQ(across.PrevSameVEntry(0).GetSlot(), 3);
+}
+
+TEST_F(EntriesTest, NextMetricEntryEndsAVoice2GroupThatDoesNotMeetVoice1) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kEntryLaunchesVoice2), Note(1024, {-3}, kEntryVoice2), Note(2048, {1})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(frame.Entry(0).NextMetricEntry(1).GetSlot(), 2);
+    EXPECT_FALSE(frame.Entry(1).NextMetricEntry(1).IsValid()); // ends at 1024, voice 1 goes on at 2048
+}
+
+TEST_F(EntriesTest, GraceGroupsGiveOffsetsNumbersAndTheirMainEntry) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(512, {2}, kEntryGrace), Note(4096, {3})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    struct Row {
+        int16_t slot;
+        int32_t offset;
+        int16_t number;
+    };
+    for (const Row row : {Row{0, -1024, 1}, Row{1, -768, 2}, Row{2, -512, 3}, Row{3, 0, 0}}) {
+        EXPECT_EQ(frame.Entry(row.slot).GraceEllDur(), row.offset) << row.slot;
+        EXPECT_EQ(frame.Entry(row.slot).GraceNumber(), row.number) << row.slot;
+        EXPECT_EQ(frame.Entry(row.slot).MainEntryForGraceNote().GetSlot(), 3) << row.slot;
+    }
+}
+
+TEST_F(EntriesTest, DurationArithmeticAndRecordChanges) {
+    const int16_t doc = OpenScore();
+    std::vector<EXENTRY> entries{Note(1536, {0}), Note(1792, {0}), Note(1024, {0}), Note(256, {0}), Note(512, {0})};
+    EXENTRY ten = Note(1024, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    entries.push_back(ten);
+    entries.push_back(Note(1024, {10, 11, 12, 13, 14}));
+    entries.push_back(Rest(1024));
+    Put(doc, 1, 1, 0, entries);
+    TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(frame.Entry(0).NumAugDots(), 1);
+    EXPECT_EQ(frame.Entry(1).NumAugDots(), 2);
+    EXPECT_EQ(frame.Entry(2).NumAugDots(), 0);
+    EXPECT_EQ(frame.Entry(2).NumFlags(), 0);
+    EXPECT_EQ(frame.Entry(3).NumFlags(), 2);
+    EXPECT_EQ(frame.Entry(4).NumFlags(), 1);
+    TaviEntryPtr quarter = frame.Entry(2);
+    quarter.AddAugDot();
+    EXPECT_EQ(quarter.GetDuration(), 1536);
+
+    TaviEntryPtr merged = frame.Entry(5);
+    merged.MergeNotes(frame.Entry(6));
+    EXPECT_EQ(merged.GetNoteCount(), 12);
+    EXPECT_EQ(int16_t{merged.GetEntry()->notes[11].noteID}, 0);
+
+    // An entry without notes has no equivalent note.
+    EXPECT_EQ(frame.Entry(7).EquivalentNoteID(frame.Entry(5), frame.Entry(5).GetEntry()->notes[0].noteID), 0);
+    EXPECT_EQ(frame.Entry(0).EquivalentNoteID(frame.Entry(5), int16_t{frame.Entry(5).GetEntry()->notes[3].noteID}),
+              int16_t{frame.Entry(0).GetEntry()->notes[0].noteID});
+
+    TaviEntryPtr rest = frame.Entry(4);
+    rest.MakeRest();
+    EXPECT_EQ(rest.GetFlags(), kEntryMadeByFramework | kEntryMadeRest);
+    EXPECT_EQ(rest.GetNoteCount(), 0);
+    EXPECT_TRUE(rest.FreezeStemDir(1));
+    EXPECT_EQ(rest.GetFlags() & 0x101u, 0x101u);
+    EXPECT_TRUE(rest.FreezeStemDir(2));
+    EXPECT_EQ(rest.GetFlags() & 0x101u, 0x100u);
+    EXPECT_FALSE(rest.FreezeStemDir(99));
+}
+
+TEST_F(EntriesTest, DeleteRemovesTheEntryAndTheFrameIsRetimed) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(2048, {2})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr second = frame.Entry(1);
+    EXPECT_TRUE(second.Delete());
+    EXPECT_FALSE(second.IsValid());
+    ASSERT_EQ(frame.EntryCount(), 2);
+    EXPECT_EQ(frame.EllDurAtSlot(1), 1024);
+    EXPECT_EQ(int16_t{frame.GetTGF()->entries[1].notes[0].displacement}, 2);
+}
+
+TEST_F(EntriesTest, DetailWritesForADocumentThatIsNotCurrentAreRefused) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr entry = frame.Entry(0);
+    EDTTuplet2005 tuplet{};
+    tuplet.number = 3;
+    tuplet.unit = 1024;
+    tuplet.referenceNumber = 2;
+    tuplet.referenceUnit = 1024;
+    EXPECT_TRUE(entry.CreateEntryDetail(tag::Tuplet, &tuplet, sizeof tuplet, -1, kHostInterfaceVersion));
+    EXPECT_TRUE(entry.LoadEntryDetail(tag::Tuplet, 0, nullptr, sizeof tuplet, kHostInterfaceVersion));
+    OpenScore();
+    EXPECT_FALSE(entry.SaveEntryDetail(tag::Tuplet, 0, &tuplet, sizeof tuplet, kHostInterfaceVersion));
+    EXPECT_EQ(PendingText(), "TaviEntryPtr::SaveEntryDetail | Attempted to update a non-current document");
+    // Loads of a background document are allowed.
+    EXPECT_TRUE(entry.LoadEntryDetail(tag::Tuplet, 0, nullptr, sizeof tuplet, kHostInterfaceVersion));
+}
+
+} // namespace

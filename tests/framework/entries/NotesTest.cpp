@@ -1,0 +1,89 @@
+// Notes: MIDI pitch and key-independent values under keys, seconds in chords, ties across measures.
+#include "EntryFixture.h"
+
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviNotePtr.h"
+#include "entries/TaviTGFPtr.h"
+
+namespace {
+
+using NotesTest = EntryTest;
+
+struct PitchRow {
+    const char* sentence;
+    nlohmann::json key; // the measure's key
+    int16_t displacement, alteration;
+    int16_t midi;
+    int16_t tcd, tcdAlteration;
+};
+
+class NotePitch : public EntryTest, public ::testing::WithParamInterface<PitchRow> {};
+
+TEST_P(NotePitch, MidiAndKeyIndependentValuesAgree) {
+    const PitchRow& row = GetParam();
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"key", row.key}}}));
+    EXENTRY entry = Note(4096, {row.displacement});
+    entry.notes[0].alteration = row.alteration;
+    Put(doc, 1, 1, 0, {entry});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr note(0, frame.Entry(0));
+    EXPECT_EQ(note.GetMidiNote(), row.midi) << row.sentence;
+    int16_t alteration = 99;
+    EXPECT_EQ(note.TCDNormalConcert(&alteration), row.tcd) << row.sentence;
+    EXPECT_EQ(alteration, row.tcdAlteration) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NotePitch,
+    ::testing::Values(
+        PitchRow{"middle C in C major", 0, 0, 0, 60, 0, 0}, PitchRow{"C sharp by alteration", 0, 0, 1, 61, 0, 1},
+        PitchRow{"B below middle C", 0, -1, 0, 59, -1, 0},
+        PitchRow{"the tonic of G major is G above middle C", 1, 0, 0, 67, 4, 0},
+        PitchRow{"F sharp, the seventh of G major", 1, 6, 0, 78, 10, 1},
+        PitchRow{"B flat, the fourth of F major", -1, 3, 0, 70, 6, -1},
+        PitchRow{"A minor's tonic", {{"accidentals", 0}, {"mode", "minor"}}, 0, 0, 69, 5, 0},
+        PitchRow{"E flat, the third of C minor", {{"accidentals", -3}, {"mode", "minor"}}, 2, 0, 63, 2, -1},
+        PitchRow{"A flat, the sixth of C minor", {{"accidentals", -3}, {"mode", "minor"}}, 5, 0, 68, 5, -1}));
+
+TEST_F(NotesTest, SecondsInAChord) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0, 1, 2, 5})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr chord = frame.Entry(0);
+    const TaviNotePtr c(0, chord), d(1, chord), e(2, chord), a(3, chord);
+    EXPECT_FALSE(c.IsUpper2nd());
+    EXPECT_TRUE(c.IsLower2nd());
+    EXPECT_TRUE(d.IsUpper2nd());
+    EXPECT_TRUE(d.IsLower2nd());
+    EXPECT_FALSE(e.IsLower2nd());
+    EXPECT_FALSE(a.IsUpper2nd());
+    EXPECT_TRUE(a.IsTopNote());
+    EXPECT_TRUE(c.IsBottomNote());
+    EXPECT_FALSE(TaviNotePtr(4, chord).IsValid());
+}
+
+TEST_F(NotesTest, TiesAreFollowedIntoTheNextMeasureButNoFurther) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}}));
+    Put(doc, 1, 1, 0, {Note(2048, {0}), Note(2048, {2, 4}, 0, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(2048, {4}, 0, kNoteTieEnd), Note(2048, {2}, 0, kNoteTieEnd)});
+    Put(doc, 1, 3, 0, {Note(4096, {4}, 0, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr g(1, frame.Entry(1));
+    const TaviNotePtr tiedTo = g.TiedToNote(0);
+    ASSERT_TRUE(tiedTo.IsValid());
+    EXPECT_EQ(int16_t{tiedTo.GetEntryPtr().GetTGFPtr().GetTGF()->measure}, 2);
+    EXPECT_EQ(tiedTo.GetEntryPtr().GetSlot(), 0);
+    // E's match is in the second entry of measure 2: a tie reaches only the next entry.
+    EXPECT_FALSE(TaviNotePtr(0, frame.Entry(1)).TiedToNote(0).IsValid());
+    // Searching on finds it further along.
+    EXPECT_EQ(TaviNotePtr(0, frame.Entry(1)).TiedToNote(1).GetEntryPtr().GetSlot(), 1);
+
+    const TaviNotePtr back = tiedTo.TiedFromNote();
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(back.GetNoteSlot(), 1);
+    const TaviTGFPtr third(1, 3, 0, doc);
+    // The tie start in measure 1 lies two measures back: not found.
+    EXPECT_FALSE(TaviNotePtr(0, third.Entry(0)).TiedFromNote().IsValid());
+}
+
+} // namespace

@@ -21,8 +21,12 @@ constexpr uint64_t kMaxChunk = 12;
 constexpr uint64_t kCmper2Offset = 10; // bytes 10-11 of a full 'dt' chunk
 constexpr ufourbyte kStoreVersion = kHostInterfaceVersion;
 
-bool IsDetailTag(ufourbyte tag) { return (tag >> 16) == 0x6474; } // 'dt'
-int IncidenceWord(bool detail) { return detail ? 2 : 1; }
+bool IsDetailTag(ufourbyte tag) {
+    return (tag >> 16) == 0x6474;
+} // 'dt'
+int IncidenceWord(bool detail) {
+    return detail ? 2 : 1;
+}
 
 // One transfer between a caller's buffer and a run of records.
 class ChunkTransfer {
@@ -115,8 +119,8 @@ private:
 
 } // namespace
 
-uint64_t TaviUtil::ZEPH_MiscOtherDataIO(enumIO_TYPE io, ufourbyte tag, EDataID& id, const void* data,
-                                        uint64_t length, uint64_t chunk) {
+uint64_t TaviUtil::ZEPH_MiscOtherDataIO(enumIO_TYPE io, ufourbyte tag, EDataID& id, const void* data, uint64_t length,
+                                        uint64_t chunk) {
     if (chunk < 1 || chunk > kMaxChunk) return 0;
     ChunkTransfer transfer(io, tag, id, chunk);
     // Load and next write into the caller's buffer; save and create only read it.

@@ -26,7 +26,9 @@ constexpr twobyte kVersionField = 2;
 constexpr fourbyte kVersionBytes = sizeof(ufourbyte);
 
 // Whether field 2 of a blob of this version is the layout version word.
-bool HasVersionField(utwobyte serialVersion) { return serialVersion > 1; }
+bool HasVersionField(utwobyte serialVersion) {
+    return serialVersion > 1;
+}
 
 // The number of the dependent structure that field carries.
 twobyte DependentNumber(twobyte field, utwobyte serialVersion) {

@@ -15,13 +15,16 @@ template <class Unit> std::basic_string_view<Unit> TextOf(const void* buffer, fo
     return {units, size_t(std::find(units, units + count, Unit(0)) - units)};
 }
 
-tbool WrongType(const char* where) { return TaviAppError(where, "dynamic_cast failed.").Raise(); }
+tbool WrongType(const char* where) {
+    return TaviAppError(where, "dynamic_cast failed.").Raise();
+}
 
 } // namespace
 
 tbool TaviEnigmaString::IsSame(const TaviEnigmaData& other, TaviEnigmaCache&) const {
     const auto* text = dynamic_cast<const TaviEnigmaString*>(&other);
-    if (!text) return WrongType("virtual tbool TaviEnigmaString::IsSame(const TaviEnigmaData &, TaviEnigmaCache &) const");
+    if (!text)
+        return WrongType("virtual tbool TaviEnigmaString::IsSame(const TaviEnigmaData &, TaviEnigmaCache &) const");
     return TextOf<char>(DataBuffer(), DataSize()) == TextOf<char>(text->DataBuffer(), text->DataSize());
 }
 
@@ -37,7 +40,8 @@ const utwobyte* TaviEnigmaStringUtf16::Cpy(const utwobyte* text) {
     static const utwobyte kEmpty[1] = {0};
     size_t length = 0;
     if (text)
-        while (text[length]) ++length;
+        while (text[length])
+            ++length;
     if (!SetNewSize(length ? 2 * length + 2 : 0)) return kEmpty;
     SetElementCount(-1);
     if (length) std::copy(text, text + length + 1, static_cast<utwobyte*>(GetPtr()));

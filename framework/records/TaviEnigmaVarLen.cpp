@@ -11,7 +11,9 @@
 
 namespace {
 
-twobyte CurrentDocumentID() { return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion); }
+twobyte CurrentDocumentID() {
+    return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+}
 
 // Whether a record with key id exists (a size query).
 bool RecordExists(ufourbyte tag, EDataID id, ufourbyte version) {
@@ -28,9 +30,13 @@ TaviEnigmaVarLen::TaviEnigmaVarLen(ufourbyte tag, utwobyte cmper1, utwobyte cmpe
     Init(inci);
 }
 
-bool TaviEnigmaVarLen::IsDetailKey() const { return (tag >> 16) == 0x6474; } // 'dt'
+bool TaviEnigmaVarLen::IsDetailKey() const {
+    return (tag >> 16) == 0x6474;
+} // 'dt'
 
-fourbyte TaviEnigmaVarLen::DataSize() const { return fourbyte(std::min<uint64_t>(GetSize(), INT32_MAX)); }
+fourbyte TaviEnigmaVarLen::DataSize() const {
+    return fourbyte(std::min<uint64_t>(GetSize(), INT32_MAX));
+}
 
 twobyte TaviEnigmaVarLen::SetEDataID(EDataID& id) const {
     id = EDataID{};
@@ -50,11 +56,17 @@ tbool TaviEnigmaVarLen::IsThis(const EDataID& id) const {
     return id.word[0] == cmper1 && id.word[IncidenceWord()] == utwobyte(inci);
 }
 
-tbool TaviEnigmaVarLen::SetNewSize(uint64_t n) { return TaviVarLenStruct::SetNewSize(std::max(n, MinimumAllocation())); }
+tbool TaviEnigmaVarLen::SetNewSize(uint64_t n) {
+    return TaviVarLenStruct::SetNewSize(std::max(n, MinimumAllocation()));
+}
 
-tbool TaviEnigmaVarLen::IsNewCmper() const { return cmper1 == kNewRecord; }
+tbool TaviEnigmaVarLen::IsNewCmper() const {
+    return cmper1 == kNewRecord;
+}
 
-uint64_t TaviEnigmaVarLen::MinimumAllocation() const { return 0; }
+uint64_t TaviEnigmaVarLen::MinimumAllocation() const {
+    return 0;
+}
 
 void TaviEnigmaVarLen::Init(twobyte newInci) {
     SetNewSize(MinimumAllocation());
@@ -130,7 +142,9 @@ tbool TaviEnigmaVarLen::IsSame(const TaviEnigmaData& other, TaviEnigmaCache& cac
 TaviEnigmaVarArray::TaviEnigmaVarArray(ufourbyte tag, utwobyte cmper1, utwobyte cmper2, twobyte inci)
     : TaviEnigmaVarLen(tag, cmper1, cmper2, inci) {}
 
-uint64_t TaviEnigmaVarArray::ChunkSize() const { return 12; }
+uint64_t TaviEnigmaVarArray::ChunkSize() const {
+    return 12;
+}
 
 uint64_t TaviEnigmaVarArray::GetSize() const {
     EDataID id;
@@ -198,7 +212,8 @@ tbool TaviEnigmaVarArray::Create() {
     const uint64_t length = BytesToWrite();
     EDataID id;
     SetEDataID(id);
-    const uint64_t written = TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_CREATE, tag, id, GetPtr(), length, ChunkSize());
+    const uint64_t written =
+        TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_CREATE, tag, id, GetPtr(), length, ChunkSize());
     if (written == 0) return TaviCreateEDataFailed("TaviEnigmaVarArray::Create", tag).Raise();
     // id stands after the last record written: step back to the run's first record.
     GetFromEDataID(id);

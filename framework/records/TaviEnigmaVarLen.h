@@ -138,7 +138,8 @@ public:
         if (!TaviEnigmaVarArray::Load() || !elementCheck) return loaded;
         const uint64_t limit = Count();
         uint64_t valid = 0;
-        while (valid < limit && ElementIsValid(valid)) ++valid;
+        while (valid < limit && ElementIsValid(valid))
+            ++valid;
         elementCount = int64_t(valid);
         SetNewSize(InciSize(valid * sizeof(T)));
         return loaded;

@@ -16,16 +16,16 @@ constexpr twobyte kFlagsWord = 1;
 constexpr twobyte kPercentWord = 2;
 
 // The host's layer count (0 when the host does not say).
-size_t HostLayerCount() { return size_t(std::max<twobyte>(FX_GetMaxLayers(kHostInterfaceVersion), 0)); }
+size_t HostLayerCount() {
+    return size_t(std::max<twobyte>(FX_GetMaxLayers(kHostInterfaceVersion), 0));
+}
 
 // The document's clef-change percent: the clef page's, read with document current.
 // (TaviDoc will answer it itself; until then the cell reads the page here.)
 twobyte DocumentClefChangePercent(const TaviDoc& document) {
-    const twobyte previous = document.SetFinaleToThisDocument();
+    const TaviDocSwitch here(document);
     TaviClefPrefs page;
-    const tbool loaded = page.Load();
-    if (previous != document.GetDocumentID()) TaviDoc(previous).SetFinaleToThisDocument();
-    if (!loaded) return TaviLoadEDataFailed("TaviDoc::ClefChangePercent", tag::ClefPrefs).Raise();
+    if (!page.Load()) return TaviLoadEDataFailed("TaviDoc::ClefChangePercent", tag::ClefPrefs).Raise();
     return page.clefChangePercent;
 }
 
@@ -60,7 +60,9 @@ TaviGfhold& TaviGfhold::operator=(const TaviGfhold& other) {
     return *this;
 }
 
-void TaviGfhold::BindLayers() { layers = layerFrames.empty() ? nullptr : layerFrames.data(); }
+void TaviGfhold::BindLayers() {
+    layers = layerFrames.empty() ? nullptr : layerFrames.data();
+}
 
 void TaviGfhold::Init(twobyte) {
     clef = 0;
@@ -132,12 +134,10 @@ twobyte TaviGfhold::LastClef(const TaviEnigmaCache* cache, utwobyte* outFlags, t
     if (outPercent) *outPercent = clefPercent;
     if (!(flags & kGfholdClefList)) return clef;
     // The list lives in the document the cell was read from.
-    const twobyte previous = cache && cache->GetSourceDocument() != -1
-                                 ? TaviDoc(cache->GetSourceDocument()).SetFinaleToThisDocument()
-                                 : TaviDoc::Current().GetDocumentID();
+    const bool otherDocument = cache && cache->GetSourceDocument() != -1;
+    const TaviDocSwitch here(otherDocument ? TaviDoc(cache->GetSourceDocument()) : TaviDoc::Current());
     TaviMidMeasureClefList list{utwobyte(clef)};
     const bool found = list.Load() && list.Count() > 0;
-    TaviDoc(previous).SetFinaleToThisDocument();
     if (!found)
         return TaviAppError("TaviClefChange::LoadCmper", "Unable to load effective clef for prior gfHold").Raise();
     const EDTClefExtra& last = list.Element(list.Count() - 1);

@@ -1,6 +1,5 @@
 #include "records/TaviMetricsCache.h"
 
-#include "host/functions.h"
 #include "host/tags.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/TaviException.h"
@@ -17,21 +16,7 @@ utwobyte TaviMetricsCache::m_sxInst = 0;
 tbool TaviMetricsCache::m_sxInstIsInSpecPart = 0;
 
 namespace {
-
 constexpr utwobyte kNoList = 0xFFFF;
-
-// Makes a document current for a scope; the document current before comes back at the end.
-class DocumentScope {
-public:
-    explicit DocumentScope(twobyte document) : previous(TaviDoc(document).SetFinaleToThisDocument()) {}
-    ~DocumentScope() { TaviDoc(previous).SetFinaleToThisDocument(); }
-    DocumentScope(const DocumentScope&) = delete;
-    DocumentScope& operator=(const DocumentScope&) = delete;
-
-private:
-    twobyte previous;
-};
-
 } // namespace
 
 void TaviMetricsCache::InitCache() {
@@ -72,7 +57,7 @@ void TaviMetricsCache::PutEntryMetInCache(const TaviEntryMetricsKey& key, const 
 utwobyte TaviMetricsCache::SpecPartExtractionCmper(twobyte document) {
     if (document == m_sxDoc && m_sxSpecPartExtCmper != kNoList) return m_sxSpecPartExtCmper;
     m_sxDoc = document;
-    DocumentScope scope(document);
+    const TaviDocSwitch here{TaviDoc(document)};
     TaviMiscDocPrefs misc;
     if (misc.Load()) {
         m_sxSpecPartExtCmper = misc.specialPartExtractionList;
@@ -88,8 +73,7 @@ tbool TaviMetricsCache::IsInstInSpecPartExtraction(twobyte document, utwobyte st
     // The memo belongs to the document it was made in, not to whichever list was asked for last.
     if (document == m_sxInstDoc && staff == m_sxInst) return m_sxInstIsInSpecPart;
     const utwobyte list = SpecPartExtractionCmper(document);
-    DocumentScope scope(document);
-    m_sxInstIsInSpecPart = FX_InstToSlot(twobyte(staff), list, kHostInterfaceVersion) != 0 ? 1 : 0;
+    m_sxInstIsInSpecPart = TaviDoc(document).InstToSlot(twobyte(staff), list) != 0 ? 1 : 0;
     m_sxInstDoc = document;
     m_sxInst = staff;
     return m_sxInstIsInSpecPart;

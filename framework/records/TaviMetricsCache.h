@@ -60,9 +60,9 @@ private:
 
     static std::map<TaviMeasMetricsKey, MeasureBlock> g_mmCache;   // measure metrics, first 68 bytes
     static std::map<TaviEntryMetricsKey, EEntryMetrics> g_emCache; // entry metrics
-    static twobyte m_sxDoc;                // document of the extraction list memo; 0 = none
-    static utwobyte m_sxSpecPartExtCmper;  // its staff list; 0xFFFF = none
-    static twobyte m_sxInstDoc;            // document of the staff memo; 0 = none
-    static utwobyte m_sxInst;              // staff of the staff memo
-    static tbool m_sxInstIsInSpecPart;     // memo: that staff is in the list
+    static twobyte m_sxDoc;                                        // document of the extraction list memo; 0 = none
+    static utwobyte m_sxSpecPartExtCmper;                          // its staff list; 0xFFFF = none
+    static twobyte m_sxInstDoc;                                    // document of the staff memo; 0 = none
+    static utwobyte m_sxInst;                                      // staff of the staff memo
+    static tbool m_sxInstIsInSpecPart;                             // memo: that staff is in the list
 };

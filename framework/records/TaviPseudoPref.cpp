@@ -30,8 +30,12 @@ struct PageField {
     utwobyte mask; // Bit and WordWithout
 };
 
-constexpr PageField Word(size_t page, Source source, size_t record) { return {page, source, record, Kind::Word, 0}; }
-constexpr PageField Long(size_t page, Source source, size_t record) { return {page, source, record, Kind::Long, 0}; }
+constexpr PageField Word(size_t page, Source source, size_t record) {
+    return {page, source, record, Kind::Word, 0};
+}
+constexpr PageField Long(size_t page, Source source, size_t record) {
+    return {page, source, record, Kind::Long, 0};
+}
 constexpr PageField Bit(size_t page, size_t record, utwobyte mask) {
     return {page, Source::Misc, record, Kind::Bit, mask};
 }
@@ -45,7 +49,8 @@ constexpr PageField Bit(size_t page, size_t record, utwobyte mask) {
 // n consecutive 16-bit fields.
 template <size_t N> constexpr std::array<PageField, N> Words(size_t page, Source source, size_t record) {
     std::array<PageField, N> fields{};
-    for (size_t i = 0; i < N; ++i) fields[i] = Word(page + 2 * i, source, record + 2 * i);
+    for (size_t i = 0; i < N; ++i)
+        fields[i] = Word(page + 2 * i, source, record + 2 * i);
     return fields;
 }
 
@@ -59,37 +64,36 @@ template <size_t... N> constexpr auto Join(const std::array<PageField, N>&... pa
 using P = Source;
 
 constexpr auto kAcciFields = Words<4>(0, P::Distance, DP(acci0));
-constexpr auto kDotFields = Join(Words<4>(0, P::Distance, DP(dot0)),
-                                 std::array{Word(PAGE(TaviPseudoDotPrefs, dot4), P::Misc, MS(dot4))});
-constexpr auto kBarlineFields = Join(
-    std::array{Word(0, P::Distance, DP(barline0)), Word(2, P::Distance, DP(barline1)),
-               Long(4, P::Distance, DP(barline2)), Word(8, P::Size, SI(barline3)), Word(10, P::Size, SI(barline4)),
-               Long(12, P::Size, SI(barline5))},
-    Words<7>(PAGE(TaviPseudoBarlinePrefs, barlineMisc), P::Misc, MS(barline6)));
+constexpr auto kDotFields =
+    Join(Words<4>(0, P::Distance, DP(dot0)), std::array{Word(PAGE(TaviPseudoDotPrefs, dot4), P::Misc, MS(dot4))});
+constexpr auto kBarlineFields = Join(std::array{Word(0, P::Distance, DP(barline0)), Word(2, P::Distance, DP(barline1)),
+                                                Long(4, P::Distance, DP(barline2)), Word(8, P::Size, SI(barline3)),
+                                                Word(10, P::Size, SI(barline4)), Long(12, P::Size, SI(barline5))},
+                                     Words<7>(PAGE(TaviPseudoBarlinePrefs, barlineMisc), P::Misc, MS(barline6)));
 constexpr std::array kBeamFields = {
-    Word(0, P::Distance, DP(beamSeparation)), Word(2, P::Distance, DP(beam1)), Long(4, P::Size, SI(beamWidth)),
-    Word(8, P::Size, SI(beam3)),              Word(10, P::Misc, MS(beamStyle)),
+    Word(0, P::Distance, DP(beamSeparation)),
+    Word(2, P::Distance, DP(beam1)),
+    Long(4, P::Size, SI(beamWidth)),
+    Word(8, P::Size, SI(beam3)),
+    Word(10, P::Misc, MS(beamStyle)),
     PageField{12, P::Misc, MS(beamOptions), Kind::WordWithout, kBeamStemsPageFlag},
     Word(14, P::Misc, MS(beamSlope)),
 };
-constexpr auto kClefFields = Join(Words<3>(0, P::Distance, DP(clefChangeOffset)),
-                                  Words<3>(PAGE(TaviPseudoClefPrefs, clefOnlyOnFirstSystem), P::Misc,
-                                           MS(clefOnlyOnFirstSystem)),
-                                  std::array{Bit(PAGE(TaviPseudoClefPrefs, clefSignatureFlag),
-                                                 MS(signatureOptions), kSignatureClefPage)});
+constexpr auto kClefFields =
+    Join(Words<3>(0, P::Distance, DP(clefChangeOffset)),
+         Words<3>(PAGE(TaviPseudoClefPrefs, clefOnlyOnFirstSystem), P::Misc, MS(clefOnlyOnFirstSystem)),
+         std::array{Bit(PAGE(TaviPseudoClefPrefs, clefSignatureFlag), MS(signatureOptions), kSignatureClefPage)});
 constexpr auto kGraceNoteFields = Join(std::array{Word(0, P::Distance, DP(grace0))},
                                        Words<3>(PAGE(TaviPseudoGraceNotePrefs, grace1), P::Size, SI(grace1)),
                                        Words<2>(PAGE(TaviPseudoGraceNotePrefs, grace4), P::Misc, MS(grace4)));
-constexpr auto kKeySigFields = Join(Words<4>(0, P::Distance, DP(keySig0)),
-                                    Words<5>(PAGE(TaviPseudoKeySigPrefs, keySigMisc), P::Misc, MS(keySig4)),
-                                    std::array{Bit(PAGE(TaviPseudoKeySigPrefs, keySignatureFlag),
-                                                   MS(signatureOptions), kSignatureKeyPage)});
+constexpr auto kKeySigFields =
+    Join(Words<4>(0, P::Distance, DP(keySig0)), Words<5>(PAGE(TaviPseudoKeySigPrefs, keySigMisc), P::Misc, MS(keySig4)),
+         std::array{Bit(PAGE(TaviPseudoKeySigPrefs, keySignatureFlag), MS(signatureOptions), kSignatureKeyPage)});
 constexpr auto kLinesFields =
-    Join(Words<7>(0, P::Size, SI(lines0)),
-         std::array{Long(PAGE(TaviPseudoLinesPrefs, lines7), P::Size, SI(lines7)),
-                    Word(PAGE(TaviPseudoLinesPrefs, lines8), P::Misc, MS(lines8)),
-                    Long(PAGE(TaviPseudoLinesPrefs, lines9), P::Misc, MS(lines9)),
-                    Long(PAGE(TaviPseudoLinesPrefs, lines10), P::Misc, MS(lines10))});
+    Join(Words<7>(0, P::Size, SI(lines0)), std::array{Long(PAGE(TaviPseudoLinesPrefs, lines7), P::Size, SI(lines7)),
+                                                      Word(PAGE(TaviPseudoLinesPrefs, lines8), P::Misc, MS(lines8)),
+                                                      Long(PAGE(TaviPseudoLinesPrefs, lines9), P::Misc, MS(lines9)),
+                                                      Long(PAGE(TaviPseudoLinesPrefs, lines10), P::Misc, MS(lines10))});
 constexpr auto kNotesRestsFields =
     Join(Words<2>(0, P::Distance, DP(notesRests0)),
          Words<3>(PAGE(TaviPseudoNotesRestsPrefs, notesRestsMisc), P::Misc, MS(notesRests2)),
@@ -101,18 +105,18 @@ constexpr auto kStemsFields =
 constexpr auto kTextFields = Words<3>(0, P::Misc, MS(text0));
 constexpr auto kTimeSigFields = Join(
     Words<5>(0, P::Distance, DP(timeSig0)),
-    std::array{Word(PAGE(TaviPseudoTimeSigPrefs, timeSig5), P::Misc, MS(timeSig5)),
-               Word(PAGE(TaviPseudoTimeSigPrefs, timeSig6), P::Misc, MS(timeSig6)),
-               PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigCut), P::MusicChars, MC(timeSigCut), Kind::LowHalfOfLong, 0},
-               Word(PAGE(TaviPseudoTimeSigPrefs, timeSig7), P::Misc, MS(timeSig7)),
-               PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigPlus), P::MusicChars, MC(timeSigPlus),
-                         Kind::LowHalfOfLong, 0},
-               Bit(PAGE(TaviPseudoTimeSigPrefs, timeSignatureFlag), MS(signatureOptions), kSignatureTimePage),
-               PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigCommon), P::MusicChars, MC(timeSigCommon),
-                         Kind::LowHalfOfLong, 0}});
-constexpr auto kTupletFields = Join(Words<2>(0, P::Distance, DP(tupletStemUpOffset)),
-                                    std::array{Word(PAGE(TaviPseudoTupletPrefs, tupletBracketThickness), P::Size,
-                                                    SI(tupletBracketThickness))});
+    std::array{
+        Word(PAGE(TaviPseudoTimeSigPrefs, timeSig5), P::Misc, MS(timeSig5)),
+        Word(PAGE(TaviPseudoTimeSigPrefs, timeSig6), P::Misc, MS(timeSig6)),
+        PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigCut), P::MusicChars, MC(timeSigCut), Kind::LowHalfOfLong, 0},
+        Word(PAGE(TaviPseudoTimeSigPrefs, timeSig7), P::Misc, MS(timeSig7)),
+        PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigPlus), P::MusicChars, MC(timeSigPlus), Kind::LowHalfOfLong, 0},
+        Bit(PAGE(TaviPseudoTimeSigPrefs, timeSignatureFlag), MS(signatureOptions), kSignatureTimePage),
+        PageField{PAGE(TaviPseudoTimeSigPrefs, timeSigCommon), P::MusicChars, MC(timeSigCommon), Kind::LowHalfOfLong,
+                  0}});
+constexpr auto kTupletFields =
+    Join(Words<2>(0, P::Distance, DP(tupletStemUpOffset)),
+         std::array{Word(PAGE(TaviPseudoTupletPrefs, tupletBracketThickness), P::Size, SI(tupletBracketThickness))});
 constexpr auto kMusicCharsFields = Words<3>(0, P::Distance, DP(musicChars0));
 
 #undef PAGE
@@ -126,10 +130,14 @@ class HostRecords {
 public:
     TaviEnigmaData& Of(Source source) {
         switch (source) {
-        case Source::Distance: return distance;
-        case Source::Size: return size;
-        case Source::Misc: return misc;
-        case Source::MusicChars: break;
+        case Source::Distance:
+            return distance;
+        case Source::Size:
+            return size;
+        case Source::Misc:
+            return misc;
+        case Source::MusicChars:
+            break;
         }
         return musicChars;
     }
@@ -161,15 +169,20 @@ void Put16(void* base, size_t offset, utwobyte value) {
     std::memcpy(static_cast<unsigned char*>(base) + offset, &value, sizeof value);
 }
 void Copy(void* to, size_t toOffset, const void* from, size_t fromOffset, size_t bytes) {
-    std::memcpy(static_cast<unsigned char*>(to) + toOffset, static_cast<const unsigned char*>(from) + fromOffset, bytes);
+    std::memcpy(static_cast<unsigned char*>(to) + toOffset, static_cast<const unsigned char*>(from) + fromOffset,
+                bytes);
 }
 
 void GatherField(const PageField& field, const void* record, void* page) {
     switch (field.kind) {
-    case Kind::Word: return Copy(page, field.page, record, field.record, 2);
-    case Kind::Long: return Copy(page, field.page, record, field.record, 4);
-    case Kind::Bit: return Put16(page, field.page, (Get16(record, field.record) & field.mask) ? 1 : 0);
-    case Kind::WordWithout: return Put16(page, field.page, Get16(record, field.record) & utwobyte(~field.mask));
+    case Kind::Word:
+        return Copy(page, field.page, record, field.record, 2);
+    case Kind::Long:
+        return Copy(page, field.page, record, field.record, 4);
+    case Kind::Bit:
+        return Put16(page, field.page, (Get16(record, field.record) & field.mask) ? 1 : 0);
+    case Kind::WordWithout:
+        return Put16(page, field.page, Get16(record, field.record) & utwobyte(~field.mask));
     case Kind::LowHalfOfLong: {
         ufourbyte value;
         std::memcpy(&value, static_cast<const unsigned char*>(record) + field.record, sizeof value);
@@ -182,8 +195,10 @@ void ScatterField(const PageField& field, const void* page, void* record) {
     const utwobyte pageWord = Get16(page, field.page);
     const utwobyte recordWord = Get16(record, field.record);
     switch (field.kind) {
-    case Kind::Word: return Copy(record, field.record, page, field.page, 2);
-    case Kind::Long: return Copy(record, field.record, page, field.page, 4);
+    case Kind::Word:
+        return Copy(record, field.record, page, field.page, 2);
+    case Kind::Long:
+        return Copy(record, field.record, page, field.page, 4);
     case Kind::Bit:
         return Put16(record, field.record,
                      pageWord ? utwobyte(recordWord | field.mask) : utwobyte(recordWord & ~field.mask));
@@ -219,7 +234,8 @@ tbool LoadPage(std::span<const PageField> fields, void* page) {
     HostRecords records;
     for (const Source source : kSources)
         if (Uses(fields, source) && !records.Load(source)) return 0;
-    for (const Source source : kSources) Gather(fields, source, records, page);
+    for (const Source source : kSources)
+        Gather(fields, source, records, page);
     return 1;
 }
 
@@ -272,9 +288,13 @@ template <class Item> tbool CommitItemWord(int index, twobyte value) {
 
 // ---- The simple pages ----
 
-#define TAVI_PAGE_LOAD_COMMIT(Class, fields, oneAtATime)                                                      \
-    tbool Class::Load() { return LoadInto(*this, fields); }                                                   \
-    tbool Class::Commit() { return CommitPage(fields, DataBuffer(), oneAtATime); }
+#define TAVI_PAGE_LOAD_COMMIT(Class, fields, oneAtATime)                                                               \
+    tbool Class::Load() {                                                                                              \
+        return LoadInto(*this, fields);                                                                                \
+    }                                                                                                                  \
+    tbool Class::Commit() {                                                                                            \
+        return CommitPage(fields, DataBuffer(), oneAtATime);                                                           \
+    }
 TAVI_PAGE_LOAD_COMMIT(TaviAcciPrefs, kAcciFields, false)
 TAVI_PAGE_LOAD_COMMIT(TaviDotPrefs, kDotFields, false)
 TAVI_PAGE_LOAD_COMMIT(TaviBarlinePrefs, kBarlineFields, false)

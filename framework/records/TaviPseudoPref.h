@@ -32,34 +32,34 @@ struct TaviPseudoDotPrefs {
     twobyte dot4;   // 'pfMS'
 };
 struct TaviPseudoBarlinePrefs {
-    twobyte barline0, barline1;   // 'pfDP'
-    fourbyte barline2;            // 'pfDP'
-    twobyte barline3, barline4;   // 'pfSI'
-    fourbyte barline5;            // 'pfSI', EFIX
-    twobyte barlineMisc[7];       // 'pfMS' barline6-barline12
+    twobyte barline0, barline1; // 'pfDP'
+    fourbyte barline2;          // 'pfDP'
+    twobyte barline3, barline4; // 'pfSI'
+    fourbyte barline5;          // 'pfSI', EFIX
+    twobyte barlineMisc[7];     // 'pfMS' barline6-barline12
 };
 struct TaviPseudoBeamPrefs {
     twobyte beamSeparation; // distance between beam levels
     twobyte beam1;
-    fourbyte beamWidth;     // EFIX, primary beam thickness
+    fourbyte beamWidth; // EFIX, primary beam thickness
     twobyte beam3;
-    utwobyte beamStyle;     // 1 = flat beams
-    utwobyte beamOptions;   // kBeam... bits, without kBeamStemsPageFlag
-    twobyte beamSlope;      // maximum slope
+    utwobyte beamStyle;   // 1 = flat beams
+    utwobyte beamOptions; // kBeam... bits, without kBeamStemsPageFlag
+    twobyte beamSlope;    // maximum slope
 };
 struct TaviPseudoClefPrefs {
-    twobyte clefChangeOffset;      // clef change before a barline
+    twobyte clefChangeOffset; // clef change before a barline
     twobyte clef1, clef2;
     twobyte clefOnlyOnFirstSystem; // non-zero hides the clef at later system starts
     twobyte clef4;
-    twobyte clefChangePercent;     // size of clef changes, percent
-    twobyte clefSignatureFlag;     // truth value of kSignatureClefPage
+    twobyte clefChangePercent; // size of clef changes, percent
+    twobyte clefSignatureFlag; // truth value of kSignatureClefPage
 };
 struct TaviPseudoGraceNotePrefs {
-    twobyte grace0;          // 'pfDP'
-    twobyte grace1, grace2;  // 'pfSI' (grace1: size percent)
-    twobyte grace3;          // 'pfSI'
-    twobyte grace4, grace5;  // 'pfMS'
+    twobyte grace0;         // 'pfDP'
+    twobyte grace1, grace2; // 'pfSI' (grace1: size percent)
+    twobyte grace3;         // 'pfSI'
+    twobyte grace4, grace5; // 'pfMS'
 };
 struct TaviPseudoKeySigPrefs {
     twobyte keySig[4];        // 'pfDP' keySig0-keySig3
@@ -67,34 +67,34 @@ struct TaviPseudoKeySigPrefs {
     twobyte keySignatureFlag; // truth value of kSignatureKeyPage
 };
 struct TaviPseudoLinesPrefs {
-    twobyte lines[7];  // 'pfSI' lines0-lines6
-    fourbyte lines7;   // 'pfSI'
-    twobyte lines8;    // 'pfMS'
-    fourbyte lines9;   // 'pfMS'
-    fourbyte lines10;  // 'pfMS'
+    twobyte lines[7]; // 'pfSI' lines0-lines6
+    fourbyte lines7;  // 'pfSI'
+    twobyte lines8;   // 'pfMS'
+    fourbyte lines9;  // 'pfMS'
+    fourbyte lines10; // 'pfMS'
 };
 struct TaviPseudoNotesRestsPrefs {
-    twobyte notesRests0, notesRests1;  // 'pfDP'
-    twobyte notesRestsMisc[3];         // 'pfMS' notesRests2-notesRests4
-    twobyte notesRestsChars[5];        // 'pfmc' notesRests5-notesRests9
+    twobyte notesRests0, notesRests1; // 'pfDP'
+    twobyte notesRestsMisc[3];        // 'pfMS' notesRests2-notesRests4
+    twobyte notesRestsChars[5];       // 'pfmc' notesRests5-notesRests9
 };
 struct TaviPseudoStemsPrefs {
-    fourbyte stem0;         // 'pfDP'
-    twobyte stems[5];       // 'pfSI' stems1-stems5 (stems[1]: normal stem length)
-    twobyte stemsBeamFlag;  // truth value of kBeamStemsPageFlag
-    twobyte stems6;         // 'pfMS'
+    fourbyte stem0;        // 'pfDP'
+    twobyte stems[5];      // 'pfSI' stems1-stems5 (stems[1]: normal stem length)
+    twobyte stemsBeamFlag; // truth value of kBeamStemsPageFlag
+    twobyte stems6;        // 'pfMS'
 };
 struct TaviPseudoTextPrefs {
     twobyte text[3]; // 'pfMS' text0-text2
 };
 struct TaviPseudoTimeSigPrefs {
-    twobyte timeSig[5];        // 'pfDP' timeSig0-timeSig4
+    twobyte timeSig[5];         // 'pfDP' timeSig0-timeSig4
     twobyte timeSig5, timeSig6; // 'pfMS'
-    utwobyte timeSigCut;       // low half of 'pfmc' timeSigCut
-    twobyte timeSig7;          // 'pfMS'
-    utwobyte timeSigPlus;      // low half of 'pfmc' timeSigPlus
-    twobyte timeSignatureFlag; // truth value of kSignatureTimePage
-    utwobyte timeSigCommon;    // low half of 'pfmc' timeSigCommon
+    utwobyte timeSigCut;        // low half of 'pfmc' timeSigCut
+    twobyte timeSig7;           // 'pfMS'
+    utwobyte timeSigPlus;       // low half of 'pfmc' timeSigPlus
+    twobyte timeSignatureFlag;  // truth value of kSignatureTimePage
+    utwobyte timeSigCommon;     // low half of 'pfmc' timeSigCommon
 };
 struct TaviPseudoTupletPrefs {
     twobyte tupletStemUpOffset;     // 'pfDP'
@@ -157,11 +157,11 @@ public:
 // The simple pages: Load gathers the page from the host records, Commit scatters it back and
 // commits each record it touches ('pfDP', 'pfSI', 'pfMS', 'pfmc', in that order). Both answer 0
 // at the first record that does not load or commit.
-#define TAVI_PSEUDO_PREF_PAGE(Class, Page, Tag)                                                                \
-    class Class : public TaviPseudoPref<Page, Tag> {                                                           \
-    public:                                                                                                    \
-        tbool Load() override;                                                                                 \
-        tbool Commit() override;                                                                               \
+#define TAVI_PSEUDO_PREF_PAGE(Class, Page, Tag)                                                                        \
+    class Class : public TaviPseudoPref<Page, Tag> {                                                                   \
+    public:                                                                                                            \
+        tbool Load() override;                                                                                         \
+        tbool Commit() override;                                                                                       \
     };
 TAVI_PSEUDO_PREF_PAGE(TaviAcciPrefs, TaviPseudoAcciPrefs, tag::AcciPrefs)
 TAVI_PSEUDO_PREF_PAGE(TaviDotPrefs, TaviPseudoDotPrefs, tag::DotPrefs)

@@ -9,7 +9,9 @@
 
 namespace simhost {
 
-bool IsCellCall(uint32_t tag, ufourbyte size) { return tag == tag::Gfhold && size == sizeof(EDTGfhold2004); }
+bool IsCellCall(uint32_t tag, ufourbyte size) {
+    return tag == tag::Gfhold && size == sizeof(EDTGfhold2004);
+}
 
 void CellOut(const RecordBytes& stored, void* buffer, ufourbyte* size) {
     EDTGfholdStored cell{};

@@ -44,7 +44,7 @@ EDTSizePrefs Sizes() {
     EDTSizePrefs p{};
     p.barline3 = 2;
     p.barline4 = 6;
-    p.barline5 = 192; // EFIX
+    p.barline5 = 192;  // EFIX
     p.beamWidth = 768; // EFIX: half a space
     p.grace1 = 60;     // percent
     p.lines0 = 4;
@@ -88,7 +88,8 @@ EDTPageFormatPrefs PageFormat() {
     p.pageHeight = 3168; // 11 inches
     p.pageWidth = 2448;  // 8.5 inches
     p.pagePercent = 100;
-    for (int side = 0; side < 4; ++side) p.margins[side] = p.facingMargins[side] = 144;
+    for (int side = 0; side < 4; ++side)
+        p.margins[side] = p.facingMargins[side] = 144;
     return p;
 }
 
@@ -145,7 +146,8 @@ const std::vector<DefaultRecord>& DefaultPreferenceRecords() {
 }
 
 void AddDefaultPreferences(RecordStore& records) {
-    for (const auto& record : DefaultPreferenceRecords()) records.Put(record.tag, record.key, record.bytes);
+    for (const auto& record : DefaultPreferenceRecords())
+        records.Put(record.tag, record.key, record.bytes);
 }
 
 void AddMissingDefaultPreferences(RecordStore& records) {

@@ -5,6 +5,8 @@
 namespace simhost::impl {
 
 // Every cell has four layers, as in the host's documents.
-twobyte FX_GetMaxLayers(ufourbyte) { return kLayerCount; }
+twobyte FX_GetMaxLayers(ufourbyte) {
+    return kLayerCount;
+}
 
 } // namespace simhost::impl

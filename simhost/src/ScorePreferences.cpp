@@ -45,58 +45,122 @@ template <size_t N> constexpr bool CoversExactly(const std::array<FieldInfo, N>&
 }
 
 constexpr std::array kDistanceFields = {
-    FIELD(EDTDistancePrefs, acci0),          FIELD(EDTDistancePrefs, acci1),
-    FIELD(EDTDistancePrefs, acci2),          FIELD(EDTDistancePrefs, acci3),
-    FIELD(EDTDistancePrefs, musicChars0),    FIELD(EDTDistancePrefs, musicChars1),
-    FIELD(EDTDistancePrefs, musicChars2),    FIELD(EDTDistancePrefs, barline0),
-    FIELD(EDTDistancePrefs, barline1),       FIELD(EDTDistancePrefs, barline2),
-    FIELD(EDTDistancePrefs, beamSeparation), FIELD(EDTDistancePrefs, beam1),
-    FIELD(EDTDistancePrefs, clefChangeOffset), FIELD(EDTDistancePrefs, clef1),
-    FIELD(EDTDistancePrefs, clef2),          FIELD(EDTDistancePrefs, dot0),
-    FIELD(EDTDistancePrefs, dot1),           FIELD(EDTDistancePrefs, dot2),
-    FIELD(EDTDistancePrefs, dot3),           FIELD(EDTDistancePrefs, grace0),
-    FIELD(EDTDistancePrefs, keySig0),        FIELD(EDTDistancePrefs, keySig1),
-    FIELD(EDTDistancePrefs, keySig2),        FIELD(EDTDistancePrefs, keySig3),
-    FIELD(EDTDistancePrefs, notesRests0),    FIELD(EDTDistancePrefs, notesRests1),
-    FIELD(EDTDistancePrefs, stem0),          FIELD(EDTDistancePrefs, timeSig0),
-    FIELD(EDTDistancePrefs, timeSig1),       FIELD(EDTDistancePrefs, timeSig2),
-    FIELD(EDTDistancePrefs, timeSig3),       FIELD(EDTDistancePrefs, timeSig4),
-    FIELD(EDTDistancePrefs, tupletStemUpOffset), FIELD(EDTDistancePrefs, tupletStemDownOffset),
-    FIELD(EDTDistancePrefs, partsSystemDistance), FIELD(EDTDistancePrefs, scoreSystemDistance),
+    FIELD(EDTDistancePrefs, acci0),
+    FIELD(EDTDistancePrefs, acci1),
+    FIELD(EDTDistancePrefs, acci2),
+    FIELD(EDTDistancePrefs, acci3),
+    FIELD(EDTDistancePrefs, musicChars0),
+    FIELD(EDTDistancePrefs, musicChars1),
+    FIELD(EDTDistancePrefs, musicChars2),
+    FIELD(EDTDistancePrefs, barline0),
+    FIELD(EDTDistancePrefs, barline1),
+    FIELD(EDTDistancePrefs, barline2),
+    FIELD(EDTDistancePrefs, beamSeparation),
+    FIELD(EDTDistancePrefs, beam1),
+    FIELD(EDTDistancePrefs, clefChangeOffset),
+    FIELD(EDTDistancePrefs, clef1),
+    FIELD(EDTDistancePrefs, clef2),
+    FIELD(EDTDistancePrefs, dot0),
+    FIELD(EDTDistancePrefs, dot1),
+    FIELD(EDTDistancePrefs, dot2),
+    FIELD(EDTDistancePrefs, dot3),
+    FIELD(EDTDistancePrefs, grace0),
+    FIELD(EDTDistancePrefs, keySig0),
+    FIELD(EDTDistancePrefs, keySig1),
+    FIELD(EDTDistancePrefs, keySig2),
+    FIELD(EDTDistancePrefs, keySig3),
+    FIELD(EDTDistancePrefs, notesRests0),
+    FIELD(EDTDistancePrefs, notesRests1),
+    FIELD(EDTDistancePrefs, stem0),
+    FIELD(EDTDistancePrefs, timeSig0),
+    FIELD(EDTDistancePrefs, timeSig1),
+    FIELD(EDTDistancePrefs, timeSig2),
+    FIELD(EDTDistancePrefs, timeSig3),
+    FIELD(EDTDistancePrefs, timeSig4),
+    FIELD(EDTDistancePrefs, tupletStemUpOffset),
+    FIELD(EDTDistancePrefs, tupletStemDownOffset),
+    FIELD(EDTDistancePrefs, partsSystemDistance),
+    FIELD(EDTDistancePrefs, scoreSystemDistance),
 };
 static_assert(CoversExactly(kDistanceFields, sizeof(EDTDistancePrefs)));
 
 constexpr std::array kSizeFields = {
-    FIELD(EDTSizePrefs, barline3), FIELD(EDTSizePrefs, barline4), FIELD(EDTSizePrefs, barline5),
-    FIELD(EDTSizePrefs, beamWidth), FIELD(EDTSizePrefs, beam3),  FIELD(EDTSizePrefs, grace1),
-    FIELD(EDTSizePrefs, grace2),   FIELD(EDTSizePrefs, grace3),   FIELD(EDTSizePrefs, lines0),
-    FIELD(EDTSizePrefs, lines1),   FIELD(EDTSizePrefs, lines2),   FIELD(EDTSizePrefs, lines3),
-    FIELD(EDTSizePrefs, lines4),   FIELD(EDTSizePrefs, lines5),   FIELD(EDTSizePrefs, lines6),
-    FIELD(EDTSizePrefs, lines7),   FIELD(EDTSizePrefs, stems1),   FIELD(EDTSizePrefs, stems2),
-    FIELD(EDTSizePrefs, stems3),   FIELD(EDTSizePrefs, stems4),   FIELD(EDTSizePrefs, stems5),
-    FIELD(EDTSizePrefs, tieThickness), FIELD(EDTSizePrefs, tupletBracketThickness),
+    FIELD(EDTSizePrefs, barline3),
+    FIELD(EDTSizePrefs, barline4),
+    FIELD(EDTSizePrefs, barline5),
+    FIELD(EDTSizePrefs, beamWidth),
+    FIELD(EDTSizePrefs, beam3),
+    FIELD(EDTSizePrefs, grace1),
+    FIELD(EDTSizePrefs, grace2),
+    FIELD(EDTSizePrefs, grace3),
+    FIELD(EDTSizePrefs, lines0),
+    FIELD(EDTSizePrefs, lines1),
+    FIELD(EDTSizePrefs, lines2),
+    FIELD(EDTSizePrefs, lines3),
+    FIELD(EDTSizePrefs, lines4),
+    FIELD(EDTSizePrefs, lines5),
+    FIELD(EDTSizePrefs, lines6),
+    FIELD(EDTSizePrefs, lines7),
+    FIELD(EDTSizePrefs, stems1),
+    FIELD(EDTSizePrefs, stems2),
+    FIELD(EDTSizePrefs, stems3),
+    FIELD(EDTSizePrefs, stems4),
+    FIELD(EDTSizePrefs, stems5),
+    FIELD(EDTSizePrefs, tieThickness),
+    FIELD(EDTSizePrefs, tupletBracketThickness),
     FIELD(EDTSizePrefs, reserved54),
 };
 static_assert(CoversExactly(kSizeFields, sizeof(EDTSizePrefs)));
 
 constexpr std::array kMiscFields = {
-    FIELD(EDTMiscDocPrefs, barline6),   FIELD(EDTMiscDocPrefs, barline7),   FIELD(EDTMiscDocPrefs, barline8),
-    FIELD(EDTMiscDocPrefs, barline9),   FIELD(EDTMiscDocPrefs, barline10),  FIELD(EDTMiscDocPrefs, barline11),
-    FIELD(EDTMiscDocPrefs, barline12),  FIELD(EDTMiscDocPrefs, beamStyle),  FIELD(EDTMiscDocPrefs, beamOptions),
-    FIELD(EDTMiscDocPrefs, beamSlope),  FIELD(EDTMiscDocPrefs, clefOnlyOnFirstSystem),
-    FIELD(EDTMiscDocPrefs, clef4),      FIELD(EDTMiscDocPrefs, clefChangePercent),
-    FIELD(EDTMiscDocPrefs, lines8),     FIELD(EDTMiscDocPrefs, dot4),       FIELD(EDTMiscDocPrefs, grace4),
-    FIELD(EDTMiscDocPrefs, grace5),     FIELD(EDTMiscDocPrefs, keySig4),    FIELD(EDTMiscDocPrefs, keySig5),
-    FIELD(EDTMiscDocPrefs, keySig6),    FIELD(EDTMiscDocPrefs, keySig7),    FIELD(EDTMiscDocPrefs, keySig8),
-    FIELD(EDTMiscDocPrefs, timeSig5),   FIELD(EDTMiscDocPrefs, timeSig6),   FIELD(EDTMiscDocPrefs, timeSig7),
-    FIELD(EDTMiscDocPrefs, stems6),     FIELD(EDTMiscDocPrefs, reserved52), FIELD(EDTMiscDocPrefs, reserved54),
-    FIELD(EDTMiscDocPrefs, signatureOptions), FIELD(EDTMiscDocPrefs, text0), FIELD(EDTMiscDocPrefs, text1),
-    FIELD(EDTMiscDocPrefs, text2),      FIELD(EDTMiscDocPrefs, notesRests2), FIELD(EDTMiscDocPrefs, notesRests3),
-    FIELD(EDTMiscDocPrefs, notesRests4), FIELD(EDTMiscDocPrefs, partsSystem1), FIELD(EDTMiscDocPrefs, partsSystem2),
-    FIELD(EDTMiscDocPrefs, scoreSystem1), FIELD(EDTMiscDocPrefs, scoreSystem2), FIELD(EDTMiscDocPrefs, reserved78),
-    FIELD(EDTMiscDocPrefs, specialPartExtractionList), FIELD(EDTMiscDocPrefs, reserved82),
-    FIELD(EDTMiscDocPrefs, lines9),     FIELD(EDTMiscDocPrefs, lines10),    FIELD(EDTMiscDocPrefs, chord2),
-    FIELD(EDTMiscDocPrefs, chord1),     FIELD(EDTMiscDocPrefs, chord0),     FIELD(EDTMiscDocPrefs, chordStyle),
+    FIELD(EDTMiscDocPrefs, barline6),
+    FIELD(EDTMiscDocPrefs, barline7),
+    FIELD(EDTMiscDocPrefs, barline8),
+    FIELD(EDTMiscDocPrefs, barline9),
+    FIELD(EDTMiscDocPrefs, barline10),
+    FIELD(EDTMiscDocPrefs, barline11),
+    FIELD(EDTMiscDocPrefs, barline12),
+    FIELD(EDTMiscDocPrefs, beamStyle),
+    FIELD(EDTMiscDocPrefs, beamOptions),
+    FIELD(EDTMiscDocPrefs, beamSlope),
+    FIELD(EDTMiscDocPrefs, clefOnlyOnFirstSystem),
+    FIELD(EDTMiscDocPrefs, clef4),
+    FIELD(EDTMiscDocPrefs, clefChangePercent),
+    FIELD(EDTMiscDocPrefs, lines8),
+    FIELD(EDTMiscDocPrefs, dot4),
+    FIELD(EDTMiscDocPrefs, grace4),
+    FIELD(EDTMiscDocPrefs, grace5),
+    FIELD(EDTMiscDocPrefs, keySig4),
+    FIELD(EDTMiscDocPrefs, keySig5),
+    FIELD(EDTMiscDocPrefs, keySig6),
+    FIELD(EDTMiscDocPrefs, keySig7),
+    FIELD(EDTMiscDocPrefs, keySig8),
+    FIELD(EDTMiscDocPrefs, timeSig5),
+    FIELD(EDTMiscDocPrefs, timeSig6),
+    FIELD(EDTMiscDocPrefs, timeSig7),
+    FIELD(EDTMiscDocPrefs, stems6),
+    FIELD(EDTMiscDocPrefs, reserved52),
+    FIELD(EDTMiscDocPrefs, reserved54),
+    FIELD(EDTMiscDocPrefs, signatureOptions),
+    FIELD(EDTMiscDocPrefs, text0),
+    FIELD(EDTMiscDocPrefs, text1),
+    FIELD(EDTMiscDocPrefs, text2),
+    FIELD(EDTMiscDocPrefs, notesRests2),
+    FIELD(EDTMiscDocPrefs, notesRests3),
+    FIELD(EDTMiscDocPrefs, notesRests4),
+    FIELD(EDTMiscDocPrefs, partsSystem1),
+    FIELD(EDTMiscDocPrefs, partsSystem2),
+    FIELD(EDTMiscDocPrefs, scoreSystem1),
+    FIELD(EDTMiscDocPrefs, scoreSystem2),
+    FIELD(EDTMiscDocPrefs, reserved78),
+    FIELD(EDTMiscDocPrefs, specialPartExtractionList),
+    FIELD(EDTMiscDocPrefs, reserved82),
+    FIELD(EDTMiscDocPrefs, lines9),
+    FIELD(EDTMiscDocPrefs, lines10),
+    FIELD(EDTMiscDocPrefs, chord2),
+    FIELD(EDTMiscDocPrefs, chord1),
+    FIELD(EDTMiscDocPrefs, chord0),
+    FIELD(EDTMiscDocPrefs, chordStyle),
     FIELD(EDTMiscDocPrefs, reserved102),
 };
 static_assert(CoversExactly(kMiscFields, sizeof(EDTMiscDocPrefs)));
@@ -112,14 +176,14 @@ constexpr std::array kMusicCharsFields = {
 static_assert(CoversExactly(kMusicCharsFields, sizeof(EDTMusicCharsPrefs2012)));
 
 constexpr std::array kTupletFields = {
-    FIELD(EDTTupletPrefs2005, numberStyle),   FIELD(EDTTupletPrefs2005, shapeStyle),
-    FIELD(EDTTupletPrefs2005, placement),     FIELD(EDTTupletPrefs2005, flags),
-    FIELD(EDTTupletPrefs2005, bracketMode),   FIELD(EDTTupletPrefs2005, numberOffsetH),
-    FIELD(EDTTupletPrefs2005, numberOffsetV), FIELD(EDTTupletPrefs2005, shapeOffsetH),
-    FIELD(EDTTupletPrefs2005, shapeOffsetV),  FIELD(EDTTupletPrefs2005, leftHook),
-    FIELD(EDTTupletPrefs2005, rightHook),     FIELD(EDTTupletPrefs2005, leftExtension),
+    FIELD(EDTTupletPrefs2005, numberStyle),    FIELD(EDTTupletPrefs2005, shapeStyle),
+    FIELD(EDTTupletPrefs2005, placement),      FIELD(EDTTupletPrefs2005, flags),
+    FIELD(EDTTupletPrefs2005, bracketMode),    FIELD(EDTTupletPrefs2005, numberOffsetH),
+    FIELD(EDTTupletPrefs2005, numberOffsetV),  FIELD(EDTTupletPrefs2005, shapeOffsetH),
+    FIELD(EDTTupletPrefs2005, shapeOffsetV),   FIELD(EDTTupletPrefs2005, leftHook),
+    FIELD(EDTTupletPrefs2005, rightHook),      FIELD(EDTTupletPrefs2005, leftExtension),
     FIELD(EDTTupletPrefs2005, rightExtension), FIELD(EDTTupletPrefs2005, manualSlope),
-    FIELD(EDTTupletPrefs2005, maxSlope),      FIELD(EDTTupletPrefs2005, reserved30),
+    FIELD(EDTTupletPrefs2005, maxSlope),       FIELD(EDTTupletPrefs2005, reserved30),
 };
 static_assert(CoversExactly(kTupletFields, sizeof(EDTTupletPrefs2005)));
 
@@ -127,8 +191,9 @@ constexpr std::array kGenericItemFields = {FIELD(EDTGenericPrefItem, words)};
 static_assert(CoversExactly(kGenericItemFields, sizeof(EDTGenericPrefItem)));
 
 constexpr std::array kPartFields = {
-    FIELD(EDTPartPrefs, concertPitch), FIELD(EDTPartPrefs, reserved2),  FIELD(EDTPartPrefs, reserved4),
-    FIELD(EDTPartPrefs, specialPartExtractionList), FIELD(EDTPartPrefs, reserved8), FIELD(EDTPartPrefs, reserved10),
+    FIELD(EDTPartPrefs, concertPitch), FIELD(EDTPartPrefs, reserved2),
+    FIELD(EDTPartPrefs, reserved4),    FIELD(EDTPartPrefs, specialPartExtractionList),
+    FIELD(EDTPartPrefs, reserved8),    FIELD(EDTPartPrefs, reserved10),
 };
 static_assert(CoversExactly(kPartFields, sizeof(EDTPartPrefs)));
 
@@ -136,10 +201,10 @@ constexpr std::array kLayerFields = {FIELD(EDTLayerPrefs, restOffset), FIELD(EDT
 static_assert(CoversExactly(kLayerFields, sizeof(EDTLayerPrefs)));
 
 constexpr std::array kPageFormatFields = {
-    FIELD(EDTPageFormatPrefs, pageHeight), FIELD(EDTPageFormatPrefs, pageWidth),
-    FIELD(EDTPageFormatPrefs, pagePercent), FIELD(EDTPageFormatPrefs, margins),
+    FIELD(EDTPageFormatPrefs, pageHeight),    FIELD(EDTPageFormatPrefs, pageWidth),
+    FIELD(EDTPageFormatPrefs, pagePercent),   FIELD(EDTPageFormatPrefs, margins),
     FIELD(EDTPageFormatPrefs, facingMargins), FIELD(EDTPageFormatPrefs, reserved26),
-    FIELD(EDTPageFormatPrefs, facingPages), FIELD(EDTPageFormatPrefs, reserved38),
+    FIELD(EDTPageFormatPrefs, facingPages),   FIELD(EDTPageFormatPrefs, reserved38),
 };
 static_assert(CoversExactly(kPageFormatFields, sizeof(EDTPageFormatPrefs)));
 
@@ -152,18 +217,29 @@ static_assert(CoversExactly(kFontFields, sizeof(EEnigmaFont)));
 // The named fields of the structure a preference tag holds; empty for a tag without defaults.
 std::span<const FieldInfo> FieldsOf(uint32_t tag) {
     switch (tag) {
-    case tag::DistancePrefs: return kDistanceFields;
-    case tag::SizePrefs: return kSizeFields;
-    case tag::MiscDocPrefs: return kMiscFields;
-    case tag::MusicCharsPrefs: return kMusicCharsFields;
-    case tag::TupletPrefs: return kTupletFields;
+    case tag::DistancePrefs:
+        return kDistanceFields;
+    case tag::SizePrefs:
+        return kSizeFields;
+    case tag::MiscDocPrefs:
+        return kMiscFields;
+    case tag::MusicCharsPrefs:
+        return kMusicCharsFields;
+    case tag::TupletPrefs:
+        return kTupletFields;
     case tag::GenericPref23:
-    case tag::GenericPref56: return kGenericItemFields;
-    case tag::PartPrefs: return kPartFields;
-    case tag::Layer: return kLayerFields;
-    case tag::PageFormatPrefs: return kPageFormatFields;
-    case tag::Font: return kFontFields;
-    default: return {};
+    case tag::GenericPref56:
+        return kGenericItemFields;
+    case tag::PartPrefs:
+        return kPartFields;
+    case tag::Layer:
+        return kLayerFields;
+    case tag::PageFormatPrefs:
+        return kPageFormatFields;
+    case tag::Font:
+        return kFontFields;
+    default:
+        return {};
     }
 }
 
@@ -201,7 +277,8 @@ bool SameBytes(const RecordBytes& a, const RecordBytes& b, const FieldInfo& fiel
 json FieldJson(const RecordBytes& bytes, const FieldInfo& field) {
     if (field.count == 1) return ReadValue(bytes, field.offset, field);
     json values = json::array();
-    for (size_t i = 0; i < field.count; ++i) values.push_back(ReadValue(bytes, field.offset + i * field.width, field));
+    for (size_t i = 0; i < field.count; ++i)
+        values.push_back(ReadValue(bytes, field.offset + i * field.width, field));
     return values;
 }
 

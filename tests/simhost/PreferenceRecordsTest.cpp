@@ -53,8 +53,10 @@ TEST_F(PreferenceRecords, ANewDocumentHoldsEveryPreferenceRecordTheFrameworkRead
         {tag::PageFormatPrefs, Id(0), sizeof(EDTPageFormatPrefs)},
         {tag::PageFormatPrefs, Id(1), sizeof(EDTPageFormatPrefs)},
     };
-    for (uint16_t layer = 0; layer < 4; ++layer) cases.push_back({tag::Layer, Id(layer), sizeof(EDTLayerPrefs)});
-    for (uint16_t font = 1; font <= kDefaultFontCount; ++font) cases.push_back({tag::Font, Id(font), sizeof(EEnigmaFont)});
+    for (uint16_t layer = 0; layer < 4; ++layer)
+        cases.push_back({tag::Layer, Id(layer), sizeof(EDTLayerPrefs)});
+    for (uint16_t font = 1; font <= kDefaultFontCount; ++font)
+        cases.push_back({tag::Font, Id(font), sizeof(EEnigmaFont)});
     for (const auto& row : cases) {
         Bytes bytes;
         EXPECT_TRUE(Load(row.tag, row.id, bytes)) << simhost::TagText(row.tag) << " " << row.id.word[0];
@@ -62,7 +64,7 @@ TEST_F(PreferenceRecords, ANewDocumentHoldsEveryPreferenceRecordTheFrameworkRead
     }
     EXPECT_EQ(RecordAs<EDTMiscDocPrefs>(document, tag::MiscDocPrefs, Id(0)).clefChangePercent, 75);
     EXPECT_EQ(RecordAs<EDTPartPrefs>(document, tag::PartPrefs, Id(kPartPrefsNumber, 0)).concertPitch, 1);
-    EXPECT_EQ(RecordAs<EDTPageFormatPrefs>(document, tag::PageFormatPrefs, Id(1)).pageWidth, 2448);
+    EXPECT_EQ(+RecordAs<EDTPageFormatPrefs>(document, tag::PageFormatPrefs, Id(1)).pageWidth, 2448);
     EXPECT_EQ(simhost::fx::FX_GetMaxLayers(kHostInterfaceVersion), kStoredCellLayers);
 }
 
@@ -89,8 +91,7 @@ TEST_F(PreferenceRecords, ChangedPreferencesAreWrittenByFieldNameAndReadBack) {
     ASSERT_TRUE(Host::Get().PutRecord(document, tag::PartPrefs, Id(kPartPrefsNumber, 0), BytesOf(part)));
 
     const json saved = simhost::SaveScore(document);
-    EXPECT_EQ(saved["preferences"],
-              json::parse(R"([
+    EXPECT_EQ(saved["preferences"], json::parse(R"([
                 {"tag": "otPG", "number": 65534, "fields": {"specialPartExtractionList": 4}},
                 {"tag": "pfMS", "number": 0, "fields": {"clefChangePercent": 80, "lines9": -70000}},
                 {"tag": "pfmc", "number": 0, "fields": {"symbols2": [0, 57424]}}
@@ -173,7 +174,7 @@ TEST_F(PreferenceRecords, ACellIsPassedWithTheCallersLayerArray) {
     ufourbyte size = sizeof loaded;
     ASSERT_TRUE(simhost::fx::FX_LoadEData(tag::Gfhold, &id, &loaded, &size, kHostInterfaceVersion));
     EXPECT_EQ(size, sizeof(EDTGfholdStored));
-    EXPECT_EQ(loaded.layers, back) << "the caller's pointer is kept";
+    EXPECT_EQ(+loaded.layers, back) << "the caller's pointer is kept";
     EXPECT_EQ(loaded.flags, kGfholdClefList);
     EXPECT_THAT(back, ::testing::ElementsAre(0, 7, 0, 9));
 

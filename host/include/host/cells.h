@@ -39,12 +39,12 @@ struct EDTGfholdStored {
 
 // One clef of a mid-measure clef list ('otCE', 12 bytes).
 struct EDTClefExtra {
-    int16_t clef;        // +0: clef index
-    int16_t position;    // +2: EDU position in the measure on the document's common time line
-    int16_t reserved4;   // +4: the host's own
-    int16_t percent;     // +6: clef size percent
-    int16_t reserved8;   // +8: the host's own
-    uint16_t flags;      // +10: kClefExtra... display bits
+    int16_t clef;      // +0: clef index
+    int16_t position;  // +2: EDU position in the measure on the document's common time line
+    int16_t reserved4; // +4: the host's own
+    int16_t percent;   // +6: clef size percent
+    int16_t reserved8; // +8: the host's own
+    uint16_t flags;    // +10: kClefExtra... display bits
 };
 
 #pragma pack(pop)

@@ -13,32 +13,32 @@
 
 // Measure metrics (84 bytes).
 struct EMeasureMetrics {
-    uint8_t reserved0[6];     // +0: the host's own
-    int32_t scale6;           // +6: scale word, 1/10000; 0 in unusable metrics
-    int16_t width10;          // +10: a width added to the left position for the right edge
-    int16_t reserved12;       // +12: the host's own
-    int32_t scale14;          // +14: scale word, 1/10000
-    int32_t scale18;          // +18: scale word, 1/10000; 0 in unusable metrics
-    int32_t systemTop;        // +22: vertical position subtracted for system-relative extents
-    int32_t staffTop;         // +26: vertical position of the staff's lines
-    int32_t value30;          // +30
-    int32_t value34;          // +34
-    int32_t left;             // +38: left position of the measure
-    int32_t reserved42;       // +42: the host's own
-    int16_t width46;          // +46: the second width of the right edge
-    uint8_t reserved48[20];   // +48: the host's own
-    int32_t value68;          // +68
-    void* attachments;        // +72: the measure's attachment list (owned by the host)
-    int16_t attachmentCount;  // +80
-    int16_t reserved82;       // +82: the host's own
+    uint8_t reserved0[6];    // +0: the host's own
+    int32_t scale6;          // +6: scale word, 1/10000; 0 in unusable metrics
+    int16_t width10;         // +10: a width added to the left position for the right edge
+    int16_t reserved12;      // +12: the host's own
+    int32_t scale14;         // +14: scale word, 1/10000
+    int32_t scale18;         // +18: scale word, 1/10000; 0 in unusable metrics
+    int32_t systemTop;       // +22: vertical position subtracted for system-relative extents
+    int32_t staffTop;        // +26: vertical position of the staff's lines
+    int32_t value30;         // +30
+    int32_t value34;         // +34
+    int32_t left;            // +38: left position of the measure
+    int32_t reserved42;      // +42: the host's own
+    int16_t width46;         // +46: the second width of the right edge
+    uint8_t reserved48[20];  // +48: the host's own
+    int32_t value68;         // +68
+    void* attachments;       // +72: the measure's attachment list (owned by the host)
+    int16_t attachmentCount; // +80
+    int16_t reserved82;      // +82: the host's own
 };
 
 // One shown note of an entry in the 200-byte entry metrics.
 struct ENoteMetrics {
-    int32_t vertical;         // +0: scaled
-    int32_t horizontal;       // +4: scaled
-    int16_t width;            // +8: scaled
-    int16_t noteID;           // +10
+    int32_t vertical;   // +0: scaled
+    int32_t horizontal; // +4: scaled
+    int16_t width;      // +8: scaled
+    int16_t noteID;     // +10
 };
 
 // An EVPU rectangle: left, top, right, bottom.
@@ -48,14 +48,14 @@ struct EMetricsRect {
 
 // Entry metrics (200 bytes, as FX_GetEntryMetrics and FX_GetTGFEntryMetrics give them).
 struct EEntryMetrics {
-    uint8_t reserved0[8];     // +0: the host's own
-    int16_t noteCount;        // +8: notes listed (notes the host shows)
-    uint8_t reserved10[4];    // +10: the host's own
-    EMetricsRect noteRect;    // +14: scaled
-    EMetricsRect stemRect;    // +30: scaled
-    int16_t stemOffset;       // +46: horizontal stem offset
-    uint8_t reserved48[8];    // +48: the host's own
-    ENoteMetrics notes[12];   // +56
+    uint8_t reserved0[8];   // +0: the host's own
+    int16_t noteCount;      // +8: notes listed (notes the host shows)
+    uint8_t reserved10[4];  // +10: the host's own
+    EMetricsRect noteRect;  // +14: scaled
+    EMetricsRect stemRect;  // +30: scaled
+    int16_t stemOffset;     // +46: horizontal stem offset
+    uint8_t reserved48[8];  // +48: the host's own
+    ENoteMetrics notes[12]; // +56
 };
 
 #pragma pack(pop)

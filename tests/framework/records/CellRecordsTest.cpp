@@ -37,7 +37,8 @@ protected:
         return bytes ? ValueOf<EDTGfholdStored>(*bytes) : EDTGfholdStored{};
     }
     void PutList(uint16_t list, const std::vector<EDTClefExtra>& changes, int16_t in = 0) {
-        for (size_t i = 0; i < changes.size(); ++i) Put(tag::ClefChange, Id(list, uint16_t(i)), BytesOf(changes[i]), in);
+        for (size_t i = 0; i < changes.size(); ++i)
+            Put(tag::ClefChange, Id(list, uint16_t(i)), BytesOf(changes[i]), in);
     }
     void SetDocumentClefChangePercent(int16_t percent) {
         auto misc = ValueOf<EDTMiscDocPrefs>(*Get(tag::MiscDocPrefs, Id(0)));
@@ -64,12 +65,14 @@ TEST_F(Cells, FramesAreReadPerLayer) {
         TaviGfhold cell(1, 2, 1);
         ASSERT_TRUE(cell.IsLoaded());
         EXPECT_EQ(cell.Clef(), 3);
-        for (twobyte layer = 0; layer < 4; ++layer) EXPECT_EQ(cell.FrameID(layer), row.frames[size_t(layer)]);
+        for (twobyte layer = 0; layer < 4; ++layer)
+            EXPECT_EQ(cell.FrameID(layer), row.frames[size_t(layer)]);
         EXPECT_EQ(bool(cell.HasFrame()), row.hasFrame);
         EXPECT_EQ(bool(cell.IsMultiLayer()), row.multiLayer);
     }
     TaviGfhold cell(1, 2, 1);
-    for (const twobyte layer : {-1, 4, 100}) EXPECT_EQ(cell.FrameID(layer), 0) << "layer " << layer;
+    for (const twobyte layer : {-1, 4, 100})
+        EXPECT_EQ(cell.FrameID(layer), 0) << "layer " << layer;
 }
 
 TEST_F(Cells, ACellThatIsNotThereHasNoFramesAndLoadNowReportsIt) {
@@ -188,7 +191,8 @@ TEST_F(Cells, ACellCachedInOneDocumentReadsTheSameInAnother) {
     EXPECT_EQ(copy.Clef(), 2);
     EXPECT_EQ(copy.Flag(), kGfholdClefFlag10);
     EXPECT_EQ(copy.ClefPercent(), 85);
-    for (twobyte layer = 0; layer < 4; ++layer) EXPECT_EQ(copy.FrameID(layer), cell.FrameID(layer));
+    for (twobyte layer = 0; layer < 4; ++layer)
+        EXPECT_EQ(copy.FrameID(layer), cell.FrameID(layer));
     TaviGfhold absent(4, 7);
     EXPECT_FALSE(absent.LoadFromCache(cache, where, copied));
 }

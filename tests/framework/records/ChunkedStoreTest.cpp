@@ -153,7 +153,8 @@ TEST_F(ChunkedStore, ASaveOverAShorterRunWritesTheWholeArray) {
 }
 
 TEST_F(ChunkedStore, DeleteRemovesTheRunFromAnIncidenceOn) {
-    for (uint16_t inci = 0; inci < 3; ++inci) Put(kOtherTag, Id(13, inci), {uint8_t(inci)});
+    for (uint16_t inci = 0; inci < 3; ++inci)
+        Put(kOtherTag, Id(13, inci), {uint8_t(inci)});
     Put(kOtherTag, Id(14, 0), {9});
     EXPECT_TRUE(TaviUtil::ZEPH_DeleteEDataID(kOtherTag, Id(13, 7), 1, 0));
     EXPECT_EQ(RunSizes(kOtherTag, 13), std::vector<size_t>{1});

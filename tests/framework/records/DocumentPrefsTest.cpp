@@ -31,7 +31,8 @@ struct Field {
 // n consecutive 16-bit fields.
 std::vector<Field> Words(size_t page, Source source, size_t record, size_t n) {
     std::vector<Field> fields;
-    for (size_t i = 0; i < n; ++i) fields.push_back({page + 2 * i, source, record + 2 * i});
+    for (size_t i = 0; i < n; ++i)
+        fields.push_back({page + 2 * i, source, record + 2 * i});
     return fields;
 }
 
@@ -47,14 +48,16 @@ protected:
     void FillPattern() {
         for (int source = DP; source <= MC; ++source) {
             Bytes bytes = *Get(kSourceTags[source], Id(0));
-            for (size_t at = 0; at + 1 < bytes.size(); at += 2) SetWord(bytes, at, uint16_t(0x1000 * (source + 1) + at));
+            for (size_t at = 0; at + 1 < bytes.size(); at += 2)
+                SetWord(bytes, at, uint16_t(0x1000 * (source + 1) + at));
             Put(kSourceTags[source], Id(0), bytes);
         }
         SetRecordWord(MS, offsetof(EDTMiscDocPrefs, beamOptions), 0x00F4);
         SetRecordWord(MS, offsetof(EDTMiscDocPrefs, signatureOptions), kSignatureClefPage | kSignatureKeyPage);
         SetRecordWord(MS, offsetof(EDTMiscDocPrefs, specialPartExtractionList), 0); // the part options' value
         // Music characters are code points below 0x10000: the time signature page holds their low halves.
-        for (const size_t high : {206, 218, 222}) SetRecordWord(MC, high, 0);
+        for (const size_t high : {206, 218, 222})
+            SetRecordWord(MC, high, 0);
     }
 
     static uint16_t WordAt(const Bytes& bytes, size_t at) {
@@ -75,10 +78,14 @@ protected:
         const Bytes record = Record(field.source);
         const uint16_t word = WordAt(record, field.record);
         switch (field.kind) {
-        case Kind::Long: return Bytes(record.begin() + ptrdiff_t(field.record), record.begin() + ptrdiff_t(field.record) + 4);
-        case Kind::Bit: return BytesOf(uint16_t((word & field.mask) ? 1 : 0));
-        case Kind::WordWithout: return BytesOf(uint16_t(word & ~field.mask));
-        default: return BytesOf(word);
+        case Kind::Long:
+            return Bytes(record.begin() + ptrdiff_t(field.record), record.begin() + ptrdiff_t(field.record) + 4);
+        case Kind::Bit:
+            return BytesOf(uint16_t((word & field.mask) ? 1 : 0));
+        case Kind::WordWithout:
+            return BytesOf(uint16_t(word & ~field.mask));
+        default:
+            return BytesOf(word);
         }
     }
 
@@ -104,9 +111,11 @@ protected:
 
         // A changed page reaches exactly its fields; a flag bit is written into its bit alone.
         std::map<Source, Bytes> old;
-        for (const Source source : {DP, SI, MS, MC}) old[source] = Record(source);
+        for (const Source source : {DP, SI, MS, MC})
+            old[source] = Record(source);
         Bytes changed(bytes, bytes + pageSize);
-        for (size_t at = 0; at + 1 < pageSize; at += 2) SetWord(changed, at, uint16_t(0x7700 + at));
+        for (size_t at = 0; at + 1 < pageSize; at += 2)
+            SetWord(changed, at, uint16_t(0x7700 + at));
         for (const auto& field : fields)
             if (field.kind == Kind::Bit) {
                 SetWord(changed, field.page, WordAt(Expected(field), 0) ? 0 : 1);
@@ -114,7 +123,8 @@ protected:
         std::memcpy(page.DataBuffer(), changed.data(), pageSize);
         ASSERT_TRUE(page.Commit());
         std::map<Source, std::vector<bool>> touched;
-        for (const Source source : {DP, SI, MS, MC}) touched[source].assign(old[source].size(), false);
+        for (const Source source : {DP, SI, MS, MC})
+            touched[source].assign(old[source].size(), false);
         for (const auto& field : fields) {
             const Bytes now = Record(field.source);
             const Bytes& was = old[field.source];
@@ -122,7 +132,9 @@ protected:
             const uint16_t recordWord = WordAt(now, field.record);
             SCOPED_TRACE("page offset " + std::to_string(field.page));
             switch (field.kind) {
-            case Kind::Word: EXPECT_EQ(recordWord, pageWord); break;
+            case Kind::Word:
+                EXPECT_EQ(recordWord, pageWord);
+                break;
             case Kind::Long:
                 EXPECT_EQ(Bytes(now.begin() + ptrdiff_t(field.record), now.begin() + ptrdiff_t(field.record) + 4),
                           Bytes(changed.begin() + ptrdiff_t(field.page), changed.begin() + ptrdiff_t(field.page) + 4));
@@ -134,7 +146,8 @@ protected:
                 break;
             case Kind::WordWithout:
                 EXPECT_EQ(recordWord & ~field.mask, pageWord & ~field.mask);
-                EXPECT_EQ(recordWord & field.mask, WordAt(was, field.record) & field.mask) << "the other page's bit kept";
+                EXPECT_EQ(recordWord & field.mask, WordAt(was, field.record) & field.mask)
+                    << "the other page's bit kept";
                 break;
             case Kind::LowHalf:
                 EXPECT_EQ(recordWord, pageWord);
@@ -160,17 +173,17 @@ const std::vector<Field> kDot = Words(0, DP, 32, 4) + std::vector<Field>{{8, MS,
 const std::vector<Field> kBarline = std::vector<Field>{{0, DP, 14}, {2, DP, 16}, {4, DP, 18, Kind::Long},
                                                        {8, SI, 0},  {10, SI, 2}, {12, SI, 4, Kind::Long}} +
                                     Words(16, MS, 0, 7);
-const std::vector<Field> kBeam = {{0, DP, 22}, {2, DP, 24}, {4, SI, 8, Kind::Long}, {8, SI, 12}, {10, MS, 14},
-                                  {12, MS, 16, Kind::WordWithout, 0x0004}, {14, MS, 18}};
-const std::vector<Field> kClef = Words(0, DP, 26, 3) + Words(6, MS, 20, 3) +
-                                 std::vector<Field>{{12, MS, 56, Kind::Bit, 0x0004}};
+const std::vector<Field> kBeam = {{0, DP, 22}, {2, DP, 24},  {4, SI, 8, Kind::Long},
+                                  {8, SI, 12}, {10, MS, 14}, {12, MS, 16, Kind::WordWithout, 0x0004},
+                                  {14, MS, 18}};
+const std::vector<Field> kClef =
+    Words(0, DP, 26, 3) + Words(6, MS, 20, 3) + std::vector<Field>{{12, MS, 56, Kind::Bit, 0x0004}};
 const std::vector<Field> kGrace = std::vector<Field>{{0, DP, 40}} + Words(2, SI, 14, 3) + Words(8, MS, 30, 2);
-const std::vector<Field> kKeySig = Words(0, DP, 42, 4) + Words(8, MS, 34, 5) +
-                                   std::vector<Field>{{18, MS, 56, Kind::Bit, 0x0001}};
-const std::vector<Field> kLines = Words(0, SI, 20, 7) + std::vector<Field>{{14, SI, 34, Kind::Long},
-                                                                           {18, MS, 26},
-                                                                           {20, MS, 84, Kind::Long},
-                                                                           {24, MS, 88, Kind::Long}};
+const std::vector<Field> kKeySig =
+    Words(0, DP, 42, 4) + Words(8, MS, 34, 5) + std::vector<Field>{{18, MS, 56, Kind::Bit, 0x0001}};
+const std::vector<Field> kLines =
+    Words(0, SI, 20, 7) +
+    std::vector<Field>{{14, SI, 34, Kind::Long}, {18, MS, 26}, {20, MS, 84, Kind::Long}, {24, MS, 88, Kind::Long}};
 const std::vector<Field> kNotesRests = Words(0, DP, 50, 2) + Words(4, MS, 64, 3) + Words(10, MC, 264, 5);
 const std::vector<Field> kStems = std::vector<Field>{{0, DP, 54, Kind::Long}} + Words(4, SI, 38, 5) +
                                   std::vector<Field>{{14, MS, 16, Kind::Bit, 0x0004}, {16, MS, 50}};
@@ -183,24 +196,18 @@ const std::vector<Field> kTimeSig = Words(0, DP, 58, 5) + std::vector<Field>{{10
                                                                              {20, MS, 56, Kind::Bit, 0x0002},
                                                                              {22, MC, 204, Kind::LowHalf}};
 
-TEST_F(DocumentPrefs, EachPageGathersItsFieldsAndWritesBackThoseAlone) {
-#define PAGE_CASE(Page, fields, size)                                                                              \
-    {                                                                                                              \
-        SCOPED_TRACE(#Page);                                                                                       \
-        CheckPage<Page>(fields, size);                                                                             \
+TEST_F(DocumentPrefs, EachPageGathersItsFieldsAndWritesBackThoseAlone){
+#define PAGE_CASE(Page, fields, size)                                                                                  \
+    {                                                                                                                  \
+        SCOPED_TRACE(#Page);                                                                                           \
+        CheckPage<Page>(fields, size);                                                                                 \
     }
-    PAGE_CASE(TaviAcciPrefs, kAcci, 8)
-    PAGE_CASE(TaviDotPrefs, kDot, 10)
-    PAGE_CASE(TaviBarlinePrefs, kBarline, 30)
-    PAGE_CASE(TaviBeamPrefs, kBeam, 16)
-    PAGE_CASE(TaviClefPrefs, kClef, 14)
-    PAGE_CASE(TaviGraceNotePrefs, kGrace, 12)
-    PAGE_CASE(TaviKeySigPrefs, kKeySig, 20)
-    PAGE_CASE(TaviLinesPrefs, kLines, 28)
-    PAGE_CASE(TaviNotesRestsPrefs, kNotesRests, 20)
-    PAGE_CASE(TaviStemsPrefs, kStems, 18)
-    PAGE_CASE(TaviTextPrefs, kText, 6)
-    PAGE_CASE(TaviTimeSigPrefs, kTimeSig, 24)
+    PAGE_CASE(TaviAcciPrefs, kAcci, 8) PAGE_CASE(TaviDotPrefs, kDot, 10) PAGE_CASE(TaviBarlinePrefs, kBarline, 30)
+        PAGE_CASE(TaviBeamPrefs, kBeam, 16) PAGE_CASE(TaviClefPrefs, kClef, 14)
+            PAGE_CASE(TaviGraceNotePrefs, kGrace, 12) PAGE_CASE(TaviKeySigPrefs, kKeySig, 20)
+                PAGE_CASE(TaviLinesPrefs, kLines, 28) PAGE_CASE(TaviNotesRestsPrefs, kNotesRests, 20)
+                    PAGE_CASE(TaviStemsPrefs, kStems, 18) PAGE_CASE(TaviTextPrefs, kText, 6)
+                        PAGE_CASE(TaviTimeSigPrefs, kTimeSig, 24)
 #undef PAGE_CASE
 }
 
@@ -248,10 +255,10 @@ TEST_F(DocumentPrefs, TheMusicCharactersPageLeavesTheFieldsOfOtherPagesAsTheHost
     chars.musicChars[1] = 17;
     ASSERT_TRUE(chars.Commit());
     const auto stored = ValueOf<EDTMusicCharsPrefs2012>(Record(MC));
-    EXPECT_EQ(stored.symbols[3], 0xE050u);
-    EXPECT_EQ(stored.timeSigCommon, 0x1111);
-    EXPECT_EQ(stored.timeSigCut, 0x2222);
-    EXPECT_EQ(stored.timeSigPlus, 0x3333);
+    EXPECT_EQ(+stored.symbols[3], 0xE050u);
+    EXPECT_EQ(+stored.timeSigCommon, 0x1111);
+    EXPECT_EQ(+stored.timeSigCut, 0x2222);
+    EXPECT_EQ(+stored.timeSigPlus, 0x3333);
     EXPECT_EQ(stored.notesRests9, 0x4444);
     EXPECT_EQ(ValueOf<EDTDistancePrefs>(Record(DP)).musicChars1, 17);
 }

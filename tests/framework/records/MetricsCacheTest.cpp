@@ -69,9 +69,9 @@ TEST_F(MetricsCache, MeasureMetricsKeepTheBlockWithoutTheHostsAttachmentList) {
     TaviMetricsCache::PutMeasMetInCache({1, 2, 3}, metrics);
     EMeasureMetrics out = MeasureMetrics(0);
     ASSERT_TRUE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 3}, out));
-    EXPECT_EQ(out.left, 300);
-    EXPECT_EQ(out.scale18, 10000);
-    EXPECT_EQ(out.attachments, nullptr) << "the host frees that list with its metrics";
+    EXPECT_EQ(+out.left, 300);
+    EXPECT_EQ(+out.scale18, 10000);
+    EXPECT_EQ(+out.attachments, nullptr) << "the host frees that list with its metrics";
     EXPECT_EQ(out.attachmentCount, 0);
     EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 4}, out));
     TaviMetricsCache::InitCache();

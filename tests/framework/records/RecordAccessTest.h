@@ -22,12 +22,15 @@ namespace record_access_test {
 using Bytes = std::vector<uint8_t>;
 using simhost::Host;
 
-inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) { return EDataID{{w0, w1, w2, w3}}; }
+inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
+    return EDataID{{w0, w1, w2, w3}};
+}
 
 // n bytes counting up from first.
 inline Bytes Counting(size_t n, uint8_t first = 1) {
     Bytes bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(first + i);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = uint8_t(first + i);
     return bytes;
 }
 

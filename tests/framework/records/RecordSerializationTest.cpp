@@ -56,7 +56,9 @@ public:
     std::vector<twobyte> dependents; // dependent numbers read, in order
 };
 
-void SetSmall(TaviEnigmaData& record, Small value) { record.CopyEnigmaData(&value, sizeof value); }
+void SetSmall(TaviEnigmaData& record, Small value) {
+    record.CopyEnigmaData(&value, sizeof value);
+}
 
 // A blob of the field-wise format: writer version, then the fields (number, bytes) in order.
 Bytes Blob(uint16_t version, const std::vector<std::pair<int16_t, Bytes>>& fields) {
@@ -190,8 +192,8 @@ TEST_F(RecordSerialization, AValueIsExportedFromOneDocumentAndImportedIntoAnothe
     const int16_t target = Host::Get().NewDocument("Target");
     PutSmall(1, {1, 1, 1}, target);
     RawRecord imported, scratch;
-    const utwobyte number = imported.PutAndCommitValueForSerialization(value.data(), fourbyte(value.size()), scratch,
-                                                                        0, 0);
+    const utwobyte number =
+        imported.PutAndCommitValueForSerialization(value.data(), fourbyte(value.size()), scratch, 0, 0);
     EXPECT_EQ(number, 2) << "a new record, numbered by the host";
     EXPECT_EQ(Get(kSmallTag, Id(2, 0), target), BytesOf(Small{7, 8, 9}));
 
@@ -212,13 +214,14 @@ TEST_F(RecordSerialization, ABlobValueRoundTripsIntoASecondDocument) {
     source.dependent = 40;
     Bytes value(size_t(source.LoadAndGetValueForSerialization(nullptr, 0)));
     ASSERT_GT(value.size(), 12u);
-    EXPECT_EQ(source.LoadAndGetValueForSerialization(value.data(), 12), 0) << "a value that does not fit is not written";
+    EXPECT_EQ(source.LoadAndGetValueForSerialization(value.data(), 12), 0)
+        << "a value that does not fit is not written";
     ASSERT_EQ(source.LoadAndGetValueForSerialization(value.data(), fourbyte(value.size())), fourbyte(value.size()));
 
     const int16_t target = Host::Get().NewDocument("Target");
     BlobRecord imported, scratch;
-    const utwobyte number = imported.PutAndCommitValueForSerialization(value.data(), fourbyte(value.size()), scratch,
-                                                                        0, 0);
+    const utwobyte number =
+        imported.PutAndCommitValueForSerialization(value.data(), fourbyte(value.size()), scratch, 0, 0);
     EXPECT_EQ(number, 1);
     EXPECT_EQ(Get(kSmallTag, Id(1, 0), target), BytesOf(Small{3, 2, 1}));
     EXPECT_EQ(imported.dependent, 40);
@@ -292,7 +295,7 @@ TEST_F(RecordSerialization, AnOptionPageCarriesItsFieldsIntoAnotherDocumentAndKe
     EXPECT_EQ(after.beamSlope, 3);
     EXPECT_EQ(after.text1, 555);
     EXPECT_EQ(after.beamOptions, kBeamIncludeRests | kBeamStemsPageFlag);
-    EXPECT_EQ(ValueOf<EDTSizePrefs>(*Get(tag::SizePrefs, Id(0), target)).beamWidth, 900);
+    EXPECT_EQ(+ValueOf<EDTSizePrefs>(*Get(tag::SizePrefs, Id(0), target)).beamWidth, 900);
     EXPECT_EQ(ValueOf<EDTDistancePrefs>(*Get(tag::DistancePrefs, Id(0), target)).beamSeparation, 21);
 }
 
@@ -314,8 +317,8 @@ TEST_F(RecordSerialization, TheTupletPageCarriesItsRecordAndClearsWhatAnOldLayou
     TaviTupletPrefs::TaviTuplet2005Prefs old(0);
     old.bracketMode = 4;
     old.ChangeToStruct(0x09000000);
-    const Bytes oldBlob = Blob(1, {{1, BytesOf(static_cast<const TaviPseudoTupletPrefs&>(source))},
-                                   {2, Serialized(old)}});
+    const Bytes oldBlob =
+        Blob(1, {{1, BytesOf(static_cast<const TaviPseudoTupletPrefs&>(source))}, {2, Serialized(old)}});
     TaviTupletPrefs fromOld;
     ASSERT_TRUE(fromOld.PutSerialized(oldBlob.data(), fourbyte(oldBlob.size())));
     EXPECT_EQ(fromOld.Record().bracketMode, 0);
@@ -333,7 +336,7 @@ TEST_F(RecordSerialization, TheMusicCharactersPageCarriesItsRecordAndRefusesOlde
     const int16_t target = Host::Get().NewDocument("Target");
     TaviMusicCharsPrefs page;
     ASSERT_TRUE(page.PutAndCommitSerialized(blob.data(), fourbyte(blob.size()), 1, 1, 1, nullptr, 0, 0xFFFF, 0));
-    EXPECT_EQ(ValueOf<EDTMusicCharsPrefs2012>(*Get(tag::MusicCharsPrefs, Id(0), target)).symbols[0], 0xE0A4u);
+    EXPECT_EQ(+ValueOf<EDTMusicCharsPrefs2012>(*Get(tag::MusicCharsPrefs, Id(0), target)).symbols[0], 0xE0A4u);
     EXPECT_EQ(ValueOf<EDTDistancePrefs>(*Get(tag::DistancePrefs, Id(0), target)).musicChars2, 9);
 
     Bytes older = blob;

@@ -70,7 +70,8 @@ TEST_F(VarLen, LoadNextWalksRecordsOfAnySize) {
     Put(kTextTag, Id(2, 0), Counting(40));
     TaviEnigmaVarLen record(kTextTag, 0, 0, 0);
     std::vector<size_t> sizes;
-    while (record.LoadNext()) sizes.push_back(size_t(record.DataSize()));
+    while (record.LoadNext())
+        sizes.push_back(size_t(record.DataSize()));
     EXPECT_EQ(sizes, (std::vector<size_t>{3, 40}));
     EXPECT_TRUE(record.IsNewCmper()) << "a finished walk leaves a new record";
 }
@@ -155,10 +156,13 @@ TEST_F(VarLen, ElementCheckingKeepsTheLeadingValidElements) {
     // Two runs whose first invalid element is at index 2; what follows it differs.
     const Pair first[] = {{1, 1}, {2, 2}, {0, 0}, {4, 4}};
     const Pair second[] = {{1, 1}, {2, 2}, {0, 7}, {9, 9}, {5, 5}};
-    Put(kArrayTag, Id(1, 0), Bytes(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(first + 3)));
+    Put(kArrayTag, Id(1, 0),
+        Bytes(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(first + 3)));
     Put(kArrayTag, Id(1, 1), BytesOf(first[3]));
-    Put(kArrayTag, Id(2, 0), Bytes(reinterpret_cast<const uint8_t*>(second), reinterpret_cast<const uint8_t*>(second + 3)));
-    Put(kArrayTag, Id(2, 1), Bytes(reinterpret_cast<const uint8_t*>(second + 3), reinterpret_cast<const uint8_t*>(second + 5)));
+    Put(kArrayTag, Id(2, 0),
+        Bytes(reinterpret_cast<const uint8_t*>(second), reinterpret_cast<const uint8_t*>(second + 3)));
+    Put(kArrayTag, Id(2, 1),
+        Bytes(reinterpret_cast<const uint8_t*>(second + 3), reinterpret_cast<const uint8_t*>(second + 5)));
     PairArray a(1), b(2);
     a.SetElementCheck(true);
     b.SetElementCheck(true);

@@ -101,6 +101,37 @@ public:
     // 512 bytes are taken. 0 for an empty name.
     utwobyte GetFontNumFromSerializedName(const void* data, fourbyte length, ufourbyte dataVersion) const;
 
+    // ---- Document options (this document current, the previous one restored) ----
+    // Each loads its record; when that fails it answers 0 and leaves TaviLoadEDataFailed (29998)
+    // with the record's tag and a where-text naming the reader.
+
+    // Whether the document shows concert pitch (the part options' first word is 0; a document
+    // without part options shows transposed pitch).
+    tbool DisplayConcertPitchOption() const;
+    // Whether octave transpositions stay in concert pitch; 0 without reading for hosts before
+    // 0x19200000.
+    tbool KeepOctaveTranspositionInConcertPitchOption() const;
+    // Whether only the active layer is shown; the setter writes and commits the option and
+    // answers the commit.
+    tbool ShowActiveLayerOnlyOption() const;
+    tbool SetShowActiveLayerOnlyOption(const tbool value) const;
+    // Clef options: the size of clef changes (percent) and their distance before a barline (EVPU).
+    twobyte ClefChangePercent() const;
+    twobyte ClefChangeOffsetFromBarline() const;
+    // Beam options.
+    tbool IncludeRestsInBeamGroup() const;
+    tbool AllowPrimaryBeamInSpace() const;
+    tbool ExtendSecondaryBeamOverRests() const;
+    twobyte BeamSeparation() const; // EVPU between beam levels
+    twobyte BeamSlope() const;      // the largest slope
+    // The normal stem length (EVPU).
+    twobyte StemLengthNormal() const;
+    // The tuplet offset for stems up (direction 1) or down (2), EVPU; 0 for any other direction.
+    twobyte TupletStemOff(twobyte direction) const;
+    // The host's active layer (0-based): the layer shown while only the active layer is shown
+    // (the option is switched on for the question and back off after); 0 when none is shown.
+    twobyte GetCurrentLayer() const;
+
     bool operator==(const TaviDoc&) const = default;
 
 private:

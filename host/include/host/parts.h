@@ -1,5 +1,5 @@
 // Views of a document: the score and its linked parts, each described by a part definition
-// record, and the per-part voicing of a staff.
+// record, the per-part voicing of a staff, and the options of how views show the document.
 #pragma once
 
 #include "host/types.h"
@@ -22,11 +22,24 @@ struct __XEDTVoicingDef {
     int16_t reserved[4]; // +4: the host's own, carried unread
 };
 
+// 'otFI' {10, inci 0}: options of how the document's views show it.
+struct EDTPrefFI10Record {
+    int16_t reserved0[3];            // +0: the host's own, carried unread
+    int16_t keepOctaveTransposition; // +6: non-zero keeps octave transpositions in concert pitch
+    int16_t showActiveLayerOnly;     // +8: non-zero shows only the active layer
+    int16_t reserved10[3];           // +10: the host's own, carried unread
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(EDTPartDefinition) == 16);
+static_assert(sizeof(EDTPrefFI10Record) == 16);
+static_assert(offsetof(EDTPrefFI10Record, keepOctaveTransposition) == 6);
+static_assert(offsetof(EDTPrefFI10Record, showActiveLayerOnly) == 8);
 static_assert(offsetof(EDTPartDefinition, listPosition) == 2);
 static_assert(sizeof(__XEDTVoicingDef) == 12);
 
 // Voicing flag of __XEDTVoicingDef::flags.
 constexpr uint32_t kPartVoicedStaff = 0x4;
+// Record number of EDTPrefFI10Record.
+constexpr uint16_t kViewOptionsNumber = 10;

@@ -40,6 +40,17 @@ struct ETextStyle {
     uint8_t host[18]; // +6: the host's own
 };
 
+// 'ot24' {0xFFFE, n}: where the host keeps the font preferences 2n and 2n + 1 ('pfdf'), one
+// entry each.
+struct EFontPrefEntry {
+    uint16_t font;    // +0: font number of the document
+    int16_t size;     // +2: points
+    uint16_t effects; // +4: as ETextStyle::effects
+};
+struct EDTFontPrefEntries {
+    EFontPrefEntry entry[2]; // entry[number & 1] belongs to font preference number
+};
+
 #pragma pack(pop)
 
 // Filled by FX_GetTextMetrics_UTF16, in EVPU: the advance width of the text, then the four
@@ -59,4 +70,5 @@ static_assert(offsetof(EDTTextBlock25_4, layout20) == 20);
 static_assert(offsetof(EDTTextBlock25_4, textKind) == 24);
 static_assert(offsetof(EDTTextBlock25_4, guardedValue) == 26);
 static_assert(sizeof(ETextStyle) == 24);
+static_assert(sizeof(EDTFontPrefEntries) == 12);
 static_assert(offsetof(ETextStyle, effects) == 4);

@@ -10,7 +10,11 @@
 
 #include <vector>
 
+class TaviStaffView;
+
 template <typename T> class TaviSequenceControlTemplate : public TaviGenericControl {
+    friend class TaviStaffView; // fills part lists (PopulatePartList): entries with texts and data values
+
 public:
     // count data values copied from values, or all ignoreValue when values is null; unused is kept
     // and not read.

@@ -22,6 +22,7 @@
 
 class TaviRegion;
 class TaviPartView;
+template <typename T> class TaviSequenceControlTemplate;
 
 // Data values of the special items of part lists (and of plug-in options that name views).
 constexpr twobyte kNewPartID = -1;                // the separator item; also "no view yet"
@@ -54,6 +55,24 @@ public:
     // the score when the host has no current window, or when the current window shows another
     // document and the part's definition does not load.
     static TaviPartView CurrPartForDoc(twobyte doc);
+
+    // The view's name as plain text: the host's part name, or (hosts up to 0x1204FFFF) the text of
+    // the view's name block (empty when that does not load); flags is the plain-text conversion's
+    // upper-case switch.
+    TaviVarStringUtf16 Name(twobyte flags) const;
+    // Writes text into the view's name block (a new block when it has none; an empty text is kept
+    // as an empty text) and commits it, in the score view of the view's document; a new block's
+    // number goes into the part definition, which is committed too. A view that is not loaded
+    // leaves a TaviAppError and changes nothing.
+    void SetAndCommitName(const eUniChar16* const text);
+
+    // Fills control with the views of currentView's document, ordered by list position (then part
+    // id), each titled with its name and carrying its part id; flags bit 0 puts the score first,
+    // bit 1 adds a separator and "all parts" (kPartIDAllParts), bit 2 a separator and "score and
+    // all parts" (kPartIDAllPartsAndScore). Answers the 1-based position of currentView's entry (or
+    // of the special entry its part id names), 1 when none matches, 0 for an empty control.
+    static twobyte PopulatePartList(TaviSequenceControlTemplate<twobyte>& control, const TaviStaffView& currentView,
+                                    twobyte flags);
 
     // Whether staff is voiced in this view (its voicing record 'otVD' loads, with this view
     // current, and has the voicing flag).

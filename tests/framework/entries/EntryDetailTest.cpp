@@ -9,6 +9,7 @@
 #include "records/TaviEntryDetail.h"
 #include "score/TaviPartView.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -83,6 +84,29 @@ TEST_F(EntryDetailTest, CommitAndDeleteKeepTheEntryFlagInStep) {
     ASSERT_TRUE(walk.Delete(entry));
     EXPECT_FALSE(Flags(entry) & kEntryTupletStart);
     EXPECT_EQ(Count(walk), 0);
+}
+
+TEST_F(EntryDetailTest, AnAllZeroDetailIsSavedInAPartAndDeletedInTheScore) {
+    const int16_t doc = OpenWithEntries();
+    const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    AddTuplet(entry, 3);
+
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, part));
+    TupletDetail tuplet(entry, -1);
+    ASSERT_TRUE(tuplet.LoadInci(0));
+    EXPECT_FALSE(tuplet.CanDeleteEmpty());
+    std::memset(tuplet.DataBuffer(), 0, sizeof(EDTTuplet2005));
+    ASSERT_TRUE(tuplet.Commit(entry));
+    ASSERT_TRUE(tuplet.LoadInci(0));
+    EXPECT_TRUE(tuplet.IsEmpty());
+
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, 0));
+    EXPECT_TRUE(tuplet.CanDeleteEmpty());
+    ASSERT_TRUE(tuplet.Commit(entry));
+    EXPECT_EQ(Count(tuplet), 0);
+    EXPECT_FALSE(Flags(entry) & kEntryTupletStart);
 }
 
 TEST_F(EntryDetailTest, SaveAndCreateRefuseWrongUse) {

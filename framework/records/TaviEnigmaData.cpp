@@ -11,17 +11,24 @@
 
 namespace {
 
-twobyte CurrentDocumentID() { return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion); }
-twobyte CurrentPartID() { return FX_GetCurrentPartID(kHostInterfaceVersion); }
+twobyte CurrentDocumentID() {
+    return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+}
+twobyte CurrentPartID() {
+    return FX_GetCurrentPartID(kHostInterfaceVersion);
+}
 
-tbool NoBuffer(const char* where) { return TaviAppError(where, "No data buffer exists.").Raise(); }
+tbool NoBuffer(const char* where) {
+    return TaviAppError(where, "No data buffer exists.").Raise();
+}
 
 // The views of the current document in the host's order: the score first when withScore, then
 // its parts.
 std::vector<TaviPartView> ViewsOfCurrentDocument(bool withScore) {
     std::vector<TaviPartView> views;
     TaviPartView view(withScore ? kNewPartID : twobyte(0));
-    while (view.LoadNext()) views.push_back(view);
+    while (view.LoadNext())
+        views.push_back(view);
     return views;
 }
 
@@ -32,14 +39,24 @@ TaviEnigmaData::TaviEnigmaData(ufourbyte tag, utwobyte cmper1, utwobyte cmper2, 
     : TaviDoc(TaviDoc::Current()), tag(tag), cmper1(cmper1), cmper2(cmper2), inci(inci), loaded(0), version(version),
       zeroOnInit(zeroOnInit), keepIfEmpty(0), created(0), scratch(0) {}
 
-ufourbyte TaviEnigmaData::OrderingKey() const { return (ufourbyte(cmper1) << 16) | cmper2; }
+ufourbyte TaviEnigmaData::OrderingKey() const {
+    return (ufourbyte(cmper1) << 16) | cmper2;
+}
 
 // ---- Defaults of the table of operations ----
 
-utwobyte TaviEnigmaData::GetSerializationVersion() const { return 2; }
-tbool TaviEnigmaData::SupportsEarlierSerializationVersion(utwobyte) const { return 1; }
-void TaviEnigmaData::InitForPutSerialized() { CopyButSaveIDs(nullptr, 0); }
-tbool TaviEnigmaData::IsNew() const { return inci == -1; }
+utwobyte TaviEnigmaData::GetSerializationVersion() const {
+    return 2;
+}
+tbool TaviEnigmaData::SupportsEarlierSerializationVersion(utwobyte) const {
+    return 1;
+}
+void TaviEnigmaData::InitForPutSerialized() {
+    CopyButSaveIDs(nullptr, 0);
+}
+tbool TaviEnigmaData::IsNew() const {
+    return inci == -1;
+}
 
 void TaviEnigmaData::InitNew(twobyte newInci) {
     cmper1 = cmper2 = kNewRecord;
@@ -55,8 +72,12 @@ tbool TaviEnigmaData::ExistsInCurrentStaffView() const {
     return CurrentPartID() > 0 ? ExistsInPartView() : ExistsInScoreView();
 }
 
-utwobyte TaviEnigmaData::PrimaryID() const { return cmper1; }
-tbool TaviEnigmaData::LoadLast() { return LoadPrevCmper1(kNewRecord); }
+utwobyte TaviEnigmaData::PrimaryID() const {
+    return cmper1;
+}
+tbool TaviEnigmaData::LoadLast() {
+    return LoadPrevCmper1(kNewRecord);
+}
 
 tbool TaviEnigmaData::CopyEnigmaData(const void* source, size_t n) {
     void* buffer = DataBuffer();
@@ -77,16 +98,26 @@ tbool TaviEnigmaData::GetEnigmaData(void* destination, size_t n) const {
     return 1;
 }
 
-fourbyte TaviEnigmaData::GetDataSizeForSerialization() const { return DataSize(); }
+fourbyte TaviEnigmaData::GetDataSizeForSerialization() const {
+    return DataSize();
+}
 
 tbool TaviEnigmaData::CopyAttributes(const TaviEnigmaData& other) {
     return CopyEnigmaData(other.DataBuffer(), static_cast<size_t>(std::max<fourbyte>(other.DataSize(), 0)));
 }
 
-tbool TaviEnigmaData::ValidForSerilization() const { return 1; }
-void TaviEnigmaData::ChangeToStruct(ufourbyte newVersion) { version = newVersion; }
-tbool TaviEnigmaData::CanChangeToStruct(ufourbyte) const { return 1; }
-void TaviEnigmaData::SetToNextCmper() { ++cmper1; }
+tbool TaviEnigmaData::ValidForSerilization() const {
+    return 1;
+}
+void TaviEnigmaData::ChangeToStruct(ufourbyte newVersion) {
+    version = newVersion;
+}
+tbool TaviEnigmaData::CanChangeToStruct(ufourbyte) const {
+    return 1;
+}
+void TaviEnigmaData::SetToNextCmper() {
+    ++cmper1;
+}
 
 void TaviEnigmaData::Init(twobyte newInci) {
     void* buffer = DataBuffer();
@@ -118,10 +149,18 @@ tbool TaviEnigmaData::IsSameExact(const TaviEnigmaData& other, TaviEnigmaCache& 
     return IsSame(other, cache);
 }
 
-tbool TaviEnigmaData::IsCacheable() const { return loaded; }
-tbool TaviEnigmaData::CacheDependentStructs(TaviEnigmaCache&) { return 1; }
-tbool TaviEnigmaData::CopyDependentStructs(const TaviEnigmaData&, TaviEnigmaCache&, twobyte) { return 1; }
-tbool TaviEnigmaData::CopyDependentStructsPostCommit(const TaviEnigmaData&, TaviEnigmaCache&, twobyte) { return 1; }
+tbool TaviEnigmaData::IsCacheable() const {
+    return loaded;
+}
+tbool TaviEnigmaData::CacheDependentStructs(TaviEnigmaCache&) {
+    return 1;
+}
+tbool TaviEnigmaData::CopyDependentStructs(const TaviEnigmaData&, TaviEnigmaCache&, twobyte) {
+    return 1;
+}
+tbool TaviEnigmaData::CopyDependentStructsPostCommit(const TaviEnigmaData&, TaviEnigmaCache&, twobyte) {
+    return 1;
+}
 
 tbool TaviEnigmaData::CopyButSaveIDs(const void* source, fourbyte n) {
     if (source) return CopyEnigmaData(source, static_cast<size_t>(std::max<fourbyte>(n, 0)));
@@ -131,20 +170,38 @@ tbool TaviEnigmaData::CopyButSaveIDs(const void* source, fourbyte n) {
     return 1;
 }
 
-fourbyte TaviEnigmaData::GetSerializedDependentStruct(twobyte, utwobyte, void*, fourbyte) const { return 0; }
-tbool TaviEnigmaData::PutSerializedDependentStruct(twobyte, utwobyte, const void*, fourbyte) { return 0; }
+fourbyte TaviEnigmaData::GetSerializedDependentStruct(twobyte, utwobyte, void*, fourbyte) const {
+    return 0;
+}
+tbool TaviEnigmaData::PutSerializedDependentStruct(twobyte, utwobyte, const void*, fourbyte) {
+    return 0;
+}
 tbool TaviEnigmaData::PutSerializedDependentStructToCache(twobyte, utwobyte, const void*, fourbyte, TaviEnigmaCache&) {
     return 0;
 }
-tbool TaviEnigmaData::TestLoad() { return Load(); }
-tbool TaviEnigmaData::IsVisible() const { return 0; }
-tbool TaviEnigmaData::ExistsInScoreView() const { return 1; }
-tbool TaviEnigmaData::ExistsInPartView() const { return 1; }
+tbool TaviEnigmaData::TestLoad() {
+    return Load();
+}
+tbool TaviEnigmaData::IsVisible() const {
+    return 0;
+}
+tbool TaviEnigmaData::ExistsInScoreView() const {
+    return 1;
+}
+tbool TaviEnigmaData::ExistsInPartView() const {
+    return 1;
+}
 void TaviEnigmaData::SetHide() {}
 void TaviEnigmaData::SetShow() {}
-tbool TaviEnigmaData::HasOnlyOneInci() const { return 0; }
-tbool TaviEnigmaData::IsSameInThisView(const TaviPartView&) const { return 1; }
-tbool TaviEnigmaData::IsSerializedValueASerialization() const { return 0; }
+tbool TaviEnigmaData::HasOnlyOneInci() const {
+    return 0;
+}
+tbool TaviEnigmaData::IsSameInThisView(const TaviPartView&) const {
+    return 1;
+}
+tbool TaviEnigmaData::IsSerializedValueASerialization() const {
+    return 0;
+}
 
 // ---- Loading and walking ----
 

@@ -42,7 +42,7 @@ public:
 
     // Serialization (TaviSerializableObject). Fields: 1 the record structure, 2 (version 2 and
     // later) the layout version word, then the record's dependent structures.
-    utwobyte GetSerializationVersion() const override; // 2
+    utwobyte GetSerializationVersion() const override;                          // 2
     tbool SupportsEarlierSerializationVersion(utwobyte version) const override; // 1
     fourbyte GetFieldSize(twobyte field, utwobyte version) const override;
     tbool GetField(twobyte field, utwobyte version, void* out, fourbyte size) const override;
@@ -319,18 +319,18 @@ protected:
     ufourbyte OrderingKey() const;
 
     // The document id (TaviDoc) is the document the record belongs to.
-    ufourbyte tag;       // four-character record tag, high byte first; 0 until the owner sets it
-    utwobyte cmper1;     // first key word: the record number (a preference's number)
-    utwobyte cmper2;     // second key word of detail records; 0xFFFF in other and preference records
-    twobyte inci;        // incidence within the key; -1 = new (the host appends and assigns it)
-    tbool loaded;        // 1 when the buffer holds the record as last read from or written to the host
-    ufourbyte version;   // layout version word passed last to every record call (0x1A100000 unless the
-                         // template names another; ChangeToStruct changes it)
-    twobyte zeroOnInit;  // 1: Init zero-fills the buffer (template parameter; 0 only for the cell record)
-    tbool keepIfEmpty;   // 0: Commit deletes an all-zero record; 1: an empty record is written like any other
-    tbool created;       // set by Commit when it created the record; cleared by Init
-    tbool scratch;       // a throw-away record holding a value under comparison: its dependent readers
-                         // only look existing records up and create none
+    ufourbyte tag;      // four-character record tag, high byte first; 0 until the owner sets it
+    utwobyte cmper1;    // first key word: the record number (a preference's number)
+    utwobyte cmper2;    // second key word of detail records; 0xFFFF in other and preference records
+    twobyte inci;       // incidence within the key; -1 = new (the host appends and assigns it)
+    tbool loaded;       // 1 when the buffer holds the record as last read from or written to the host
+    ufourbyte version;  // layout version word passed last to every record call (0x1A100000 unless the
+                        // template names another; ChangeToStruct changes it)
+    twobyte zeroOnInit; // 1: Init zero-fills the buffer (template parameter; 0 only for the cell record)
+    tbool keepIfEmpty;  // 0: Commit deletes an all-zero record; 1: an empty record is written like any other
+    tbool created;      // set by Commit when it created the record; cleared by Init
+    tbool scratch;      // a throw-away record holding a value under comparison: its dependent readers
+                        // only look existing records up and create none
 };
 
 // The structure part of the record templates (TaviOther.h, TaviEnigmaPref.h): the host record

@@ -13,14 +13,20 @@ tbool TaviEnigmaPref::Delete() {
     return TaviAppError("TaviEnigmaPref::Delete", "An Enigma Pref cannot be deleted.").Raise();
 }
 
-tbool TaviEnigmaPref::Save() { return TaviEnigmaData::Save(); }
+tbool TaviEnigmaPref::Save() {
+    return TaviEnigmaData::Save();
+}
 
 tbool TaviEnigmaPref::Create() {
     return TaviAppError("TaviEnigmaPref::Create", "An Enigma Pref cannot be created.").Raise();
 }
 
-tbool TaviEnigmaPref::IsEmpty() const { return 0; }
-tbool TaviEnigmaPref::IsSame(const TaviEnigmaData&, TaviEnigmaCache&) const { return 1; }
+tbool TaviEnigmaPref::IsEmpty() const {
+    return 0;
+}
+tbool TaviEnigmaPref::IsSame(const TaviEnigmaData&, TaviEnigmaCache&) const {
+    return 1;
+}
 
 twobyte TaviEnigmaPref::SetEDataID(EDataID& id) const {
     id = EDataID{};
@@ -33,7 +39,9 @@ twobyte TaviEnigmaPref::SetEDataID(EDataID& id) const {
     return 4;
 }
 
-void TaviEnigmaPref::GetFromEDataID(const EDataID& id) { cmper1 = HasShortPrefKey(tag) ? id.word[0] : id.word[1]; }
+void TaviEnigmaPref::GetFromEDataID(const EDataID& id) {
+    cmper1 = HasShortPrefKey(tag) ? id.word[0] : id.word[1];
+}
 
 tbool TaviEnigmaPref::IsThis(const EDataID& id) const {
     EDataID mine;

@@ -14,7 +14,9 @@ void TaviOther::GetFromEDataID(const EDataID& id) {
     inci = twobyte(id.word[1]);
 }
 
-tbool TaviOther::IsThis(const EDataID& id) const { return id.word[0] == cmper1 && id.word[1] == utwobyte(inci); }
+tbool TaviOther::IsThis(const EDataID& id) const {
+    return id.word[0] == cmper1 && id.word[1] == utwobyte(inci);
+}
 
 // Detail records: {cmper1, cmper2, inci}.
 

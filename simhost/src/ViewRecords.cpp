@@ -30,7 +30,9 @@ bool IsPerViewTag(uint32_t tag) {
 
 ViewRecords::ViewRecords(DocumentContent& content, int16_t part) : content_(content), part_(part) {}
 
-RecordStore& ViewRecords::Own(uint32_t) { return InPart() ? content_.parts[part_] : content_.records; }
+RecordStore& ViewRecords::Own(uint32_t) {
+    return InPart() ? content_.parts[part_] : content_.records;
+}
 
 const RecordStore* ViewRecords::Own(uint32_t) const {
     if (!InPart()) return &content_.records;

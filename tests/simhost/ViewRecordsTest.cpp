@@ -66,7 +66,8 @@ TEST_F(ViewRecords, SavingALinkedRecordInAPartMakesThatPartsCopy) {
 }
 
 TEST_F(ViewRecords, WalksInAPartRunOverTheScoresKeysWithThePartsCopies) {
-    for (uint16_t n : {1, 2, 3}) ASSERT_TRUE(Host::Get().PutRecord(document, kLinked, Id(n, 0), {uint8_t(n), 0}));
+    for (uint16_t n : {1, 2, 3})
+        ASSERT_TRUE(Host::Get().PutRecord(document, kLinked, Id(n, 0), {uint8_t(n), 0}));
     Show(1);
     EDataID id = Id(2, 0);
     ASSERT_TRUE(Save(kLinked, id, {20, 0}));

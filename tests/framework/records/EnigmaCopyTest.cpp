@@ -38,13 +38,17 @@ struct SearchCase {
 const SearchCase kSearchCases[] = {
     {"an exact match after a plain one wins", {{1, {5, 1, 0}}, {2, {5, 9, 0}}}, 7, {5, 9, 0}, 0, 0, 0xFFFF, 2},
     {"the first plain match wins over later ones", {{1, {5, 1, 0}}, {2, {5, 2, 0}}}, 7, {5, 9, 0}, 0, 0, 0xFFFF, 1},
-    {"exactOnly passes plain matches over", {{1, {5, 1, 0}}, {2, {5, 2, 0}}}, 7, {5, 9, 0}, 1, 0, 0xFFFF,
-     std::nullopt},
-    {"skipSameID never answers the source's own number", {{2, {5, 9, 0}}, {3, {5, 9, 0}}}, 2, {5, 9, 0}, 0, 1,
-     0xFFFF, 3},
+    {"exactOnly passes plain matches over", {{1, {5, 1, 0}}, {2, {5, 2, 0}}}, 7, {5, 9, 0}, 1, 0, 0xFFFF, std::nullopt},
+    {"skipSameID never answers the source's own number",
+     {{2, {5, 9, 0}}, {3, {5, 9, 0}}},
+     2,
+     {5, 9, 0},
+     0,
+     1,
+     0xFFFF,
+     3},
     {"records above maxID end the search", {{1, {6, 0, 0}}, {5, {5, 9, 0}}}, 7, {5, 9, 0}, 0, 0, 4, std::nullopt},
-    {"record 0 is tried first, by a plain comparison", {{0, {5, 1, 0}}, {1, {5, 9, 0}}}, 7, {5, 9, 0}, 0, 0, 0xFFFF,
-     0},
+    {"record 0 is tried first, by a plain comparison", {{0, {5, 1, 0}}, {1, {5, 9, 0}}}, 7, {5, 9, 0}, 0, 0, 0xFFFF, 0},
     {"nothing alike", {{1, {6, 0, 0}}, {2, {7, 0, 0}}}, 7, {5, 9, 0}, 0, 0, 0xFFFF, std::nullopt},
 };
 
@@ -53,7 +57,8 @@ TEST_F(WrapperTest, SearchForAnIdenticalRecord) {
         SCOPED_TRACE(row.name);
         Host::Get().CloseDocument(document);
         document = Host::Get().NewDocument("Search");
-        for (const auto& [number, value] : row.records) Put(kOtherTag, Id(number, 0), BytesOf(value.a, value.b, value.c));
+        for (const auto& [number, value] : row.records)
+            Put(kOtherTag, Id(number, 0), BytesOf(value.a, value.b, value.c));
         Loose source(row.sourceNumber);
         SetBytes(source, row.source.a, row.source.b, row.source.c);
         Loose candidate(0);
@@ -162,8 +167,10 @@ TEST_F(CacheCopy, RecordsAndTheirDependentsAreCopiedOnce) {
     Host::Get().ClearCallLog();
     Holder again(0, 0);
     ASSERT_TRUE(CopyHolder(1, 0, again));
-    for (const std::string& call : RecordCalls()) EXPECT_NE(call, "FX_CreateEData");
-    for (const std::string& call : RecordCalls()) EXPECT_NE(call, "FX_SaveEData");
+    for (const std::string& call : RecordCalls())
+        EXPECT_NE(call, "FX_CreateEData");
+    for (const std::string& call : RecordCalls())
+        EXPECT_NE(call, "FX_SaveEData");
     EXPECT_EQ(again.GetCmper1(), 1) << "the earlier copy is loaded";
     EXPECT_TRUE(again.IsLoaded());
     EXPECT_EQ(ValueOf(again).a, 100);
@@ -259,7 +266,8 @@ TEST_F(WrapperTest, WithinOneDocumentDependentsAreNotCopied) {
 }
 
 TEST_F(WrapperTest, EveryIncidenceGoesIntoTheCacheAndComesBackWithItsVersion) {
-    for (uint16_t inci = 0; inci < 3; ++inci) Put(kOtherTag, Id(4, inci), BytesOf(inci, 0, 0));
+    for (uint16_t inci = 0; inci < 3; ++inci)
+        Put(kOtherTag, Id(4, inci), BytesOf(inci, 0, 0));
     TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
     OtherRecord walker(4, 0);
     EXPECT_TRUE(walker.CacheEveryInci(cache));
@@ -274,6 +282,17 @@ TEST_F(WrapperTest, EveryIncidenceGoesIntoTheCacheAndComesBackWithItsVersion) {
     }
     OtherRecord beyond(4, 3);
     EXPECT_FALSE(beyond.LoadCheckCache(cache));
+
+    // A cached record shorter than the structure leaves nothing of what the buffer held before.
+    const uint8_t shortRecord[2] = {5, 0};
+    ASSERT_TRUE(cache.CacheEnigmaStruct(document, kOtherTag, Id(6, 0), 6u << 16 | 0xFFFF, 4, kHostInterfaceVersion,
+                                        shortRecord, 2, 0));
+    OtherRecord shorter(6, 0);
+    SetBytes(shorter, 9, 9, 9);
+    ASSERT_TRUE(shorter.LoadCheckCache(cache));
+    EXPECT_EQ(ValueOf(shorter).a, 5);
+    EXPECT_EQ(ValueOf(shorter).b, 0);
+    EXPECT_EQ(ValueOf(shorter).c, 0);
 
     const EDataID key = Id(4, 0);
     ASSERT_TRUE(cache.CacheFxtVersion(kOtherTag, key, 4u << 16 | 0xFFFF, 4, 0x09000000));

@@ -28,11 +28,16 @@ const CommitCase kCommitCases[] = {
     {"empty, never loaded: nothing written", 0, true, false, {}, false, {}, 0},
     {"empty, loaded: deleted", 0, true, true, {"FX_DeleteEData"}, false, {}, 0},
     {"filled, loaded: saved", 0, false, true, {"FX_SaveEData"}, true, BytesOf(4, 5, 6), 0},
-    {"filled, new: created and read back", 0, false, false, {"FX_CreateEData", "FX_LoadEData"}, true,
-     BytesOf(4, 5, 6), 1},
-    {"keep empty, loaded: zeros saved", 1, true, true, {"FX_SaveEData"}, true, BytesOf(0, 0, 0), 0},
-    {"keep empty, new: zeros created", 1, true, false, {"FX_CreateEData", "FX_LoadEData"}, true, BytesOf(0, 0, 0),
+    {"filled, new: created and read back",
+     0,
+     false,
+     false,
+     {"FX_CreateEData", "FX_LoadEData"},
+     true,
+     BytesOf(4, 5, 6),
      1},
+    {"keep empty, loaded: zeros saved", 1, true, true, {"FX_SaveEData"}, true, BytesOf(0, 0, 0), 0},
+    {"keep empty, new: zeros created", 1, true, false, {"FX_CreateEData", "FX_LoadEData"}, true, BytesOf(0, 0, 0), 1},
     {"keep, filled, loaded: saved", 1, false, true, {"FX_SaveEData"}, true, BytesOf(4, 5, 6), 0},
     {"keep, filled, new: created", 1, false, false, {"FX_CreateEData", "FX_LoadEData"}, true, BytesOf(4, 5, 6), 1},
 };
@@ -146,7 +151,8 @@ TEST_F(WrapperTest, WalksVisitRecordsInKeyOrderFromTheZeroAndTheNewRecordKeys) {
     OtherRecord record(0, 0);
     record.InitZero();
     std::vector<std::pair<int, int>> fromZero;
-    while (record.LoadNext()) fromZero.emplace_back(record.GetCmper1(), record.GetInci());
+    while (record.LoadNext())
+        fromZero.emplace_back(record.GetCmper1(), record.GetInci());
     EXPECT_EQ(fromZero, (std::vector<std::pair<int, int>>(all.begin() + 1, all.end())))
         << "a next-walk is strictly after the key it starts from";
     EXPECT_TRUE(record.IsNew());
@@ -162,11 +168,13 @@ TEST_F(WrapperTest, WalksVisitRecordsInKeyOrderFromTheZeroAndTheNewRecordKeys) {
 }
 
 TEST_F(WrapperTest, DetailWalkOrdersByBothWordsThenIncidence) {
-    for (const EDataID& id : {Id(2, 1, 0), Id(1, 9, 0), Id(1, 2, 1), Id(1, 2, 0)}) Put(kDetailTag, id, BytesOf(1, 1, 1));
+    for (const EDataID& id : {Id(2, 1, 0), Id(1, 9, 0), Id(1, 2, 1), Id(1, 2, 0)})
+        Put(kDetailTag, id, BytesOf(1, 1, 1));
     DetailRecord record(0, 0, 0);
     record.InitNew(-1);
     std::vector<std::vector<int>> keys;
-    while (record.LoadNext()) keys.push_back({record.GetCmper1(), record.GetCmper2(), record.GetInci()});
+    while (record.LoadNext())
+        keys.push_back({record.GetCmper1(), record.GetCmper2(), record.GetInci()});
     EXPECT_EQ(keys, (std::vector<std::vector<int>>{{1, 2, 0}, {1, 2, 1}, {1, 9, 0}, {2, 1, 0}}));
 }
 
@@ -347,7 +355,8 @@ TEST_F(WrapperTest, WrongUseAndRefusedCallsLeaveTheirErrors) {
     for (const ErrorCase& row : kErrorCases) {
         SCOPED_TRACE(row.name);
         Host::Get().ClearFaults();
-        for (const int16_t open : Host::Get().Documents()) Host::Get().CloseDocument(open);
+        for (const int16_t open : Host::Get().Documents())
+            Host::Get().CloseDocument(open);
         document = Host::Get().NewDocument("Errors");
         Put(kOtherTag, Id(1, 0), BytesOf(1, 2, 3));
         ClearPendingError();

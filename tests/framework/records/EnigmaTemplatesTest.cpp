@@ -27,10 +27,16 @@ template <class Record, class... Args> auto Make(Args... args) {
 const KeyCase kKeyCases[] = {
     {"other {cmper, inci}", Make<OtherRecord>(utwobyte(5), twobyte(2)), kOtherTag, {5, 2, 0, 0}, 4},
     {"other, new incidence", Make<OtherRecord>(utwobyte(5), twobyte(-1)), kOtherTag, {5, 0xFFFF, 0, 0}, 4},
-    {"detail {cmper1, cmper2, inci}", Make<DetailRecord>(utwobyte(5), utwobyte(7), twobyte(1)), kDetailTag,
-     {5, 7, 1, 0}, 6},
-    {"detail with its tag given", Make<Baseline>(tag::SystemLyricVerseBaseline, utwobyte(3), utwobyte(4), twobyte(0)),
-     tag::SystemLyricVerseBaseline, {3, 4, 0, 0}, 6},
+    {"detail {cmper1, cmper2, inci}",
+     Make<DetailRecord>(utwobyte(5), utwobyte(7), twobyte(1)),
+     kDetailTag,
+     {5, 7, 1, 0},
+     6},
+    {"detail with its tag given",
+     Make<Baseline>(tag::SystemLyricVerseBaseline, utwobyte(3), utwobyte(4), twobyte(0)),
+     tag::SystemLyricVerseBaseline,
+     {3, 4, 0, 0},
+     6},
     {"'pf' preference {number}", Make<ShortPref>(utwobyte(3)), kShortPrefTag, {3, 0, 0, 0}, 2},
     {"'gb' preference {number}", Make<TaviPrefTemplate<Triple, tag::Clef>>(utwobyte(6)), tag::Clef, {6, 0, 0, 0}, 2},
     {"other preference {0xFFFE, number}", Make<LongPref>(utwobyte(3)), kLongPrefTag, {0xFFFE, 3, 0, 0}, 4},
@@ -126,8 +132,8 @@ TEST_F(WrapperTest, PreferencesOfTwoDocumentsAlwaysCountAsTheSame) {
 
 TEST_F(WrapperTest, GenericPreferenceItemReadsItsWordOfTheRecord) {
     const uint16_t words[6] = {10, 11, 12, 13, 14, 15};
-    Put(MakeTag("ot41"), Id(0xFFFE, 2), Bytes(reinterpret_cast<const uint8_t*>(words),
-                                              reinterpret_cast<const uint8_t*>(words) + sizeof words));
+    Put(MakeTag("ot41"), Id(0xFFFE, 2),
+        Bytes(reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + sizeof words));
     TiePrefItem item;
     EXPECT_EQ(item.DataSize(), 12);
     ASSERT_TRUE(item.Load());

@@ -92,12 +92,24 @@ TEST_F(Views, ARecordCommittedInTheScoreIsHiddenInEveryPart) {
     EXPECT_FALSE(Own(1, Id(2, 0))) << "a record that cannot exist in parts is left alone there";
 }
 
+TEST_F(Views, AFailedCommitInAPartIsReportedAndTheScoreComesBack) {
+    Note note(1, -1);
+    note.value = 6;
+    Host::Get().FailCall("FX_SaveEData", kShownTag, 1); // the first part's save only
+    EXPECT_FALSE(note.CommitVisibleInScoreOnly());
+    EXPECT_EQ(PendingError().code, kTaviSaveEDataFailed);
+    EXPECT_EQ(Host::Get().CurrentPart(document), 0);
+    EXPECT_EQ(Seen(0, Id(1, 0)), NoteBytes(6, 0));
+    EXPECT_FALSE(Own(2, Id(1, 0))) << "the walk over the parts stops at the first failure";
+}
+
 TEST_F(Views, DeleteOrHideDeletesWhatNoOtherViewShows) {
     Note note(1, -1);
     note.value = 6;
     ASSERT_TRUE(note.CommitVisibleInScoreOnly());
     ASSERT_TRUE(note.DeleteOrHideInCurrPartOrScore());
-    for (twobyte part : {0, 1, 2}) EXPECT_FALSE(Seen(part, Id(1, 0))) << "view " << part;
+    for (twobyte part : {0, 1, 2})
+        EXPECT_FALSE(Seen(part, Id(1, 0))) << "view " << part;
     EXPECT_FALSE(Own(1, Id(1, 0)));
     EXPECT_EQ(Host::Get().CurrentPart(document), 0);
 }

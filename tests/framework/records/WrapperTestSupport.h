@@ -24,7 +24,9 @@ namespace wrapper_test {
 using Bytes = std::vector<uint8_t>;
 using simhost::Host;
 
-inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) { return EDataID{{w0, w1, w2, w3}}; }
+inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
+    return EDataID{{w0, w1, w2, w3}};
+}
 
 // A host record of three 16-bit words.
 struct Triple {
@@ -40,10 +42,10 @@ inline Bytes BytesOf(uint16_t a, uint16_t b, uint16_t c) {
     return bytes;
 }
 
-constexpr uint32_t kOtherTag = tag::Bookmark;      // 'SOBK', {cmper1, inci}
-constexpr uint32_t kDetailTag = tag::StaffGroup;   // 'SDNG', {cmper1, cmper2, inci}
+constexpr uint32_t kOtherTag = tag::Bookmark;          // 'SOBK', {cmper1, inci}
+constexpr uint32_t kDetailTag = tag::StaffGroup;       // 'SDNG', {cmper1, cmper2, inci}
 constexpr uint32_t kShortPrefTag = tag::DistancePrefs; // 'pfDP', {number}
-constexpr uint32_t kLongPrefTag = tag::Pref22;     // 'ot22', {0xFFFE, number}
+constexpr uint32_t kLongPrefTag = tag::Pref22;         // 'ot22', {0xFFFE, number}
 
 using OtherRecord = TaviOtherTemplate<Triple, kOtherTag>;
 using DetailRecord = TaviDetailTemplate<Triple, kDetailTag>;

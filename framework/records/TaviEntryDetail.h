@@ -204,8 +204,10 @@ public:
     tbool DeleteTargetWhenCopyingEmptySource() const override { return 1; }
     tbool CreateWhenCopyingAttributesOnly() const override { return 1; }
     tbool HasOnlyOneInci() const override { return 1; }
+    // The bits always count as copied: the entry record is to be saved.
     tbool CopyFlagsIfNecessary(const TaviEntryDetail& source, TaviEntryPtr& target) override {
-        return CopyFlag(source, target);
+        CopyFlag(source, target);
+        return 1;
     }
     void* DataBuffer() override { return nullptr; }
     const void* DataBuffer() const override { return nullptr; }

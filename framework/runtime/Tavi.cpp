@@ -8,6 +8,7 @@
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
+#include "score/TaviMeas.h"
 #include "score/TaviRegion.h"
 
 ufourbyte Tavi::FinaleVersion = kHostInterfaceVersion;
@@ -70,6 +71,65 @@ void Tavi::EffectiveInstanceName(eUniChar16* out, size_t size, int stringID) con
     }
     const eUniChar16* name = m_savedSettingIndex > 0 ? m_savedSettingName : const_cast<Tavi*>(this)->PlugInName();
     TaviUniStringUtil::UniChar_SafeStrcpyWhole(out, name, size);
+}
+
+namespace {
+
+// Units of a measure description in an undo text.
+constexpr size_t kUndoMeasureUnits = 23;
+
+// Room left in out (size units) for further units before the terminator.
+size_t RoomLeft(const eUniChar16* out, size_t size) {
+    const size_t length = TaviUniStringUtil::UniChar_strlen(out);
+    return length + 1 < size ? size - length - 1 : 0;
+}
+
+// Appends what fits of text to out (size units); out stays terminated.
+void AppendCut(eUniChar16* out, size_t size, const eUniChar16* text) {
+    eUniChar16* end = out + TaviUniStringUtil::UniChar_strlen(out);
+    for (size_t room = RoomLeft(out, size); room > 0 && *text; --room) *end++ = *text++;
+    *end = 0;
+}
+
+// Appends prefix (one unit) and the measure's description to out, cut to fit.
+void AppendMeasureDescription(eUniChar16* out, size_t size, eUniChar16 prefix, twobyte measure) {
+    eUniChar16 description[kUndoMeasureUnits + 2] = {prefix};
+    TaviMeas::Description(measure, description + 1, kUndoMeasureUnits + 1);
+    AppendCut(out, size, description);
+}
+
+} // namespace
+
+void Tavi::GetUndoString(eUniChar16* out, size_t size, const EREGION& region, int stringID) const {
+    if (!out || size == 0) return;
+    EffectiveInstanceName(out, size, stringID);
+    if (RoomLeft(out, size) < 3) return;
+    TaviMeas start(utwobyte(region.start.meas), 0);
+    if (start.Load()) AppendMeasureDescription(out, size, ' ', region.start.meas);
+    if (region.end.meas == region.start.meas || RoomLeft(out, size) < 3) return;
+    TaviMeas end(utwobyte(region.end.meas), 0);
+    if (end.Load()) AppendMeasureDescription(out, size, '-', region.end.meas);
+}
+
+tbool Tavi::ProcessMeasureList(const eUniChar16* list) {
+    if (!list) return 1;
+    const eUniChar16* piece = list;
+    for (bool last = false; !last;) {
+        const eUniChar16* end = piece;
+        while (*end && *end != ',') ++end;
+        last = *end == 0;
+        const eUniChar16* first = piece;
+        const eUniChar16* past = end;
+        while (first < past && *first == ' ') ++first;
+        while (past > first && past[-1] == ' ') --past;
+        TaviMeas measure(0, 0);
+        if (measure.InitMeas(first, uint64_t(past - first)) && measure.Load()) {
+            ProcessMeasInList(measure);
+            if (HandleException()) return 0;
+        }
+        piece = end + 1;
+    }
+    return 1;
 }
 
 twobyte Tavi::MaxMenuIndex() const {

@@ -61,6 +61,10 @@ public:
     virtual const eUniChar16* PlugInName() = 0;
     virtual void ReadConfig();
     virtual void WriteConfig();
+    // The undo text of an edit over region: EffectiveInstanceName (stringID), a blank and the start
+    // measure's description, and over several measures "-" and the end measure's; parts that do
+    // not fit are cut. At most size - 1 units, always terminated.
+    virtual void GetUndoString(eUniChar16* out, size_t size, const EREGION& region, int stringID) const;
     // stringID not 0: that localized string; else the saved-setting name when the command runs
     // from a saved setting, else PlugInName(). At most size - 1 units, always terminated.
     virtual void EffectiveInstanceName(eUniChar16* out, size_t size, int stringID) const;
@@ -100,6 +104,11 @@ public:
     // True when the no-selection question would be answered No without being shown.
     tbool IsNoSelectionQuestionHiddenAndNo();
     tbool CanAllDocumentsBeProcessed(twobyte flag) const;
+
+    // Calls ProcessMeasInList for each measure of a comma-separated list of measure descriptions
+    // (TaviMeas::GetMeasFromDescription; pieces naming no measure of the document are skipped).
+    // Answers 0 at once when a pending error that stops was shown after a measure, else 1.
+    tbool ProcessMeasureList(const eUniChar16* list);
 
     // Reads the options stored under name (or the chosen saved setting) into buffer; answers the
     // number of bytes stored, 0 when nothing is stored.

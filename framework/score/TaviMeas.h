@@ -1,0 +1,120 @@
+// TaviMeas: one measure's host record ('SOMS', key = measure number) and the measure-level
+// questions the rest of the system asks: time signatures per staff (real and displayed), key- and
+// time-signature visibility, conversions between a staff's own EDU timeline and the measure's,
+// measure-number texts and the kind masks of the measure-attached item engine.
+//
+// Flag words of the record (host/records_score.h): word 0 at offset 14, word 1 at offset 12,
+// word 2 at offset 20, numbered as the measure-attached records number them.
+#pragma once
+
+#include "host/records_score.h"
+#include "host/tags.h"
+#include "records/TaviOther.h"
+#include "score/TaviTimeSig.h"
+
+class TaviEnigmaCache;
+
+// What a staff holds of its own in one measure ('SDFL' {staff, measure}): independent time and key.
+class TaviMeasFloat : public TaviDetailTemplate<EDTMeasureFloat2014, tag::MeasFloat> {
+public:
+    TaviMeasFloat(utwobyte staff, utwobyte measure) : TaviDetailTemplate(staff, measure, 0) {}
+
+    bool HasOwnTime() const { return floatFlags & kFloatTime; }
+    bool HasOwnDisplayTime() const { return floatFlags & kFloatDisplayTime; }
+    // The staff's real / displayed time signature in this measure.
+    TaviTimeSig RealTimeSig(const EDTMiscDocPrefs& prefs) const;
+    TaviTimeSig DisplayTimeSig(const EDTMiscDocPrefs& prefs) const;
+};
+
+class TaviMeas : public TaviOtherTemplate<EDTMeasureSpec2014, tag::Meas> {
+public:
+    // Binds the current document; loads the record when load is set and measure is not 0xFFFF. A
+    // failed load leaves TaviLoadEDataFailed ("TaviMeas::TaviMeas").
+    TaviMeas(utwobyte measure, twobyte load);
+
+    twobyte MeasNum() const { return twobyte(cmper1); }
+
+    // Takes the measure number, Init (0), then Load, or LoadCheckCache through cache when given.
+    tbool LoadCheckCachePtr(utwobyte measure, TaviEnigmaCache* cache);
+    // Takes the measure a description names (GetMeasFromDescription) and re-initialises the
+    // wrapper (not loaded); false when the text names no measure.
+    tbool InitMeas(const eUniChar16* text, uint64_t length);
+    // The whole measure: (measure, 0) to (measure, end of measure).
+    void GetMeasureRange(EXMEASRANGE& range) const;
+    // Whether this is the last measure of its document (or lies beyond it).
+    tbool IsLast() const;
+
+    // ---- Spacing (EVPU) ----
+
+    // The document's front / back space default plus this measure's extra. 0 (TaviSaveEDataFailed)
+    // when the notes-and-rests options do not load.
+    twobyte TotalFrontSpaceExtra() const;
+    twobyte TotalBackSpaceExtra() const;
+    // Half of what the back space exceeds the front space plus width by (truncated).
+    fourbyte AdjustmentForCenteredExpressions(fourbyte width) const;
+
+    // ---- Positioning ----
+
+    // Positioned by a beat chart: the low two bits of the positioning mode are 2.
+    tbool HasBeatChart() const { return (measFlags1 & 3) == 2; }
+    // Modes 1 and 2 become 4 and 6 (the record is not committed).
+    void SetPositioningToIncludeNotePosAdjustments();
+
+    // ---- Time (EDU) ----
+
+    // The measure's real time signature.
+    void TimeSig(TaviTimeSig& out) const;
+    // The staff's (staff 0: the measure's). A staff with independent time has the one of its
+    // 'SDFL' record; when that record does not load or holds no time the error is left pending
+    // and out keeps its value.
+    void TimeSig(twobyte staff, TaviTimeSig& out) const;
+    // The time signature shown on the staff.
+    void VisibleTimeSig(twobyte staff, TaviTimeSig& out) const;
+    double BeatValue(fourbyte eduPos, twobyte staff) const;
+    fourbyte DuraPosFromBeatValue(double beatValue, twobyte staff) const;
+    twobyte MinDivBeat(twobyte staff) const;
+    // A position on the staff's own timeline in the measure's (and back), scaled by the two
+    // durations and rounded half up. 0x7FFFFFFF (end of measure) and positions of a measure
+    // whose duration is 0 pass unchanged.
+    fourbyte Staff2GlobalEDU(fourbyte pos, twobyte staff) const;
+    fourbyte Global2StaffEDU(fourbyte pos, twobyte staff) const;
+
+    // ---- Keys ----
+
+    // Whether the key on the staff differs from the previous measure's (measure 1: always).
+    tbool HasKeyChange(twobyte staff) const;
+    // Whether the key signature shows on the staff in this measure.
+    tbool InstHasVisibleKeySig(twobyte staff) const;
+    // The accidentals of the key on the staff (concert or written pitch); 0 in a key-less measure
+    // unless ignoreKeyless.
+    twobyte KeyNumAccis(twobyte staff, twobyte concertPitch, twobyte ignoreKeyless) const;
+    // The key-less attribute values of the staff in this measure (the staff's own with an
+    // independent key); both 0 before host version 0x12000000.
+    void GetKeylessAttributes(twobyte staff, twobyte& first, twobyte& second) const;
+    // Whether the time signature shows on the staff in this measure.
+    tbool InstHasVisibleTimeSig(twobyte staff) const;
+
+    // ---- Texts ----
+
+    // The measure's number as the host shows it, else "#" and the number; at most size - 1 units,
+    // terminated (the buffer is emptied first; size 0 writes nothing).
+    static void Description(twobyte measure, eUniChar16* out, uint64_t size);
+    // "first - last" of the two descriptions, cut to size, terminated; size 0 writes nothing.
+    static void MeasRangeDescription(twobyte first, twobyte last, eUniChar16* out, uint64_t size);
+    // The measure a text names: "#n" a plain measure number; "r:text" the text in the numbering
+    // of region r; else a plain decimal number. out = 1 when nothing parses; false for an empty
+    // text and for text that does not parse.
+    static tbool GetMeasFromDescription(twobyte& out, const eUniChar16* text, uint64_t length);
+
+    // ---- Kind masks of the measure-attached item engine ----
+
+    static twobyte StaffStyleFlag(ufourbyte mask) { return twobyte((mask >> 4) & 3); }
+    static twobyte ScoreExprFlag(ufourbyte mask);
+
+private:
+    // Space defaults of the notes-and-rests options; false (error left) when they do not load.
+    bool SpaceDefaults(twobyte& front, twobyte& back, const char* where) const;
+    // The measure's own displayed time signature, or the real one.
+    void MeasureVisibleTimeSig(const EDTMiscDocPrefs& prefs, TaviTimeSig& out) const;
+    fourbyte ScaleEDU(fourbyte pos, twobyte staff, bool toGlobal) const;
+};

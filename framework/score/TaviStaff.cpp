@@ -1,0 +1,281 @@
+#include "score/TaviStaff.h"
+
+#include "host/functions.h"
+#include "records/TaviMiscDocPrefs.h"
+#include "records/TaviPseudoPref.h"
+#include "runtime/TaviException.h"
+#include "score/TaviPartView.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The host's redirection of a dependent: the low half of the record's tag in the staff record
+// (0 = not redirected) under the dependent's tag family.
+constexpr ufourbyte kOtherTagFamily = 0x6F740000; // 'ot'
+
+// Bytes 84-101 of the staff record: redirections the host fills on a read at a point.
+constexpr size_t kRedirectionsOffset = 84;
+constexpr size_t kRedirectionsBytes = 18;
+
+// Layers shown under alternate notation types 1-6 in the alternate notation layer.
+constexpr tbool kAltNotationLayerShown[6] = {0, 1, 0, 0, 0, 0};
+constexpr utwobyte kOtherLayersShown = 0x2000;
+
+twobyte Steps16(long steps) {
+    return twobyte(std::clamp<long>(steps, SHRT_MIN, SHRT_MAX));
+}
+
+// Lowest / highest set bit of a mask from bit `from` on; -1 when none.
+int LowestBit(utwobyte mask, int from) {
+    for (int k = from; k < 16; ++k)
+        if (mask & (1u << k)) return k;
+    return -1;
+}
+int HighestBit(utwobyte mask, int from) {
+    for (int k = 15; k >= from; --k)
+        if (mask & (1u << k)) return k;
+    return -1;
+}
+
+// The interval of a transposition word: the signed low byte (simple form) or bits 6-11.
+int TranspositionInterval(utwobyte word) {
+    if (word & kTransposeSimple) return int8_t(word & 0xFF);
+    const int bits = (word >> 6) & 0x3F;
+    return bits & 0x20 ? bits - 0x40 : bits;
+}
+
+void SetDependentKey(TaviEnigmaData& dependent, ufourbyte tag, utwobyte cmper) {
+    if (dependent.GetTag() == tag && dependent.GetCmper1() == cmper) return;
+    dependent.SetTag(tag);
+    dependent.SetCmper1(cmper);
+    dependent.Init(0);
+}
+
+} // namespace
+
+TaviStaff::TaviStaff(utwobyte staff, twobyte createThroughRaw)
+    : TaviOtherTemplate(staff, 0), createThroughRaw(createThroughRaw), fullNamePos(staff, 0), abbrvNamePos(staff, 0),
+      drumStaff(staff, 0) {
+    Init(0);
+    UpdateTags();
+}
+
+TaviStaff::TaviStaff(utwobyte staff, twobyte atMeasure, fourbyte atPosition) : TaviStaff(staff, 0) {
+    if (atMeasure > 0) {
+        measure = atMeasure;
+        position = atPosition;
+        modifiable = 0;
+        SetTag(tag::VirtualStaff);
+    }
+    if (!Load()) TaviLoadEDataFailed("TaviStaff::TaviStaff", GetTag()).Raise();
+}
+
+// ---- Record operations ----
+
+tbool TaviStaff::Load() {
+    if (!TaviEnigmaData::Load()) return 0;
+    return OnLoadSuccessful();
+}
+
+tbool TaviStaff::LoadNext() {
+    if (!TaviEnigmaData::LoadNext()) return 0;
+    return OnLoadSuccessful();
+}
+
+tbool TaviStaff::OnLoadSuccessful() {
+    UpdateTags();
+    for (TaviNamePos* namePos : {&fullNamePos, &abbrvNamePos}) {
+        namePos->Init(0);
+        namePos->Load();
+    }
+    drumStaff.Init(0);
+    LoadDrumStaff();
+    return 1;
+}
+
+void TaviStaff::UpdateTags() {
+    const utwobyte staff = cmper1;
+    SetDependentKey(fullNamePos, namePosTag ? kOtherTagFamily | namePosTag : tag::NamePos,
+                    namePosCmper ? namePosCmper : staff);
+    SetDependentKey(abbrvNamePos, abbrvNamePosTag ? kOtherTagFamily | abbrvNamePosTag : tag::AbbreviatedNamePos,
+                    abbrvNamePosCmper ? abbrvNamePosCmper : staff);
+    SetDependentKey(drumStaff, drumStaffTag ? kOtherTagFamily | drumStaffTag : tag::DrumStaff,
+                    drumStaffCmper ? drumStaffCmper : staff);
+}
+
+tbool TaviStaff::Commit() {
+    if (!modifiable) return TaviAppError("TaviStaff::Commit", "Cannot modify a virtual staff.").Raise();
+    if (!TaviEnigmaData::Commit()) return 0;
+    UpdateTags();
+    return fullNamePos.Commit() && abbrvNamePos.Commit();
+}
+
+tbool TaviStaff::Delete() {
+    for (TaviNamePos* namePos : {&fullNamePos, &abbrvNamePos})
+        if (namePos->IsLoaded() && !namePos->Delete()) return 0;
+    return TaviEnigmaData::Delete();
+}
+
+void TaviStaff::Init(twobyte) {
+    TaviEnigmaData::Init(0);
+}
+
+tbool TaviStaff::Create() {
+    if (!createThroughRaw) return TaviEnigmaData::Create();
+    TaviStaffRaw raw(cmper1, 0);
+    raw.CopyEnigmaData(DataBuffer(), sizeof(EDTStaffRaw));
+    if (!raw.Commit()) return 0;
+    return raw.IsLoaded() ? TaviEnigmaData::Load() : 1;
+}
+
+twobyte TaviStaff::SetEDataID(EDataID& id) const {
+    if (modifiable) return TaviOther::SetEDataID(id);
+    id = EDataID{};
+    id.word[0] = cmper1;
+    id.word[1] = utwobyte(measure);
+    std::memcpy(&id.word[2], &position, sizeof position);
+    return 8;
+}
+
+tbool TaviStaff::CopyButSaveIDs(const void* source, fourbyte n) {
+    EDTStaffSpec2014& record = *this;
+    const utwobyte keptFull = record.fullNameID, keptAbbreviated = record.abbrvNameID, keptFret = record.fretInstID;
+    unsigned char keptRedirections[kRedirectionsBytes];
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    std::memcpy(keptRedirections, bytes + kRedirectionsOffset, kRedirectionsBytes);
+    std::memset(bytes, 0, sizeof record);
+    if (source && n > 0) std::memcpy(bytes, source, std::min<size_t>(size_t(n), sizeof record));
+    record.fullNameID = keptFull;
+    record.abbrvNameID = keptAbbreviated;
+    record.fretInstID = keptFret;
+    std::memcpy(bytes + kRedirectionsOffset, keptRedirections, kRedirectionsBytes);
+    return 1;
+}
+
+void TaviStaff::InitForPutSerialized() {
+    CopyButSaveIDs(nullptr, fourbyte(sizeof(EDTStaffSpec2014)));
+}
+
+tbool TaviStaff::LoadDrumStaff() {
+    return staffFlags & kStaffPercussion ? drumStaff.Load() : 1;
+}
+
+tbool TaviStaff::SaveDrumStaff() {
+    if (!(staffFlags & kStaffPercussion)) return DeleteDrumStaff();
+    if (!drumStaff.Commit()) return 0;
+    if (!drumStaff.IsLoaded()) {
+        staffFlags &= utwobyte(~kStaffPercussion);
+        Save();
+    }
+    return 1;
+}
+
+tbool TaviStaff::DeleteDrumStaff() {
+    return drumStaff.IsLoaded() ? drumStaff.Delete() : 1;
+}
+
+// ---- Questions ----
+
+tbool TaviStaff::IsLayerVisible(twobyte layer) const {
+    const twobyte type = AltNotationType();
+    // A staff without alternate notation shows every layer.
+    if (type == 0) return 1;
+    if (layer != AltNotationLayer()) return (altNotation & kOtherLayersShown) ? 1 : 0;
+    return type <= 6 ? kAltNotationLayerShown[type - 1] : 1;
+}
+
+tbool TaviStaff::IsStandardStaff() const {
+    return GetTopStaffLine() == 0 && GetBotStaffLine() == -8;
+}
+
+twobyte TaviStaff::GetTopStaffLine() const {
+    if (!(lineMask & kStaffCustomLines)) return 0;
+    if (const int k = LowestBit(lineMask, 1); k >= 0) return twobyte(32 - 2 * k);
+    if (const int k = LowestBit(lines, 0); k >= 0) return twobyte(-2 * k);
+    return 0;
+}
+
+twobyte TaviStaff::GetBotStaffLine() const {
+    if (!(lineMask & kStaffCustomLines)) return lines ? Steps16(2 - 2 * long(lines)) : 0;
+    if (const int k = HighestBit(lines, 0); k >= 0) return twobyte(-2 * k);
+    if (const int k = HighestBit(lineMask, 1); k >= 0) return twobyte(32 - 2 * k);
+    return 0;
+}
+
+bool TaviStaff::HasLines() const {
+    if (!(lineMask & kStaffCustomLines)) return lines != 0;
+    return (lineMask & ~kStaffCustomLines) != 0 || lines != 0;
+}
+
+fourbyte TaviStaff::EVPUDistanceFromStaff(fourbyte vpos, twobyte* onLine) const {
+    if (onLine) *onLine = 0;
+    if (!HasLines()) return vpos >= 0 ? kNoLinesAbove : kNoLinesBelow;
+    const long top = kEvpuPerStep * long(GetTopStaffLine());
+    const long bottom = kEvpuPerStep * long(GetBotStaffLine());
+    if (vpos > top) return fourbyte(vpos - top);
+    if (vpos < bottom) return fourbyte(vpos - bottom);
+    if (onLine) *onLine = vpos == top || vpos == bottom;
+    return 0;
+}
+
+twobyte TaviStaff::DistanceFromStaff(twobyte staffPos, twobyte* onLine) const {
+    const fourbyte distance = EVPUDistanceFromStaff(kEvpuPerStep * staffPos, onLine);
+    if (std::labs(long(distance)) < 171) return twobyte(distance / kEvpuPerStep);
+    return staffPos >= 0 ? kFarAbove : kFarBelow;
+}
+
+tbool TaviStaff::IsLineInStaff(twobyte staffPos) const {
+    return HasLines() && DistanceFromStaff(staffPos, nullptr) == 0;
+}
+
+tbool TaviStaff::IsDisplayConcertPitch() const {
+    if (!DisplayConcertPitchOption()) return 0;
+    return transposition == 0 || TranspositionInterval(transposition) % 7 != 0 ||
+           !KeepOctaveTranspositionInConcertPitchOption();
+}
+
+tbool TaviStaff::HasTransposingClef(twobyte* clef) const {
+    if (!(transposition & kTransposeShowClef) || IsDisplayConcertPitch()) return 0;
+    if (clef) *clef = transposeClef;
+    return 1;
+}
+
+tbool TaviStaff::IsHidden() const {
+    if (hideFlags & kStaffHiddenEverywhere) return 1;
+    if ((hideFlags & kStaffHideMask) == kStaffHiddenInScore) return FX_GetCurrentPartID(kHostInterfaceVersion) == 0;
+    return 0;
+}
+
+tbool TaviStaff::IsClefHidden() const {
+    if (displayFlags & kStaffDisplayHideClef) return 1;
+    if (measure <= 1 && position <= 0) return 0;
+    TaviClefPrefs clefPrefs;
+    return clefPrefs.Load() && clefPrefs.clefOnlyOnFirstSystem != 0;
+}
+
+utwobyte TaviStaff::IsTimeSigHidden() const {
+    if (FX_GetCurrentPartID(kHostInterfaceVersion) < 1) return displayFlags & kStaffDisplayHideTime;
+    return partDisplayFlags & kStaffPartHideTime;
+}
+
+tbool TaviStaff::ExistsInAnotherPart(twobyte includeScore) const {
+    const TaviPartView saved(FX_GetCurrentPartID(kHostInterfaceVersion));
+    tbool found = 0;
+    twobyte part = includeScore ? 0 : FX_GetNextPartID(0, kHostInterfaceVersion);
+    while (!found && part >= 0) {
+        if (part != saved.GetPartID()) {
+            TaviPartView(saved.GetDocument(), part).MakeCurrentInFinale();
+            found = FX_InstToSlot(StaffID(), 0, kHostInterfaceVersion) != 0;
+        }
+        const twobyte next = FX_GetNextPartID(part, kHostInterfaceVersion);
+        // The walk ends past the last part (an id with the sign bit set) or when the host's order
+        // does not move on.
+        part = next > part ? next : twobyte(-1);
+    }
+    saved.MakeCurrentInFinale();
+    return found;
+}

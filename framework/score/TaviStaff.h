@@ -1,0 +1,144 @@
+// TaviStaff: one staff of a document: the host's staff record ('SOIS', layout version 0x12000000)
+// with the records that hang on it (name texts, name positions, drum staff).
+//
+// Built with a measure it is the staff at that point of the score with the staff styles of the
+// point applied: a read-only "virtual" staff ('SOSC', key {staff, measure, EDU position}) that
+// the host computes; its dependents then follow the host's redirections to a style's records.
+//
+// Staff positions are in steps: 2 steps between adjacent lines, 0 = the top line of a standard
+// staff, positive upwards; 12 EVPU to a step.
+#pragma once
+
+#include "host/records_score.h"
+#include "host/tags.h"
+#include "records/TaviOther.h"
+
+// A staff's name position (full or abbreviated; a staff style's under its own tags). The owner
+// sets the tag.
+class TaviNamePos : public TaviOtherTemplate<CurrEDTNamePos, 0> {
+public:
+    using TaviOtherTemplate::TaviOtherTemplate;
+};
+
+// A percussion staff's drum staff record; the owner sets the tag.
+class TaviDrumStaff : public TaviOtherTemplate<EDTDrumStaff2010, 0> {
+public:
+    using TaviOtherTemplate::TaviOtherTemplate;
+};
+
+// The raw staff record: the first 72 bytes of the staff record under 'O\x06IS'.
+using TaviStaffRaw = TaviOtherTemplate<EDTStaffRaw, tag::StaffRaw>;
+
+class TaviStaff : public TaviOtherTemplate<EDTStaffSpec2014, tag::Staff, kStaffRecordVersion> {
+public:
+    // EVPU per step.
+    static constexpr fourbyte kEvpuPerStep = 12;
+    // DistanceFromStaff of a position too far from the staff to count (and of every position of a
+    // staff without lines), by the position's sign.
+    static constexpr twobyte kFarAbove = 2048;
+    static constexpr twobyte kFarBelow = -2048;
+    // EVPUDistanceFromStaff of every position of a staff without lines, by the position's sign.
+    static constexpr fourbyte kNoLinesAbove = 0x7FFFFFFF;
+    static constexpr fourbyte kNoLinesBelow = fourbyte(0x80000001);
+
+    // The staff record and its dependents, nothing loaded; createThroughRaw: Create writes the
+    // raw staff record instead (see Create).
+    TaviStaff(utwobyte staff, twobyte createThroughRaw);
+    // measure > 0: the virtual staff at (measure, position), read only; else the plain staff.
+    // Loads at once; a failed load leaves TaviLoadEDataFailed ("TaviStaff::TaviStaff").
+    TaviStaff(utwobyte staff, twobyte measure, fourbyte position);
+
+    // ---- Record operations ----
+
+    // The record, then OnLoadSuccessful.
+    tbool Load() override;
+    tbool LoadNext() override;
+    // Refused for a virtual staff (TaviAppError). Otherwise the record's Commit, then the
+    // dependents are pointed at their records and the name positions committed; stops at the
+    // first failure. The drum staff is stored by SaveDrumStaff only.
+    tbool Commit() override;
+    // The name positions (when loaded), then the record. The drum staff is deleted by
+    // DeleteDrumStaff only.
+    tbool Delete() override;
+    // The record's Init with incidence 0 (the argument is not used).
+    void Init(twobyte inci) override;
+    // Without createThroughRaw the record's Create. With it, the raw staff record of the same
+    // staff takes this record's first 72 bytes and is committed; when it is then loaded this
+    // staff is read back.
+    tbool Create() override;
+    // Plain staff {staff, inci}: 4 bytes; virtual staff {staff, measure, position}: 8 bytes.
+    twobyte SetEDataID(EDataID& id) const override;
+    // Keeps the name ids, the tab instrument id and the host's redirections (bytes 84-101),
+    // zero-fills the record, copies min(n, 136) bytes of source over it and puts the kept values
+    // back.
+    tbool CopyButSaveIDs(const void* source, fourbyte n) override;
+    void InitForPutSerialized() override;
+
+    // Points the dependents at their records, loads both name positions and, for a percussion
+    // staff, the drum staff. Always 1.
+    tbool OnLoadSuccessful();
+    // Points each dependent at the record that applies: the host's redirection when the record
+    // carries one, else the staff's own.
+    void UpdateTags();
+    tbool GetNamePosInfo(TaviNamePos& position) { return position.Load(); }
+    tbool SaveOneNamePos(TaviNamePos& position) { return position.Commit(); }
+    // A percussion staff's drum staff: loaded / committed (clearing the percussion flag when it is
+    // then not loaded) / deleted. 1 otherwise.
+    tbool LoadDrumStaff();
+    tbool SaveDrumStaff();
+    tbool DeleteDrumStaff();
+
+    // ---- Questions ----
+
+    twobyte StaffID() const { return twobyte(cmper1); }
+    bool IsVirtual() const { return !modifiable; }
+    twobyte AltNotationType() const { return twobyte(altNotation & 0x000F); }
+    twobyte AltNotationLayer() const { return twobyte((altNotation >> 4) & 0x000F); }
+    // Whether a layer (0-based) shows: outside the alternate notation layer, bit 13 of the
+    // notation word; in it, only with notation type 2 among types 1-6 (0 and 7-15: shown).
+    tbool IsLayerVisible(twobyte layer) const;
+    // The highest / lowest line (steps); 0 for a staff without lines.
+    twobyte GetTopStaffLine() const;
+    twobyte GetBotStaffLine() const;
+    // Distance in EVPU of vpos (0 = top line position) from the staff: positive above the top
+    // line, negative below the bottom line, 0 on the staff (*onLine 1 exactly on the top or
+    // bottom line).
+    fourbyte EVPUDistanceFromStaff(fourbyte vpos, twobyte* onLine) const;
+    // The same in steps for a staff position; kFarAbove / kFarBelow from 171 EVPU on.
+    twobyte DistanceFromStaff(twobyte staffPos, twobyte* onLine) const;
+    tbool IsLineInStaff(twobyte staffPos) const;
+    // Top line 0, bottom line -8: five lines.
+    tbool IsStandardStaff() const;
+    // Whether the staff shows concert pitch: the document displays concert pitch, unless the staff
+    // transposes by whole octaves and the document keeps octave transpositions.
+    tbool IsDisplayConcertPitch() const;
+    // Whether a transposing clef shows (*clef: its clef index).
+    tbool HasTransposingClef(twobyte* clef) const;
+    // Hidden everywhere, or hidden in the score while the score is current.
+    tbool IsHidden() const;
+    // The hide-clef flag; else, past the start of the piece, the document's clef-only-on-first-
+    // system option.
+    tbool IsClefHidden() const;
+    // The staff's hide-time flag of the current view (score or parts); the masked bit.
+    utwobyte IsTimeSigHidden() const;
+    // Whether another view of the current document (the score too with includeScore) lists the
+    // staff. The view current before is current again afterwards.
+    tbool ExistsInAnotherPart(twobyte includeScore) const;
+
+    twobyte GetMeasure() const { return measure; }
+    fourbyte GetPosition() const { return position; }
+    TaviNamePos& FullNamePos() { return fullNamePos; }
+    TaviNamePos& AbbreviatedNamePos() { return abbrvNamePos; }
+    TaviDrumStaff& DrumStaff() { return drumStaff; }
+
+private:
+    bool HasLines() const;
+
+    twobyte measure = 0;        // measure of a virtual staff; 0 for a plain staff
+    fourbyte position = 0;      // EDU position of a virtual staff
+    tbool modifiable = 1;       // 1 plain staff, 0 virtual staff (Commit refuses)
+    tbool createThroughRaw = 0; // Create writes the raw staff record ('O\x06IS') instead
+    TaviNamePos fullNamePos;    // 'otNS' (or the style's), cmper = staff
+    TaviNamePos abbrvNamePos;   // 'otns' (or the style's), cmper = staff
+    TaviDrumStaff drumStaff;    // 'otDS' (or the style's), cmper = staff
+};

@@ -1,0 +1,323 @@
+// TaviStaff: lines and distances, concert pitch and transposing clefs, visibility, the staff at a
+// point, the staff record's dependents, and writing a staff (also through the raw staff record).
+#include "FrameworkTest.h"
+#include "ScoreRecords.h"
+
+#include "host/parts.h"
+#include "host/prefs.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "score/TaviStaff.h"
+#include "simhost/StaffLists.h"
+
+#include <gtest/gtest.h>
+
+using namespace score_records;
+using simhost::Host;
+
+namespace {
+
+class StaffTest : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        document = NewScore("Staves", 3, 4);
+    }
+
+    static fourbyte PendingCode() { return Tavi::pException ? Tavi::pException->GetCode() : 0; }
+    static std::string PendingText() {
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        return error ? error->GetText() : "";
+    }
+
+    // A staff wrapper over the given record (not stored).
+    static TaviStaff Over(const EDTStaffSpec2014& record) {
+        TaviStaff staff(1, 0);
+        static_cast<EDTStaffSpec2014&>(staff) = record;
+        return staff;
+    }
+    void SetConcertPitch(bool concert, bool keepOctaves) {
+        EDTPartPrefs part = Get<EDTPartPrefs>(document, tag::PartPrefs, Key(0xFFFE));
+        part.concertPitch = concert ? 0 : 1;
+        Put(document, tag::PartPrefs, Key(0xFFFE), part);
+        EDTPrefFI10Record misc{};
+        misc.keepOctaveTransposition = keepOctaves;
+        Put(document, tag::MiscPrefs, Key(10), misc);
+    }
+
+    int16_t document = 0;
+};
+
+TEST_F(StaffTest, LinesOfStandardCustomAndEmptyStaves) {
+    struct Row {
+        const char* sentence;
+        uint16_t lineMask, lines;
+        twobyte top, bottom;
+        bool standard;
+    } rows[] = {
+        {"five lines", 0, 5, 0, -8, true},
+        {"one line", 0, 1, 0, 0, false},
+        {"no lines", 0, 0, 0, 0, false},
+        {"custom: the line at +30 only", 0x0003, 0, 30, 30, false},
+        {"custom: lines at 0 and -4", kStaffCustomLines, 0x0005, 0, -4, false},
+        {"custom: lines at +2 and -30", kStaffCustomLines | (1 << 15), 1 << 15, 2, -30, false},
+    };
+    for (const Row& row : rows) {
+        EDTStaffSpec2014 record{};
+        record.lineMask = row.lineMask;
+        record.lines = row.lines;
+        const TaviStaff staff = Over(record);
+        EXPECT_EQ(staff.GetTopStaffLine(), row.top) << row.sentence;
+        EXPECT_EQ(staff.GetBotStaffLine(), row.bottom) << row.sentence;
+        EXPECT_EQ(staff.IsStandardStaff() != 0, row.standard) << row.sentence;
+    }
+}
+
+TEST_F(StaffTest, DistancesFromTheStaff) {
+    const TaviStaff five = Over(Staff(5));
+    struct Row {
+        twobyte position;
+        twobyte distance;
+        twobyte onLine;
+    } rows[] = {{-8, 0, 1}, {0, 0, 1}, {-3, 0, 0}, {-10, -2, 0}, {14, 14, 0}, {15, TaviStaff::kFarAbove, 0},
+                {-22, -14, 0}, {-23, TaviStaff::kFarBelow, 0}};
+    for (const Row& row : rows) {
+        twobyte onLine = 7;
+        EXPECT_EQ(five.DistanceFromStaff(row.position, &onLine), row.distance) << "position " << row.position;
+        EXPECT_EQ(onLine, row.onLine) << "position " << row.position;
+    }
+    EXPECT_EQ(five.EVPUDistanceFromStaff(13, nullptr), 13);
+    EXPECT_TRUE(five.IsLineInStaff(-4));
+
+    const TaviStaff none = Over(Staff(0));
+    EXPECT_EQ(none.EVPUDistanceFromStaff(0, nullptr), TaviStaff::kNoLinesAbove);
+    EXPECT_EQ(none.EVPUDistanceFromStaff(-1, nullptr), TaviStaff::kNoLinesBelow);
+    for (const twobyte position : {0, 2, -8})
+        EXPECT_FALSE(none.IsLineInStaff(position)) << "position " << position;
+    EXPECT_EQ(none.DistanceFromStaff(0, nullptr), TaviStaff::kFarAbove);
+    EXPECT_EQ(none.DistanceFromStaff(-1, nullptr), TaviStaff::kFarBelow);
+}
+
+TEST_F(StaffTest, ConcertPitchAndTransposingClefs) {
+    struct Row {
+        const char* sentence;
+        bool concert, keepOctaves;
+        uint16_t transposition;
+        bool showsConcert;
+    } rows[] = {
+        {"written pitch display", false, false, 0, false},
+        {"concert display, no transposition", true, true, 0, true},
+        {"an octave transposition kept at concert pitch", true, true, kTransposeSimple | 7, false},
+        {"an octave transposition not kept", true, false, kTransposeSimple | 7, true},
+        {"a second is never kept", true, true, kTransposeSimple | 1, true},
+        {"the key-change form's octave", true, true, 7 << 6, false},
+        {"two octaves down", true, true, kTransposeSimple | 0xF2, false},
+    };
+    for (const Row& row : rows) {
+        SetConcertPitch(row.concert, row.keepOctaves);
+        EDTStaffSpec2014 record = Staff();
+        record.transposition = row.transposition;
+        EXPECT_EQ(Over(record).IsDisplayConcertPitch() != 0, row.showsConcert) << row.sentence;
+    }
+
+    SetConcertPitch(false, false);
+    EDTStaffSpec2014 record = Staff();
+    record.transposition = kTransposeShowClef | kTransposeSimple | 1;
+    record.transposeClef = 3;
+    twobyte clef = -1;
+    EXPECT_TRUE(Over(record).HasTransposingClef(&clef));
+    EXPECT_EQ(clef, 3);
+    SetConcertPitch(true, false);
+    EXPECT_FALSE(Over(record).HasTransposingClef(&clef)) << "no transposing clef at concert pitch";
+}
+
+TEST_F(StaffTest, LayersUnderAlternateNotation) {
+    struct Row {
+        const char* sentence;
+        uint16_t word;
+        twobyte layer;
+        bool visible;
+    } rows[] = {
+        {"no alternate notation shows every layer", 0x0000, 2, true},
+        {"type 2 shows its layer", 0x0012, 1, true},
+        {"type 1 hides its layer", 0x0011, 1, false},
+        {"type 6 hides its layer", 0x0006, 0, false},
+        {"type 9 shows its layer", 0x0009, 0, true},
+        {"other layers hidden without bit 13", 0x0011, 2, false},
+        {"other layers shown with bit 13", 0x2011, 2, true},
+    };
+    for (const Row& row : rows) {
+        EDTStaffSpec2014 record = Staff();
+        record.altNotation = row.word;
+        EXPECT_EQ(Over(record).IsLayerVisible(row.layer) != 0, row.visible) << row.sentence;
+    }
+}
+
+TEST_F(StaffTest, HiddenStavesAndSignaturesPerView) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    EDTStaffSpec2014 record = Staff();
+    record.hideFlags = kStaffHiddenInScore;
+    record.displayFlags = kStaffDisplayHideTime;
+    EXPECT_TRUE(Over(record).IsHidden());
+    EXPECT_TRUE(Over(record).IsTimeSigHidden());
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    EXPECT_FALSE(Over(record).IsHidden()) << "hidden in the score only";
+    EXPECT_FALSE(Over(record).IsTimeSigHidden()) << "parts read their own flag";
+    record.partDisplayFlags = kStaffPartHideTime;
+    record.hideFlags = kStaffHiddenEverywhere;
+    EXPECT_TRUE(Over(record).IsHidden());
+    EXPECT_TRUE(Over(record).IsTimeSigHidden());
+}
+
+TEST_F(StaffTest, ClefsHideByFlagOrAfterTheFirstSystem) {
+    EDTStaffSpec2014 record = Staff();
+    record.displayFlags = kStaffDisplayHideClef;
+    EXPECT_TRUE(Over(record).IsClefHidden());
+    EXPECT_FALSE(TaviStaff(1, 3, 0).IsClefHidden()) << "the option is off";
+    auto misc = Get<EDTMiscDocPrefs>(document, tag::MiscDocPrefs, Key(0));
+    misc.clefOnlyOnFirstSystem = 1;
+    Put(document, tag::MiscDocPrefs, Key(0), misc);
+    EXPECT_TRUE(TaviStaff(1, 3, 0).IsClefHidden());
+    EXPECT_FALSE(TaviStaff(1, 1, 0).IsClefHidden()) << "the start of the piece keeps its clef";
+}
+
+TEST_F(StaffTest, AStaffInAnotherView) {
+    const int16_t part = Host::Get().AddPart(document, "Horns");
+    ASSERT_TRUE(simhost::SetStaffList(document, 0, {2}, part));
+    TaviStaff first(1, 0), second(2, 0);
+    EXPECT_FALSE(first.ExistsInAnotherPart(0));
+    EXPECT_TRUE(second.ExistsInAnotherPart(0));
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    EXPECT_TRUE(first.ExistsInAnotherPart(1)) << "the score counts when asked";
+    EXPECT_FALSE(first.ExistsInAnotherPart(0));
+    EXPECT_EQ(Host::Get().CurrentPart(document), part) << "the view current before is current again";
+}
+
+TEST_F(StaffTest, TheStaffAtAPointIsReadOnly) {
+    EDTMeasureFloat2014 own{};
+    own.floatFlags = kFloatTime;
+    PutMeasureFloat(document, 1, 2, own);
+    TaviStaff atPoint(1, 2, 0);
+    ASSERT_TRUE(atPoint.IsLoaded());
+    EXPECT_TRUE(atPoint.IsVirtual());
+    EXPECT_EQ(atPoint.GetTag(), tag::VirtualStaff);
+    EXPECT_EQ(atPoint.displayFlags, kStaffDisplayOwnTime);
+    EDataID id{};
+    EXPECT_EQ(atPoint.SetEDataID(id), 8);
+
+    Host::Get().ClearCallLog();
+    atPoint.lines = 1;
+    EXPECT_FALSE(atPoint.Commit());
+    EXPECT_EQ(PendingText(), "Cannot modify a virtual staff.");
+    EXPECT_EQ(Host::Get().CallCount("FX_SaveEData") + Host::Get().CallCount("FX_CreateEData"), 0u);
+    EXPECT_EQ(GetStaff(document, 1).lines, 5);
+}
+
+TEST_F(StaffTest, AStaffThatDoesNotLoadIsReported) {
+    TaviStaff missing(9, 2, 0);
+    EXPECT_FALSE(missing.IsLoaded());
+    ASSERT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "TaviStaff::TaviStaff");
+}
+
+TEST_F(StaffTest, DependentsFollowTheHostsRedirections) {
+    CurrEDTNamePos stylePosition{};
+    stylePosition.horizontal = 36;
+    Put(document, tag::StyleNamePos, Key(4), stylePosition);
+    EDTStaffSpec2014 record = GetStaff(document, 2);
+    record.namePosTag = uint16_t(tag::StyleNamePos & 0xFFFF);
+    record.namePosCmper = 4;
+    PutStaff(document, 2, record);
+    TaviStaff redirected(2, 0);
+    ASSERT_TRUE(redirected.Load());
+    EXPECT_EQ(redirected.FullNamePos().GetTag(), tag::StyleNamePos);
+    EXPECT_EQ(redirected.FullNamePos().GetCmper1(), 4);
+    EXPECT_TRUE(redirected.FullNamePos().IsLoaded());
+    EXPECT_EQ(redirected.FullNamePos().horizontal, 36);
+    EXPECT_EQ(redirected.AbbreviatedNamePos().GetTag(), tag::AbbreviatedNamePos);
+    EXPECT_EQ(redirected.AbbreviatedNamePos().GetCmper1(), 2);
+    EXPECT_EQ(redirected.DrumStaff().GetTag(), tag::DrumStaff);
+}
+
+TEST_F(StaffTest, CommitWritesTheRecordAndItsNamePositions) {
+    TaviStaff staff(1, 0);
+    ASSERT_TRUE(staff.Load());
+    staff.lines = 4;
+    staff.FullNamePos().vertical = -24;
+    ASSERT_TRUE(staff.Commit());
+    EXPECT_EQ(GetStaff(document, 1).lines, 4);
+    EXPECT_EQ(Get<CurrEDTNamePos>(document, tag::NamePos, Key(1)).vertical, -24);
+    EXPECT_FALSE(Has(document, tag::AbbreviatedNamePos, Key(1))) << "an empty position is not written";
+
+    TaviStaff again(1, 0);
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.Delete());
+    EXPECT_FALSE(Has(document, tag::Staff, Key(1)));
+    EXPECT_FALSE(Has(document, tag::NamePos, Key(1)));
+}
+
+TEST_F(StaffTest, APercussionStaffWithoutDrumStaffLosesItsFlag) {
+    TaviStaff staff(3, 0);
+    ASSERT_TRUE(staff.Load());
+    staff.staffFlags = kStaffPercussion;
+    ASSERT_TRUE(staff.Commit());
+    ASSERT_TRUE(staff.SaveDrumStaff());
+    EXPECT_EQ(GetStaff(document, 3).staffFlags & kStaffPercussion, 0);
+
+    staff.staffFlags = kStaffPercussion;
+    staff.DrumStaff().drumLibrary = 12;
+    ASSERT_TRUE(staff.Commit());
+    ASSERT_TRUE(staff.SaveDrumStaff());
+    EXPECT_EQ(Get<EDTDrumStaff2010>(document, tag::DrumStaff, Key(3)).drumLibrary, 12);
+    TaviStaff reread(3, 0);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_TRUE(reread.DrumStaff().IsLoaded());
+    reread.staffFlags = 0;
+    ASSERT_TRUE(reread.SaveDrumStaff());
+    EXPECT_FALSE(Has(document, tag::DrumStaff, Key(3))) << "a staff that is no longer percussion loses its drum staff";
+}
+
+TEST_F(StaffTest, CreatingThroughTheRawRecordWritesItsFirstBytes) {
+    TaviStaff staff(7, 1);
+    staff.lines = 5;
+    staff.staffFlags = kStaffTab;
+    staff.partDisplayFlags = kStaffPartHideTime; // past the raw record's bytes
+    ASSERT_TRUE(staff.Commit());
+    ASSERT_TRUE(Has(document, tag::Staff, Key(7)));
+    const EDTStaffSpec2014 stored = GetStaff(document, 7);
+    EXPECT_EQ(stored.lines, 5);
+    EXPECT_EQ(stored.staffFlags, kStaffTab);
+    EXPECT_EQ(stored.partDisplayFlags, 0);
+    EXPECT_TRUE(staff.IsLoaded());
+    EXPECT_EQ(staff.partDisplayFlags, 0) << "read back from the host";
+
+    TaviStaff plain(8, 0);
+    plain.lines = 5;
+    plain.partDisplayFlags = kStaffPartHideTime;
+    ASSERT_TRUE(plain.Commit());
+    EXPECT_EQ(GetStaff(document, 8).partDisplayFlags, kStaffPartHideTime);
+}
+
+TEST_F(StaffTest, CopyingRecordBytesKeepsTheStaffsOwnReferences) {
+    TaviStaff staff(1, 0);
+    staff.fullNameID = 3;
+    staff.abbrvNameID = 4;
+    staff.fretInstID = 5;
+    staff.namePosCmper = 6;
+    EDTStaffSpec2014 source = Staff(1);
+    source.fullNameID = 30;
+    source.namePosCmper = 60;
+    source.transposition = 0x2001;
+    staff.CopyButSaveIDs(&source, sizeof source);
+    EXPECT_EQ(staff.lines, 1);
+    EXPECT_EQ(staff.transposition, 0x2001);
+    EXPECT_EQ(staff.fullNameID, 3);
+    EXPECT_EQ(staff.abbrvNameID, 4);
+    EXPECT_EQ(staff.fretInstID, 5);
+    EXPECT_EQ(staff.namePosCmper, 6);
+    staff.InitForPutSerialized();
+    EXPECT_EQ(staff.lines, 0);
+    EXPECT_EQ(staff.fullNameID, 3);
+}
+
+} // namespace

@@ -220,6 +220,8 @@ tbool TaviEntryDetail::CanDeleteEmpty() const {
 }
 
 tbool TaviEntryDetail::Commit(TaviEntryPtr& target) {
+    // Without entries the record counts as absent: there is nothing to write.
+    if (!HasEntries()) return 1;
     bool deleteWrongStem = false;
     if (!keepIfEmpty && CanDeleteEmpty()) {
         if (IsEmpty()) return loaded ? Delete(target) : tbool(1);
@@ -227,7 +229,6 @@ tbool TaviEntryDetail::Commit(TaviEntryPtr& target) {
     }
     const tbool written = loaded ? Save() : Create();
     if (!written) return 0;
-    if (!HasEntries()) return written;
     if (deleteWrongStem && !DeleteWrongStem()) return 0;
     if (SetFlagOnCommit()) SetFlag(target);
     return written;

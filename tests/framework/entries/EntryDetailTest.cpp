@@ -159,6 +159,9 @@ TEST_F(EntryDetailTest, WalksStopOnAnEntryWithoutFrame) {
     EXPECT_TRUE(tuplet.ClearDetail(none, &changed, deleted));
     EXPECT_EQ(deleted, 0);
     EXPECT_TRUE(tuplet.Commit(none)); // writes are treated as absent
+    tuplet.number = 3;
+    EXPECT_TRUE(tuplet.Commit(none));
+    EXPECT_TRUE(tuplet.Delete(none));
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 

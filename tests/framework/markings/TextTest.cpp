@@ -253,7 +253,8 @@ TEST_F(Texts, FirstFontIsReadAndReplacedOnlyWhenItDiffers) {
 
     TaviText plain(W(u"Cantabile"), tag::BlockText);
     ETextStyle style{};
-    const eUniChar16* text = W(u"Cantabile");
+    const std::u16string cantabile = u"Cantabile";
+    const eUniChar16* text = W(cantabile);
     EXPECT_EQ(TaviUtil::ZEPH_ParseLeadingFontCaretCommands(style, text, tag::BlockText, nullptr, nullptr), text)
         << "a text without font commands answers its own start";
     EXPECT_TRUE(block.TextHasSameFirstFontAndFollowingText(block));

@@ -248,9 +248,9 @@ TEST_F(DocumentsAndViews, WindowOfADocumentIsFoundAndItsUrlIsOwnedByTheCopy) {
         EXPECT_EQ(window.Info().document, first);
         TaviExDocWindow copy(window);
         window = TaviExDocWindow();
-        ASSERT_NE(copy.Info().path.url, nullptr);
-        EXPECT_EQ(platform::UrlString(static_cast<platform::Url*>(copy.Info().path.url)),
-                  "file:///scores/First%20Draft.musx");
+        void* const url = copy.Info().path.url; // a packed field: read, never bound
+        ASSERT_NE(url, nullptr);
+        EXPECT_EQ(platform::UrlString(static_cast<platform::Url*>(url)), "file:///scores/First%20Draft.musx");
         EXPECT_EQ(window.Load1stForDocument(42), 0) << "no window shows that document";
     }
 }

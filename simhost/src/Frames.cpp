@@ -382,15 +382,18 @@ void ReportUnfreedFrames() {
         S().ReportMisuse("FX_LoadTGF", line);
 }
 
+void PutCellEntries(DocumentContent& content, const FrameKey& key, CellEntries entries) {
+    NormalizeEntries(content.frames, entries.data(), int16_t(entries.size()));
+    StoreCell(content, key, std::move(entries));
+}
+
 bool PutEntries(int16_t document, int16_t staff, int16_t measure, int16_t layer, const std::vector<EXENTRY>& entries) {
     Document* found = S().Find(document);
     if (!found || staff < 1 || measure < 1 || layer < 0 || layer >= kStoredCellLayers) return false;
     if (entries.size() > size_t(kMaxFrameEntries)) return false;
     for (const EXENTRY& entry : entries)
         if (entry.noteCount < 0 || entry.noteCount > kMaxNotesPerEntry) return false;
-    CellEntries copy = entries;
-    NormalizeEntries(found->content.frames, copy.data(), int16_t(copy.size()));
-    StoreCell(found->content, {staff, measure, layer}, std::move(copy));
+    PutCellEntries(found->content, {staff, measure, layer}, entries);
     return true;
 }
 

@@ -78,6 +78,10 @@ void SetFrameEntries(EXTGF2005a& frame, const EXENTRY* entries, size_t count);
 // the document's tuplet records, by the timing rules above.
 void TimeFrame(EXTGF2005a& frame, const RecordStore& records);
 
+// Stores the entries of a cell layer in content as FX_SaveTGF does (new entry numbers and note
+// ids, notes lowest first; the cell record follows).
+void PutCellEntries(struct DocumentContent& content, const FrameKey& key, CellEntries entries);
+
 // Adds the report of every frame never freed to the host's misuse list (the fixture's end-of-test check).
 void ReportUnfreedFrames();
 

@@ -4,6 +4,7 @@
 #include "Documents.h"
 #include "HostState.h"
 #include "ScorePreferences.h"
+#include "FramesFile.h"
 #include "ScoreStructureFile.h"
 #include "ViewRecords.h"
 
@@ -114,6 +115,8 @@ struct ParsedScore {
     RecordStore records;
     std::map<int16_t, RecordStore> partRecords; // by part id: each part's own records
     std::map<int16_t, PartDefinitionFields> partDefinitions; // by part id: list position and name block
+    std::optional<std::vector<std::u16string>> fonts;         // the font table; nullopt: a new document's
+    FrameStore frames; // entries and notes per cell layer (FramesFile.h)
 };
 
 bool ReadRecord(Reader& reader, const json& record, RecordStore& records);
@@ -211,9 +214,12 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
 
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     if (!file.is_object()) return reader.Fail("a score file is a JSON object");
-    if (!reader.OnlyKeys(file, {"title", "staves", "measures", "parts", "selection", "preferences", "records"},
+    if (!reader.OnlyKeys(file,
+                         {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries", "fonts"},
                          "score"))
         return false;
+    if (file.contains("fonts"))
+        if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail(*bad);
     if (file.contains("title")) {
         if (!file["title"].is_string()) return reader.Fail("\"title\" is not text");
         score.title = file["title"].get<std::string>();
@@ -234,6 +240,7 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
             if (!ReadRecord(reader, record, score.records)) return false;
     }
     if (!ReadScoreStructure(file, score.records, reader.error)) return false;
+    if (!ReadFrames(file, score.frames, reader.error)) return false;
     return CheckPartCopies(reader, score);
 }
 
@@ -306,8 +313,10 @@ ScoreLoadResult LoadScore(const json& file) {
     Document& document = *host.Internal().Find(id);
     AddMissingDefaultPreferences(score.records);
     document.content.records = std::move(score.records);
+    if (score.fonts) document.content.fonts = std::move(*score.fonts);
     document.content.staves = score.staves;
     document.content.measures = score.measures;
+    InstallFrames(document.content, std::move(score.frames));
     document.content.parts = std::move(score.partRecords);
     document.parts = std::move(score.parts);
     PutPartDefinitions(document, score.partDefinitions);
@@ -348,7 +357,7 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
-    return {{"title", found->title},
+    json score = {{"title", found->title},
             {"staves", StavesJson(found->content)},
             {"measures", MeasuresJson(found->content)},
             {"parts", parts},
@@ -356,6 +365,11 @@ json SaveScore(int16_t document) {
             {"preferences", PreferenceRecordsJson(found->content.records)},
             {"records", RecordsJson(WithoutPartDefinitions(
                             *found, WithoutReadableScoreStructure(WithoutReadablePreferences(found->content.records))))}};
+    // A font table only when it is not a new document's.
+    if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
+    // Entries only when the document has some, so that files without music stay as they were.
+    if (!found->content.frames.cells.empty()) score["entries"] = FramesJson(found->content.frames);
+    return score;
 }
 
 bool SaveScoreFile(int16_t document, const std::string& path) {

@@ -261,3 +261,72 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupRow{"no entry and no fallback", 3000, kAny, 0, 0, 0, 0, -1}));
 
 } // namespace
+
+namespace {
+
+using FramesScoreFile = EntryTest;
+
+TEST_F(FramesScoreFile, EntriesAndNotesRoundTripThroughTheReadableForm) {
+    const nlohmann::json entries = nlohmann::json::parse(R"([
+        {"staff": 1, "measure": 1, "layer": 0, "list": [
+            {"number": 7, "duration": 1024, "launchesVoice2": true,
+             "notes": [{"pitch": 0, "id": 1}, {"pitch": 2, "alteration": -1, "id": 2, "tie": "start"}]},
+            {"number": 8, "duration": 1024, "voice2": true, "rest": true},
+            {"number": 9, "duration": 256, "grace": true, "beamStart": true, "notes": [{"pitch": 4, "id": 1, "flags": 33554432}]},
+            {"number": 10, "duration": 3072, "flags": 32768, "flags2": 64, "hOffset": -12,
+             "notes": [{"pitch": 2, "id": 1, "tie": "end"}]}]},
+        {"staff": 2, "measure": 2, "layer": 1, "list": [{"number": 11, "duration": 4096, "rest": true}]}])");
+    const auto loaded = simhost::LoadScore({{"title", "Round trip"},
+                                            {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+                                            {"measures", nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}})},
+                                            {"entries", entries}});
+    ASSERT_TRUE(loaded) << loaded.error;
+    const nlohmann::json saved = simhost::SaveScore(loaded.document);
+    EXPECT_EQ(saved["entries"], entries);
+    const auto again = simhost::LoadScore(saved);
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(simhost::SaveScore(again.document)["entries"], entries);
+
+    // The frame shows what the file says.
+    const TaviTGFPtr frame(1, 1, 0, loaded.document);
+    ASSERT_EQ(frame.EntryCount(), 4);
+    EXPECT_TRUE(frame.Entry(1).IsVoice2());
+    EXPECT_TRUE(frame.Entry(2).IsGrace());
+    EXPECT_EQ(uint32_t{frame.GetTGF()->entries[3].notes[0].flags}, kNoteTieEnd);
+    const TaviTGFPtr other(2, 2, 1, loaded.document);
+    EXPECT_EQ(other.EntryCount(), 1);
+    EXPECT_FALSE(other.IsMultiLayer());
+}
+
+TEST_F(FramesScoreFile, MalformedEntriesAreRefused) {
+    const char* const cases[] = {
+        R"([{"staff": 1, "measure": 1, "list": [{"duration": 1024, "notes": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]}]}])",
+        R"([{"staff": 1, "measure": 1, "layer": 9, "list": []}])",
+        R"([{"staff": 1, "list": []}])",
+        R"([{"staff": 1, "measure": 1, "list": [{"duration": 70000}]}])",
+        R"([{"staff": 1, "measure": 1, "list": [{"notes": [{"tie": "sideways"}]}]}])",
+    };
+    for (const char* text : cases) {
+        const auto loaded = simhost::LoadScore({{"entries", nlohmann::json::parse(text)}});
+        EXPECT_FALSE(loaded) << text;
+        EXPECT_FALSE(loaded.error.empty()) << text;
+    }
+}
+
+TEST_F(FramesScoreFile, ACancelledEditRestoresTheEntries) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const eUniChar16 name[] = {u'E', 0};
+    ASSERT_TRUE(FX_StartFinaleEdit_UTF16(name, kHostInterfaceVersion));
+    {
+        TaviTGFPtr frame(1, 1, 0, doc);
+        ASSERT_TRUE(FX_InsertEXENTRY(frame.GetTGF(), 0, 2, kHostInterfaceVersion));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    EXPECT_NE(simhost::DocumentJson(doc), before);
+    ASSERT_TRUE(FX_CancelFinaleEdit(kHostInterfaceVersion));
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
+} // namespace

@@ -177,6 +177,11 @@ tbool FX_SetCurrentPartInView(twobyte part, ufourbyte) {
     return Host::Get().SetCurrentPart(S().current, part);
 }
 
+twobyte FX_CountParts(ufourbyte) {
+    const Document* document = S().RequireDocument("FX_CountParts");
+    return document ? twobyte(document->parts.size()) : 0;
+}
+
 tbool FX_RedrawMusic(const EREGION* region, ufourbyte) {
     if (!S().RequireDocument("FX_RedrawMusic")) return false;
     DocumentServices::Get().Internal().redraws.push_back(

@@ -4,6 +4,8 @@
 #include "HostState.h"
 #include "simhost/Documents.h"
 
+#include <nlohmann/json.hpp>
+
 #include <deque>
 #include <map>
 #include <optional>
@@ -32,5 +34,11 @@ struct PartDefinitionFields {
 std::optional<PartDefinitionFields> PartDefinitionOf(const Document& document, int16_t part);
 RecordStore WithoutPartDefinitions(const Document& document, const RecordStore& records);
 void PutPartDefinitions(Document& document, const std::map<int16_t, PartDefinitionFields>& definitions);
+
+// Score files: the font table as a list of names (font n is entry n - 1), null when it is the
+// table a new document has; and the reading of such a list (an error message when it is not a
+// list of distinct names of 1 to 511 UTF-16 units, at most 0xFFFE of them).
+nlohmann::json FontTableJson(const DocumentContent& content);
+std::optional<std::string> ReadFontTable(const nlohmann::json& value, std::vector<std::u16string>& fonts);
 
 } // namespace simhost

@@ -1,6 +1,8 @@
 // Fonts of the simulated host's documents: the font table and the font dialog.
 #include "Documents.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +45,28 @@ std::optional<FontDialogAnswer> NextFontDialogAnswer() {
 void AddDocumentFonts(DocumentContent& content) {
     for (const char16_t* name : kDefaultFontNames)
         content.fonts.emplace_back(name);
+}
+
+nlohmann::json FontTableJson(const DocumentContent& content) {
+    const std::vector<std::u16string> defaults(kDefaultFontNames.begin(), kDefaultFontNames.end());
+    if (content.fonts == defaults) return nullptr;
+    nlohmann::json names = nlohmann::json::array();
+    for (const auto& name : content.fonts)
+        names.push_back(platform::text::Utf16ToUtf8(name).value_or("?"));
+    return names;
+}
+
+std::optional<std::string> ReadFontTable(const nlohmann::json& value, std::vector<std::u16string>& fonts) {
+    constexpr size_t kMaxFonts = 0xFFFE, kMaxNameUnits = 511;
+    if (!value.is_array() || value.size() > kMaxFonts) return "\"fonts\" is not a list of at most 65534 names";
+    fonts.clear();
+    for (const auto& entry : value) {
+        const auto name = entry.is_string() ? platform::text::Utf8ToUtf16(entry.get<std::string>()) : std::nullopt;
+        if (!name || name->empty() || name->size() > kMaxNameUnits) return "a font name is not text of 1 to 511 units";
+        if (std::find(fonts.begin(), fonts.end(), *name) != fonts.end()) return "a font name is given twice";
+        fonts.push_back(*name);
+    }
+    return std::nullopt;
 }
 
 uint16_t DocumentServices::AddFont(int16_t document, const std::u16string& name) {

@@ -10,6 +10,7 @@
 // Tags are four characters, a byte outside the printable range written \xNN; the key lists the
 // significant fields of the tag's key form (host/tags.h; an entry number counts as one field);
 // bytes are lower-case hex. Output is sorted (records by tag, then key) so that files diff.
+// "fonts" (left out when it is a new document's table) lists the font names by number from 1.
 // A part's "position" (its place in part lists, default its id) and "nameBlock" (the text block of
 // its name, left out when 0) are its part definition record ('otpD'), which "records" then omits.
 // A part's "records" (left out when it has none) are its own: its pages, systems and other per-view

@@ -20,6 +20,14 @@ public:
     TaviEntryDetail* Clone() const override { return new TupletDetail(*this); }
 };
 
+// Tuplets told apart by their number, so that identical ones are matched one to one.
+class KeyedTupletDetail : public TupletDetail {
+public:
+    using TupletDetail::TupletDetail;
+    ufourbyte IdentityKey() const override { return ufourbyte(number); }
+    TaviEntryDetail* Clone() const override { return new KeyedTupletDetail(*this); }
+};
+
 // A small record under the two beam-extension tags (upward and downward stem), one flag.
 struct TestBeamExtension {
     int16_t left;  // EVPU
@@ -251,6 +259,24 @@ TEST_F(EntryDetailTest, CopyBetweenDocumentsThroughTheCache) {
     ASSERT_TRUE(onRest.CopyDetail(sourceDetail, rest, 1, 1, 0, &changed, 0));
     EXPECT_EQ(Count(onRest), 0);
     EXPECT_FALSE(Flags(rest) & kEntryTupletStart);
+}
+
+TEST_F(EntryDetailTest, IdenticalDetailsWithOneKeyAreMatchedOneToOne) {
+    OpenWithEntries();
+    TaviTGFPtr frame(1, 1, 0, 0);
+    TaviEntryPtr from = frame.Entry(0);
+    TaviEntryPtr to = frame.Entry(1);
+    AddTuplet(from, 3);
+    AddTuplet(from, 3);
+    AddTuplet(to, 3);
+    KeyedTupletDetail source(from, -1);
+    KeyedTupletDetail target(to, -1);
+    twobyte changed = 0;
+    ASSERT_TRUE(target.CopyDetail(source, to, 1, 0, 0, &changed, 0));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Count(target), 2);
+    ASSERT_TRUE(target.CopyDetail(source, to, 1, 0, 0, &changed, 0));
+    EXPECT_EQ(Count(target), 2);
 }
 
 TEST_F(EntryDetailTest, FlagOnlyKindsCopyTheirBits) {

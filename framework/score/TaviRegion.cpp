@@ -4,6 +4,7 @@
 
 #include "host/functions.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -288,6 +289,16 @@ EMUSICPOINT TaviRegion::MusicPointOfMeasAtSlot(twobyte measure, twobyte slot) co
     EMUSICPOINT point = start;
     point.slot = slot;
     return point;
+}
+
+fourbyte TaviRegion::SetFirstDuraPos(fourbyte position, twobyte staff) {
+    const TaviDocSwitch scope(*this);
+    TaviMeas measure(utwobyte(start.meas), 0);
+    if (!measure.Load()) return 0;
+    fourbyte limit = GetMeasureDuration(staff, start.meas);
+    if (start.meas == end.meas) limit = std::min<fourbyte>(limit, end.pos);
+    if (position < limit) start.pos = position;
+    return limit;
 }
 
 void TaviRegion::AddEDUToEndAndExtendIfNeeded() {

@@ -124,6 +124,10 @@ public:
     tbool IsFullMeasureSelected(twobyte measure) const;
     // The start point with slot replaced in the start measure; else {start list, slot, measure, 0}.
     EMUSICPOINT MusicPointOfMeasAtSlot(twobyte measure, twobyte slot) const;
+    // Moves the start to position when it lies before the start measure's duration on staff (and,
+    // in a one-measure region, before the end position). Answers that limit; 0 when the start
+    // measure does not load.
+    fourbyte SetFirstDuraPos(fourbyte position, twobyte staff);
     // Grows the end by one EDU; an end that leaves its measure (or was 0x7FFFFFFF) moves to
     // position 0 of the next measure when the document has one.
     void AddEDUToEndAndExtendIfNeeded();
@@ -245,6 +249,10 @@ public:
     // Scrolls the host to the start measure on the start slot's staff (a second time when the
     // window is not in page view); with select set also makes the region the host's selection.
     void ScrollInView(tbool select) const;
+
+    // The region covers the whole document: list 0 from slot 1 and measure 1 position 0 to the
+    // end of a last measure and the last staff.
+    tbool IsWholeDocument() const;
 
     twobyte PartID() const { return m_partID; }
     twobyte PageView() const { return m_pageView; }

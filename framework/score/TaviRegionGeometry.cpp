@@ -4,6 +4,7 @@
 
 #include "host/functions.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
 
 #include <algorithm>
 #include <compare>
@@ -235,6 +236,13 @@ void TaviRegion::GetMeasRange(EXMEASRANGE& range) const {
     range.startPos = start.pos;
     range.endMeas = end.meas;
     range.endPos = end.pos;
+}
+
+tbool TaviRegion::IsWholeDocument() const {
+    if (start.meas > 1 || start.pos > 0 || end.pos != kEndOfMeasure || start.iuList != 0 || start.slot > 1) return 0;
+    const TaviDocSwitch scope(*this);
+    TaviMeas after(utwobyte(end.meas + 1), 0);
+    return !after.Load() && Slot2Inst(twobyte(end.slot + 1)) == 0;
 }
 
 // --- The host's view ---

@@ -305,6 +305,30 @@ TEST_F(RegionTest, AFailedShiftLeavesTheRegionAsItWas) {
     EXPECT_EQ(Span(region), "6:0-6:4095");
 }
 
+TEST_F(RegionTest, TheWholeDocumentRunsFromTheFirstToTheLastMeasureAndStaff) {
+    struct Row {
+        const char* sentence;
+        EREGION points;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"every staff and measure", Points(0, 1, 1, 0, 4, 6, kEnd), true},
+        {"a staff left below", Points(0, 1, 1, 0, 3, 6, kEnd), false},
+        {"a measure left after", Points(0, 1, 1, 0, 4, 5, kEnd), false},
+        {"ending at the last EDU, not the end", Points(0, 1, 1, 0, 4, 6, 4095), false},
+        {"starting after position 0", Points(0, 1, 1, 1, 4, 6, kEnd), false},
+        {"starting at slot 2", Points(0, 2, 1, 0, 4, 6, kEnd), false},
+        {"a staff set holding every staff", Points(kSet1, 1, 1, 0, 4, 6, kEnd), false},
+    };
+    ASSERT_TRUE(simhost::SetStaffList(document_, kSet1, {1, 2, 3, 4}));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TaviRegion region;
+        region.Init(&row.points);
+        EXPECT_EQ(bool(region.IsWholeDocument()), row.whole);
+    }
+}
+
 TEST_F(RegionTest, ScrollingShowsTheStartAndCanSelectTheRegion) {
     TaviRegion region;
     const EREGION points = Points(kSet1, 2, 3, 0, 2, 4, kEnd); // staff 2

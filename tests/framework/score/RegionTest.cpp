@@ -409,6 +409,31 @@ TEST_F(RegionTest, AddingAnEduToTheEndMovesIntoTheNextMeasureWhenTheDocumentHasO
     }
 }
 
+TEST_F(RegionTest, TheFirstPositionStaysInsideTheStartMeasureOnTheStaff) {
+    struct Row {
+        const char* sentence;
+        TaviRegion region;
+        fourbyte position;
+        int16_t staff;
+        fourbyte limit;
+        const char* span;
+    };
+    const Row rows[] = {
+        {"inside the 3/4", Span(2, 0, 4, kEnd), 1000, 1, 3072, "2:1000-4:end"},
+        {"past the staff's own 3/8", Span(2, 0, 4, kEnd), 2000, 2, 1536, "2:0-4:end"},
+        {"inside the staff's own 3/8", Span(2, 0, 4, kEnd), 1535, 2, 1536, "2:1535-4:end"},
+        {"one measure: not past its end position", Span(3, 0, 3, 1000), 1500, 1, 1000, "3:0-3:1000"},
+        {"one measure: before its end position", Span(3, 0, 3, 1000), 500, 1, 1000, "3:500-3:1000"},
+        {"a measure the document lacks", Span(9, 0, 9, kEnd), 10, 1, 0, "9:0-9:end"},
+    };
+    for (Row row : rows) {
+        SCOPED_TRACE(row.sentence);
+        EXPECT_EQ(row.region.SetFirstDuraPos(row.position, row.staff), row.limit);
+        EXPECT_EQ(Span(row.region), row.span);
+    }
+    EXPECT_EQ(Tavi::pException, nullptr); // a measure that does not load is no error
+}
+
 TEST_F(RegionTest, TheDurationCacheAnswersForTheMeasuresItHolds) {
     TaviRegion region = Span(2, 0, 3, kEnd);
     region.DuraCacheCreate();

@@ -66,5 +66,4 @@ private:
 
     TaviEntryPtr entry;    // the note's entry (its frame copied by TaviTGFPtr's rule)
     twobyte noteSlot = -1; // index into the entry's notes; -1 = null note
-    fourbyte reserved = 0; // always 0
 };

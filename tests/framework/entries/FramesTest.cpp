@@ -28,7 +28,8 @@ TEST_F(FramesTest, LoadsAndFreesBalanceUnderCopiesAndAssignments) {
         assigned = owner;
         EXPECT_NE(assigned.GetTGF(), owner.GetTGF());
         EXTGF2005a* kept = owner.GetTGF();
-        owner = owner;
+        const TaviTGFPtr& self = owner; // assignment to itself keeps the frame
+        owner = self;
         EXPECT_EQ(owner.GetTGF(), kept);
         const TaviTGFPtr sharing(kept, 0);
         const TaviTGFPtr sharedCopy(sharing);

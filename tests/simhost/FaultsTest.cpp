@@ -65,12 +65,14 @@ TEST_F(Faults, FailCallFailsTheMatchingCallsAndChangesNothing) {
         document_ = Host::Get().NewDocument(row.sentence);
         Host::Get().ClearFaults();
         Host::Get().FailCall("FX_CreateEData", row.tag, row.callNumber);
+        // A new document already holds the host's default preference records.
+        const size_t before = Host::Get().RecordCount(document_, 0);
         size_t created = 0;
         for (size_t i = 0; i < row.calls.size(); ++i) {
             EXPECT_EQ(CreateThroughLookup(row.calls[i], uint16_t(i + 1)), row.expected[i]) << "call " << i + 1;
             created += row.expected[i];
         }
-        EXPECT_EQ(Host::Get().RecordCount(document_, 0), created);
+        EXPECT_EQ(Host::Get().RecordCount(document_, 0), before + created);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "host/functions.h"
 #include "records/TaviEnigmaCache.h"
-#include "records/TaviPseudoPref.h"
 #include "runtime/TaviException.h"
 
 #include <algorithm>
@@ -18,15 +17,6 @@ constexpr twobyte kPercentWord = 2;
 // The host's layer count (0 when the host does not say).
 size_t HostLayerCount() {
     return size_t(std::max<twobyte>(FX_GetMaxLayers(kHostInterfaceVersion), 0));
-}
-
-// The document's clef-change percent: the clef page's, read with document current.
-// (TaviDoc will answer it itself; until then the cell reads the page here.)
-twobyte DocumentClefChangePercent(const TaviDoc& document) {
-    const TaviDocSwitch here(document);
-    TaviClefPrefs page;
-    if (!page.Load()) return TaviLoadEDataFailed("TaviDoc::ClefChangePercent", tag::ClefPrefs).Raise();
-    return page.clefChangePercent;
 }
 
 // The cell's flags with the display flags of the clef change in force at its end.
@@ -108,11 +98,11 @@ tbool TaviGfhold::IsSame(const TaviEnigmaData& other, TaviEnigmaCache&) const {
 
 void TaviGfhold::SetClefPercent(twobyte percent) {
     clefPercent = percent;
-    if (percent != DocumentClefChangePercent(*this)) SetFlag(kGfholdClefPercent);
+    if (percent != ClefChangePercent()) SetFlag(kGfholdClefPercent);
 }
 
 void TaviGfhold::ClearClefPercent() {
-    clefPercent = DocumentClefChangePercent(*this);
+    clefPercent = ClefChangePercent();
     ClearFlag(kGfholdClefPercent);
 }
 

@@ -1,5 +1,8 @@
 #include "records/TaviMetricsCache.h"
 
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "host/frames.h"
 #include "host/tags.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/TaviException.h"
@@ -29,29 +32,45 @@ void TaviMetricsCache::InitCache() {
     m_sxInstIsInSpecPart = 0;
 }
 
-tbool TaviMetricsCache::GetMeasMetFromCache(const TaviMeasMetricsKey& key, EMeasureMetrics& out) {
-    const auto found = g_mmCache.find(key);
+std::optional<TaviMeasMetricsKey> TaviMetricsCache::KeyOf(const TaviTGFPtr& frame) {
+    const EXTGF2005a* tgf = frame.GetTGF();
+    if (!tgf) return std::nullopt;
+    return TaviMeasMetricsKey{frame.GetDoc().GetDocumentID(), tgf->staff, tgf->measure};
+}
+
+std::optional<TaviEntryMetricsKey> TaviMetricsCache::KeyOf(const TaviEntryPtr& entry) {
+    const auto frame = KeyOf(entry.GetTGFPtr());
+    if (!frame || !entry.IsValid()) return std::nullopt;
+    return TaviEntryMetricsKey{frame->document, frame->staff, frame->measure, fourbyte(entry.GetEntryNumber())};
+}
+
+tbool TaviMetricsCache::GetMeasMetFromCache(const TaviTGFPtr& frame, EMeasureMetrics& out) {
+    const auto key = KeyOf(frame);
+    const auto found = key ? g_mmCache.find(*key) : g_mmCache.end();
     if (found == g_mmCache.end()) return 0;
     out = EMeasureMetrics{};
     std::memcpy(&out, found->second.bytes, kCachedMeasureBytes);
     return 1;
 }
 
-void TaviMetricsCache::PutMeasMetInCache(const TaviMeasMetricsKey& key, const EMeasureMetrics& metrics) {
+void TaviMetricsCache::PutMeasMetInCache(const TaviTGFPtr& frame, const EMeasureMetrics& metrics) {
+    const auto key = KeyOf(frame);
+    if (!key) return;
     MeasureBlock block;
     std::memcpy(block.bytes, &metrics, kCachedMeasureBytes);
-    g_mmCache[key] = block;
+    g_mmCache[*key] = block;
 }
 
-tbool TaviMetricsCache::GetEntryMetFromCache(const TaviEntryMetricsKey& key, EEntryMetrics& out) {
-    const auto found = g_emCache.find(key);
+tbool TaviMetricsCache::GetEntryMetFromCache(const TaviEntryPtr& entry, EEntryMetrics& out) {
+    const auto key = KeyOf(entry);
+    const auto found = key ? g_emCache.find(*key) : g_emCache.end();
     if (found == g_emCache.end()) return 0;
     out = found->second;
     return 1;
 }
 
-void TaviMetricsCache::PutEntryMetInCache(const TaviEntryMetricsKey& key, const EEntryMetrics& metrics) {
-    g_emCache[key] = metrics;
+void TaviMetricsCache::PutEntryMetInCache(const TaviEntryPtr& entry, const EEntryMetrics& metrics) {
+    if (const auto key = KeyOf(entry)) g_emCache[*key] = metrics;
 }
 
 utwobyte TaviMetricsCache::SpecPartExtractionCmper(twobyte document) {

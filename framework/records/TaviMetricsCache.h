@@ -11,6 +11,10 @@
 
 #include <compare>
 #include <map>
+#include <optional>
+
+class TaviEntryPtr;
+class TaviTGFPtr;
 
 // Measure metrics are filed by document, staff and measure (of the frame they were taken for).
 struct TaviMeasMetricsKey {
@@ -39,12 +43,14 @@ public:
     // Empties both caches and forgets the memos.
     static void InitCache();
 
-    // The cached metrics of key (true), or false. A measure's cached block has zeros from +68 on.
-    static tbool GetMeasMetFromCache(const TaviMeasMetricsKey& key, EMeasureMetrics& out);
-    // Stores (or replaces) the metrics of key.
-    static void PutMeasMetInCache(const TaviMeasMetricsKey& key, const EMeasureMetrics& metrics);
-    static tbool GetEntryMetFromCache(const TaviEntryMetricsKey& key, EEntryMetrics& out);
-    static void PutEntryMetInCache(const TaviEntryMetricsKey& key, const EEntryMetrics& metrics);
+    // The cached metrics of the frame's document, staff and measure (true), or false. A measure's
+    // cached block has zeros from +68 on. An empty frame has none.
+    static tbool GetMeasMetFromCache(const TaviTGFPtr& frame, EMeasureMetrics& out);
+    // Stores (or replaces) the metrics of the frame's document, staff and measure.
+    static void PutMeasMetInCache(const TaviTGFPtr& frame, const EMeasureMetrics& metrics);
+    // The same for an entry: its frame's document, staff and measure, and its entry number.
+    static tbool GetEntryMetFromCache(const TaviEntryPtr& entry, EEntryMetrics& out);
+    static void PutEntryMetInCache(const TaviEntryPtr& entry, const EEntryMetrics& metrics);
 
     // The staff list of document's special part extraction ('pfMS' +80, from the part options).
     // When the record cannot be read: TaviLoadEDataFailed and 0xFFFF. The current document is the
@@ -54,6 +60,9 @@ public:
     static tbool IsInstInSpecPartExtraction(twobyte document, utwobyte staff);
 
 private:
+    static std::optional<TaviMeasMetricsKey> KeyOf(const TaviTGFPtr& frame);
+    static std::optional<TaviEntryMetricsKey> KeyOf(const TaviEntryPtr& entry);
+
     struct MeasureBlock {
         unsigned char bytes[kCachedMeasureBytes];
     };

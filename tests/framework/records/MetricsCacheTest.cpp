@@ -1,6 +1,9 @@
 // The metrics cache and the special-part-extraction memo.
 #include "RecordAccessTest.h"
 
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "host/frames.h"
 #include "host/prefs.h"
 #include "records/TaviMetricsCache.h"
 #include "simhost/StaffLists.h"
@@ -44,38 +47,60 @@ protected:
     }
 };
 
+// A frame of the current document for staff and measure, holding entries of the given numbers.
+struct TestFrame {
+    TestFrame(int16_t staff, int16_t measure, std::vector<uint32_t> numbers) : entries(numbers.size()) {
+        for (size_t i = 0; i < numbers.size(); ++i)
+            entries[i].entryNumber = numbers[i];
+        frame.staff = staff;
+        frame.measure = measure;
+        frame.entries = entries.data();
+        frame.count = int16_t(entries.size());
+    }
+    TaviTGFPtr Handle() { return TaviTGFPtr(&frame, 0); }
+    TaviEntryPtr Entry(size_t slot) { return TaviEntryPtr(&entries[slot], &frame); }
+
+    std::vector<EXENTRY> entries;
+    EXTGF2005a frame{};
+};
+
 TEST_F(MetricsCache, EntryMetricsAreFiledByDocumentStaffMeasureAndEntry) {
-    const TaviEntryMetricsKey key{1, 2, 3, 70000};
-    TaviMetricsCache::PutEntryMetInCache(key, EntryMetrics(1));
-    TaviMetricsCache::PutEntryMetInCache(key, EntryMetrics(2));
-    TaviMetricsCache::PutEntryMetInCache({1, 2, 4, 70000}, EntryMetrics(3));
+    TestFrame here(2, 3, {70000, 70001}), nextMeasure(2, 4, {70000}), otherStaff(3, 3, {70000});
+    TaviMetricsCache::PutEntryMetInCache(here.Entry(0), EntryMetrics(1));
+    TaviMetricsCache::PutEntryMetInCache(here.Entry(0), EntryMetrics(2));
+    TaviMetricsCache::PutEntryMetInCache(nextMeasure.Entry(0), EntryMetrics(3));
     EEntryMetrics out{};
-    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(key, out));
+    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(0), out));
     EXPECT_EQ(out.noteCount, 2) << "the second put wins";
     EXPECT_EQ(out.notes[11].noteID, 12);
-    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache({1, 2, 4, 70000}, out));
+    ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(nextMeasure.Entry(0), out));
     EXPECT_EQ(out.noteCount, 3) << "the same entry number in another measure is another entry";
-    for (const TaviEntryMetricsKey other : {TaviEntryMetricsKey{2, 2, 3, 70000}, TaviEntryMetricsKey{1, 3, 3, 70000},
-                                            TaviEntryMetricsKey{1, 2, 3, 70001}})
-        EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(other, out));
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(1), out));
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(otherStaff.Entry(0), out));
+    Host::Get().NewDocument("Other");
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(0), out)) << "a frame of another document";
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(TaviEntryPtr(), out));
     TaviMetricsCache::InitCache();
-    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(key, out));
+    Host::Get().SetCurrentDocument(document);
+    EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(0), out));
 }
 
 TEST_F(MetricsCache, MeasureMetricsKeepTheBlockWithoutTheHostsAttachmentList) {
+    TestFrame here(1, 2, {}), other(1, 3, {});
     EMeasureMetrics metrics = MeasureMetrics(300);
     int attachments = 0;
     metrics.attachments = &attachments;
-    TaviMetricsCache::PutMeasMetInCache({1, 2, 3}, metrics);
+    TaviMetricsCache::PutMeasMetInCache(here.Handle(), metrics);
     EMeasureMetrics out = MeasureMetrics(0);
-    ASSERT_TRUE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 3}, out));
+    ASSERT_TRUE(TaviMetricsCache::GetMeasMetFromCache(here.Handle(), out));
     EXPECT_EQ(+out.left, 300);
     EXPECT_EQ(+out.scale18, 10000);
     EXPECT_EQ(+out.attachments, nullptr) << "the host frees that list with its metrics";
     EXPECT_EQ(out.attachmentCount, 0);
-    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 4}, out));
+    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache(other.Handle(), out));
+    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache(TaviTGFPtr(), out)) << "an empty frame";
     TaviMetricsCache::InitCache();
-    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache({1, 2, 3}, out));
+    EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache(here.Handle(), out));
 }
 
 TEST_F(MetricsCache, TheExtractionListIsReadOncePerDocument) {

@@ -4,6 +4,7 @@
 #include "host/types.h"
 
 class TaviVarStringUtf16;
+class TaviFont;
 struct ETextStyle;
 struct CocoaGlue_Rect;
 namespace platform::ui {
@@ -159,6 +160,9 @@ public:
     // Width in points of the item's own text / of text, drawn in the item's font.
     static int ZEPH_GetCtrlCaptionWidth(OpaqueCocoaWindow* window, long item);
     static int ZEPH_GetDlgItemStringWidth(OpaqueCocoaWindow* window, long item, const eUniChar16* text);
+    // The item's font becomes the document font's (its name at its size); a font without a name in
+    // the current document changes nothing. (TaviDialogItemsFont.cpp)
+    static void ZEPH_SetCtrlFont(OpaqueCocoaWindow* window, long item, const TaviFont& font);
     static void ZEPH_GetWindowTitle(OpaqueCocoaWindow* window, eUniChar16* out, uint64_t size);
     static void ZEPH_SetWindowTitle(OpaqueCocoaWindow* window, const eUniChar16* title);
     static platform::ui::Window* ZEPH_ConvertFXDlgToWindowPtr(OpaqueCocoaWindow* window);

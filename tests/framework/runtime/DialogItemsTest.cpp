@@ -4,9 +4,11 @@
 #include "DialogTestSupport.h"
 
 #include "host/functions.h"
+#include "markings/TaviFont.h"
 #include "platform/view.h"
 #include "runtime/CocoaGlueWindows.h"
 #include "runtime/TaviUtil.h"
+#include "simhost/Documents.h"
 #include "simhost/Host.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +349,22 @@ TEST_F(DialogItemsTest, ListRowsAndTheirSelection) {
 
     void* notAList = TaviUtil::ZEPH_CreateDlgItemList(window, kEdit, 0);
     EXPECT_EQ(TaviUtil::ZEPH_AddDlgListItem(notAList, 0, U(u"x"), 1, 0), -1);
+}
+
+TEST_F(DialogItemsTest, ItemFontsComeFromTheDocumentsFontTable) {
+    const int16_t document = simhost::Host::Get().NewDocument("Fonts");
+    TaviFont font(0);
+    font.font = simhost::DocumentServices::Get().AddFont(document, u"Garamond");
+    font.size = 14;
+    TaviUtil::ZEPH_SetCtrlFont(window, kLabel, font);
+    EXPECT_EQ(ui::ViewFontName(Item(window, kLabel)), u"Garamond");
+    EXPECT_EQ(ui::ViewFontSize(Item(window, kLabel)), 14);
+
+    font.font = 999; // no such font in the document
+    font.size = 20;
+    TaviUtil::ZEPH_SetCtrlFont(window, kLabel, font);
+    EXPECT_EQ(ui::ViewFontName(Item(window, kLabel)), u"Garamond");
+    EXPECT_EQ(ui::ViewFontSize(Item(window, kLabel)), 14);
 }
 
 TEST_F(DialogItemsTest, WindowTitleAndSize) {

@@ -20,6 +20,8 @@
 #include "runtime/TaviVarString.h"
 #include "score/TaviDoc.h"
 
+#include <map>
+
 class TaviRegion;
 class TaviPartView;
 template <typename T> class TaviSequenceControlTemplate;
@@ -28,6 +30,14 @@ template <typename T> class TaviSequenceControlTemplate;
 constexpr twobyte kNewPartID = -1;                // the separator item; also "no view yet"
 constexpr twobyte kPartIDAllParts = -100;         // every linked part
 constexpr twobyte kPartIDAllPartsAndScore = -101; // the score and every linked part
+
+// How the staves of one view are matched to those of another.
+enum enumInstMatchOption : twobyte {
+    INSTMATCH_BYNAME = 0, // the staff at the same slot of staff list 0 when its full name is the same, else the
+                          // first staff of that name
+    INSTMATCH_BYSLOT = 1, // the staff at a given slot of staff list 0
+    INSTMATCH_SAMEID = 2, // the same staff id
+};
 
 class TaviStaffView : public TaviOtherTemplate<EDTPartDefinition, tag::StaffView> {
 public:
@@ -73,6 +83,17 @@ public:
     // of the special entry its part id names), 1 when none matches, 0 for an empty control.
     static twobyte PopulatePartList(TaviSequenceControlTemplate<twobyte>& control, const TaviStaffView& currentView,
                                     twobyte flags);
+
+    // The staff of this view that matches staff of sourceView: staff itself within one view; with
+    // slot != 0 the staff at that slot of staff list 0; else the staff at staff's slot when its
+    // full name is the same, else the first staff of list 0 with that name; 0 when none. The part
+    // current before is current again afterwards.
+    twobyte FindSameInst(const TaviStaffView& sourceView, twobyte staff, twobyte slot) const;
+    // Maps each source staff of map (source staff -> target staff) to its staff in this view by
+    // option (INSTMATCH_BYSLOT takes the entry's value as the slot; two parts of one document are
+    // always matched by slot). A staff without match, or one that is not in staff list 0, stops
+    // with TaviStaffMappingError and 0. The part current before is current again afterwards.
+    tbool MapSourceInsts(std::map<twobyte, twobyte>& map, const TaviStaffView& sourceView, twobyte option) const;
 
     // Whether staff is voiced in this view (its voicing record 'otVD' loads, with this view
     // current, and has the voicing flag).

@@ -61,9 +61,11 @@ struct Reader {
         return (out >= min && out <= max) || Fail(where + ": \"" + name + "\" out of range");
     }
     bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& where) {
-        for (const auto& [key, value] : object.items())
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             if (std::none_of(names.begin(), names.end(), [&](const char* name) { return key == name; }))
                 return Fail(where + ": unknown field \"" + key + "\"");
+        }
         return true;
     }
     bool PutNew(RecordStore& records, uint32_t tag, const RecordKey& key, const RecordBytes& bytes,

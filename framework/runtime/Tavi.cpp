@@ -87,7 +87,8 @@ size_t RoomLeft(const eUniChar16* out, size_t size) {
 // Appends what fits of text to out (size units); out stays terminated.
 void AppendCut(eUniChar16* out, size_t size, const eUniChar16* text) {
     eUniChar16* end = out + TaviUniStringUtil::UniChar_strlen(out);
-    for (size_t room = RoomLeft(out, size); room > 0 && *text; --room) *end++ = *text++;
+    for (size_t room = RoomLeft(out, size); room > 0 && *text; --room)
+        *end++ = *text++;
     *end = 0;
 }
 
@@ -116,12 +117,15 @@ tbool Tavi::ProcessMeasureList(const eUniChar16* list) {
     const eUniChar16* piece = list;
     for (bool last = false; !last;) {
         const eUniChar16* end = piece;
-        while (*end && *end != ',') ++end;
+        while (*end && *end != ',')
+            ++end;
         last = *end == 0;
         const eUniChar16* first = piece;
         const eUniChar16* past = end;
-        while (first < past && *first == ' ') ++first;
-        while (past > first && past[-1] == ' ') --past;
+        while (first < past && *first == ' ')
+            ++first;
+        while (past > first && past[-1] == ' ')
+            --past;
         TaviMeas measure(0, 0);
         if (measure.InitMeas(first, uint64_t(past - first)) && measure.Load()) {
             ProcessMeasInList(measure);

@@ -4,6 +4,9 @@
 #include "records/TaviMiscDocPrefs.h"
 #include "records/TaviPseudoPref.h"
 #include "runtime/TaviException.h"
+#include "runtime/TaviSafeFormat.h"
+#include "runtime/TaviUniStringUtil.h"
+#include "runtime/TaviUtil.h"
 #include "score/TaviPartView.h"
 
 #include <algorithm>
@@ -109,12 +112,13 @@ void TaviStaff::UpdateTags() {
 
 tbool TaviStaff::Commit() {
     if (!modifiable) return TaviAppError("TaviStaff::Commit", "Cannot modify a virtual staff.").Raise();
-    if (!TaviEnigmaData::Commit()) return 0;
+    if (!SaveNames() || !TaviEnigmaData::Commit()) return 0;
     UpdateTags();
     return fullNamePos.Commit() && abbrvNamePos.Commit();
 }
 
 tbool TaviStaff::Delete() {
+    if (!DeleteNames()) return 0;
     for (TaviNamePos* namePos : {&fullNamePos, &abbrvNamePos})
         if (namePos->IsLoaded() && !namePos->Delete()) return 0;
     return TaviEnigmaData::Delete();
@@ -122,6 +126,57 @@ tbool TaviStaff::Delete() {
 
 void TaviStaff::Init(twobyte) {
     TaviEnigmaData::Init(0);
+    fullName.Init(0);
+    abbrvName.Init(0);
+    namesLoaded = 0;
+    fullNameMissing = abbrvNameMissing = 0;
+}
+
+// ---- Names ----
+
+tbool TaviStaff::LoadOneName(TaviText& name, utwobyte id, tbool& missing) {
+    missing = 0;
+    if (id == 0) {
+        name.SetCmper1(kNewRecord);
+        name.Init(-1);
+        return 1;
+    }
+    name.SetCmper1(id);
+    name.Init(0);
+    if (name.Load()) return 1;
+    missing = 1;
+    return 0;
+}
+
+tbool TaviStaff::LoadNames() {
+    if (namesLoaded) return 1;
+    namesLoaded = 1;
+    const tbool full = LoadOneName(fullName, fullNameID, fullNameMissing);
+    const tbool abbreviated = LoadOneName(abbrvName, abbrvNameID, abbrvNameMissing);
+    return full && abbreviated;
+}
+
+tbool TaviStaff::SaveOneName(TaviText& name, utwobyte& id) {
+    // A name whose text did not load keeps its reference, so that a staff written back does not
+    // lose a name it could not read; text put into the name replaces it.
+    const tbool missing = &name == &fullName ? fullNameMissing : &name == &abbrvName ? abbrvNameMissing : 0;
+    eUniChar16 first[2] = {};
+    if (missing && !name.GetRawText(first, 2)[0]) return 1;
+    if (!name.Commit()) return 0;
+    id = name.IsLoaded() && !name.IsEmpty() ? name.GetCmper1() : 0;
+    return 1;
+}
+
+tbool TaviStaff::SaveNames() {
+    if (!namesLoaded) return 1;
+    return SaveOneName(fullName, fullNameID) && SaveOneName(abbrvName, abbrvNameID);
+}
+
+tbool TaviStaff::DeleteNames() {
+    LoadNames();
+    for (TaviText* name : {&fullName, &abbrvName})
+        if (name->IsLoaded() && !name->Delete()) return 0;
+    return 1;
 }
 
 tbool TaviStaff::Create() {
@@ -260,6 +315,47 @@ tbool TaviStaff::IsClefHidden() const {
 utwobyte TaviStaff::IsTimeSigHidden() const {
     if (FX_GetCurrentPartID(kHostInterfaceVersion) < 1) return displayFlags & kStaffDisplayHideTime;
     return partDisplayFlags & kStaffPartHideTime;
+}
+
+namespace {
+
+bool IsWhiteSpace(eUniChar16 c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0;
+}
+
+// Lower-case letters of ASCII and Latin-1 to upper case.
+eUniChar16 UpperCase(eUniChar16 c) {
+    if (c >= 'a' && c <= 'z') return eUniChar16(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return eUniChar16(c - 0x20);
+    return c;
+}
+
+// String 20070 (the name of a staff without name text) formatted with the staff's id.
+void UnnamedStaff(eUniChar16* buffer, twobyte count, twobyte staff) {
+    char format[256];
+    TaviUtil::ZEPH_GetStringFromID(format, sizeof format, TaviStaff::kUnnamedStaffStringID);
+    const auto args = TaviSafeFormat::MakeArgs(int(staff));
+    const std::string name = TaviSafeFormat::Format(format, args);
+    TaviUniStringUtil::UniChar_Utf16encode(buffer, name.c_str(), UniChar_len_t(count), 0);
+}
+
+} // namespace
+
+void TaviStaff::GetName(eUniChar16* buffer, twobyte count, twobyte plain, twobyte upperCase) const {
+    if (!buffer || count <= 0) return;
+    buffer[0] = 0;
+    const utwobyte block = fullNameID ? fullNameID : abbrvNameID;
+    if (block) FX_AutoNumberedName_UTF16(block, StaffID(), buffer, count, plain != 0, kHostInterfaceVersion);
+    buffer[count - 1] = 0;
+    if (plain && buffer[0]) TaviText(buffer, tag::BlockText).GetPlainTextPrivate(buffer, uint64_t(count), upperCase, 0);
+    size_t length = TaviUniStringUtil::UniChar_strlen(buffer);
+    for (size_t i = 0; i < length; ++i) {
+        if (IsWhiteSpace(buffer[i])) buffer[i] = ' ';
+        if (upperCase) buffer[i] = UpperCase(buffer[i]);
+    }
+    while (length > 0 && buffer[length - 1] == ' ')
+        buffer[--length] = 0;
+    if (length == 0) UnnamedStaff(buffer, count, StaffID());
 }
 
 tbool TaviStaff::ExistsInAnotherPart(twobyte includeScore) const {

@@ -11,6 +11,7 @@
 
 #include "host/records_score.h"
 #include "host/tags.h"
+#include "markings/TaviText.h"
 #include "records/TaviOther.h"
 
 // A staff's name position (full or abbreviated; a staff style's under its own tags). The owner
@@ -40,6 +41,8 @@ public:
     // EVPUDistanceFromStaff of every position of a staff without lines, by the position's sign.
     static constexpr fourbyte kNoLinesAbove = 0x7FFFFFFF;
     static constexpr fourbyte kNoLinesBelow = fourbyte(0x80000001);
+    // String id of the name of a staff without name text (formatted with the staff's id).
+    static constexpr fourbyte kUnnamedStaffStringID = 20070;
 
     // The staff record and its dependents, nothing loaded; createThroughRaw: Create writes the
     // raw staff record instead (see Create).
@@ -53,14 +56,15 @@ public:
     // The record, then OnLoadSuccessful.
     tbool Load() override;
     tbool LoadNext() override;
-    // Refused for a virtual staff (TaviAppError). Otherwise the record's Commit, then the
-    // dependents are pointed at their records and the name positions committed; stops at the
-    // first failure. The drum staff is stored by SaveDrumStaff only.
+    // Refused for a virtual staff (TaviAppError). Otherwise the names (when they were read), the
+    // record's Commit, then the dependents are pointed at their records and the name positions
+    // committed; stops at the first failure. The drum staff is stored by SaveDrumStaff only.
     tbool Commit() override;
-    // The name positions (when loaded), then the record. The drum staff is deleted by
-    // DeleteDrumStaff only.
+    // The name texts, the name positions (when loaded), then the record. The drum staff is
+    // deleted by DeleteDrumStaff only.
     tbool Delete() override;
-    // The record's Init with incidence 0 (the argument is not used).
+    // The record's Init with incidence 0 (the argument is not used); the names are to be read
+    // again.
     void Init(twobyte inci) override;
     // Without createThroughRaw the record's Create. With it, the raw staff record of the same
     // staff takes this record's first 72 bytes and is committed; when it is then loaded this
@@ -80,6 +84,14 @@ public:
     // Points each dependent at the record that applies: the host's redirection when the record
     // carries one, else the staff's own.
     void UpdateTags();
+    // Reads both name texts, once: a name id of 0 gives a new, empty text. 0 when a name text does
+    // not load; that name then keeps its id on SaveNames unless text is put into it.
+    tbool LoadNames();
+    // Commits the name texts read by LoadNames and takes their ids (0 for a text without text).
+    tbool SaveNames();
+    tbool SaveOneName(TaviText& name, utwobyte& id);
+    // Deletes the name texts (read first).
+    tbool DeleteNames();
     tbool GetNamePosInfo(TaviNamePos& position) { return position.Load(); }
     tbool SaveOneNamePos(TaviNamePos& position) { return position.Commit(); }
     // A percussion staff's drum staff: loaded / committed (clearing the percussion flag when it is
@@ -124,21 +136,35 @@ public:
     // Whether another view of the current document (the score too with includeScore) lists the
     // staff. The view current before is current again afterwards.
     tbool ExistsInAnotherPart(twobyte includeScore) const;
+    // The staff's name as the host numbers it (the full name, else the abbreviated one), at most
+    // count - 1 units, terminated: plain leaves the text commands out; white space becomes blanks,
+    // trailing blanks go, upperCase upper-cases letters. A staff without name text is called by
+    // string 20070 with its id. Nothing for count <= 0.
+    void GetName(eUniChar16* buffer, twobyte count, twobyte plain, twobyte upperCase) const;
 
     twobyte GetMeasure() const { return measure; }
     fourbyte GetPosition() const { return position; }
+    TaviText& FullName() { return fullName; }
+    TaviText& AbbreviatedName() { return abbrvName; }
     TaviNamePos& FullNamePos() { return fullNamePos; }
     TaviNamePos& AbbreviatedNamePos() { return abbrvNamePos; }
     TaviDrumStaff& DrumStaff() { return drumStaff; }
 
 private:
     bool HasLines() const;
+    // Reads one name text of the record's id; missing: the id did not load.
+    static tbool LoadOneName(TaviText& name, utwobyte id, tbool& missing);
 
-    twobyte measure = 0;        // measure of a virtual staff; 0 for a plain staff
-    fourbyte position = 0;      // EDU position of a virtual staff
-    tbool modifiable = 1;       // 1 plain staff, 0 virtual staff (Commit refuses)
-    tbool createThroughRaw = 0; // Create writes the raw staff record ('O\x06IS') instead
-    TaviNamePos fullNamePos;    // 'otNS' (or the style's), cmper = staff
-    TaviNamePos abbrvNamePos;   // 'otns' (or the style's), cmper = staff
-    TaviDrumStaff drumStaff;    // 'otDS' (or the style's), cmper = staff
+    twobyte measure = 0;                      // measure of a virtual staff; 0 for a plain staff
+    fourbyte position = 0;                    // EDU position of a virtual staff
+    tbool modifiable = 1;                     // 1 plain staff, 0 virtual staff (Commit refuses)
+    tbool createThroughRaw = 0;               // Create writes the raw staff record ('O\x06IS') instead
+    tbool namesLoaded = 0;                    // LoadNames ran (it runs once)
+    TaviText fullName{tag::BlockText, 0, 0};  // text block of the full name (fullNameID)
+    TaviText abbrvName{tag::BlockText, 0, 0}; // text block of the abbreviated name (abbrvNameID)
+    tbool fullNameMissing = 0;                // fullNameID names a text that did not load: SaveNames keeps it
+    tbool abbrvNameMissing = 0;               // the same for abbrvNameID
+    TaviNamePos fullNamePos;                  // 'otNS' (or the style's), cmper = staff
+    TaviNamePos abbrvNamePos;                 // 'otns' (or the style's), cmper = staff
+    TaviDrumStaff drumStaff;                  // 'otDS' (or the style's), cmper = staff
 };

@@ -56,8 +56,8 @@ public:
 };
 
 // Smart-shape assignments are kept {measure, inci}, their bit 0x2000 in flag word 1.
-using SmartShapeLike = TestItem<TaviMeasOtherTemplate<TestItemRecord, tag::SmartShapeMeas, kMeas1SmartShapes,
-                                                      MEAS_OTHER_FLAG_FIELD_1>>;
+using SmartShapeLike =
+    TestItem<TaviMeasOtherTemplate<TestItemRecord, tag::SmartShapeMeas, kMeas1SmartShapes, MEAS_OTHER_FLAG_FIELD_1>>;
 // Measure text is kept per staff {staff, measure, inci}, its bit 0x0100 in flag word 0.
 using MeasureTextLike =
     TestItem<TaviMeasDetailTemplate<TestItemRecord, tag::MeasureText, kMeas0MeasureText, MEAS_OTHER_FLAG_FIELD_0>>;
@@ -66,7 +66,9 @@ using ChordLike = TestItem<TaviMeasDetailTemplate<TestItemRecord, tag::Chord, kM
 // Staff-style assignments carry their bit 0x1000 in the staff record.
 using StaffStyleLike = TestItem<TaviStaffOtherTemplate<TestItemRecord, tag::StaffStyleAssign, kStaffStyleAssigns>>;
 
-TestItemRecord Item(int16_t value, int32_t pos) { return {value, pos, {}}; }
+TestItemRecord Item(int16_t value, int32_t pos) {
+    return {value, pos, {}};
+}
 
 class MeasOtherTest : public FrameworkTest {
 public:
@@ -97,6 +99,11 @@ public:
         for (uint16_t inci = 0; Has(doc, tag, Key(measure, inci)); ++inci)
             values.push_back(Get<TestItemRecord>(doc, tag, Key(measure, inci)).itemValue);
         return values;
+    }
+    // An item's position (copied out of the packed record).
+    int32_t Position(int16_t doc, uint16_t measure, uint16_t inci) {
+        const int32_t pos = Get<TestItemRecord>(doc, tag::SmartShapeMeas, Key(measure, inci)).itemPos;
+        return pos;
     }
     utwobyte Flags(int16_t doc, int16_t measure, int word) {
         const EDTMeasureSpec2014 record = GetMeasure(doc, measure);
@@ -187,7 +194,7 @@ TEST_F(MeasOtherTest, ACopyMatchesExistingItemsAndIdenticalOnesInTurn) {
 
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 0, 1, 0));
     EXPECT_EQ(Values(document, tag::SmartShapeMeas, 3), (std::vector<int16_t>{7, 7, 9}));
-    EXPECT_EQ(Get<TestItemRecord>(document, tag::SmartShapeMeas, Key(3, 2)).itemPos, 480);
+    EXPECT_EQ(Position(document, 3, 2), 480);
     EXPECT_EQ(Flags(document, 3, 1), kMeas1SmartShapes);
 }
 
@@ -200,7 +207,7 @@ TEST_F(MeasOtherTest, ACopyUpdatesAnItemWithinTheFudgeDistance) {
     SmartShapeLike source(&from, nullptr, 1, 0), target(&to, nullptr, 3, 0);
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 16, 1, 0));
     EXPECT_EQ(Values(document, tag::SmartShapeMeas, 3), (std::vector<int16_t>{4}));
-    EXPECT_EQ(Get<TestItemRecord>(document, tag::SmartShapeMeas, Key(3, 0)).itemPos, 512) << "updated in place";
+    EXPECT_EQ(Position(document, 3, 0), 512) << "updated in place";
     PutItems(document, tag::SmartShapeMeas, 3, {Item(4, 500)});
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 0, 1, 0));
     EXPECT_EQ(Values(document, tag::SmartShapeMeas, 3), (std::vector<int16_t>{4, 4})) << "outside the fudge: a new one";

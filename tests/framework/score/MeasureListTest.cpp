@@ -82,7 +82,8 @@ TEST_F(MeasureListTest, TheUndoTextNamesTheMeasuresAsTheScoreNumbersThem) {
         {"too little room for a second measure", 3, 7, 10, u"Lister 2"},
         {"measures the document lacks are left out", 9, 10, 64, u"Lister"},
     };
-    for (const Row& row : rows) EXPECT_EQ(Undo(row.first, row.last, row.size), row.text) << row.sentence;
+    for (const Row& row : rows)
+        EXPECT_EQ(Undo(row.first, row.last, row.size), row.text) << row.sentence;
 }
 
 } // namespace

@@ -104,8 +104,8 @@ TEST_F(MeasureTest, AMeasureIsReadFromItsDescription) {
         bool names;
         twobyte measure;
     } rows[] = {
-        {u"#12", true, 12},  {u"12", true, 12},     {u"3:14", true, 14}, {u"x:7", false, 1}, {u"abc", false, 1},
-        {u"", false, 1},     {u"12a", false, 1},    {u"#", false, 1},    {u"99999", false, 1}, {u"32767", true, 32767},
+        {u"#12", true, 12}, {u"12", true, 12},  {u"3:14", true, 14}, {u"x:7", false, 1},   {u"abc", false, 1},
+        {u"", false, 1},    {u"12a", false, 1}, {u"#", false, 1},    {u"99999", false, 1}, {u"32767", true, 32767},
     };
     for (const Row& row : rows) {
         twobyte measure = 77;
@@ -212,7 +212,8 @@ TEST_F(MeasureTest, TimeSignatureVisibility) {
                 {"the same time as before", 2, false},
                 {"a new time", 3, true},
                 {"back to the old time", 4, true}};
-    for (const Row& row : rows) EXPECT_EQ(TaviMeas(row.measure, 1).InstHasVisibleTimeSig(1) != 0, row.shown) << row.sentence;
+    for (const Row& row : rows)
+        EXPECT_EQ(TaviMeas(row.measure, 1).InstHasVisibleTimeSig(1) != 0, row.shown) << row.sentence;
 
     auto second = GetMeasure(document, 2);
     second.measFlags0 = kMeas0AlwaysShowTime;
@@ -273,10 +274,10 @@ TEST_F(MeasureTest, KeySignatureVisibility) {
         const char* sentence;
         twobyte measure;
         bool shown;
-    } rows[] = {{"three sharps at the start", 1, true},
-                {"the same key after", 2, false},
-                {"one sharp after three", 3, true}};
-    for (const Row& row : rows) EXPECT_EQ(TaviMeas(row.measure, 1).InstHasVisibleKeySig(1) != 0, row.shown) << row.sentence;
+    } rows[] = {
+        {"three sharps at the start", 1, true}, {"the same key after", 2, false}, {"one sharp after three", 3, true}};
+    for (const Row& row : rows)
+        EXPECT_EQ(TaviMeas(row.measure, 1).InstHasVisibleKeySig(1) != 0, row.shown) << row.sentence;
     PutMeasure(document, 1, Measure());
     EXPECT_FALSE(TaviMeas(1, 1).InstHasVisibleKeySig(1)) << "no accidentals at the start";
 

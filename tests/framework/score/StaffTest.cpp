@@ -79,7 +79,9 @@ TEST_F(StaffTest, DistancesFromTheStaff) {
         twobyte position;
         twobyte distance;
         twobyte onLine;
-    } rows[] = {{-8, 0, 1}, {0, 0, 1}, {-3, 0, 0}, {-10, -2, 0}, {14, 14, 0}, {15, TaviStaff::kFarAbove, 0},
+    } rows[] = {{-8, 0, 1},    {0, 0, 1},
+                {-3, 0, 0},    {-10, -2, 0},
+                {14, 14, 0},   {15, TaviStaff::kFarAbove, 0},
                 {-22, -14, 0}, {-23, TaviStaff::kFarBelow, 0}};
     for (const Row& row : rows) {
         twobyte onLine = 7;
@@ -318,6 +320,106 @@ TEST_F(StaffTest, CopyingRecordBytesKeepsTheStaffsOwnReferences) {
     staff.InitForPutSerialized();
     EXPECT_EQ(staff.lines, 0);
     EXPECT_EQ(staff.fullNameID, 3);
+}
+
+} // namespace
+
+namespace {
+
+class StaffNames : public StaffTest {
+protected:
+    void SetUp() override {
+        StaffTest::SetUp();
+        Name(1, 1, u"Flute");
+    }
+    // Staff's full (or abbreviated) name: a text block and raw text of number block.
+    void Name(int16_t staff, uint16_t block, const std::u16string& text, bool abbreviated = false) {
+        PutBlockText(document, block, text);
+        EDTStaffSpec2014 record = GetStaff(document, staff);
+        (abbreviated ? record.abbrvNameID : record.fullNameID) = block;
+        PutStaff(document, staff, record);
+    }
+    std::u16string NameOf(int16_t staff, twobyte count = 64, twobyte plain = 0, twobyte upperCase = 0) {
+        TaviStaff wrapper(utwobyte(staff), 0);
+        EXPECT_TRUE(wrapper.Load());
+        eUniChar16 buffer[64] = {'x'};
+        wrapper.GetName(buffer, count, plain, upperCase);
+        return Text(buffer);
+    }
+};
+
+TEST_F(StaffNames, NamesAsTheHostNumbersThem) {
+    Name(2, 2, u"Cl.", true);
+    Name(4, 4, u"Horn");
+    Name(5, 5, u"Horn");
+    PutStaff(document, 6, Staff()); // no name at all
+    struct Row {
+        const char* sentence;
+        int16_t staff;
+        twobyte count, plain, upperCase;
+        const char16_t* name;
+    } rows[] = {
+        {"the full name", 1, 64, 0, 0, u"Flute"},
+        {"the abbreviated name when there is no full one", 2, 64, 0, 0, u"Cl."},
+        {"staves of one name are numbered", 4, 64, 0, 0, u"Horn 1"},
+        {"... in the score's order", 5, 64, 0, 0, u"Horn 2"},
+        {"a staff without name text", 6, 64, 0, 0, u"Staff 6"},
+        {"cut to the buffer", 1, 4, 0, 0, u"Flu"},
+        {"upper case", 1, 64, 0, 1, u"FLUTE"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NameOf(row.staff, row.count, row.plain, row.upperCase), row.name) << row.sentence;
+}
+
+TEST_F(StaffNames, PlainNamesAndWhiteSpace) {
+    Name(1, 1, u"^font(Times)^size(12)B^flat() Clarinet");
+    Name(2, 2, u"  Eng\tHorn\t ");
+    EXPECT_EQ(NameOf(1), u"^font(Times)^size(12)B^flat() Clarinet");
+    EXPECT_EQ(NameOf(1, 64, 1), u"Bb Clarinet");
+    EXPECT_EQ(NameOf(1, 64, 1, 1), u"BB CLARINET");
+    EXPECT_EQ(NameOf(2), u"  Eng Horn") << "leading blanks stay, trailing ones go";
+    EXPECT_EQ(NameOf(2, 64, 0, 1), u"  ENG HORN");
+}
+
+TEST_F(StaffNames, NamesAreWrittenWithTheStaff) {
+    TaviStaff staff(1, 0);
+    ASSERT_TRUE(staff.Load());
+    ASSERT_TRUE(staff.LoadNames());
+    ASSERT_TRUE(staff.FullName().SetText_UTF8("Piccolo"));
+    ASSERT_TRUE(staff.AbbreviatedName().SetText_UTF8("Picc."));
+    ASSERT_TRUE(staff.Commit());
+    const EDTStaffSpec2014 stored = GetStaff(document, 1);
+    EXPECT_EQ(stored.fullNameID, 1);
+    ASSERT_NE(stored.abbrvNameID, 0) << "a new text took a number";
+    EXPECT_EQ(NameOf(1), u"Piccolo");
+
+    TaviStaff again(1, 0);
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.LoadNames());
+    ASSERT_TRUE(again.AbbreviatedName().SetText_UTF8(""));
+    ASSERT_TRUE(again.Commit());
+    EXPECT_EQ(GetStaff(document, 1).abbrvNameID, 0) << "a name without text is no name";
+
+    ASSERT_TRUE(again.Delete());
+    EXPECT_FALSE(Has(document, tag::Text, Key(1)));
+    EXPECT_FALSE(Has(document, tag::BlockText, Key(1)));
+}
+
+TEST_F(StaffNames, ANameThatDoesNotLoadKeepsItsReference) {
+    EDTStaffSpec2014 record = GetStaff(document, 1);
+    record.fullNameID = 9; // no such text block
+    PutStaff(document, 1, record);
+    TaviStaff staff(1, 0);
+    ASSERT_TRUE(staff.Load());
+    EXPECT_FALSE(staff.LoadNames());
+    staff.lines = 3;
+    ASSERT_TRUE(staff.Commit());
+    EXPECT_EQ(GetStaff(document, 1).fullNameID, 9);
+    EXPECT_EQ(GetStaff(document, 1).lines, 3);
+
+    ASSERT_TRUE(staff.FullName().SetText_UTF8("Alto Flute"));
+    ASSERT_TRUE(staff.Commit());
+    EXPECT_EQ(NameOf(1), u"Alto Flute") << "text put into it becomes the name";
 }
 
 } // namespace

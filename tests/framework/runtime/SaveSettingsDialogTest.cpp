@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,26 @@ TEST_F(SaveSettingsDialogTest, AfterAWriteTheQuestionIsNotAskedAgain) {
     RunDialog();
     EXPECT_TRUE(dialog->Confirmed());
     EXPECT_EQ(QuestionsShown(), 1u);
+}
+
+TEST_F(SaveSettingsDialogTest, AFailedWriteIsShownAfterTheStaleRecordsAreGone) {
+    StoreThree();
+    plugIn.SetSavedSetting(1, 11);
+    // The preferences file cannot be written any more: a folder stands in its place.
+    const std::filesystem::path file = Home() + "/Library/Preferences/org.tavi.plugins.plist";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    User().SelectRow(5, 1).Press(9).Press(1).In(kQuestionDialog).Press(1).Press(2);
+    RunDialog();
+
+    EXPECT_FALSE(dialog->Confirmed()) << "the dialog stayed open";
+    EXPECT_EQ(TaviSaveSettingsDlg::RestartNeededStorage, 1) << "the menus no longer match the records";
+    EXPECT_EQ(plugIn.deletedSerials, std::vector<utwobyte>{12}) << "the deleted setting is reported all the same";
+    EXPECT_EQ(
+        TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0)
+        << "no record is left beyond the rows";
+    ASSERT_FALSE(simhost::Host::Get().Alerts().empty());
+    EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"could not be saved"), std::u16string::npos);
 }
 
 TEST_F(SaveSettingsDialogTest, DeleteAllRemovesEveryRecordAndCloses) {

@@ -4,11 +4,13 @@
 
 #include "host/tags.h"
 #include "markings/TaviFont.h"
+#include "markings/TaviShape.h"
 #include "markings/TaviText.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviPartView.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
 
@@ -299,6 +301,60 @@ TEST_F(Texts, BlockTravelsThroughItsSerializationAndBoundsItsText) {
     EXPECT_EQ(target.RawText().Text(), u"Largo");
     EXPECT_EQ(target.GetFieldSize(3, 2), 0) << "two fields only";
     EXPECT_EQ(target.PutField(3, 2, unterminated.data(), 2), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Texts, BlockIsCopiedIntoAnotherDocumentWithItsTextAndEnclosure) {
+    // The source: a block with text and an enclosure shape.
+    TaviShape shape(0);
+    ASSERT_TRUE(shape.SetNewSize(140));
+    std::memset(shape.DataBuffer(), 0x5A, 140);
+    ASSERT_TRUE(shape.Commit());
+    TaviText made(W(u"^font(Times)Allegro"), tag::BlockText);
+    made.enclosureShape = shape.GetCmper1();
+    ASSERT_TRUE(made.Commit());
+
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
+    TaviText cached(tag::BlockText, made.GetCmper1(), 1);
+    ASSERT_TRUE(cached.CacheThis(cache, 1, 1));
+
+    const twobyte target = Host::Get().NewDocument("Target");                                       // current
+    Host::Get().PutRecord(target, tag::Shape, EDataID{{1, 0, 0, 0}}, std::vector<uint8_t>(140, 1)); // taken number
+    TaviText source(tag::BlockText, made.GetCmper1(), 0);
+    TaviText copy;
+    ASSERT_TRUE(copy.CopyWithDependents(source, cache, 0, 1, nullptr, 1));
+    TaviText reread(tag::BlockText, copy.GetCmper1(), 1);
+    EXPECT_EQ(reread.RawText().Text(), u"^font(Times)Allegro");
+    ASSERT_NE(reread.enclosureShape, 0);
+    EXPECT_NE(reread.enclosureShape, 1) << "a new shape, not the target's own shape 1";
+    EXPECT_EQ(Host::Get().GetRecord(target, tag::Shape, EDataID{{reread.enclosureShape, 0, 0, 0}}),
+              std::vector<uint8_t>(140, 0x5A));
+
+    // Across documents the enclosures compare through the cache; another text is another block.
+    TaviText fromCache(tag::BlockText, made.GetCmper1(), 0);
+    EDataID at{};
+    twobyte copied = 0;
+    ASSERT_TRUE(fromCache.LoadFromCache(cache, at, copied));
+    EXPECT_EQ(fromCache.RawText().Text(), u"^font(Times)Allegro");
+    EXPECT_TRUE(reread.IsSame(fromCache, cache));
+    reread.RawText().SetRawText(W(u"Presto"));
+    EXPECT_FALSE(reread.IsSame(fromCache, cache));
+}
+
+TEST_F(Texts, SerializedPlainTextLeavesTheLeadingFontsOut) {
+    TaviRawText raw(tag::BlockText, 0);
+    raw.SetRawText(W(u"^fontTxt(Times)^size(12)Dolce"));
+    std::vector<eUniChar16> out(16, 0xEEEE);
+    EXPECT_EQ(raw.GetPlainTextForSerialization(out.data(), fourbyte(out.size() * 2)), 12);
+    EXPECT_EQ(U(out.data()), u"Dolce");
+    raw.SetRawText(nullptr);
+    EXPECT_EQ(raw.DataBuffer(), nullptr);
+    out.assign(4, 0xEEEE);
+    EXPECT_EQ(raw.GetPlainTextForSerialization(out.data(), 1), 2) << "an empty text needs 2 bytes";
+    EXPECT_EQ(out[0], 0xEEEE) << "and is not written into 1 byte";
 }
 
 } // namespace

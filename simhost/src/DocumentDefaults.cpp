@@ -3,6 +3,7 @@
 #include "DocumentDefaults.h"
 
 #include "host/prefs.h"
+#include "host/records_score.h"
 #include "host/tags.h"
 
 #include <cstring>
@@ -108,6 +109,7 @@ std::vector<DefaultRecord> BuildDefaults() {
         {tag::TupletPrefs, PreferenceKey(tag::TupletPrefs, 0), BytesOf(Tuplets())},
         {tag::GenericPref23, PreferenceKey(tag::GenericPref23, 0), BytesOf(EDTGenericPrefItem{})},
         {tag::GenericPref56, PreferenceKey(tag::GenericPref56, 0), BytesOf(EDTGenericPrefItem{})},
+        {tag::Pref22, PreferenceKey(tag::Pref22, 0), BytesOf(EDTPref22Record{})},
         {tag::PartPrefs, PreferenceKey(tag::PartPrefs, kPartPrefsNumber), BytesOf(Parts())},
         {tag::PageFormatPrefs, PreferenceKey(tag::PageFormatPrefs, 0), BytesOf(PageFormat())},
         {tag::PageFormatPrefs, PreferenceKey(tag::PageFormatPrefs, 1), BytesOf(PageFormat())},

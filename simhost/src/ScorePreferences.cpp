@@ -2,6 +2,7 @@
 
 #include "DocumentDefaults.h"
 #include "host/prefs.h"
+#include "host/records_score.h"
 #include "host/tags.h"
 #include "simhost/ScoreFile.h"
 
@@ -190,6 +191,10 @@ static_assert(CoversExactly(kTupletFields, sizeof(EDTTupletPrefs2005)));
 constexpr std::array kGenericItemFields = {FIELD(EDTGenericPrefItem, words)};
 static_assert(CoversExactly(kGenericItemFields, sizeof(EDTGenericPrefItem)));
 
+constexpr std::array kPref22Fields = {FIELD(EDTPref22Record, reserved0), FIELD(EDTPref22Record, keySigOverride),
+                                      FIELD(EDTPref22Record, reserved10)};
+static_assert(CoversExactly(kPref22Fields, sizeof(EDTPref22Record)));
+
 constexpr std::array kPartFields = {
     FIELD(EDTPartPrefs, concertPitch), FIELD(EDTPartPrefs, reserved2),
     FIELD(EDTPartPrefs, reserved4),    FIELD(EDTPartPrefs, specialPartExtractionList),
@@ -230,6 +235,8 @@ std::span<const FieldInfo> FieldsOf(uint32_t tag) {
     case tag::GenericPref23:
     case tag::GenericPref56:
         return kGenericItemFields;
+    case tag::Pref22:
+        return kPref22Fields;
     case tag::PartPrefs:
         return kPartFields;
     case tag::Layer:

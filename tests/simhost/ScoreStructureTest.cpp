@@ -347,3 +347,23 @@ TEST_F(ScoreStructureFiles, MalformedListsAreRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScoreStructure, ANewDocumentHoldsPreferenceRecord22AtItsDefault) {
+    const auto bytes = Host::Get().GetRecord(document_, tag::Pref22, Id(0xFFFE, 0));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(RecordOf<EDTPref22Record>(*bytes).keySigOverride, 0);
+    for (const auto& record : simhost::SaveScore(document_)["records"])
+        EXPECT_NE(record["tag"], "ot22") << "a default record is not written";
+    EDTPref22Record changed{};
+    changed.keySigOverride = 1;
+    ASSERT_TRUE(Host::Get().PutRecord(document_, tag::Pref22, Id(0xFFFE, 0), BytesOf(changed)));
+    const auto saved = simhost::SaveScore(document_);
+    bool listed = false;
+    for (const auto& preference : saved["preferences"])
+        listed = listed || (preference["tag"] == "ot22" && preference["fields"]["keySigOverride"] == 1);
+    EXPECT_TRUE(listed) << saved["preferences"].dump();
+}
+
+} // namespace

@@ -24,8 +24,6 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         document = NewScore("Measures", 2, 4);
-        // The preference record the key-signature visibility reads.
-        Put(document, tag::Pref22, Key(0xFFFE, 0), EDTPref22Record{});
     }
     void TearDown() override {
         Tavi::FinaleVersion = kHostInterfaceVersion;
@@ -278,6 +276,7 @@ TEST_F(MeasureTest, KeySignatureVisibility) {
         {"three sharps at the start", 1, true}, {"the same key after", 2, false}, {"one sharp after three", 3, true}};
     for (const Row& row : rows)
         EXPECT_EQ(TaviMeas(row.measure, 1).InstHasVisibleKeySig(1) != 0, row.shown) << row.sentence;
+    EXPECT_EQ(Tavi::pException, nullptr) << "a new document has preference record 22";
     PutMeasure(document, 1, Measure());
     EXPECT_FALSE(TaviMeas(1, 1).InstHasVisibleKeySig(1)) << "no accidentals at the start";
 

@@ -1,6 +1,7 @@
 #include "score/TaviStaff.h"
 
 #include "host/functions.h"
+#include "records/TaviGfhold.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "records/TaviPseudoPref.h"
 #include "runtime/TaviException.h"
@@ -241,6 +242,18 @@ tbool TaviStaff::IsLayerVisible(twobyte layer) const {
     if (type == 0) return 1;
     if (layer != AltNotationLayer()) return (altNotation & kOtherLayersShown) ? 1 : 0;
     return type <= 6 ? kAltNotationLayerShown[type - 1] : 1;
+}
+
+tbool TaviStaff::IsAltNotationBlankInAllLayers() const {
+    constexpr twobyte kBlankNotation = 6;
+    if (AltNotationType() != kBlankNotation) return 0;
+    if (!(altNotation & kOtherLayersShown)) return 1;
+    TaviGfhold cell(cmper1, utwobyte(measure));
+    if (!cell.Load()) return 1;
+    const twobyte layers = FX_GetMaxLayers(kHostInterfaceVersion);
+    for (twobyte layer = 0; layer < layers; ++layer)
+        if (layer != AltNotationLayer() && cell.FrameID(layer) != 0) return 0;
+    return 1;
 }
 
 tbool TaviStaff::IsStandardStaff() const {

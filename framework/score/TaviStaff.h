@@ -109,6 +109,9 @@ public:
     // Whether a layer (0-based) shows: outside the alternate notation layer, bit 13 of the
     // notation word; in it, only with notation type 2 among types 1-6 (0 and 7-15: shown).
     tbool IsLayerVisible(twobyte layer) const;
+    // Whether the staff shows nothing in this measure: alternate notation type 6 ("blank") with
+    // the other layers hidden, or with no other layer holding music in the staff's cell here.
+    tbool IsAltNotationBlankInAllLayers() const;
     // The highest / lowest line (steps); 0 for a staff without lines.
     twobyte GetTopStaffLine() const;
     twobyte GetBotStaffLine() const;

@@ -3,6 +3,7 @@
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 
+#include "host/cells.h"
 #include "host/parts.h"
 #include "host/prefs.h"
 #include "runtime/Tavi.h"
@@ -11,6 +12,9 @@
 #include "simhost/StaffLists.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 using namespace score_records;
 using simhost::Host;
@@ -420,6 +424,37 @@ TEST_F(StaffNames, ANameThatDoesNotLoadKeepsItsReference) {
     ASSERT_TRUE(staff.FullName().SetText_UTF8("Alto Flute"));
     ASSERT_TRUE(staff.Commit());
     EXPECT_EQ(NameOf(1), u"Alto Flute") << "text put into it becomes the name";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StaffTest, BlankNotationShowsNothingUnlessAnotherLayerHoldsMusic) {
+    // Staff 1: blank notation in layer 0 (0-based); the cell of measure 2 holds the frames given,
+    // measure 3 has no cell.
+    struct Row {
+        const char* sentence;
+        uint16_t notation;
+        std::array<int16_t, kStoredCellLayers> frames;
+        twobyte measure;
+        bool blank;
+    } rows[] = {
+        {"another notation type", 0x2001, {1, 0, 0, 0}, 2, false},
+        {"the other layers hidden", 0x0006, {1, 2, 0, 0}, 2, true},
+        {"only the blank layer has music", 0x2006, {1, 0, 0, 0}, 2, true},
+        {"layer 3 has music", 0x2006, {1, 0, 7, 0}, 2, false},
+        {"no cell at all", 0x2006, {1, 2, 3, 4}, 3, true},
+    };
+    for (const Row& row : rows) {
+        EDTGfholdStored stored{};
+        std::copy(row.frames.begin(), row.frames.end(), stored.frames);
+        Put(document, tag::Gfhold, Key(1, 2), stored);
+        EDTStaffSpec2014 record = GetStaff(document, 1);
+        record.altNotation = row.notation;
+        PutStaff(document, 1, record);
+        EXPECT_EQ(TaviStaff(1, row.measure, 0).IsAltNotationBlankInAllLayers() != 0, row.blank) << row.sentence;
+    }
 }
 
 } // namespace

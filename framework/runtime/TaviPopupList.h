@@ -11,6 +11,7 @@
 #include <vector>
 
 class TaviStaffView;
+class TaviPartView;
 
 template <typename T> class TaviSequenceControlTemplate : public TaviGenericControl {
     friend class TaviStaffView; // fills part lists (PopulatePartList): entries with texts and data values
@@ -141,4 +142,20 @@ public:
     explicit TaviPopupPluginMenuItems(twobyte itemID) : TaviPopupListInt<int>(itemID, 0, 0, nullptr, 0, 0) {}
     // Refills the popup and selects the entry of item selectIndex, else the first entry.
     void PopulatePluginMenuItems(twobyte selectIndex);
+};
+
+// The views of a document: its parts (and, as options ask, the score and the all-parts entries),
+// each entry's data value the view's part id. (Built in its own source: it needs the score layer.)
+class TaviPopupPartList : public TaviPopupListInt<twobyte> {
+public:
+    explicit TaviPopupPartList(twobyte itemID) : TaviPopupListInt<twobyte>(itemID, 0, 0, nullptr, 0, 0) {}
+    using TaviPopupListInt<twobyte>::InitializeDisplay;
+    // Fills the popup with the views of view's document (options as TaviStaffView::PopulatePartList
+    // takes its flags) and selects view's entry.
+    void InitializeDisplay(OpaqueCocoaWindow* window, const TaviPartView& view, twobyte enable, utwobyte options);
+
+    twobyte PartID() const { return m_partID; }
+
+private:
+    twobyte m_partID = 0; // part id of the view the list was last filled for
 };

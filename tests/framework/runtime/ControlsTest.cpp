@@ -8,6 +8,7 @@
 #include "platform/view.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
+#include "score/TaviPartView.h"
 #include "simhost/Host.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,27 @@ TEST_F(ControlsTest, SequenceDataValuesAreBoundsChecked) {
 
     TaviPopupListTemplate<short> ignored(kPopup, 2, 0, nullptr, 1, -9);
     EXPECT_EQ(ignored.DataValue(2), -9) << "without values every entry carries the ignore value";
+}
+
+TEST_F(ControlsTest, PartListShowsTheViewsOfTheDocument) {
+    const int16_t document = simhost::Host::Get().NewDocument("Suite");
+    const twobyte flute = simhost::Host::Get().AddPart(document, "Flute");
+    const twobyte oboe = simhost::Host::Get().AddPart(document, "Oboe");
+    OpenDialog open(plugIn);
+    TaviPopupPartList popup(kPopup);
+    popup.InitializeDisplay(open.Window(), TaviPartView(TaviDoc(document), oboe), 1, 0);
+    EXPECT_EQ(popup.NumItemsInControl(), 2) << "the parts only";
+    EXPECT_EQ(popup.DataValue(popup.Value()), oboe) << "the view's entry is selected";
+    EXPECT_EQ(popup.PartID(), oboe);
+
+    // The score first, and the all-parts entry after a separator.
+    popup.InitializeDisplay(open.Window(), TaviPartView(TaviDoc(document), flute), 1, 1 | 2);
+    const int count = popup.NumItemsInControl();
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(popup.DataValue(popup.Value()), flute);
+    EXPECT_TRUE(platform::ui::PopupItemIsSeparator(Item(open.Window(), kPopup), 3));
+    EXPECT_EQ(popup.DataValue(count), kPartIDAllParts);
+    EXPECT_EQ(popup.PartID(), flute);
 }
 
 TEST_F(ControlsTest, PluginMenuItemsListTheBundlesItems) {

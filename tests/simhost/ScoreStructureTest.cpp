@@ -354,7 +354,8 @@ TEST_F(ScoreStructure, ANewDocumentHoldsPreferenceRecord22AtItsDefault) {
     const auto bytes = Host::Get().GetRecord(document_, tag::Pref22, Id(0xFFFE, 0));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(RecordOf<EDTPref22Record>(*bytes).keySigOverride, 0);
-    for (const auto& record : simhost::SaveScore(document_)["records"])
+    const json fresh = simhost::SaveScore(document_);
+    for (const auto& record : fresh["records"])
         EXPECT_NE(record["tag"], "ot22") << "a default record is not written";
     EDTPref22Record changed{};
     changed.keySigOverride = 1;

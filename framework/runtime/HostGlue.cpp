@@ -34,16 +34,18 @@ void* ResolveHostFunction(const char* name, CachedHostFunction& cache) {
 }
 
 // What a missing host function answers: zero of its return type.
-template <typename T> T NothingDone() { return T{}; }
+template <typename T> T NothingDone() {
+    return T{};
+}
 
 } // namespace
 
-#define FX_FUNCTION(ret, name, params, args)                                              \
-    extern "C" TAVI_EXPORT ret name params {                                              \
-        static CachedHostFunction cache;                                                  \
-        auto function = reinterpret_cast<name##_fn>(ResolveHostFunction(#name, cache));   \
-        if (!function) return NothingDone<ret>();                                                      \
-        return function args;                                                             \
+#define FX_FUNCTION(ret, name, params, args)                                                                           \
+    extern "C" TAVI_EXPORT ret name params {                                                                           \
+        static CachedHostFunction cache;                                                                               \
+        auto function = reinterpret_cast<name##_fn>(ResolveHostFunction(#name, cache));                                \
+        if (!function) return NothingDone<ret>();                                                                      \
+        return function args;                                                                                          \
     }
 #include "host/functions.def"
 #undef FX_FUNCTION

@@ -50,8 +50,8 @@ public:
     // first); textFont / musicFont (when given) tell whether a "^fontTxt" / "^fontMus" command was
     // among them. Answers the position after them (text itself when it starts with none; null for
     // a null text). (markings/TaviTextPlain.cpp)
-    static const eUniChar16* ZEPH_ParseLeadingFontCaretCommands(ETextStyle& style, const eUniChar16* text, ufourbyte tag,
-                                                                twobyte* textFont, twobyte* musicFont);
+    static const eUniChar16* ZEPH_ParseLeadingFontCaretCommands(ETextStyle& style, const eUniChar16* text,
+                                                                ufourbyte tag, twobyte* textFont, twobyte* musicFont);
     static tbool ZEPH_AppearanceMgrExists() { return 1; }
 
     // host pickers, each inside an undoable edit of the current document named by undoStringID,
@@ -130,8 +130,8 @@ public:
     // answers the bytes moved (0 for length 0 or a chunk size outside 1..12). id follows the
     // records read or written. Load and next write into data (null: the bytes are only counted)
     // and zero-fill what the run did not fill.
-    static uint64_t ZEPH_MiscOtherDataIO(enumIO_TYPE io, ufourbyte tag, EDataID& id, const void* data,
-                                         uint64_t length, uint64_t chunk);
+    static uint64_t ZEPH_MiscOtherDataIO(enumIO_TYPE io, ufourbyte tag, EDataID& id, const void* data, uint64_t length,
+                                         uint64_t chunk);
     // Deletes the records of id's key from incidence fromInci on (for 'dt' tags with allCmper2,
     // also the later records of the same cmper1); true when at least one was deleted.
     static tbool ZEPH_DeleteEDataID(ufourbyte tag, const EDataID& id, twobyte fromInci, twobyte allCmper2);

@@ -20,10 +20,10 @@ namespace platform {
 struct Bundle {
     enum class Kind { Main, Disk, InProcess };
     Kind kind = Kind::Disk;
-    std::string identifier;     // CFBundleIdentifier; empty when the Info.plist names none
-    std::string path;           // the bundle folder, normalized
-    std::string executablePath; // canonical path of the shared object; empty in-process
-    void* handle = nullptr;     // dlopen handle (Disk), the program's handle (Main), else null
+    std::string identifier;                       // CFBundleIdentifier; empty when the Info.plist names none
+    std::string path;                             // the bundle folder, normalized
+    std::string executablePath;                   // canonical path of the shared object; empty in-process
+    void* handle = nullptr;                       // dlopen handle (Disk), the program's handle (Main), else null
     std::function<void*(const char*)> lookup;     // InProcess only
     std::map<std::string, strings::Table> tables; // string tables read so far, by table name
 };
@@ -48,7 +48,8 @@ Registry& TheRegistry() {
 std::string Normalized(const std::string& path) {
     std::error_code error;
     auto normal = fs::weakly_canonical(fs::absolute(path, error), error).lexically_normal().string();
-    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
     return normal;
 }
 
@@ -104,7 +105,9 @@ Bundle& Main() {
     return *registry.main;
 }
 
-void Changed() { ++TheRegistry().generation; }
+void Changed() {
+    ++TheRegistry().generation;
+}
 
 } // namespace
 
@@ -172,7 +175,9 @@ void BundleFunctionsChanged(Bundle* bundle) {
     if (bundle) Changed();
 }
 
-uint64_t BundleRegistryGeneration() { return TheRegistry().generation; }
+uint64_t BundleRegistryGeneration() {
+    return TheRegistry().generation;
+}
 
 Bundle* BundleWithIdentifier(const std::string& identifier) {
     if (identifier.empty()) return nullptr;
@@ -182,9 +187,13 @@ Bundle* BundleWithIdentifier(const std::string& identifier) {
     return Main().identifier == identifier ? &Main() : nullptr;
 }
 
-Bundle* MainBundle() { return &Main(); }
+Bundle* MainBundle() {
+    return &Main();
+}
 
-void SetMainBundlePath(const std::string& path) { ConfigureMainBundle(Main(), path); }
+void SetMainBundlePath(const std::string& path) {
+    ConfigureMainBundle(Main(), path);
+}
 
 Bundle* BundleForAddress(const void* address) {
     const std::string executable = ExecutablePathForAddress(address);
@@ -201,8 +210,12 @@ void* BundleFunction(Bundle* bundle, const char* name) {
     return bundle->handle ? dlsym(bundle->handle, name) : nullptr;
 }
 
-std::string BundleIdentifier(const Bundle* bundle) { return bundle ? bundle->identifier : std::string(); }
-std::string BundlePath(const Bundle* bundle) { return bundle ? bundle->path : std::string(); }
+std::string BundleIdentifier(const Bundle* bundle) {
+    return bundle ? bundle->identifier : std::string();
+}
+std::string BundlePath(const Bundle* bundle) {
+    return bundle ? bundle->path : std::string();
+}
 
 std::string BundleExecutablePath(const Bundle* bundle) {
     return bundle && bundle->kind != Bundle::Kind::InProcess ? bundle->executablePath : std::string();

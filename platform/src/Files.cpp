@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <plist/plist.h>
-#include <fstream>
 #include <unistd.h>
 
 namespace platform::files {
@@ -43,7 +43,9 @@ bool WriteAtomically(const std::string& path, const std::string& contents) {
     return false;
 }
 
-void PlistDeleter::operator()(void* plist) const { plist_free(static_cast<plist_t>(plist)); }
+void PlistDeleter::operator()(void* plist) const {
+    plist_free(static_cast<plist_t>(plist));
+}
 
 PlistPtr ReadPlist(const std::string& path, size_t maxBytes) {
     const auto contents = ReadAll(path, std::min<size_t>(maxBytes, std::numeric_limits<uint32_t>::max()));

@@ -24,8 +24,12 @@ void SetEventModifiers(bool shift, bool option) {
     State().option = option;
 }
 
-bool EventShift() { return State().shift; }
-bool EventOption() { return State().option; }
+bool EventShift() {
+    return State().shift;
+}
+bool EventOption() {
+    return State().option;
+}
 
 void SetKeyDown(int keyCode, bool down) {
     if (down) {
@@ -35,8 +39,12 @@ void SetKeyDown(int keyCode, bool down) {
     }
 }
 
-bool KeyDownRealtime(int keyCode) { return State().down.count(keyCode) != 0; }
+bool KeyDownRealtime(int keyCode) {
+    return State().down.count(keyCode) != 0;
+}
 
-void ResetForTesting() { State() = KeyState{}; }
+void ResetForTesting() {
+    State() = KeyState{};
+}
 
 } // namespace platform::keys

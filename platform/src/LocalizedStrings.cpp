@@ -55,10 +55,12 @@ private:
             if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\uFEFF') {
                 Next();
             } else if (c == u'/' && Peek(1) == u'/') {
-                while (!AtEnd() && Peek() != u'\n') Next();
+                while (!AtEnd() && Peek() != u'\n')
+                    Next();
             } else if (c == u'/' && Peek(1) == u'*') {
                 Next(), Next();
-                while (!AtEnd() && !(Peek() == u'*' && Peek(1) == u'/')) Next();
+                while (!AtEnd() && !(Peek() == u'*' && Peek(1) == u'/'))
+                    Next();
                 if (AtEnd()) return Fail("comment not closed");
                 Next(), Next();
             } else {
@@ -95,9 +97,15 @@ private:
         if (AtEnd()) return Fail("string not closed");
         const char16_t c = Next();
         switch (c) {
-        case u'n': out.push_back(u'\n'); return true;
-        case u't': out.push_back(u'\t'); return true;
-        case u'r': out.push_back(u'\r'); return true;
+        case u'n':
+            out.push_back(u'\n');
+            return true;
+        case u't':
+            out.push_back(u'\t');
+            return true;
+        case u'r':
+            out.push_back(u'\r');
+            return true;
         case u'U':
         case u'u': {
             const auto unit = HexUnit();
@@ -105,7 +113,9 @@ private:
             out.push_back(*unit);
             return true;
         }
-        default: out.push_back(c); return true;
+        default:
+            out.push_back(c);
+            return true;
         }
     }
 

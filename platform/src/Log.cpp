@@ -27,10 +27,16 @@ void Log(std::string_view message) {
     std::fputc('\n', stderr);
 }
 
-std::vector<std::string> CapturedLog() { return State().messages; }
+std::vector<std::string> CapturedLog() {
+    return State().messages;
+}
 
-void ClearCapturedLog() { State().messages.clear(); }
+void ClearCapturedLog() {
+    State().messages.clear();
+}
 
-void SetLogEcho(bool echoToStderr) { State().echo = echoToStderr; }
+void SetLogEcho(bool echoToStderr) {
+    State().echo = echoToStderr;
+}
 
 } // namespace platform

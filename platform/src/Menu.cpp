@@ -58,7 +58,9 @@ bool IsWithin(const Menu* menu, const Menu* ancestor) {
     return false;
 }
 
-bool IsDetached(const Menu* menu) { return !menu->parent && menu != MainMenuStorage().get(); }
+bool IsDetached(const Menu* menu) {
+    return !menu->parent && menu != MainMenuStorage().get();
+}
 
 std::vector<std::unique_ptr<MenuItem>>::iterator Find(Menu* menu, const MenuItem* item) {
     return std::find_if(menu->items.begin(), menu->items.end(), [&](const auto& i) { return i.get() == item; });
@@ -91,7 +93,9 @@ std::unique_ptr<Menu> CopyMenu(const Menu& menu) {
     return copy;
 }
 
-std::string Utf8(const std::u16string& text) { return text::Utf16ToUtf8(text).value_or("?"); }
+std::string Utf8(const std::u16string& text) {
+    return text::Utf16ToUtf8(text).value_or("?");
+}
 
 void AppendOutline(const Menu& menu, int depth, std::string& out) {
     for (const auto& item : menu.items) {
@@ -117,7 +121,9 @@ Menu* MainMenu() {
     return mainMenu.get();
 }
 
-void ResetForTesting() { MainMenuStorage() = std::make_unique<Menu>(); }
+void ResetForTesting() {
+    MainMenuStorage() = std::make_unique<Menu>();
+}
 
 Menu* NewMenu(const std::u16string& title) {
     auto* menu = new Menu;
@@ -138,7 +144,9 @@ MenuItem* NewSeparatorItem() {
     return item;
 }
 
-MenuItem* CopyItem(const MenuItem* item) { return item ? CopyOf(*item).release() : nullptr; }
+MenuItem* CopyItem(const MenuItem* item) {
+    return item ? CopyOf(*item).release() : nullptr;
+}
 
 void ReleaseDetached(MenuItem* item) {
     if (!item) return;
@@ -158,13 +166,17 @@ void ReleaseDetached(Menu* menu) {
     delete menu;
 }
 
-std::u16string MenuTitle(const Menu* menu) { return menu ? menu->title : std::u16string(); }
+std::u16string MenuTitle(const Menu* menu) {
+    return menu ? menu->title : std::u16string();
+}
 
 void MenuSetTitle(Menu* menu, const std::u16string& title) {
     if (menu) menu->title = title;
 }
 
-int MenuItemCount(const Menu* menu) { return menu ? static_cast<int>(menu->items.size()) : 0; }
+int MenuItemCount(const Menu* menu) {
+    return menu ? static_cast<int>(menu->items.size()) : 0;
+}
 
 MenuItem* MenuItemAt(const Menu* menu, int index) {
     if (!menu || index < 0 || static_cast<size_t>(index) >= menu->items.size()) return nullptr;
@@ -193,9 +205,13 @@ void MenuInsertItem(Menu* menu, MenuItem* item, int index) {
     menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(at), std::unique_ptr<MenuItem>(item));
 }
 
-void MenuAppendItem(Menu* menu, MenuItem* item) { MenuInsertItem(menu, item, MenuItemCount(menu)); }
+void MenuAppendItem(Menu* menu, MenuItem* item) {
+    MenuInsertItem(menu, item, MenuItemCount(menu));
+}
 
-void MenuRemoveItem(Menu* menu, MenuItem* item) { ReleaseDetached(MenuDetachItem(menu, item)); }
+void MenuRemoveItem(Menu* menu, MenuItem* item) {
+    ReleaseDetached(MenuDetachItem(menu, item));
+}
 
 MenuItem* MenuDetachItem(Menu* menu, MenuItem* item) {
     if (!menu || !item || item->menu != menu) return nullptr;
@@ -207,37 +223,53 @@ MenuItem* MenuDetachItem(Menu* menu, MenuItem* item) {
     return detached;
 }
 
-Menu* MenuSupermenu(const Menu* menu) { return menu && menu->parent ? menu->parent->menu : nullptr; }
+Menu* MenuSupermenu(const Menu* menu) {
+    return menu && menu->parent ? menu->parent->menu : nullptr;
+}
 
-MenuItem* MenuParentItem(const Menu* menu) { return menu ? menu->parent : nullptr; }
+MenuItem* MenuParentItem(const Menu* menu) {
+    return menu ? menu->parent : nullptr;
+}
 
-std::u16string ItemTitle(const MenuItem* item) { return item ? item->title : std::u16string(); }
+std::u16string ItemTitle(const MenuItem* item) {
+    return item ? item->title : std::u16string();
+}
 
 void ItemSetTitle(MenuItem* item, const std::u16string& title) {
     if (item) item->title = title;
 }
 
-int ItemTag(const MenuItem* item) { return item ? item->tag : 0; }
+int ItemTag(const MenuItem* item) {
+    return item ? item->tag : 0;
+}
 
 void ItemSetTag(MenuItem* item, int tag) {
     if (item) item->tag = tag;
 }
 
-bool ItemIsSeparator(const MenuItem* item) { return item && item->separator; }
+bool ItemIsSeparator(const MenuItem* item) {
+    return item && item->separator;
+}
 
-bool ItemEnabled(const MenuItem* item) { return item && item->enabled; }
+bool ItemEnabled(const MenuItem* item) {
+    return item && item->enabled;
+}
 
 void ItemSetEnabled(MenuItem* item, bool enabled) {
     if (item) item->enabled = enabled;
 }
 
-bool ItemChecked(const MenuItem* item) { return item && item->checked; }
+bool ItemChecked(const MenuItem* item) {
+    return item && item->checked;
+}
 
 void ItemSetChecked(MenuItem* item, bool checked) {
     if (item) item->checked = checked;
 }
 
-Menu* ItemSubmenu(const MenuItem* item) { return item ? item->submenu.get() : nullptr; }
+Menu* ItemSubmenu(const MenuItem* item) {
+    return item ? item->submenu.get() : nullptr;
+}
 
 void ItemSetSubmenu(MenuItem* item, Menu* submenu) {
     if (!item || (submenu && submenu == item->submenu.get())) return;
@@ -249,7 +281,9 @@ void ItemSetSubmenu(MenuItem* item, Menu* submenu) {
     if (submenu) submenu->parent = item;
 }
 
-Menu* ItemMenu(const MenuItem* item) { return item ? item->menu : nullptr; }
+Menu* ItemMenu(const MenuItem* item) {
+    return item ? item->menu : nullptr;
+}
 
 void ItemSetAction(MenuItem* item, std::function<void()> action) {
     if (item) item->action = std::move(action);
@@ -268,7 +302,9 @@ bool ItemPerformAction(MenuItem* item) {
     return true;
 }
 
-bool ItemExists(const MenuItem* item) { return item && LiveItems().count(item) != 0; }
+bool ItemExists(const MenuItem* item) {
+    return item && LiveItems().count(item) != 0;
+}
 
 std::string Outline(const Menu* menu) {
     std::string out;

@@ -64,7 +64,9 @@ void Post(const Notification& notification) {
     }
 }
 
-void Async(std::function<void()> work) { TheState().queue.push_back(std::move(work)); }
+void Async(std::function<void()> work) {
+    TheState().queue.push_back(std::move(work));
+}
 
 int DrainMainQueue() {
     int ran = 0;
@@ -78,7 +80,9 @@ int DrainMainQueue() {
     return ran;
 }
 
-bool ApplicationHasFinishedLaunching() { return TheState().finishedLaunching; }
+bool ApplicationHasFinishedLaunching() {
+    return TheState().finishedLaunching;
+}
 
 void FinishLaunching() {
     if (TheState().finishedLaunching) return; // an application finishes launching once

@@ -46,7 +46,8 @@ std::optional<Value> ValueFromNode(plist_t node) {
         plist_get_bool_val(node, &flag);
         return BooleanValue(flag != 0);
     }
-    default: return std::nullopt; // kinds this layer does not store are ignored
+    default:
+        return std::nullopt; // kinds this layer does not store are ignored
     }
 }
 
@@ -136,7 +137,9 @@ void SetValue(const std::string& key, const std::optional<Value>& value, const s
     }
 }
 
-std::map<std::string, Value> CopyMultiple(const std::string& domain) { return Loaded(domain); }
+std::map<std::string, Value> CopyMultiple(const std::string& domain) {
+    return Loaded(domain);
+}
 
 bool Synchronize(const std::string& domain) {
     const std::string path = FilePath(domain);
@@ -146,6 +149,8 @@ bool Synchronize(const std::string& domain) {
     return false;
 }
 
-void ResetForTesting() { Domains().clear(); }
+void ResetForTesting() {
+    Domains().clear();
+}
 
 } // namespace platform::prefs

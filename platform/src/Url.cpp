@@ -96,7 +96,8 @@ std::string RemoveDotSegments(const std::string& path) {
         start = slash + 1;
     }
     std::string out = path.starts_with("/") ? "/" : "";
-    for (size_t i = 0; i < segments.size(); ++i) out += (i ? "/" : "") + segments[i];
+    for (size_t i = 0; i < segments.size(); ++i)
+        out += (i ? "/" : "") + segments[i];
     return out;
 }
 
@@ -168,22 +169,34 @@ Url* UrlCreate(const std::string& text, const Url* base) {
     return new Url{text, base ? UrlAbsoluteString(base) : std::string()};
 }
 
-Url* UrlCopy(const Url* url) { return url ? new Url(*url) : nullptr; }
+Url* UrlCopy(const Url* url) {
+    return url ? new Url(*url) : nullptr;
+}
 
-void UrlRelease(Url* url) { delete url; }
+void UrlRelease(Url* url) {
+    delete url;
+}
 
-std::string UrlString(const Url* url) { return url ? url->text : std::string(); }
+std::string UrlString(const Url* url) {
+    return url ? url->text : std::string();
+}
 
-std::string UrlBaseString(const Url* url) { return url ? url->base : std::string(); }
+std::string UrlBaseString(const Url* url) {
+    return url ? url->base : std::string();
+}
 
 std::string UrlAbsoluteString(const Url* url) {
     if (!url) return {};
     return url->base.empty() ? url->text : Resolve(url->text, url->base);
 }
 
-void UrlOpen(const std::string& text) { OpenRequests().push_back(text); }
+void UrlOpen(const std::string& text) {
+    OpenRequests().push_back(text);
+}
 
-std::vector<std::string> UrlOpenRequests() { return OpenRequests(); }
+std::vector<std::string> UrlOpenRequests() {
+    return OpenRequests();
+}
 
 bool UrlReadText(const std::string& text, std::string& out) {
     const std::string path = LocalPath(text);
@@ -194,6 +207,8 @@ bool UrlReadText(const std::string& text, std::string& out) {
     return true;
 }
 
-void UrlResetForTesting() { OpenRequests().clear(); }
+void UrlResetForTesting() {
+    OpenRequests().clear();
+}
 
 } // namespace platform

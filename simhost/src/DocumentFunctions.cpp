@@ -7,16 +7,22 @@ namespace simhost::impl {
 
 namespace {
 
-Host::State& S() { return Host::Get().Internal(); }
+Host::State& S() {
+    return Host::Get().Internal();
+}
 
 // Part ids are positive; the walk's end is a value with bit 15 set.
 constexpr twobyte kNoMorePart = -1;
 
 } // namespace
 
-twobyte FX_GetCurrentEnigmaDocument(ufourbyte) { return S().current; }
+twobyte FX_GetCurrentEnigmaDocument(ufourbyte) {
+    return S().current;
+}
 
-tbool FX_SetCurrentEnigmaDocument(twobyte document, ufourbyte) { return Host::Get().SetCurrentDocument(document); }
+tbool FX_SetCurrentEnigmaDocument(twobyte document, ufourbyte) {
+    return Host::Get().SetCurrentDocument(document);
+}
 
 twobyte FX_GetNextEnigmaDocument(twobyte document, ufourbyte) {
     const auto next = S().documents.upper_bound(document);
@@ -28,7 +34,9 @@ twobyte FX_GetCurrentPartID(ufourbyte) {
     return document ? document->currentPart : 0;
 }
 
-tbool FX_SetCurrentPartID(twobyte part, ufourbyte) { return Host::Get().SetCurrentPart(S().current, part); }
+tbool FX_SetCurrentPartID(twobyte part, ufourbyte) {
+    return Host::Get().SetCurrentPart(S().current, part);
+}
 
 twobyte FX_GetNextPartID(twobyte part, ufourbyte) {
     const Document* document = S().Current();
@@ -69,7 +77,9 @@ tbool FX_GetCurrentWindowInfo(EWINDOWINFO* info, ufourbyte) {
     return true;
 }
 
-OpaqueCocoaWindow* FX_GetCurrentWindow(ufourbyte) { return S().current ? Host::Get().MainWindow() : nullptr; }
+OpaqueCocoaWindow* FX_GetCurrentWindow(ufourbyte) {
+    return S().current ? Host::Get().MainWindow() : nullptr;
+}
 
 namespace {
 

@@ -26,12 +26,11 @@ template <class... Args> uint32_t CallTag(std::string_view function, const std::
 } // namespace
 
 // std::type_identity_t: the zero of ret also when ret is a pointer type.
-#define FX_FUNCTION(ret, name, params, args)                                                       \
-    ret name params {                                                                              \
-        auto& state = Host::Get().Internal();                                                      \
-        if (!state.BeginCall(#name, CallTag(#name, std::make_tuple args)))                         \
-            return std::type_identity_t<ret>{};                                                    \
-        return impl::name args;                                                                    \
+#define FX_FUNCTION(ret, name, params, args)                                                                           \
+    ret name params {                                                                                                  \
+        auto& state = Host::Get().Internal();                                                                          \
+        if (!state.BeginCall(#name, CallTag(#name, std::make_tuple args))) return std::type_identity_t<ret>{};         \
+        return impl::name args;                                                                                        \
     }
 #include "host/functions.def"
 #undef FX_FUNCTION

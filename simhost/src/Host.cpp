@@ -25,7 +25,8 @@ constexpr int16_t kMaxScoreSize = 0x7FFF;
 std::u16string TextFromHost(const eUniChar16* text) {
     std::u16string result;
     if (text)
-        for (; *text; ++text) result.push_back(char16_t(*text));
+        for (; *text; ++text)
+            result.push_back(char16_t(*text));
     return result;
 }
 
@@ -66,10 +67,14 @@ Host& Host::Get() {
     return *host;
 }
 
-Host::Host() { Reset(); }
+Host::Host() {
+    Reset();
+}
 Host::~Host() = default;
 
-Host::State& Host::Internal() { return *state_; }
+Host::State& Host::Internal() {
+    return *state_;
+}
 
 void Host::Reset() {
     state_ = std::make_unique<State>();
@@ -86,8 +91,12 @@ void Host::Reset() {
     });
 }
 
-platform::Bundle* Host::Bundle() const { return state_->bundle; }
-OpaqueCocoaWindow* Host::MainWindow() const { return reinterpret_cast<OpaqueCocoaWindow*>(&gMainWindow); }
+platform::Bundle* Host::Bundle() const {
+    return state_->bundle;
+}
+OpaqueCocoaWindow* Host::MainWindow() const {
+    return reinterpret_cast<OpaqueCocoaWindow*>(&gMainWindow);
+}
 
 // Documents.
 
@@ -104,12 +113,13 @@ int16_t Host::NewDocument(const std::string& title) {
 
 bool Host::CloseDocument(int16_t document) {
     if (!state_->documents.erase(document)) return false;
-    if (state_->current == document)
-        state_->current = state_->documents.empty() ? 0 : state_->documents.begin()->first;
+    if (state_->current == document) state_->current = state_->documents.empty() ? 0 : state_->documents.begin()->first;
     return true;
 }
 
-int16_t Host::CurrentDocument() const { return state_->current; }
+int16_t Host::CurrentDocument() const {
+    return state_->current;
+}
 
 bool Host::SetCurrentDocument(int16_t document) {
     if (!state_->Find(document)) return false;
@@ -119,11 +129,14 @@ bool Host::SetCurrentDocument(int16_t document) {
 
 std::vector<int16_t> Host::Documents() const {
     std::vector<int16_t> ids;
-    for (const auto& [id, document] : state_->documents) ids.push_back(id);
+    for (const auto& [id, document] : state_->documents)
+        ids.push_back(id);
     return ids;
 }
 
-bool Host::IsOpen(int16_t document) const { return state_->Find(document) != nullptr; }
+bool Host::IsOpen(int16_t document) const {
+    return state_->Find(document) != nullptr;
+}
 
 std::string Host::Title(int16_t document) const {
     const Document* found = state_->Find(document);
@@ -144,7 +157,8 @@ int16_t Host::AddPart(int16_t document, const std::string& name) {
 std::vector<int16_t> Host::Parts(int16_t document) const {
     std::vector<int16_t> ids;
     if (const Document* found = state_->Find(document))
-        for (const auto& part : found->parts) ids.push_back(part.id);
+        for (const auto& part : found->parts)
+            ids.push_back(part.id);
     return ids;
 }
 
@@ -259,23 +273,33 @@ int Host::EditDepth(int16_t document) const {
 
 // Alerts, pickers, menu commands.
 
-const std::vector<AlertRecord>& Host::Alerts() const { return state_->alerts; }
+const std::vector<AlertRecord>& Host::Alerts() const {
+    return state_->alerts;
+}
 
 void Host::ScriptAlertAnswers(const std::vector<int16_t>& answers) {
     state_->alertAnswers.assign(answers.begin(), answers.end());
 }
 
-void Host::PushAlertAnswer(int16_t answer) { state_->alertAnswers.push_back(answer); }
+void Host::PushAlertAnswer(int16_t answer) {
+    state_->alertAnswers.push_back(answer);
+}
 
-const std::vector<PickerCall>& Host::PickerCalls() const { return state_->pickerCalls; }
+const std::vector<PickerCall>& Host::PickerCalls() const {
+    return state_->pickerCalls;
+}
 
 void Host::ScriptPickerAnswers(const std::vector<PickerAnswer>& answers) {
     state_->pickerAnswers.assign(answers.begin(), answers.end());
 }
 
-void Host::PushPickerAnswer(const PickerAnswer& answer) { state_->pickerAnswers.push_back(answer); }
+void Host::PushPickerAnswer(const PickerAnswer& answer) {
+    state_->pickerAnswers.push_back(answer);
+}
 
-const std::vector<uint32_t>& Host::MenuCommands() const { return state_->menuCommands; }
+const std::vector<uint32_t>& Host::MenuCommands() const {
+    return state_->menuCommands;
+}
 
 void Host::AddMenuCommand(uint32_t code, std::function<void()> action) {
     state_->menuActions[code] = std::move(action);
@@ -307,22 +331,30 @@ void Host::ClearFaults() {
     platform::BundleFunctionsChanged(state_->bundle);
 }
 
-const std::vector<CallRecord>& Host::CallLog() const { return state_->callLog; }
-void Host::ClearCallLog() { state_->callLog.clear(); }
+const std::vector<CallRecord>& Host::CallLog() const {
+    return state_->callLog;
+}
+void Host::ClearCallLog() {
+    state_->callLog.clear();
+}
 
 size_t Host::CallCount(const std::string& function) const {
     return size_t(std::count_if(state_->callLog.begin(), state_->callLog.end(),
                                 [&function](const CallRecord& call) { return call.function == function; }));
 }
 
-const std::vector<std::string>& Host::Misuse() const { return state_->misuse; }
-void Host::ClearMisuse() { state_->misuse.clear(); }
+const std::vector<std::string>& Host::Misuse() const {
+    return state_->misuse;
+}
+void Host::ClearMisuse() {
+    state_->misuse.clear();
+}
 
 void Host::ReportUnfinished() {
     for (const auto& [id, document] : state_->documents)
         if (!document.editLevels.empty())
-            state_->ReportMisuse("FX_StartFinaleEdit_UTF16",
-                                 "edit never ended in document " + std::to_string(id) + " (\"" + document.title + "\")");
+            state_->ReportMisuse("FX_StartFinaleEdit_UTF16", "edit never ended in document " + std::to_string(id) +
+                                                                 " (\"" + document.title + "\")");
     ReportUnfreedFrames();
 }
 

@@ -23,10 +23,10 @@ struct DocumentContent {
     RecordStore records;                  // the score's records: linked records and the score's per-view ones
     std::map<int16_t, RecordStore> parts; // by part id: the part's per-view records and its own copies of
                                           // linked records; no entry when the part has none
-    int16_t staves = 0;   // slots of the score's staff list, set through the API
-    int16_t measures = 0; // set through the API
-    std::vector<std::u16string> fonts; // the font table: font number n is fonts[n - 1] (Documents.h)
-    FrameStore frames; // entries and notes per cell layer (Frames.h)
+    int16_t staves = 0;                   // slots of the score's staff list, set through the API
+    int16_t measures = 0;                 // set through the API
+    std::vector<std::u16string> fonts;    // the font table: font number n is fonts[n - 1] (Documents.h)
+    FrameStore frames;                    // entries and notes per cell layer (Frames.h)
     bool operator==(const DocumentContent&) const = default;
 };
 
@@ -39,9 +39,9 @@ struct Document {
     int16_t id = 0;
     std::string title;
     DocumentContent content;
-    std::vector<Part> parts;        // ascending id
-    int16_t currentPart = 0;        // 0 = the score
-    int16_t activeLayer = 0;        // the layer the user works in, 0-based (simhost/LayerDisplay.h)
+    std::vector<Part> parts;                // ascending id
+    int16_t currentPart = 0;                // 0 = the score
+    int16_t activeLayer = 0;                // the layer the user works in, 0-based (simhost/LayerDisplay.h)
     std::optional<ScrollTarget> scrolledTo; // where FX_ScrollTo last scrolled the window (simhost/Scrolling.h)
     std::optional<EREGION> selection;
     ViewState view;
@@ -66,9 +66,9 @@ struct Host::State {
 
     struct Fault {
         std::string function;
-        uint32_t tag = 0;     // 0: any
-        int callNumber = 0;   // 0: every matching call
-        int seen = 0;         // matching calls so far
+        uint32_t tag = 0;   // 0: any
+        int callNumber = 0; // 0: every matching call
+        int seen = 0;       // matching calls so far
     };
     std::vector<Fault> faults;
     std::set<std::string> removed;

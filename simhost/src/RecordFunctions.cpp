@@ -12,7 +12,9 @@ namespace simhost::impl {
 
 namespace {
 
-Host::State& S() { return Host::Get().Internal(); }
+Host::State& S() {
+    return Host::Get().Internal();
+}
 
 // The current document for a record call with its key and size pointers checked.
 Document* RecordCallDocument(const char* function, const EDataID* id, const ufourbyte* size, bool needsSize) {
@@ -59,7 +61,7 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
     if (!document) return false;
     const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
-    const RecordBytes* bytes = !forward                  ? records.Previous(tag, key)
+    const RecordBytes* bytes = !forward                   ? records.Previous(tag, key)
                                : IsNewRecordKey(tag, *id) ? records.First(tag, key)
                                                           : records.Next(tag, key);
     if (!bytes) return false;

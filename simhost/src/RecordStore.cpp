@@ -29,7 +29,9 @@ uint32_t ReadWide(const EDataID& id, int word) {
     return value;
 }
 
-void WriteWide(EDataID& id, int word, uint32_t value) { std::memcpy(&id.word[word], &value, sizeof value); }
+void WriteWide(EDataID& id, int word, uint32_t value) {
+    std::memcpy(&id.word[word], &value, sizeof value);
+}
 
 // The word where each field starts: an entry number spans words 0-1, an EDU position words 2-3.
 int FieldWord(KeyForm form, int field) {
@@ -50,7 +52,9 @@ bool SameBaseKey(const RecordKey& a, const RecordKey& b, int incidenceField) {
 
 } // namespace
 
-uint32_t KeyFieldMax(uint32_t tag, int field) { return FieldIsWide(KeyFormOf(tag), field) ? UINT32_MAX : 0xFFFF; }
+uint32_t KeyFieldMax(uint32_t tag, int field) {
+    return FieldIsWide(KeyFormOf(tag), field) ? UINT32_MAX : 0xFFFF;
+}
 
 RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
     const KeyForm form = KeyFormOf(tag);
@@ -189,7 +193,9 @@ void RecordStore::Withdraw(uint32_t tag, const RecordKey& key) {
     if (records->second.empty()) tags_.erase(records);
 }
 
-void RecordStore::Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) { tags_[tag][key] = bytes; }
+void RecordStore::Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
+    tags_[tag][key] = bytes;
+}
 
 size_t RecordStore::Count(uint32_t tag) const {
     if (tag != 0) {
@@ -197,7 +203,8 @@ size_t RecordStore::Count(uint32_t tag) const {
         return records == tags_.end() ? 0 : records->second.size();
     }
     size_t count = 0;
-    for (const auto& [recordTag, records] : tags_) count += records.size();
+    for (const auto& [recordTag, records] : tags_)
+        count += records.size();
     return count;
 }
 

@@ -2,9 +2,9 @@
 
 #include "DocumentDefaults.h"
 #include "Documents.h"
+#include "FramesFile.h"
 #include "HostState.h"
 #include "ScorePreferences.h"
-#include "FramesFile.h"
 #include "ScoreStructureFile.h"
 #include "ViewRecords.h"
 
@@ -25,7 +25,9 @@ using json = nlohmann::json;
 constexpr uintmax_t kMaxScoreFileBytes = 64u << 20;
 constexpr size_t kMaxRecordBytes = 1u << 20;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -96,7 +98,8 @@ public:
     bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& what) {
         for (const auto& [key, value] : object.items()) {
             bool known = false;
-            for (const char* name : names) known = known || key == name;
+            for (const char* name : names)
+                known = known || key == name;
             if (!known) return Fail(what + ": unknown field \"" + key + "\"");
         }
         return true;
@@ -113,10 +116,10 @@ struct ParsedScore {
     std::vector<Part> parts;
     std::optional<EREGION> selection;
     RecordStore records;
-    std::map<int16_t, RecordStore> partRecords; // by part id: each part's own records
+    std::map<int16_t, RecordStore> partRecords;              // by part id: each part's own records
     std::map<int16_t, PartDefinitionFields> partDefinitions; // by part id: list position and name block
-    std::optional<std::vector<std::u16string>> fonts;         // the font table; nullopt: a new document's
-    FrameStore frames; // entries and notes per cell layer (FramesFile.h)
+    std::optional<std::vector<std::u16string>> fonts;        // the font table; nullopt: a new document's
+    FrameStore frames;                                       // entries and notes per cell layer (FramesFile.h)
 };
 
 bool ReadRecord(Reader& reader, const json& record, RecordStore& records);
@@ -214,9 +217,9 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
 
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     if (!file.is_object()) return reader.Fail("a score file is a JSON object");
-    if (!reader.OnlyKeys(file,
-                         {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries", "fonts"},
-                         "score"))
+    if (!reader.OnlyKeys(
+            file, {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries", "fonts"},
+            "score"))
         return false;
     if (file.contains("fonts"))
         if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail(*bad);
@@ -258,7 +261,8 @@ json RecordsJson(const RecordStore& store) {
         const int count = KeyFieldsOf(tag).count;
         for (const auto& [key, bytes] : byKey) {
             json fields = json::array();
-            for (int field = 0; field < count; ++field) fields.push_back(key.fields[field]);
+            for (int field = 0; field < count; ++field)
+                fields.push_back(key.fields[field]);
             records.push_back({{"tag", TagText(tag)}, {"key", fields}, {"bytes", HexText(bytes)}});
         }
     }
@@ -357,14 +361,15 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
-    json score = {{"title", found->title},
-            {"staves", StavesJson(found->content)},
-            {"measures", MeasuresJson(found->content)},
-            {"parts", parts},
-            {"selection", selection},
-            {"preferences", PreferenceRecordsJson(found->content.records)},
-            {"records", RecordsJson(WithoutPartDefinitions(
-                            *found, WithoutReadableScoreStructure(WithoutReadablePreferences(found->content.records))))}};
+    json score = {
+        {"title", found->title},
+        {"staves", StavesJson(found->content)},
+        {"measures", MeasuresJson(found->content)},
+        {"parts", parts},
+        {"selection", selection},
+        {"preferences", PreferenceRecordsJson(found->content.records)},
+        {"records", RecordsJson(WithoutPartDefinitions(
+                        *found, WithoutReadableScoreStructure(WithoutReadablePreferences(found->content.records))))}};
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Entries only when the document has some, so that files without music stay as they were.
@@ -380,6 +385,8 @@ bool SaveScoreFile(int16_t document, const std::string& path) {
     return bool(out.flush());
 }
 
-json DocumentJson(int16_t document) { return SaveScore(document); }
+json DocumentJson(int16_t document) {
+    return SaveScore(document);
+}
 
 } // namespace simhost

@@ -13,9 +13,13 @@ using NextCountFn = int (*)();
 const std::string kTestBundle = PLATFORM_TEST_BUNDLE;
 const std::string kTestBundleId = "org.tavi.test.platformbundle";
 
-std::string Canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
+std::string Canonical(const std::string& path) {
+    return std::filesystem::canonical(path).string();
+}
 
-int LocalFunction() { return 0; }
+int LocalFunction() {
+    return 0;
+}
 
 class Bundles : public PlatformTest {};
 
@@ -62,7 +66,7 @@ TEST_F(Bundles, FindsTheBundleThatHoldsAnAddress) {
 
 struct LoadFailure {
     const char* what;
-    std::string infoPlist; // empty: no Info.plist
+    std::string infoPlist;  // empty: no Info.plist
     std::string executable; // empty: no executable file
 };
 
@@ -84,26 +88,30 @@ TEST_P(BundleLoadFailure, AnswersNullAndLogsTheReason) {
     EXPECT_EQ(BundleWithIdentifier("org.tavi.test.broken"), nullptr) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bundles, BundleLoadFailure,
-    ::testing::Values(LoadFailure{"a folder without Info.plist", "", "x"},
-                      LoadFailure{"an Info.plist that is not a property list", "not a plist", "x"},
-                      LoadFailure{"an Info.plist whose root is not a dictionary",
-                                  "<plist version=\"1.0\"><array/></plist>", "x"},
-                      LoadFailure{"an Info.plist without CFBundleExecutable",
-                                  "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-                                  "<string>org.tavi.test.broken</string></dict></plist>",
-                                  "x"},
-                      LoadFailure{"a missing executable", kGoodPlist, ""},
-                      LoadFailure{"an executable that is not a shared object", kGoodPlist, "plain text"}));
+INSTANTIATE_TEST_SUITE_P(Bundles, BundleLoadFailure,
+                         ::testing::Values(LoadFailure{"a folder without Info.plist", "", "x"},
+                                           LoadFailure{"an Info.plist that is not a property list", "not a plist", "x"},
+                                           LoadFailure{"an Info.plist whose root is not a dictionary",
+                                                       "<plist version=\"1.0\"><array/></plist>", "x"},
+                                           LoadFailure{"an Info.plist without CFBundleExecutable",
+                                                       "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+                                                       "<string>org.tavi.test.broken</string></dict></plist>",
+                                                       "x"},
+                                           LoadFailure{"a missing executable", kGoodPlist, ""},
+                                           LoadFailure{"an executable that is not a shared object", kGoodPlist,
+                                                       "plain text"}));
 
 TEST_F(Bundles, MissingFolderIsNotABundle) {
     EXPECT_EQ(BundleLoad(home_ + "/Nowhere.bundle"), nullptr);
     EXPECT_TRUE(LogContains("Cannot load bundle"));
 }
 
-int Answer42() { return 42; }
-int Answer7() { return 7; }
+int Answer42() {
+    return 42;
+}
+int Answer7() {
+    return 7;
+}
 
 TEST_F(Bundles, InProcessBundlesAnswerThroughTheirLookupAndMoveTheGeneration) {
     uint64_t generation = BundleRegistryGeneration();
@@ -124,9 +132,8 @@ TEST_F(Bundles, InProcessBundlesAnswerThroughTheirLookupAndMoveTheGeneration) {
     EXPECT_GT(BundleRegistryGeneration(), generation);
 
     generation = BundleRegistryGeneration();
-    Bundle* again = BundleRegisterInProcess("org.tavi.test.host", home_, [](const char*) -> void* {
-        return reinterpret_cast<void*>(&Answer7);
-    });
+    Bundle* again = BundleRegisterInProcess("org.tavi.test.host", home_,
+                                            [](const char*) -> void* { return reinterpret_cast<void*>(&Answer7); });
     EXPECT_EQ(again, host) << "registering an identifier again replaces its lookup in place";
     EXPECT_GT(BundleRegistryGeneration(), generation);
     EXPECT_EQ(reinterpret_cast<int (*)()>(BundleFunction(host, "Answer"))(), 7);

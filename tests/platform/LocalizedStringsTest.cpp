@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LookupCase{"a later definition of a key wins", "STR 1", u"", u"Plain text, defined again"},
                       LookupCase{"escaped quote and backslash", "STR 2", u"", u"Quote \" and backslash \\ kept"},
                       LookupCase{"escaped newline and tab", "STR 3", u"", u"Line\nand\ttab"},
-                      LookupCase{"\\U escapes, a pair of them one character", "STR 4", u"", u"\u00E9t\u00E9 \U0001F600"},
+                      LookupCase{"\\U escapes, a pair of them one character", "STR 4", u"",
+                                 u"\u00E9t\u00E9 \U0001F600"},
                       LookupCase{"no blanks around =", "STR 5", u"", u"Tight"},
                       LookupCase{"two entries on one line", "STR 6", u"", u"Second on the line"},
                       LookupCase{"an empty text is found, not replaced", "STR 7", u"default", u""},
@@ -90,15 +91,16 @@ TEST_P(MalformedTable, KeepsEntriesBeforeTheFaultAndLogsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, MalformedTable,
-    ::testing::Values(
-        MalformedCase{"a missing semicolon", "\"STR 1\" = \"One\";\n\"STR 2\" = \"Two\"\n\"STR 3\" = \"Three\";", u"One"},
-        MalformedCase{"a missing equals sign", "\"STR 1\" = \"One\";\n\"STR 2\" \"Two\";", u"One"},
-        MalformedCase{"a text not closed", "\"STR 1\" = \"One\";\n\"STR 2\" = \"Two;\n", u"One"},
-        MalformedCase{"a comment not closed", "\"STR 1\" = \"One\";\n/* open\n\"STR 2\" = \"Two\";", u"One"},
-        MalformedCase{"an unquoted key", "\"STR 1\" = \"One\";\nSTR 2 = \"Two\";", u"One"},
-        MalformedCase{"a bad \\U escape", "\"STR 1\" = \"One\";\n\"STR 2\" = \"\\U12G4\";", u"One"},
-        MalformedCase{"bytes that are not UTF-8 drop the whole table", "\"STR 1\" = \"One\";\n\"STR 2\" = \"\xC0\xAF\";",
-                      u"STR 1"}));
+    ::testing::Values(MalformedCase{"a missing semicolon",
+                                    "\"STR 1\" = \"One\";\n\"STR 2\" = \"Two\"\n\"STR 3\" = \"Three\";", u"One"},
+                      MalformedCase{"a missing equals sign", "\"STR 1\" = \"One\";\n\"STR 2\" \"Two\";", u"One"},
+                      MalformedCase{"a text not closed", "\"STR 1\" = \"One\";\n\"STR 2\" = \"Two;\n", u"One"},
+                      MalformedCase{"a comment not closed", "\"STR 1\" = \"One\";\n/* open\n\"STR 2\" = \"Two\";",
+                                    u"One"},
+                      MalformedCase{"an unquoted key", "\"STR 1\" = \"One\";\nSTR 2 = \"Two\";", u"One"},
+                      MalformedCase{"a bad \\U escape", "\"STR 1\" = \"One\";\n\"STR 2\" = \"\\U12G4\";", u"One"},
+                      MalformedCase{"bytes that are not UTF-8 drop the whole table",
+                                    "\"STR 1\" = \"One\";\n\"STR 2\" = \"\xC0\xAF\";", u"STR 1"}));
 
 TEST_F(LocalizedStrings, TableIsReadOnceAndReadAgainForANewMainBundlePath) {
     UseTable("\"STR 1\" = \"First\";");

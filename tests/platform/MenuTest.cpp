@@ -74,14 +74,13 @@ TEST_P(MenuInsert, PlacesTheItemAtTheClampedIndex) {
     EXPECT_EQ(Outline(plugins_), c.outline) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, MenuInsert,
-                         ::testing::Values(InsertCase{"index 0 goes first", 0, "New [12]\nAlpha [10]\nBeta [11]\n"},
-                                           InsertCase{"index 1 goes between", 1, "Alpha [10]\nNew [12]\nBeta [11]\n"},
-                                           InsertCase{"the count appends", 2, "Alpha [10]\nBeta [11]\nNew [12]\n"},
-                                           InsertCase{"a negative index goes first", -5,
-                                                      "New [12]\nAlpha [10]\nBeta [11]\n"},
-                                           InsertCase{"an index past the end appends", 99,
-                                                      "Alpha [10]\nBeta [11]\nNew [12]\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Menus, MenuInsert,
+    ::testing::Values(InsertCase{"index 0 goes first", 0, "New [12]\nAlpha [10]\nBeta [11]\n"},
+                      InsertCase{"index 1 goes between", 1, "Alpha [10]\nNew [12]\nBeta [11]\n"},
+                      InsertCase{"the count appends", 2, "Alpha [10]\nBeta [11]\nNew [12]\n"},
+                      InsertCase{"a negative index goes first", -5, "New [12]\nAlpha [10]\nBeta [11]\n"},
+                      InsertCase{"an index past the end appends", 99, "Alpha [10]\nBeta [11]\nNew [12]\n"}));
 
 TEST_F(Menus, DetachedItemsMoveBetweenMenus) {
     MenuItem* beta = MenuDetachItem(plugins_, MenuItemAt(plugins_, 1));
@@ -155,20 +154,20 @@ TEST_P(MenuMisuse, IsRefusedLoggedAndLeavesTheTreeAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Menus, MenuMisuse,
-    ::testing::Values(
-        MisuseCase{"inserting an item that is in another menu",
-                   [](Menu* file, Menu* plugins) { MenuAppendItem(file, MenuItemAt(plugins, 0)); }},
-        MisuseCase{"giving an item a submenu that is in the tree",
-                   [](Menu* file, Menu* plugins) { ItemSetSubmenu(MenuItemAt(file, 0), plugins); }},
-        MisuseCase{"giving an item its own menu as submenu",
-                   [](Menu* file, Menu*) {
-                       MenuItem* open = MenuItemAt(file, 0);
-                       ItemSetSubmenu(open, ItemMenu(open));
-                   }},
-        MisuseCase{"releasing an item that is in a menu",
-                   [](Menu*, Menu* plugins) { ReleaseDetached(MenuItemAt(plugins, 0)); }},
-        MisuseCase{"releasing a menu that is in the tree", [](Menu*, Menu* plugins) { ReleaseDetached(plugins); }},
-        MisuseCase{"releasing the main menu", [](Menu*, Menu*) { ReleaseDetached(MainMenu()); }}));
+    ::testing::Values(MisuseCase{"inserting an item that is in another menu",
+                                 [](Menu* file, Menu* plugins) { MenuAppendItem(file, MenuItemAt(plugins, 0)); }},
+                      MisuseCase{"giving an item a submenu that is in the tree",
+                                 [](Menu* file, Menu* plugins) { ItemSetSubmenu(MenuItemAt(file, 0), plugins); }},
+                      MisuseCase{"giving an item its own menu as submenu",
+                                 [](Menu* file, Menu*) {
+                                     MenuItem* open = MenuItemAt(file, 0);
+                                     ItemSetSubmenu(open, ItemMenu(open));
+                                 }},
+                      MisuseCase{"releasing an item that is in a menu",
+                                 [](Menu*, Menu* plugins) { ReleaseDetached(MenuItemAt(plugins, 0)); }},
+                      MisuseCase{"releasing a menu that is in the tree",
+                                 [](Menu*, Menu* plugins) { ReleaseDetached(plugins); }},
+                      MisuseCase{"releasing the main menu", [](Menu*, Menu*) { ReleaseDetached(MainMenu()); }}));
 
 TEST_F(Menus, AMenuIsNeverHungBelowItself) {
     Menu* loose = NewMenu(u"Loose");
@@ -216,7 +215,7 @@ TEST_F(Menus, ObserversCanTellWhetherTheItemTheyGetStillExists) {
         existed.push_back(ItemExists(static_cast<MenuItem*>(n.userInfo.at("MenuItem"))));
     });
     EXPECT_TRUE(ItemPerformAction(alpha));
-    MenuRemoveItem(plugins_, alpha); // freed before the notification is delivered
+    MenuRemoveItem(plugins_, alpha);      // freed before the notification is delivered
     EXPECT_TRUE(ItemPerformAction(beta)); // frees itself: nothing is posted
     EXPECT_EQ(notify::DrainMainQueue(), 1);
     EXPECT_EQ(existed, std::vector<bool>{false});

@@ -7,13 +7,16 @@ namespace {
 
 using namespace platform::notify;
 
-Notification Named(const std::string& name) { return Notification{name, nullptr, {}}; }
+Notification Named(const std::string& name) {
+    return Notification{name, nullptr, {}};
+}
 
 class Notifications : public PlatformTest {
 protected:
     std::vector<std::string> events_;
     ObserverId Record(const std::string& observing, const std::string& label) {
-        return AddObserver(observing, [this, label](const Notification& n) { events_.push_back(label + ":" + n.name); });
+        return AddObserver(observing,
+                           [this, label](const Notification& n) { events_.push_back(label + ":" + n.name); });
     }
 };
 

@@ -34,7 +34,9 @@ void PrintTo(const Value& value, std::ostream* out) {
 namespace platform::testing {
 namespace {
 
-Value Bytes(std::initializer_list<uint8_t> bytes) { return DataValue(std::data(bytes), bytes.size()); }
+Value Bytes(std::initializer_list<uint8_t> bytes) {
+    return DataValue(std::data(bytes), bytes.size());
+}
 
 class Preferences : public PlatformTest {
 protected:
@@ -107,10 +109,11 @@ TEST_P(DamagedPreferences, ReadAsEmptyAndAreReplacedByTheNextWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Preferences, DamagedPreferences,
-    ::testing::Values(DamagedFile{"an empty file", ""}, DamagedFile{"random text", "this is not a property list"},
-                      DamagedFile{"XML cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><da"},
-                      DamagedFile{"a binary header with garbage", std::string("bplist00\xFF\x01\x02\x03", 12)},
-                      DamagedFile{"a root that is not a dictionary", "<plist version=\"1.0\"><array><true/></array></plist>"}));
+    ::testing::Values(
+        DamagedFile{"an empty file", ""}, DamagedFile{"random text", "this is not a property list"},
+        DamagedFile{"XML cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><da"},
+        DamagedFile{"a binary header with garbage", std::string("bplist00\xFF\x01\x02\x03", 12)},
+        DamagedFile{"a root that is not a dictionary", "<plist version=\"1.0\"><array><true/></array></plist>"}));
 
 TEST_F(Preferences, ValuesOfOtherKindsInTheFileAreIgnored) {
     WriteFile(DomainFile(), R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -5,4 +5,6 @@ inline int& Counter() {
     return counter;
 }
 
-extern "C" int TestBundleNextCount() { return ++Counter(); }
+extern "C" int TestBundleNextCount() {
+    return ++Counter();
+}

@@ -32,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"an encoded low surrogate is rejected", "\xED\xBF\xBF", std::nullopt},
                       Utf8Case{"a code point above U+10FFFF is rejected", "\xF4\x90\x80\x80", std::nullopt},
                       Utf8Case{"a sequence cut short at the end is rejected", "ab\xE2\x82", std::nullopt},
-                      Utf8Case{"a missing continuation byte is rejected", "\xC3"
-                                                                          "A",
+                      Utf8Case{"a missing continuation byte is rejected",
+                               "\xC3"
+                               "A",
                                std::nullopt},
                       Utf8Case{"a lone continuation byte is rejected", "a\x80", std::nullopt},
                       Utf8Case{"a five-byte lead byte is rejected", "\xF8\x88\x80\x80\x80", std::nullopt},
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MacRoman, EveryByteMapsToADistinctCharacterAndBack) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     const std::u16string text = MacRomanToUtf16(all);
     ASSERT_EQ(text.size(), 256u);
     EXPECT_EQ(Utf16ToMacRoman(text), all);

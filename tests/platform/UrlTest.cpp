@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"a file URL with an escaped blank", "file://$HOME/Some%20Text.txt", true},
                       ReadCase{"a file URL on localhost", "file://localhost$HOME/Some%20Text.txt", true},
                       ReadCase{"a file URL on another host", "file://elsewhere$HOME/Some%20Text.txt", false},
-                      ReadCase{"a missing file", "$HOME/Missing.txt", false},
-                      ReadCase{"a folder", "$HOME", false},
+                      ReadCase{"a missing file", "$HOME/Missing.txt", false}, ReadCase{"a folder", "$HOME", false},
                       ReadCase{"a web URL", "https://example.org/Some%20Text.txt", false}));
 
 } // namespace

@@ -15,9 +15,15 @@ using ::testing::IsEmpty;
 
 namespace {
 
-bool Start(const char16_t* name) { return simhost::fx::FX_StartFinaleEdit_UTF16(HostText(name), kHostInterfaceVersion); }
-bool End() { return simhost::fx::FX_EndFinaleEdit(kHostInterfaceVersion); }
-bool Cancel() { return simhost::fx::FX_CancelFinaleEdit(kHostInterfaceVersion); }
+bool Start(const char16_t* name) {
+    return simhost::fx::FX_StartFinaleEdit_UTF16(HostText(name), kHostInterfaceVersion);
+}
+bool End() {
+    return simhost::fx::FX_EndFinaleEdit(kHostInterfaceVersion);
+}
+bool Cancel() {
+    return simhost::fx::FX_CancelFinaleEdit(kHostInterfaceVersion);
+}
 
 class Edits : public testsupport::HostTest {
 protected:

@@ -45,18 +45,25 @@ TEST_F(Faults, TheHostIsRegisteredUnderItsIdentifierWithEveryFunction) {
 
 struct FailCase {
     const char* sentence;
-    uint32_t tag;                    // FailCall's tag
-    int callNumber;                  // FailCall's call number
-    std::vector<uint32_t> calls;     // tags of the create calls, in turn
-    std::vector<bool> expected;      // what each answers
+    uint32_t tag;                // FailCall's tag
+    int callNumber;              // FailCall's call number
+    std::vector<uint32_t> calls; // tags of the create calls, in turn
+    std::vector<bool> expected;  // what each answers
 };
 
 const FailCase kFailCases[] = {
     {"every call fails", 0, 0, {tag::Meas, tag::Page, tag::Meas}, {false, false, false}},
-    {"only calls of the tag fail", tag::Page, 0, {tag::Meas, tag::Page, tag::Meas, tag::Page}, {true, false, true, false}},
+    {"only calls of the tag fail",
+     tag::Page,
+     0,
+     {tag::Meas, tag::Page, tag::Meas, tag::Page},
+     {true, false, true, false}},
     {"only the second call fails", 0, 2, {tag::Meas, tag::Meas, tag::Meas}, {true, false, true}},
-    {"only the second call of the tag fails", tag::Page, 2,
-     {tag::Page, tag::Meas, tag::Page, tag::Page}, {true, true, false, true}},
+    {"only the second call of the tag fails",
+     tag::Page,
+     2,
+     {tag::Page, tag::Meas, tag::Page, tag::Page},
+     {true, true, false, true}},
 };
 
 TEST_F(Faults, FailCallFailsTheMatchingCallsAndChangesNothing) {

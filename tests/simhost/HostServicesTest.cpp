@@ -18,7 +18,9 @@ namespace {
 
 constexpr ufourbyte V = kHostInterfaceVersion;
 
-bool SameRegion(const EREGION& a, const EREGION& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameRegion(const EREGION& a, const EREGION& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 using HostServices = testsupport::HostTest;
 
@@ -46,7 +48,8 @@ TEST_F(HostServices, PartsAreWalkedFromZeroUntilAValueWithBit15) {
     const int16_t flute = host.AddPart(document, "Flute"), oboe = host.AddPart(document, "Oboe");
     std::vector<int16_t> walked;
     int16_t part = simhost::fx::FX_GetNextPartID(0, V);
-    for (; !(part & 0x8000); part = simhost::fx::FX_GetNextPartID(part, V)) walked.push_back(part);
+    for (; !(part & 0x8000); part = simhost::fx::FX_GetNextPartID(part, V))
+        walked.push_back(part);
     EXPECT_THAT(walked, ElementsAre(flute, oboe));
 
     EXPECT_EQ(simhost::fx::FX_GetCurrentPartID(V), 0);

@@ -13,7 +13,9 @@ namespace simhost_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) { return EDataID{{w0, w1, w2, w3}}; }
+inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
+    return EDataID{{w0, w1, w2, w3}};
+}
 
 // An entry-detail key: the entry number in words 0-1 as the host reads it, then the incidence.
 inline EDataID EntryId(uint32_t entry, uint16_t inci) {
@@ -30,7 +32,9 @@ inline bool Create(uint32_t tag, EDataID& id, const Bytes& bytes) {
 inline bool Save(uint32_t tag, EDataID& id, const Bytes& bytes) {
     return simhost::fx::FX_SaveEData(tag, &id, bytes.data(), ufourbyte(bytes.size()), kHostInterfaceVersion);
 }
-inline bool Delete(uint32_t tag, EDataID id) { return simhost::fx::FX_DeleteEData(tag, &id, kHostInterfaceVersion); }
+inline bool Delete(uint32_t tag, EDataID id) {
+    return simhost::fx::FX_DeleteEData(tag, &id, kHostInterfaceVersion);
+}
 
 // Loads the whole record (sized by a size query first); empty when missing.
 inline bool Load(uint32_t tag, EDataID id, Bytes& out) {
@@ -50,6 +54,8 @@ inline bool Previous(uint32_t tag, EDataID& id) {
 }
 
 // A UTF-16 literal as host calls take text.
-inline const eUniChar16* HostText(const char16_t* text) { return reinterpret_cast<const eUniChar16*>(text); }
+inline const eUniChar16* HostText(const char16_t* text) {
+    return reinterpret_cast<const eUniChar16*>(text);
+}
 
 } // namespace simhost_test

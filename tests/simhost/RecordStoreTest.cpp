@@ -26,12 +26,14 @@ protected:
     std::vector<std::vector<uint16_t>> WalkForward(uint32_t tag) {
         std::vector<std::vector<uint16_t>> keys;
         EDataID id = Id(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
-        while (Next(tag, id)) keys.push_back(Words(tag, id));
+        while (Next(tag, id))
+            keys.push_back(Words(tag, id));
         return keys;
     }
     std::vector<std::vector<uint16_t>> WalkBackward(uint32_t tag, EDataID from) {
         std::vector<std::vector<uint16_t>> keys;
-        while (Previous(tag, from)) keys.push_back(Words(tag, from));
+        while (Previous(tag, from))
+            keys.push_back(Words(tag, from));
         return keys;
     }
     static std::vector<uint16_t> Words(uint32_t tag, const EDataID& id) {
@@ -49,16 +51,19 @@ struct OrderCase {
 
 // Each row: records put in scrambled order come back in ascending order of the key's fields.
 const OrderCase kOrderCases[] = {
-    {"other: cmper then incidence", tag::Meas,
+    {"other: cmper then incidence",
+     tag::Meas,
      {Id(2, 0), Id(1, 1), Id(0xFFFE, 0), Id(1, 0)},
      {{1, 0}, {1, 1}, {2, 0}, {0xFFFE, 0}}},
-    {"detail: cmper1, cmper2, incidence", tag::Gfhold,
+    {"detail: cmper1, cmper2, incidence",
+     tag::Gfhold,
      {Id(1, 2, 0), Id(1, 1, 3), Id(0, 9, 0), Id(1, 1, 0)},
      {{0, 9, 0}, {1, 1, 0}, {1, 1, 3}, {1, 2, 0}}},
     {"short preference: number", tag::MiscDocPrefs, {Id(3), Id(1), Id(2)}, {{1}, {2}, {3}}},
     {"long preference: 0xFFFE then number", tag::Pref22, {Id(0xFFFE, 2), Id(0xFFFE, 1)}, {{0xFFFE, 1}, {0xFFFE, 2}}},
     // 0x10000 has the lower first word, but entry numbers order as whole numbers.
-    {"entry detail: entry number as one 32-bit value", tag::Articulation,
+    {"entry detail: entry number as one 32-bit value",
+     tag::Articulation,
      {EntryId(0x10000, 0), EntryId(2, 5), EntryId(2, 0)},
      {{2, 0, 0}, {2, 0, 5}, {0, 1, 0}}},
 };
@@ -67,14 +72,16 @@ const OrderCase kOrderCases[] = {
 // preference records, which the walks meet too.
 std::vector<std::vector<uint16_t>> OnlyStored(std::vector<std::vector<uint16_t>> walked,
                                               const std::vector<std::vector<uint16_t>>& stored) {
-    std::erase_if(walked, [&](const auto& key) { return std::find(stored.begin(), stored.end(), key) == stored.end(); });
+    std::erase_if(walked,
+                  [&](const auto& key) { return std::find(stored.begin(), stored.end(), key) == stored.end(); });
     return walked;
 }
 
 TEST_F(RecordStore, WalksAscendingKeysForwardAndBackward) {
     for (const auto& row : kOrderCases) {
         SCOPED_TRACE(row.form);
-        for (const auto& id : row.stored) Put(row.tag, id, {1});
+        for (const auto& id : row.stored)
+            Put(row.tag, id, {1});
         EXPECT_THAT(OnlyStored(WalkForward(row.tag), row.expected), ElementsAreArray(row.expected));
         auto backward = row.expected;
         std::reverse(backward.begin(), backward.end());
@@ -139,7 +146,7 @@ TEST_F(RecordStore, LoadCopiesWhatFitsZeroFillsTheRestAndReportsTheStoredSize) {
         EDataID id = Id(1, 0);
         ufourbyte size = row.asked;
         EXPECT_TRUE(simhost::fx::FX_LoadEData(tag::Meas, &id, row.buffer ? buffer.data() : nullptr, &size,
-                                               kHostInterfaceVersion));
+                                              kHostInterfaceVersion));
         EXPECT_EQ(size, 6u);
         EXPECT_EQ(buffer, row.expected);
     }
@@ -169,8 +176,8 @@ TEST_F(RecordStore, SaveOverwritesAppendsWithIncidenceMinusOneAndRefusesMissingK
     Bytes bytes;
     ASSERT_TRUE(Load(tag::Meas, Id(3, 1), bytes));
     EXPECT_EQ(bytes, (Bytes{9, 9}));
-    EXPECT_THAT(WalkForward(tag::Meas), ElementsAre(ElementsAre(3, 0), ElementsAre(3, 1), ElementsAre(3, 2),
-                                                    ElementsAre(8, 0)));
+    EXPECT_THAT(WalkForward(tag::Meas),
+                ElementsAre(ElementsAre(3, 0), ElementsAre(3, 1), ElementsAre(3, 2), ElementsAre(8, 0)));
 }
 
 struct CreateCase {
@@ -206,8 +213,10 @@ TEST_F(RecordStore, CreateAssignsNumbersAndIncidencesAndRefusesOccupiedKeys) {
         EXPECT_EQ(Words(row.tag, id), row.assigned);
         Bytes bytes;
         ASSERT_TRUE(Load(row.tag, id, bytes));
-        if (row.created) EXPECT_EQ(bytes, Bytes{0xCC});
-        else EXPECT_EQ(bytes, Bytes{0x51}); // untouched
+        if (row.created)
+            EXPECT_EQ(bytes, Bytes{0xCC});
+        else
+            EXPECT_EQ(bytes, Bytes{0x51}); // untouched
     }
 }
 
@@ -227,15 +236,18 @@ struct DeleteCase {
 };
 
 const DeleteCase kDeleteCases[] = {
-    {"other: later incidences of the key move down, other keys stay", tag::Meas,
+    {"other: later incidences of the key move down, other keys stay",
+     tag::Meas,
      {Id(7, 0), Id(7, 1), Id(7, 2), Id(7, 3), Id(8, 0)},
      Id(7, 1),
      {{Id(7, 0), 0}, {Id(7, 1), 2}, {Id(7, 2), 3}, {Id(8, 0), 4}}},
-    {"detail: only the same cmper1 and cmper2 move", tag::Gfhold,
+    {"detail: only the same cmper1 and cmper2 move",
+     tag::Gfhold,
      {Id(1, 1, 0), Id(1, 1, 1), Id(1, 2, 0), Id(1, 2, 1)},
      Id(1, 1, 0),
      {{Id(1, 1, 0), 1}, {Id(1, 2, 0), 2}, {Id(1, 2, 1), 3}}},
-    {"entry detail: the entry's later incidences move down", tag::Articulation,
+    {"entry detail: the entry's later incidences move down",
+     tag::Articulation,
      {EntryId(70000, 0), EntryId(70000, 1), EntryId(70001, 0)},
      EntryId(70000, 0),
      {{EntryId(70000, 0), 1}, {EntryId(70001, 0), 2}}},
@@ -246,7 +258,8 @@ TEST_F(RecordStore, DeleteRemovesTheRecordAndCompactsItsIncidences) {
     for (const auto& row : kDeleteCases) {
         SCOPED_TRACE(row.form);
         document_ = Host::Get().NewDocument(row.form);
-        for (size_t i = 0; i < row.stored.size(); ++i) Put(row.tag, row.stored[i], {uint8_t(i)});
+        for (size_t i = 0; i < row.stored.size(); ++i)
+            Put(row.tag, row.stored[i], {uint8_t(i)});
         EXPECT_TRUE(Delete(row.tag, row.deleted));
         EXPECT_EQ(Host::Get().RecordCount(document_, row.tag), row.after.size());
         for (const auto& [id, byte] : row.after) {

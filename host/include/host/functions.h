@@ -10,8 +10,8 @@
 #include "host/window.h"
 
 extern "C" {
-#define FX_FUNCTION(ret, name, params, args) \
-    using name##_fn = ret(*) params;         \
+#define FX_FUNCTION(ret, name, params, args)                                                                           \
+    using name##_fn = ret(*) params;                                                                                   \
     ret name params;
 #include "host/functions.def"
 #undef FX_FUNCTION

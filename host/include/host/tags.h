@@ -96,7 +96,7 @@ inline constexpr uint32_t LyricSectionText = MakeTag("txse");
 inline constexpr uint32_t MultimeasureRest = MakeTag('O', '\x02', 'X', 'I');
 inline constexpr uint32_t ScoreExpr = MakeTag("SODY");
 inline constexpr uint32_t BeatChartElement = MakeTag("otBC");
-inline constexpr uint32_t ClefChange = MakeTag("otCE"); // also the mid-measure clef list
+inline constexpr uint32_t ClefChange = MakeTag("otCE");     // also the mid-measure clef list
 inline constexpr uint32_t SmartShapeMeas = MakeTag("otMx"); // layout version 0x09000000 (simple form)
 inline constexpr uint32_t StaffStyleAssign = MakeTag('O', '\x02', 'S', 'y');
 inline constexpr uint32_t Chord = MakeTag("SDCh");       // detail
@@ -204,12 +204,18 @@ struct KeyFormException {
     KeyForm form;
 };
 inline constexpr KeyFormException kKeyFormExceptions[] = {
-    {tag::Pref22, KeyForm::Pref},        {tag::GenericPref23, KeyForm::Pref}, {tag::FontPrefEntries, KeyForm::Pref},
-    {tag::GenericPref41, KeyForm::Pref}, {tag::GenericPref56, KeyForm::Pref}, {tag::Pref83, KeyForm::Pref},
+    {tag::Pref22, KeyForm::Pref},
+    {tag::GenericPref23, KeyForm::Pref},
+    {tag::FontPrefEntries, KeyForm::Pref},
+    {tag::GenericPref41, KeyForm::Pref},
+    {tag::GenericPref56, KeyForm::Pref},
+    {tag::Pref83, KeyForm::Pref},
     {tag::VirtualStaff, KeyForm::StaffPoint},
 };
 
-constexpr uint16_t TagFamily(uint32_t tag) { return uint16_t(tag >> 16); }
+constexpr uint16_t TagFamily(uint32_t tag) {
+    return uint16_t(tag >> 16);
+}
 
 constexpr KeyForm KeyFormOf(uint32_t tag) {
     for (const auto& exception : kKeyFormExceptions)
@@ -259,6 +265,12 @@ constexpr KeyLayout KeyLayoutOf(uint32_t tag) {
 }
 
 // Bytes of the EDataID the host reads for tag: 2, 4, 6 or 8.
-constexpr int SignificantLength(uint32_t tag) { return KeyLayoutOf(tag).words * 2; }
-constexpr bool HasIncidence(uint32_t tag) { return KeyLayoutOf(tag).incidenceWord >= 0; }
-constexpr int IncidenceWord(uint32_t tag) { return KeyLayoutOf(tag).incidenceWord; }
+constexpr int SignificantLength(uint32_t tag) {
+    return KeyLayoutOf(tag).words * 2;
+}
+constexpr bool HasIncidence(uint32_t tag) {
+    return KeyLayoutOf(tag).incidenceWord >= 0;
+}
+constexpr int IncidenceWord(uint32_t tag) {
+    return KeyLayoutOf(tag).incidenceWord;
+}

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-using tbool = int16_t;     // result of every operation that may fail: 0 false, 1 true
+using tbool = int16_t; // result of every operation that may fail: 0 false, 1 true
 using twobyte = int16_t;
 using utwobyte = uint16_t;
 using fourbyte = int32_t;
@@ -26,7 +26,9 @@ constexpr uint32_t MakeTag(char a, char b, char c, char d) {
     return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
            uint32_t(uint8_t(d));
 }
-constexpr uint32_t MakeTag(const char (&s)[5]) { return MakeTag(s[0], s[1], s[2], s[3]); }
+constexpr uint32_t MakeTag(const char (&s)[5]) {
+    return MakeTag(s[0], s[1], s[2], s[3]);
+}
 
 // Key of a host record. Which bytes are significant depends on the tag's key form (tags.h):
 //   other records      {cmper1, inci}              4 bytes

@@ -16,9 +16,9 @@ struct FinPathSpec25 {
 struct EWINDOWINFO {
     FinPathSpec25 path; // bytes 0-9
     uint8_t reserved1[8];
-    int16_t document;   // 18: id of the document the window shows
+    int16_t document; // 18: id of the document the window shows
     int16_t reserved2;
-    int16_t pageView;   // 22: 1 when the page view is shown
+    int16_t pageView;    // 22: 1 when the page view is shown
     int16_t viewPercent; // 24
     int16_t currentPage; // 26
     int16_t reserved3;

@@ -17,7 +17,7 @@ Menu* MainMenu();
 // Replaces the whole menu tree with an empty main menu (tests start afresh with it).
 void ResetForTesting();
 
-Menu* NewMenu(const std::u16string& title); // detached; adopted by ItemSetSubmenu
+Menu* NewMenu(const std::u16string& title);                  // detached; adopted by ItemSetSubmenu
 MenuItem* NewItem(const std::u16string& title, int tag = 0); // detached; adopted by Insert/Append
 MenuItem* NewSeparatorItem();
 // A detached copy of an item: title, tag, enabled, checked, separator and action; a submenu is
@@ -31,7 +31,7 @@ void ReleaseDetached(Menu* menu);
 std::u16string MenuTitle(const Menu* menu);
 void MenuSetTitle(Menu* menu, const std::u16string& title);
 int MenuItemCount(const Menu* menu);
-MenuItem* MenuItemAt(const Menu* menu, int index); // null out of range
+MenuItem* MenuItemAt(const Menu* menu, int index);           // null out of range
 int MenuIndexOfItem(const Menu* menu, const MenuItem* item); // -1 when not there
 // Takes a detached item; index clamped. An item still in a menu, or one whose submenu holds menu,
 // is refused (logged) and left as it was.
@@ -41,7 +41,7 @@ void MenuAppendItem(Menu* menu, MenuItem* item);
 void MenuRemoveItem(Menu* menu, MenuItem* item);
 // Removes an item from its menu without freeing it: it becomes detached.
 MenuItem* MenuDetachItem(Menu* menu, MenuItem* item);
-Menu* MenuSupermenu(const Menu* menu); // the menu holding the item whose submenu this is; null at the top
+Menu* MenuSupermenu(const Menu* menu);      // the menu holding the item whose submenu this is; null at the top
 MenuItem* MenuParentItem(const Menu* menu); // the item whose submenu this is
 
 // Items.

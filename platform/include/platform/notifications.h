@@ -15,8 +15,8 @@ inline constexpr const char* kWindowDidBecomeKey = "NSWindowDidBecomeKeyNotifica
 
 struct Notification {
     std::string name;
-    void* object = nullptr;                 // the sender, if any
-    std::map<std::string, void*> userInfo;  // e.g. "MenuItem" -> platform::menu::MenuItem*
+    void* object = nullptr;                // the sender, if any
+    std::map<std::string, void*> userInfo; // e.g. "MenuItem" -> platform::menu::MenuItem*
 };
 
 using ObserverId = unsigned long;

@@ -10,8 +10,8 @@ struct Url;
 Url* UrlCreate(const std::string& text, const Url* base = nullptr); // text relative to base when given
 Url* UrlCopy(const Url* url);
 void UrlRelease(Url* url);
-std::string UrlString(const Url* url);      // as given
-std::string UrlBaseString(const Url* url);  // empty without base
+std::string UrlString(const Url* url);     // as given
+std::string UrlBaseString(const Url* url); // empty without base
 std::string UrlAbsoluteString(const Url* url);
 
 // Opening a URL or reading text from it: this stand-in opens no network connection. Open only

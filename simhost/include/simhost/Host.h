@@ -25,8 +25,8 @@ namespace simhost {
 // One host call as the call log keeps it.
 struct CallRecord {
     std::string function; // host function name, e.g. "FX_LoadEData"
-    uint32_t tag = 0;      // record tag of record calls, 0 for every other call
-    int16_t document = 0;  // the current document when the call came in, 0 when none
+    uint32_t tag = 0;     // record tag of record calls, 0 for every other call
+    int16_t document = 0; // the current document when the call came in, 0 when none
     bool operator==(const CallRecord&) const = default;
 };
 
@@ -53,10 +53,10 @@ struct PickerCall {
 
 // What a document window shows; reported by FX_GetCurrentWindowInfo.
 struct ViewState {
-    bool pageView = true;     // page view (true) or scroll view
+    bool pageView = true; // page view (true) or scroll view
     int16_t viewPercent = 100;
-    int16_t currentPage = 1;  // 1-based
-    std::string path;         // file the document was opened from, as a URL text; empty: untitled
+    int16_t currentPage = 1; // 1-based
+    std::string path;        // file the document was opened from, as a URL text; empty: untitled
 };
 
 class Host {

@@ -36,7 +36,8 @@ void HostTest::TearDown() {
     auto& host = simhost::Host::Get();
     host.ReportUnfinished();
     if (!allowMisuse_) {
-        for (const auto& report : host.Misuse()) ADD_FAILURE() << "host misuse: " << report;
+        for (const auto& report : host.Misuse())
+            ADD_FAILURE() << "host misuse: " << report;
     }
     host.ClearMisuse();
     home_.reset();

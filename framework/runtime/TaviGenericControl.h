@@ -104,6 +104,37 @@ public:
     int CheckBoxTriggerValue() const override;
 };
 
+// A position in a measure (staff EDU), shown in the context of a measure and staff: in mode 1 as a
+// beat value of the measure's time signature, in mode 2 as EDU. A measure that does not load (or
+// another mode) reads as 0 and shows nothing. (TaviScoreControls.cpp)
+class TaviEditTimeEDU : public TaviEditNumber {
+public:
+    static constexpr int kBeats = 1;
+    static constexpr int kEDU = 2;
+
+    explicit TaviEditTimeEDU(twobyte itemID) : TaviEditNumber(itemID) {}
+    // The format and the context of the position shown; takes effect at the next read or write.
+    void SetDisplayContext(int mode, twobyte measure, twobyte staff);
+    void PutValueToControl(int edu) override;
+    int GetValueFromControl() const override;
+
+    int Mode() const { return m_mode; }
+
+private:
+    int m_mode = kEDU;     // kBeats or kEDU
+    twobyte m_measure = 1; // measure whose time signature gives the beats
+    twobyte m_staff = 0;   // staff whose time it is; 0 the measure's own
+};
+
+// A measure shown as its display text (the host's measure number, "#n" or "region:text"); a text
+// that names no measure reads as the last value. (TaviScoreControls.cpp)
+class TaviEditMeasText : public TaviEditNumber {
+public:
+    using TaviEditNumber::TaviEditNumber;
+    void PutValueToControl(int measure) override;
+    int GetValueFromControl() const override;
+};
+
 // A text edit for any Unicode text.
 class TaviEditUnicodeText : public TaviEditText {
 public:

@@ -159,3 +159,16 @@ public:
 private:
     twobyte m_partID = 0; // part id of the view the list was last filled for
 };
+
+// The open documents, in the host's order, each entry's data value the document id.
+// (TaviScoreControls.cpp)
+class TaviPopupDocList : public TaviPopupListInt<twobyte> {
+public:
+    explicit TaviPopupDocList(twobyte itemID) : TaviPopupListInt<twobyte>(itemID, 0, 0, nullptr, 0, 0) {}
+    // Binds and enables the popup, then fills it and selects documentID's entry.
+    void InitializeDisplay(OpaqueCocoaWindow* window, int documentID, twobyte enable) override;
+    // Refills the popup and selects documentID's entry, else the first entry.
+    void PopulateDocumentList(twobyte documentID);
+    // Refills the popup keeping the document selected now.
+    void RepopulateDocumentList();
+};

@@ -3,11 +3,14 @@
 // radio groups, popups with data values and the popup of the bundle's own menu items.
 #include "DialogTestSupport.h"
 
+#include "../score/ScoreRecords.h"
 #include "host/entry_protocol.h"
 #include "host/functions.h"
 #include "platform/view.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
+#include "runtime/TaviVarString.h"
+#include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
 #include "simhost/Host.h"
 
@@ -295,6 +298,79 @@ TEST_F(ControlsTest, PartListShowsTheViewsOfTheDocument) {
     EXPECT_TRUE(platform::ui::PopupItemIsSeparator(Item(open.Window(), kPopup), 3));
     EXPECT_EQ(popup.DataValue(count), kPartIDAllParts);
     EXPECT_EQ(popup.PartID(), flute);
+}
+
+TEST_F(ControlsTest, TimeEditsShowBeatsOrEDUInTheirMeasure) {
+    score_records::NewScore("Time", 1, 4); // 4/4
+    OpenDialog open(plugIn);
+    TaviEditTimeEDU edit(kEdit);
+    edit.InitializeDisplay(open.Window(), 0, 1);
+    struct Row {
+        int mode;
+        twobyte measure;
+        int written;
+        std::u16string text; // what the edit shows afterwards
+        int read;
+    };
+    const Row rows[] = {
+        {TaviEditTimeEDU::kBeats, 2, 768, u"1.75", 768},
+        {TaviEditTimeEDU::kBeats, 2, 0, u"1", 0},
+        {TaviEditTimeEDU::kEDU, 2, 1536, u"1536", 1536},
+        {TaviEditTimeEDU::kBeats, 9, 512, u"1536", 0}, // no such measure: nothing shown, 0 read
+        {3, 2, 512, u"1536", 0},                       // no such mode
+    };
+    for (const Row& row : rows) {
+        edit.SetDisplayContext(row.mode, row.measure, 1);
+        edit.SetValue(row.written);
+        EXPECT_EQ(Text(edit), row.text) << row.mode << " " << row.written;
+        EXPECT_EQ(edit.Value(), row.read) << row.mode << " " << row.written;
+    }
+    EXPECT_EQ(Tavi::pException, nullptr) << "a missing measure is no error here";
+}
+
+TEST_F(ControlsTest, MeasureEditsShowAndReadTheMeasuresText) {
+    score_records::NewScore("Measures", 1, 4);
+    OpenDialog open(plugIn);
+    TaviEditMeasText edit(kEdit);
+    edit.InitializeDisplay(open.Window(), 3, 1);
+    eUniChar16 expected[64];
+    TaviMeas::Description(3, expected, std::size(expected));
+    EXPECT_EQ(Text(edit), Read(expected));
+    EXPECT_EQ(edit.Value(), 3);
+    struct Row {
+        const char16_t* typed;
+        int value;
+    };
+    for (const Row& row : {Row{u"#2", 2}, Row{u"4", 4}, Row{u"abc", 3}, Row{u"", 3}}) {
+        ASSERT_TRUE(open.Do(Action(Kind::Type, kEdit, 0, row.typed)));
+        EXPECT_EQ(edit.Value(), row.value) << Read(U(row.typed)).size();
+    }
+}
+
+TEST_F(ControlsTest, DocumentListFollowsTheOpenDocuments) {
+    auto& host = simhost::Host::Get();
+    const twobyte first = host.NewDocument("First"), second = host.NewDocument("Second"),
+                  third = host.NewDocument("Third");
+    OpenDialog open(plugIn);
+    TaviPopupDocList popup(kPopup);
+    popup.InitializeDisplay(open.Window(), second, 1);
+    ASSERT_EQ(popup.NumItemsInControl(), 3);
+    EXPECT_EQ(popup.DataValue(popup.Value()), second);
+    for (int position = 1; position <= 3; ++position) {
+        TaviVarStringUtf16 description;
+        TaviDoc(popup.DataValue(position)).DocumentDescription(description);
+        eUniChar16 text[64];
+        popup.GetItemFromControl(position, text, std::size(text));
+        EXPECT_EQ(Read(text), Read(description.GetText())) << position;
+    }
+
+    popup.PopulateDocumentList(999);
+    EXPECT_EQ(popup.Value(), 1) << "an unknown document selects the first entry";
+    popup.PopulateDocumentList(third);
+    host.CloseDocument(first);
+    popup.RepopulateDocumentList();
+    EXPECT_EQ(popup.NumItemsInControl(), 2);
+    EXPECT_EQ(popup.DataValue(popup.Value()), third) << "the selected document stays selected";
 }
 
 TEST_F(ControlsTest, PluginMenuItemsListTheBundlesItems) {

@@ -1,6 +1,7 @@
 #include "DocumentDefaults.h"
 #include "Documents.h"
 #include "HostState.h"
+#include "MassEdit.h"
 #include "ScoreStructure.h"
 
 #include "host/identifiers.h"
@@ -80,6 +81,7 @@ void Host::Reset() {
     state_ = std::make_unique<State>();
     Dialogs::Get().Reset();
     DocumentServices::Get().Reset();
+    ResetMassEdits();
     // Registering under the same identifier again keeps the platform's bundle (so a bundle that
     // holds it keeps working) and moves the registry generation on.
     const std::string library = platform::ExecutablePathForAddress(reinterpret_cast<const void*>(&fx::Lookup));
@@ -356,6 +358,7 @@ void Host::ReportUnfinished() {
             state_->ReportMisuse("FX_StartFinaleEdit_UTF16", "edit never ended in document " + std::to_string(id) +
                                                                  " (\"" + document.title + "\")");
     ReportUnfreedFrames();
+    ReportUnendedMassEdits();
 }
 
 } // namespace simhost

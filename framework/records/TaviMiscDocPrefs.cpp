@@ -1,5 +1,10 @@
 #include "records/TaviMiscDocPrefs.h"
 
+#include "host/dialogs.h"
+
+// The host's dialogs read the unit where the general options hold it.
+static_assert(offsetof(EDTGeneralPrefs2008, measurementUnit) == hostdlg::kGeneralPrefsMeasurementUnitOffset);
+
 TaviPartPrefs::TaviPartPrefs() : TaviOtherTemplate(kPartPrefsNumber, 0) {
     Init(0); // the template's constructor ran the record's Init only
 }

@@ -1,4 +1,4 @@
-// The document's miscellaneous options ('pfMS') and part options ('otPG').
+// The document's miscellaneous options ('pfMS'), part options ('otPG') and general options ('pfgp').
 #pragma once
 
 #include "host/prefs.h"
@@ -26,4 +26,11 @@ public:
 
     // 1 whenever the record loaded.
     tbool Load() override;
+};
+
+// The general options 'pfgp' number 0: among them the unit lengths are shown to the user in and
+// whether the host updates the layout after every change.
+class TaviGeneralPrefs : public TaviPrefTemplate<EDTGeneralPrefs2008, tag::GeneralPrefs> {
+public:
+    TaviGeneralPrefs() : TaviPrefTemplate(0) {}
 };

@@ -2,6 +2,7 @@
 #include "runtime/Tavi.h"
 
 #include "host/functions.h"
+#include "records/TaviMetricsCache.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviSaveSettingsDlg.h"
@@ -190,6 +191,8 @@ tbool Tavi::CheckInitialConditions(EREGION* selection, EREGION* wholeDocument) {
     if (m_commandIndex > MaxMenuIndex() && !LoadSavedSettingChoice()) return 0;
     if (TaviUtil::ZEPH_OptionState()) m_skipOptions = !m_skipOptions;
     GetWorkRegion(selection, wholeDocument);
+    // Metrics kept from an earlier command may no longer match the layout.
+    TaviMetricsCache::InitCache();
     return 1;
 }
 

@@ -143,20 +143,6 @@ bool RadioOn(OpaqueCocoaWindow* window, int item) {
 
 } // namespace
 
-// Measurement unit.
-
-twobyte TaviUtil::ZEPH_GetCurrentMeasUnits() {
-    if (FX_GetCurrentEnigmaDocument(kVersion) == 0) return 0;
-    constexpr size_t kOffset = hostdlg::kGeneralPrefsMeasurementUnitOffset;
-    uint8_t record[kOffset + sizeof(twobyte)] = {};
-    EDataID id{};
-    ufourbyte size = sizeof record;
-    if (!FX_LoadEData(tag::GeneralPrefs, &id, record, &size, kVersion) || size < sizeof record) return 0;
-    twobyte unit = 0;
-    std::memcpy(&unit, record + kOffset, sizeof unit);
-    return unit;
-}
-
 // Texts.
 
 void TaviUtil::ZEPH_SetCtrlCaption(OpaqueCocoaWindow* window, long item, const eUniChar16* text) {

@@ -4,6 +4,7 @@
 #include "platform/bundle.h"
 #include "platform/keys.h"
 #include "platform/url.h"
+#include "records/TaviMiscDocPrefs.h"
 #include "runtime/CocoaGlue.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUniStringUtil.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -91,6 +93,31 @@ tbool TaviUtil::ZEPH_SelectArticulationDialog(OpaqueCocoaWindow* window, utwobyt
 
 tbool TaviUtil::ZEPH_SelectShapeDialog(OpaqueCocoaWindow* window, utwobyte* id, fourbyte undoStringID) {
     return ZEPH_SelectionDialog(window, 3, id, nullptr, undoStringID);
+}
+
+// Measurement units.
+
+twobyte TaviUtil::ZEPH_GetCurrentMeasUnits() {
+    // Without a document there are no general options to ask the host for.
+    if (FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) == 0) return 0;
+    TaviGeneralPrefs prefs;
+    if (!prefs.Load()) return 0;
+    return prefs.measurementUnit;
+}
+
+twobyte TaviUtil::ZEPH_GetCurrentMeasUnitsStrID() {
+    constexpr twobyte kFirstUnit = 1, kLastUnit = 6, kNamesAbove = 20092;
+    const twobyte unit = ZEPH_GetCurrentMeasUnits();
+    if (unit < kFirstUnit || unit > kLastUnit) return 0;
+    return twobyte(kNamesAbove - unit);
+}
+
+double TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(fourbyte evpu) {
+    // EVPU in one unit, by unit number; 0 leaves the value in EVPU.
+    static constexpr double kEVPUPerUnit[] = {0, 0, 288, 114, 6, 48, 24};
+    const twobyte unit = ZEPH_GetCurrentMeasUnits();
+    if (unit < 0 || unit >= twobyte(std::size(kEVPUPerUnit)) || kEVPUPerUnit[unit] == 0) return evpu;
+    return evpu / kEVPUPerUnit[unit];
 }
 
 tbool TaviUtil::ZEPH_EffectiveDigit(fourbyte& digit, ufourbyte character, ufourbyte base, ufourbyte firstCharacter,

@@ -136,10 +136,15 @@ public:
     // also the later records of the same cmper1); true when at least one was deleted.
     static tbool ZEPH_DeleteEDataID(ufourbyte tag, const EDataID& id, twobyte fromInci, twobyte allCmper2);
 
-    // measurement unit (TaviDialogItems.cpp)
+    // measurement unit
     // The current document's measurement unit (1 EVPU, 2 inches, 3 centimeters, 4 points, 5 picas,
     // 6 spaces) from its general preferences; 0 without a document or when they cannot be loaded.
     static twobyte ZEPH_GetCurrentMeasUnits();
+    // The string id of that unit's name (20091 EVPU down to 20086 spaces); 0 for any other unit.
+    static twobyte ZEPH_GetCurrentMeasUnitsStrID();
+    // evpu in that unit (inches 288, centimeters 114, points 6, picas 48, spaces 24 EVPU each);
+    // in EVPU for any other unit.
+    static double ZEPH_ConvertEVPUToCurrentMeasUnits(fourbyte evpu);
 
     // dialog items (TaviDialogItems.cpp)
     // Each takes the host's dialog handle and an item number and reads or writes the item through

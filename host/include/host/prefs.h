@@ -175,6 +175,14 @@ struct EEnigmaFont {
     int16_t reserved6; // +6: not used, 0
 };
 
+// 'pfgp' number 0: general options of the document.
+struct EDTGeneralPrefs2008 {
+    int16_t reserved0[15];    // +0: the host's own, carried unread
+    int16_t measurementUnit;  // +30: unit of lengths shown to the user, hostdlg::kUnit...
+    int16_t reserved32[11];   // +32: the host's own, carried unread
+    int16_t autoUpdateLayout; // +54: non-zero: the host updates the layout after every change
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(EDTDistancePrefs) == 76);
@@ -248,6 +256,9 @@ static_assert(offsetof(EDTPageFormatPrefs, margins) == 10);
 static_assert(offsetof(EDTPageFormatPrefs, facingMargins) == 18);
 static_assert(offsetof(EDTPageFormatPrefs, facingPages) == 36);
 static_assert(sizeof(EEnigmaFont) == 8);
+static_assert(sizeof(EDTGeneralPrefs2008) == 56);
+static_assert(offsetof(EDTGeneralPrefs2008, measurementUnit) == 30);
+static_assert(offsetof(EDTGeneralPrefs2008, autoUpdateLayout) == 54);
 
 // Numbers of the records above.
 constexpr uint16_t kPartPrefsNumber = 0xFFFE; // 'otPG'

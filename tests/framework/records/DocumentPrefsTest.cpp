@@ -318,6 +318,19 @@ TEST_F(DocumentPrefs, AbsentPartOptionsReadAsFresh) {
     EXPECT_EQ(misc.specialPartExtractionList, 0);
 }
 
+TEST_F(DocumentPrefs, GeneralOptionsReadTheUnitAndWriteTheLayoutFlagInPlace) {
+    Bytes stored = Counting(sizeof(EDTGeneralPrefs2008));
+    SetWord(stored, offsetof(EDTGeneralPrefs2008, measurementUnit), 3);
+    Put(tag::GeneralPrefs, Id(0), stored);
+    TaviGeneralPrefs general;
+    ASSERT_TRUE(general.Load());
+    EXPECT_EQ(general.measurementUnit, 3);
+    general.autoUpdateLayout = 0x55;
+    ASSERT_TRUE(general.Commit());
+    SetWord(stored, offsetof(EDTGeneralPrefs2008, autoUpdateLayout), 0x55);
+    EXPECT_EQ(*Get(tag::GeneralPrefs, Id(0)), stored) << "every other byte as the host had it";
+}
+
 TEST_F(DocumentPrefs, PagesHaveNoKeyAndCannotBeWalkedCreatedOrDeleted) {
     TaviClefPrefs page;
     EXPECT_FALSE(page.LoadNext());

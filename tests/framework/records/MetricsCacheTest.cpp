@@ -6,6 +6,7 @@
 #include "host/frames.h"
 #include "host/prefs.h"
 #include "records/TaviMetricsCache.h"
+#include "runtime/Tavi.h"
 #include "simhost/StaffLists.h"
 
 namespace {
@@ -101,6 +102,38 @@ TEST_F(MetricsCache, MeasureMetricsKeepTheBlockWithoutTheHostsAttachmentList) {
     EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache(TaviTGFPtr(), out)) << "an empty frame";
     TaviMetricsCache::InitCache();
     EXPECT_FALSE(TaviMetricsCache::GetMeasMetFromCache(here.Handle(), out));
+}
+
+// A command that looks, when its own work starts, for metrics an earlier command cached.
+class CacheReadingCommand : public Tavi {
+public:
+    CacheReadingCommand(TestFrame& frame) : Tavi(nullptr, 21200, 0), frame_(frame) {}
+    twobyte ConfigDataSize() override { return 0; }
+    void* ConfigData() override { return nullptr; }
+    const eUniChar16* PlugInName() override { return kName; }
+    twobyte DoPlugIn(EREGION*, EREGION*) override {
+        EEntryMetrics entry{};
+        EMeasureMetrics measure{};
+        foundEntry = TaviMetricsCache::GetEntryMetFromCache(frame_.Entry(0), entry);
+        foundMeasure = TaviMetricsCache::GetMeasMetFromCache(frame_.Handle(), measure);
+        return 1;
+    }
+    tbool foundEntry = 1, foundMeasure = 1;
+
+private:
+    static constexpr eUniChar16 kName[] = {'C', 'a', 'c', 'h', 'e', 0};
+    TestFrame& frame_;
+};
+
+TEST_F(MetricsCache, EveryCommandStartsWithEmptyCaches) {
+    TestFrame frame(1, 1, {70000});
+    TaviMetricsCache::PutEntryMetInCache(frame.Entry(0), EntryMetrics(1));
+    TaviMetricsCache::PutMeasMetInCache(frame.Handle(), MeasureMetrics(300));
+    CacheReadingCommand command(frame);
+    EREGION whole = Host::Get().WholeDocumentRegion(document);
+    ASSERT_EQ(command.Invoke(nullptr, &whole), 1);
+    EXPECT_FALSE(command.foundEntry);
+    EXPECT_FALSE(command.foundMeasure);
 }
 
 TEST_F(MetricsCache, TheExtractionListIsReadOncePerDocument) {

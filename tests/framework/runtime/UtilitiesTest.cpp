@@ -2,6 +2,8 @@
 // pickers inside an edit, modifier keys, URLs and the bundle's own path.
 #include "FrameworkTest.h"
 
+#include "host/prefs.h"
+#include "host/tags.h"
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/url.h"
@@ -209,6 +211,52 @@ TEST_F(Utilities, DocumentRegionIsTheWholeDocument) {
     EXPECT_EQ(region.end.meas, 8);
     EXPECT_EQ(TaviUtil::ZEPH_GetCurrentIUListForDoc(), whole.start.iuList);
     EXPECT_EQ(TaviUtil::ZEPH_GetCurrentHolmar(), 0) << "the score's own list is no staff set";
+}
+
+// --- Measurement units. ---
+
+class MeasurementUnits : public Utilities {
+protected:
+    void SetUnit(int16_t unit) {
+        EDTGeneralPrefs2008 prefs{};
+        prefs.measurementUnit = unit;
+        std::vector<uint8_t> bytes(sizeof prefs);
+        std::memcpy(bytes.data(), &prefs, sizeof prefs);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::GeneralPrefs, EDataID{}, bytes));
+    }
+};
+
+TEST_F(MeasurementUnits, EachUnitHasItsNameAndItsEVPUFactor) {
+    struct Row {
+        int16_t unit;
+        twobyte nameID; // 0: no name
+        double of576;   // ZEPH_ConvertEVPUToCurrentMeasUnits(576)
+    };
+    const Row rows[] = {
+        {0, 0, 576},    {1, 20091, 576}, {2, 20090, 2}, {3, 20089, 576.0 / 114}, {4, 20088, 96}, {5, 20087, 12},
+        {6, 20086, 24}, {7, 0, 576},     {-1, 0, 576},
+    };
+    for (const Row& row : rows) {
+        SetUnit(row.unit);
+        EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnits(), row.unit);
+        EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnitsStrID(), row.nameID) << "unit " << row.unit;
+        EXPECT_DOUBLE_EQ(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(576), row.of576) << "unit " << row.unit;
+    }
+    SetUnit(2);
+    eUniChar16 name[32];
+    EXPECT_EQ(Text(TaviUtil::ZEPH_GetUtf16StringFromID(name, 32, TaviUtil::ZEPH_GetCurrentMeasUnitsStrID())),
+              u"Inches");
+    EXPECT_DOUBLE_EQ(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(-144), -0.5);
+}
+
+TEST_F(MeasurementUnits, WithoutGeneralOptionsLengthsStayInEVPU) {
+    SetUnit(2);
+    Host::Get().FailCall("FX_LoadEData", tag::GeneralPrefs);
+    EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnits(), 0);
+    EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnitsStrID(), 0);
+    EXPECT_DOUBLE_EQ(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(576), 576);
+    Host::Get().CloseDocument(document);
+    EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnits(), 0) << "no document is open";
 }
 
 // --- Pickers. ---

@@ -1,0 +1,242 @@
+// Clefs: the clef in force at a point, clef changes inside a measure (lists made and dissolved),
+// positions on the common time line, G clefs by font, and definitions written through the array.
+#include "FrameworkTest.h"
+
+#include "host/cells.h"
+#include "host/clefs.h"
+#include "host/functions.h"
+#include "host/records_score.h"
+#include "host/tags.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "score/TaviClef.h"
+#include "simhost/Documents.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr twobyte kTreble = 0;
+constexpr twobyte kBass = 3;
+constexpr twobyte kAlto = 1;
+
+class Clefs : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Clefs"},
+             {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+             {"measures", nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
+        ASSERT_TRUE(loaded) << loaded.error;
+        document = loaded.document;
+    }
+
+    // A plain cell of staff 1 in measure with clef.
+    void PutCell(twobyte measure, twobyte clef) {
+        TaviGfhold cell{1, utwobyte(measure)};
+        cell.SetClef(clef);
+        ASSERT_TRUE(cell.Commit());
+    }
+    static TaviGfhold Cell(twobyte measure) {
+        TaviGfhold cell{1, utwobyte(measure)};
+        cell.Load();
+        return cell;
+    }
+    // The list's records as {clef, position}, incidence by incidence.
+    static std::vector<std::pair<int, int>> List(utwobyte listID) {
+        std::vector<std::pair<int, int>> out;
+        for (twobyte inci = 0; inci < 20; ++inci) {
+            EDTClefExtra record{};
+            EDataID id{{listID, utwobyte(inci), 0, 0}};
+            ufourbyte size = sizeof record;
+            if (!FX_LoadEData(tag::ClefChange, &id, &record, &size, kHostInterfaceVersion)) break;
+            out.emplace_back(record.clef, record.position);
+        }
+        return out;
+    }
+    static tbool CommitChange(twobyte measure, twobyte clef, twobyte position) {
+        TaviClefChange change(nullptr, nullptr, 1, measure, -1);
+        change.clef = clef;
+        change.position = position;
+        return change.Commit();
+    }
+    static std::string PendingText() {
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        return error ? error->GetText() : std::string();
+    }
+
+    int16_t document = 0;
+};
+
+TEST_F(Clefs, ChangeInsideAMeasureMakesAListAndDeletingItDissolvesTheList) {
+    PutCell(1, kTreble);
+    ASSERT_TRUE(CommitChange(1, kBass, 512));
+
+    const TaviGfhold cell = Cell(1);
+    ASSERT_TRUE(cell.Flag() & kGfholdClefList);
+    const utwobyte listID = utwobyte(cell.Clef());
+    EXPECT_EQ(List(listID), (std::vector<std::pair<int, int>>{{kTreble, 0}, {kBass, 512}}));
+
+    TaviClefChange change(nullptr, nullptr, 1, 1, -1);
+    ASSERT_TRUE(change.HasList());
+    ASSERT_TRUE(change.LoadInci(1));
+    ASSERT_TRUE(change.Delete());
+    const TaviGfhold after = Cell(1);
+    EXPECT_EQ(after.Clef(), kTreble);
+    EXPECT_FALSE(after.Flag() & kGfholdClefList);
+    EXPECT_TRUE(List(listID).empty());
+    EXPECT_FALSE(TaviClefChange(nullptr, nullptr, 1, 1, -1).HasList());
+}
+
+TEST_F(Clefs, ChangesInsertedOutOfOrderKeepTheListInPositionOrder) {
+    PutCell(1, kTreble);
+    ASSERT_TRUE(CommitChange(1, kBass, 2048));
+    ASSERT_TRUE(CommitChange(1, kAlto, 1024));
+    ASSERT_TRUE(CommitChange(1, kTreble, 3072));
+    EXPECT_EQ(List(utwobyte(Cell(1).Clef())),
+              (std::vector<std::pair<int, int>>{{kTreble, 0}, {kAlto, 1024}, {kBass, 2048}, {kTreble, 3072}}));
+}
+
+TEST_F(Clefs, ClefInForceFollowsTheListAndCarriesIntoMeasuresWithoutCells) {
+    PutCell(1, kTreble);
+    ASSERT_TRUE(CommitChange(1, kBass, 1024));
+    struct Case {
+        twobyte measure;
+        fourbyte position;
+        twobyte clef;
+    };
+    const Case cases[] = {
+        {1, 0, kTreble},        // the start clef of the list
+        {1, 1023, kTreble},     // just before the change
+        {1, 1024, kBass},       // at the change
+        {1, 0x7FFFFFFF, kBass}, // the end of the measure
+        {2, 0, kBass},          // no cell: the clef at the end of measure 1
+    };
+    for (const Case& c : cases) {
+        const TaviClef clef(1, c.measure, c.position);
+        EXPECT_EQ(clef.Index(), utwobyte(c.clef)) << "measure " << c.measure << " position " << c.position;
+    }
+}
+
+TEST_F(Clefs, StartClefThatRepeatsThePreviousClefStoresNothing) {
+    PutCell(1, kBass);
+    ASSERT_TRUE(CommitChange(2, kBass, 0));
+    EXPECT_FALSE(Cell(2).IsLoaded());
+    ASSERT_TRUE(CommitChange(2, kTreble, 0));
+    EXPECT_EQ(Cell(2).Clef(), kTreble);
+}
+
+TEST_F(Clefs, DeletingTheStartClefTakesThePreviousMeasuresClefButNotInMeasureOne) {
+    PutCell(1, kBass);
+    PutCell(2, kTreble);
+    TaviClefChange first(nullptr, nullptr, 1, 1, 0);
+    ASSERT_TRUE(first.Load());
+    EXPECT_TRUE(first.Delete());
+    EXPECT_EQ(Cell(1).Clef(), kBass);
+
+    TaviClefChange second(nullptr, nullptr, 1, 2, 0);
+    ASSERT_TRUE(second.Load());
+    EXPECT_EQ(second.clef, kTreble);
+    EXPECT_TRUE(second.Delete());
+    EXPECT_EQ(Cell(2).Clef(), kBass);
+}
+
+TEST_F(Clefs, LoadEffectiveAtBeforeAListsFirstChangeFindsNothing) {
+    PutCell(1, kTreble);
+    ASSERT_TRUE(CommitChange(1, kBass, 1024));
+    const utwobyte listID = utwobyte(Cell(1).Clef());
+    // Incidence 0 moved off position 0, as the host allows.
+    EDTClefExtra start{};
+    EDataID id{{listID, 0, 0, 0}};
+    ufourbyte size = sizeof start;
+    ASSERT_TRUE(FX_LoadEData(tag::ClefChange, &id, &start, &size, kHostInterfaceVersion));
+    start.position = 256;
+    ASSERT_TRUE(FX_SaveEData(tag::ClefChange, &id, &start, sizeof start, kHostInterfaceVersion));
+
+    TaviClefChange change(nullptr, nullptr, 1, 1, -1);
+    EXPECT_FALSE(change.LoadEffectiveAt(100));
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_TRUE(change.LoadEffectiveAt(300));
+    EXPECT_EQ(change.clef, kTreble);
+}
+
+TEST_F(Clefs, PositionsScaleToTheCommonTimeLineOnAStaffOfItsOwnTime) {
+    EDTMeasureFloat2014 own{};
+    own.floatFlags = kFloatTime;
+    own.beats = 3;
+    own.divBeat = 512; // 3/8 on staff 1 against 4/4
+    std::vector<uint8_t> bytes(sizeof own);
+    std::memcpy(bytes.data(), &own, sizeof own);
+    ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::MeasFloat, EDataID{{1, 1, 0, 0}}, bytes));
+    const TaviClefChange scaled(nullptr, nullptr, 1, 1, -1);
+    EXPECT_EQ(scaled.Staff2GlobalEDU(512), 1365); // 512 x 4096 / 1536, rounded
+    EXPECT_EQ(scaled.Global2StaffEDU(1365), 512);
+    EXPECT_EQ(scaled.Staff2GlobalEDU(0x7FFFFFFF), 0x7FFFFFFF) << "the end of the measure stays the end";
+    const TaviClefChange plain(nullptr, nullptr, 2, 1, -1);
+    EXPECT_EQ(plain.Staff2GlobalEDU(513), 513);
+    EXPECT_EQ(plain.Global2StaffEDU(513), 513);
+}
+
+TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {
+    TaviClefArrayRaw array;
+    array.SetNewSize(array.InciSize(2 * sizeof(EDTClefDef2012)));
+    array.Element(0).character = 38;
+    array.Element(1).character = 63;
+    ASSERT_TRUE(array.Create());
+
+    TaviClef bass(1);
+    bass.character = 0xE062;
+    bass.middleCPos = 2;
+    EXPECT_TRUE(bass.Save());
+    TaviClefArrayRaw reread;
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Element(1).character, 0xE062u);
+    EXPECT_EQ(reread.Element(0).character, 38u);
+
+    TaviClef outside(0x8000);
+    EXPECT_FALSE(outside.Save());
+    EXPECT_EQ(PendingText(), "Array element out of range");
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+    TaviClef pastEnd(2);
+    EXPECT_FALSE(pastEnd.Save());
+    EXPECT_EQ(PendingText(), "Array element out of range");
+}
+
+TEST_F(Clefs, GClefIsToldByTheCharacterOfItsFont) {
+    const utwobyte smufl = simhost::DocumentServices::Get().AddFont(document, u"Bravura");
+    const utwobyte older = simhost::DocumentServices::Get().AddFont(document, u"Maestro");
+    const std::filesystem::path folder =
+        std::filesystem::path(Home()) / "Library/Application Support/SMuFL/Fonts/Bravura";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Bravura.json") << "{}";
+    struct Case {
+        utwobyte font;
+        ufourbyte character;
+        bool gClef;
+    };
+    const Case cases[] = {
+        {older, 38, true},     // an older font's G clef
+        {older, 63, false},    // its F clef
+        {smufl, 0xE050, true}, // a SMuFL G clef
+        {smufl, 38, false},    // an older font's G clef code in a SMuFL font
+        {older, 0xE050, false},
+    };
+    for (const Case& c : cases) {
+        TaviClef clef(0);
+        clef.flags = kClefDefOwnFont;
+        clef.fontID = c.font;
+        clef.character = c.character;
+        EXPECT_EQ(clef.IsGClef() != 0, c.gClef) << c.font << " " << c.character;
+    }
+}
+
+} // namespace

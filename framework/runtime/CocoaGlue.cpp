@@ -3,12 +3,14 @@
 #include "platform/bundle.h"
 #include "platform/keys.h"
 #include "platform/menu.h"
+#include "platform/savepanel.h"
 #include "platform/text.h"
 #include "platform/url.h"
 #include "runtime/TaviUniStringUtil.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 platform::Bundle* CocoaGlue_GetMyBundle() {
     if (auto* bundle = platform::BundleForAddress(reinterpret_cast<const void*>(&CocoaGlue_GetMyBundle))) return bundle;
@@ -91,6 +93,20 @@ tbool CocoaGlue_GetStringFromURL(char* out, uint64_t size, const char* url) {
     const size_t length = Utf8CutLength(text, size - 1);
     std::memcpy(out, text.data(), length);
     out[length] = 0;
+    return 1;
+}
+
+tbool CocoaGlue_SaveAsDialog(const eUniChar16* fileName, const eUniChar16* fileType, const eUniChar16* title,
+                             const eUniChar16* folder, eUniChar16* out, uint64_t size) {
+    platform::savepanel::Request request;
+    request.title = CocoaGlue_GetStringFromUTF16(title);
+    request.name = CocoaGlue_GetStringFromUTF16(fileName);
+    request.allowedType = CocoaGlue_GetStringFromUTF16(fileType);
+    request.othersAllowed = true;
+    request.folder = CocoaGlue_GetStringFromUTF16(folder);
+    const std::optional<std::u16string> path = platform::savepanel::RunModal(request);
+    if (!path) return 0;
+    CocoaGlue_GetUTF16FromString(*path, out, size);
     return 1;
 }
 

@@ -38,6 +38,13 @@ TAVI_EXPORT tbool CocoaGlue_LoadURL(const char* url);
 // Reads the whole text at url (a local file; nothing is read over the network) as UTF-8 into out:
 // at most size - 1 bytes, cut on a character boundary, terminated. False when nothing was read.
 TAVI_EXPORT tbool CocoaGlue_GetStringFromURL(char* out, uint64_t size, const char* url);
+// Runs a modal save panel: titled title (when given and not empty), opening in folder (when given
+// and not empty), the name field holding fileName; a non-empty fileType is the type offered, other
+// types allowed too. OK: the chosen path into out (at most size - 1 units, terminated), answer 1.
+// Cancel: 0, out untouched. Nothing is written to disk.
+TAVI_EXPORT tbool CocoaGlue_SaveAsDialog(const eUniChar16* fileName, const eUniChar16* fileType,
+                                         const eUniChar16* title, const eUniChar16* folder, eUniChar16* out,
+                                         uint64_t size);
 
 // The item of menu with tag, else the first found in the items' submenus, in order, depth first;
 // null when none.

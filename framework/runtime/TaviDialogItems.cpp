@@ -1,6 +1,7 @@
 // The dialog item helpers of TaviUtil: texts, geometry, popups, lists and values of the items of a
 // host dialog, through the host's dialog functions and the window glue.
 #include "host/functions.h"
+#include "host/rect.h"
 #include "host/tags.h"
 #include "platform/text.h"
 #include "runtime/CocoaGlue.h"
@@ -43,6 +44,11 @@ CocoaGlue_Rect ViewRect(ui::View* view) {
     CocoaGlue_Rect rect{};
     CocoaGlue_GetCtrlRect(view, &rect);
     return rect;
+}
+
+// The glue's top, left, bottom, right as the host's left, top, right, bottom.
+void ToHostRect(const CocoaGlue_Rect& in, ERECT* out) {
+    if (out) *out = {in.left, in.top, in.right, in.bottom};
 }
 
 // Half away from zero; values beyond 32 bits (an item's text is the user's) are held at the ends.
@@ -239,6 +245,17 @@ void TaviUtil::ZEPH_SwitchLabelEditPair(OpaqueCocoaWindow* window, long label, l
 
 void TaviUtil::GetDlgItemRect_MAC(OpaqueCocoaWindow* window, twobyte item, CocoaGlue_Rect& rect) {
     rect = ViewRect(Control(window, item));
+}
+
+void TaviUtil::ZEPH_GetDlgItemRect(OpaqueCocoaWindow* window, long item, ERECT* rect) {
+    ToHostRect(ViewRect(Control(window, item)), rect);
+}
+
+ui::View* TaviUtil::ZEPH_GetDlgEnclosingItemRect(OpaqueCocoaWindow* window, long item, const char* className,
+                                                 ERECT* rect) {
+    ui::View* enclosing = CocoaGlue_GetEnclosingCtrl(Control(window, item), className);
+    ToHostRect(ViewRect(enclosing), rect);
+    return enclosing;
 }
 
 void TaviUtil::ZEPH_SetDlgSize(OpaqueCocoaWindow* window, twobyte width, twobyte height) {

@@ -6,6 +6,7 @@
 #include "platform/url.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/CocoaGlue.h"
+#include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "score/TaviDoc.h"
@@ -215,6 +216,18 @@ void TaviUtil::ZEPH_GetExecutonFolder(eUniChar16* out, uint64_t count) {
 
 tbool TaviUtil::ZEPH_LoadURL(OpaqueCocoaWindow*, const char* url) {
     return CocoaGlue_LoadURL(url);
+}
+
+tbool TaviUtil::ZEPH_SaveAsDialog(const eUniChar16* fileName, const eUniChar16* fileType, fourbyte titleID,
+                                  const eUniChar16* folder, eUniChar16* out, uint64_t count) {
+    std::u16string title;
+    if (titleID != 0) {
+        const std::string version = kTaviVersionText;
+        title = CocoaGlue_GetLocalizedStringFromID(static_cast<uint32_t>(titleID)) + u" " +
+                std::u16string(version.begin(), version.end());
+    }
+    return CocoaGlue_SaveAsDialog(fileName, fileType, reinterpret_cast<const eUniChar16*>(title.c_str()), folder, out,
+                                  count);
 }
 
 tbool TaviUtil::ZEPH_GetStringFromURL(char* out, uint64_t size, const char* url, const char* prefix) {

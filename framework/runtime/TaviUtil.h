@@ -7,9 +7,11 @@ class TaviVarStringUtf16;
 class TaviFont;
 struct ETextStyle;
 struct CocoaGlue_Rect;
+struct ERECT;
 namespace platform::ui {
 struct Window;
-}
+struct View;
+} // namespace platform::ui
 
 class TaviUtil {
 public:
@@ -84,6 +86,11 @@ public:
     static void ZEPH_GetExecutonFolder(eUniChar16* out, uint64_t count);
     // Asks the system to open url (recorded by the platform; nothing is opened here).
     static tbool ZEPH_LoadURL(OpaqueCocoaWindow* window, const char* url);
+    // A modal save panel for fileName of fileType in folder, titled with the localized string of
+    // titleID followed by the framework version (no title when titleID is 0). OK: the chosen path
+    // into out (at most count - 1 units), answer 1; cancel: 0.
+    static tbool ZEPH_SaveAsDialog(const eUniChar16* fileName, const eUniChar16* fileType, fourbyte titleID,
+                                   const eUniChar16* folder, eUniChar16* out, uint64_t count);
     // Reads the text at url (local files only) as UTF-8 into out, at most size - 1 bytes. With a
     // prefix, true only when the text begins with it; the prefix is then removed from out.
     static tbool ZEPH_GetStringFromURL(char* out, uint64_t size, const char* url, const char* prefix);
@@ -185,6 +192,12 @@ public:
 
     // dialog item geometry (TaviDialogItems.cpp)
     static void GetDlgItemRect_MAC(OpaqueCocoaWindow* window, twobyte item, CocoaGlue_Rect& rect);
+    // The item's rectangle as left, top, right, bottom (points in the content area, y downward).
+    static void ZEPH_GetDlgItemRect(OpaqueCocoaWindow* window, long item, ERECT* rect);
+    // The rectangle of the item's control, or of its nearest enclosing view of the class; all zero
+    // when there is none. Answers that view, or null.
+    static platform::ui::View* ZEPH_GetDlgEnclosingItemRect(OpaqueCocoaWindow* window, long item, const char* className,
+                                                            ERECT* rect);
     // Resizes the dialog window, its top edge staying in place.
     static void ZEPH_SetDlgSize(OpaqueCocoaWindow* window, twobyte width, twobyte height);
     // A negative value keeps that dimension / coordinate.

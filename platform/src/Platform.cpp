@@ -9,6 +9,7 @@
 #include "platform/notifications.h"
 #include "platform/preferences.h"
 #include "platform/runtime.h"
+#include "platform/savepanel.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
 #include "platform/url.h"
@@ -28,6 +29,7 @@ void ResetAllForTesting() {
     BundleRegistryResetForTesting();
     keys::ResetForTesting();
     UrlResetForTesting();
+    savepanel::ResetForTesting();
     ClearCapturedLog();
 }
 

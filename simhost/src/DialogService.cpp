@@ -294,6 +294,8 @@ bool Actor::Run() {
         return true;
     case Kind::Escape:
         return EscapeKey();
+    case Kind::Save:
+        return Refuse("a dialog is no save panel");
     }
     return false;
 }
@@ -428,6 +430,7 @@ void Dialogs::Reset() {
     }
     state_ = std::make_unique<State>();
     user_.Clear();
+    dialogs::InstallSavePanel();
 }
 
 std::vector<OpaqueCocoaWindow*> Dialogs::OpenWindows() const {

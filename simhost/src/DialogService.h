@@ -58,6 +58,8 @@ OpenDialog* Require(std::string_view function, OpaqueCocoaWindow* window);
 platform::ui::View* ItemView(OpenDialog& dialog, int16_t item);
 // The current document's measurement unit.
 int16_t CurrentUnit();
+// Lets the scripted user answer the platform's save panel (SavePanel.cpp).
+void InstallSavePanel();
 
 } // namespace dialogs
 

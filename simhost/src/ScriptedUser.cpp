@@ -16,9 +16,9 @@ constexpr int32_t kMaxItem = 0x7FFF;
 constexpr size_t kMaxLines = 100000;
 
 const std::map<std::string, Kind, std::less<>> kWords = {
-    {"press", Kind::Press},   {"type", Kind::Type},     {"check", Kind::Check},
-    {"choose", Kind::Choose}, {"row", Kind::SelectRow}, {"tab", Kind::SelectTab},
-    {"tick", Kind::Tick},     {"close", Kind::Close},   {"escape", Kind::Escape},
+    {"press", Kind::Press},   {"type", Kind::Type},     {"check", Kind::Check}, {"choose", Kind::Choose},
+    {"row", Kind::SelectRow}, {"tab", Kind::SelectTab}, {"tick", Kind::Tick},   {"close", Kind::Close},
+    {"escape", Kind::Escape}, {"save", Kind::Save},
 };
 
 std::string WordOf(Kind kind) {
@@ -89,18 +89,24 @@ int32_t Number(const std::string& word, int32_t low, int32_t high) {
     return value;
 }
 
+std::u16string Utf16Word(Tokens& tokens) {
+    const auto text = platform::text::Utf8ToUtf16(tokens.Word());
+    if (!text) throw BadLine{"the text is not UTF-8"};
+    return *text;
+}
+
 void ReadArguments(UserAction& action, Tokens& tokens) {
     switch (action.kind) {
     case Kind::Press:
         action.item = int16_t(Number(tokens.Word(), 1, kMaxItem));
         return;
-    case Kind::Type: {
+    case Kind::Type:
         action.item = int16_t(Number(tokens.Word(), 1, kMaxItem));
-        const auto text = platform::text::Utf8ToUtf16(tokens.Word());
-        if (!text) throw BadLine{"the text is not UTF-8"};
-        action.text = *text;
+        action.text = Utf16Word(tokens);
         return;
-    }
+    case Kind::Save:
+        action.text = Utf16Word(tokens);
+        return;
     case Kind::Check: {
         action.item = int16_t(Number(tokens.Word(), 1, kMaxItem));
         const std::string state = tokens.Word();
@@ -202,6 +208,11 @@ ScriptedUser& ScriptedUser::Escape() {
     return *this;
 }
 
+ScriptedUser& ScriptedUser::Save(std::u16string path) {
+    Push({Kind::Save, 0, 0, 0, false, std::move(path)});
+    return *this;
+}
+
 ScriptedUser& ScriptedUser::In(int16_t dialog) {
     nextDialog_ = dialog;
     return *this;
@@ -278,6 +289,8 @@ std::string ScriptedUser::Format(const UserAction& action) {
         return line + item + " " + std::to_string(action.value) + (action.extend ? " extend" : "");
     case Kind::Tick:
         return line + " " + std::to_string(action.value);
+    case Kind::Save:
+        return line + " " + QuotedText(action.text);
     case Kind::Close:
     case Kind::Escape:
         return line;

@@ -14,6 +14,7 @@ TEST(ScriptedUserTest, ScriptLinesReadAsTheBuilderWritesThem) {
     ScriptedUser built;
     built.Press(1).Type(7, u"a \"quoted\" \\ text\nwith ß").Check(4, true).Check(5, false).Choose(5, 2);
     built.SelectRow(6, 3, true).SelectRow(6, 0).SelectTab(8, 1).Tick(3).Close().Escape().In(20001).Press(2);
+    built.Save(u"/Users/me/Scores/Ünder \"one\".json");
 
     const std::string script = R"(# a comment, then a blank line
 
@@ -29,6 +30,7 @@ tick 3
 close
 escape
 @20001 press 2
+save "/Users/me/Scores/Ünder \"one\".json"
 )";
     std::string error;
     const auto parsed = ScriptedUser::ParseScript(script, &error);
@@ -62,6 +64,8 @@ TEST(ScriptedUserTest, MalformedLinesAreRefusedWithTheirNumber) {
         {"close now", "line 1: more words than the action takes"},
         {"@0 press 1", "line 1: '0' is not a number from 1 to 32767"},
         {"type 7 \"\xff\"", "line 1: the text is not UTF-8"},
+        {"save", "line 1: a word is missing"},
+        {"save \"/a\" \"/b\"", "line 1: more words than the action takes"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -14,6 +14,8 @@
 //   tick [<count>]               the dialog's timers fire count times (1 when omitted)
 //   close                        click the close box
 //   escape                       press the Escape key
+//   save "<path>"                in a save panel, choose that path and press Save (a save panel
+//                                takes only this; escape or close cancels it)
 #pragma once
 
 #include <cstdint>
@@ -26,13 +28,13 @@
 namespace simhost {
 
 struct UserAction {
-    enum class Kind { Press, Type, Check, Choose, SelectRow, SelectTab, Tick, Close, Escape };
+    enum class Kind { Press, Type, Check, Choose, SelectRow, SelectTab, Tick, Close, Escape, Save };
     Kind kind = Kind::Press;
     int16_t dialog = 0;  // resource id of the dialog meant; 0: whichever dialog is in front
     int16_t item = 0;    // the item acted on (Press, Type, Check, Choose, SelectRow, SelectTab)
     int32_t value = 0;   // Check: 1 on / 0 off; Choose: 1-based entry; SelectRow: row; SelectTab: tab; Tick: count
     bool extend = false; // SelectRow: keep the rows selected already
-    std::u16string text; // Type: the new text
+    std::u16string text; // Type: the new text; Save: the path chosen
     bool operator==(const UserAction&) const = default;
 };
 
@@ -52,6 +54,7 @@ public:
     ScriptedUser& Tick(int32_t count = 1);
     ScriptedUser& Close();
     ScriptedUser& Escape();
+    ScriptedUser& Save(std::u16string path);
     // The next action written is meant for that dialog only: user.In(20001).Press(1).
     ScriptedUser& In(int16_t dialog);
 

@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "host/functions.h"
+#include "host/rect.h"
 #include "markings/TaviFont.h"
 #include "platform/view.h"
 #include "runtime/CocoaGlueWindows.h"
@@ -28,6 +29,9 @@ constexpr twobyte kLabel = 6;
 constexpr twobyte kLabelEdit = 7;
 constexpr twobyte kPopup = 8;
 constexpr twobyte kList = 13;
+// 1 OK, 2 Cancel, 3 group box at (20, 10)-(200, 100) holding 4 an edit at (15, 30)-(95, 50), 5 a
+// label outside the box.
+constexpr twobyte kGroupDialog = 21202;
 
 class DialogItemsTest : public DialogTest {
 protected:
@@ -380,6 +384,48 @@ TEST_F(DialogItemsTest, WindowTitleAndSize) {
     EXPECT_EQ(after.right - after.left, 400);
     EXPECT_EQ(after.bottom - after.top, 300);
     EXPECT_EQ(TaviUtil::ZEPH_MacGetDlgItemControlHandle(window, kEdit), Item(window, kEdit));
+}
+
+// Rectangles in the host's order (left, top, right, bottom) in content coordinates, for an item
+// inside a group box and for the box that encloses it.
+using DialogItemRectsTest = DialogTest;
+
+TEST_F(DialogItemRectsTest, ItemsAndTheirEnclosingViews) {
+    struct Row {
+        const char* what;
+        twobyte item;
+        const char* className; // null: the item's own rectangle
+        ERECT expected;
+        bool found;
+    };
+    const Row rows[] = {
+        {"an item inside a group has its window position", 4, nullptr, {35, 40, 115, 60}, true},
+        {"the group box encloses it", 4, ui::kBoxClassName, {20, 10, 200, 100}, true},
+        {"an edit of the class asked for is its own enclosing view",
+         4,
+         ui::kTextFieldClassName,
+         {35, 40, 115, 60},
+         true},
+        {"an item outside any box has no enclosing box", 5, ui::kBoxClassName, {0, 0, 0, 0}, false},
+        {"a missing item has no rectangle", 99, ui::kBoxClassName, {0, 0, 0, 0}, false},
+    };
+    OpenDialog open(plugIn, kGroupDialog);
+    ASSERT_NE(open.Window(), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ERECT rect{-1, -1, -1, -1};
+        if (row.className) {
+            const ui::View* view =
+                TaviUtil::ZEPH_GetDlgEnclosingItemRect(open.Window(), row.item, row.className, &rect);
+            EXPECT_EQ(view != nullptr, row.found);
+        } else {
+            TaviUtil::ZEPH_GetDlgItemRect(open.Window(), row.item, &rect);
+        }
+        EXPECT_EQ(rect.left, row.expected.left);
+        EXPECT_EQ(rect.top, row.expected.top);
+        EXPECT_EQ(rect.right, row.expected.right);
+        EXPECT_EQ(rect.bottom, row.expected.bottom);
+    }
 }
 
 } // namespace

@@ -172,3 +172,13 @@ public:
     // Refills the popup keeping the document selected now.
     void RepopulateDocumentList();
 };
+
+// The measure-number regions of the current document, in record order, each entry's data value
+// the region's number. (TaviScoreControls.cpp)
+class TaviPopupMeasNumRegionsList : public TaviPopupListInt<utwobyte> {
+public:
+    explicit TaviPopupMeasNumRegionsList(twobyte itemID) : TaviPopupListInt<utwobyte>(itemID, 0, 0, nullptr, 0, 0) {}
+    // Refills the popup and selects the first region that holds measure, else entry fallback (0
+    // counts as 1) held to the number of entries; an empty popup selects nothing.
+    void ShowMeasNumRegions(twobyte measure, utwobyte fallback);
+};

@@ -7,6 +7,7 @@
 #include "runtime/TaviVarString.h"
 #include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
+#include "score/TaviMeasNumberRegion.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +16,8 @@ namespace {
 
 // Longest measure description shown, terminator included.
 constexpr uint64_t kMeasureTextUnits = 256;
+// Longest region description shown, terminator included.
+constexpr uint64_t kRegionTextUnits = 1024;
 // More open documents than any host session has; ends a walk that never does.
 constexpr int kMaxDocuments = 0x7FFF;
 
@@ -88,4 +91,24 @@ void TaviPopupDocList::PopulateDocumentList(twobyte documentID) {
 
 void TaviPopupDocList::RepopulateDocumentList() {
     PopulateDocumentList(DataValue(Value()));
+}
+
+// Measure-number regions.
+
+void TaviPopupMeasNumRegionsList::ShowMeasNumRegions(twobyte measure, utwobyte fallback) {
+    m_dataValues.clear();
+    ClearControl();
+    int holding = 0; // position of the first region that holds measure
+    TaviMeasNumberRegion region(TaviEnigmaData::kNewRecord);
+    region.InitNew(-1);
+    while (region.LoadNext()) {
+        std::vector<eUniChar16> description(kRegionTextUnits, 0);
+        region.Description(description.data(), description.size());
+        AddItemToControl(description.data());
+        m_dataValues.push_back(region.RegionNumber());
+        if (holding == 0 && region.Holds(measure)) holding = int(m_dataValues.size());
+    }
+    if (m_dataValues.empty()) return;
+    const int wanted = holding != 0 ? holding : std::max<int>(fallback, 1);
+    SetValue(std::min<int>(wanted, int(m_dataValues.size())));
 }

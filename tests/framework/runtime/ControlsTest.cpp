@@ -6,11 +6,13 @@
 #include "../score/ScoreRecords.h"
 #include "host/entry_protocol.h"
 #include "host/functions.h"
+#include "host/measure_numbers.h"
 #include "platform/view.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 #include "runtime/TaviVarString.h"
 #include "score/TaviMeas.h"
+#include "score/TaviMeasNumberRegion.h"
 #include "score/TaviPartView.h"
 #include "simhost/Host.h"
 
@@ -371,6 +373,63 @@ TEST_F(ControlsTest, DocumentListFollowsTheOpenDocuments) {
     popup.RepopulateDocumentList();
     EXPECT_EQ(popup.NumItemsInControl(), 2);
     EXPECT_EQ(popup.DataValue(popup.Value()), third) << "the selected document stays selected";
+}
+
+TEST_F(ControlsTest, MeasureNumberRegionsListAndSelectTheRegionOfAMeasure) {
+    using namespace score_records;
+    const int16_t document = NewScore("Numbers", 1, 20);
+    // In record order: 1 holds measures 12-20, 2 holds 1-5, 3 holds 6-10, 4 overlaps 2 and 3;
+    // measure 11 lies in no region.
+    const struct { int16_t first, end; } regions[] = {{12, 21}, {1, 6}, {6, 11}, {3, 9}};
+    uint16_t number = 0;
+    for (const auto& range : regions) {
+        EDTMeasNumberRegion25_4 record{};
+        record.startMeas = range.first;
+        record.endMeas = range.end;
+        record.baseChar = u'0';
+        record.radix = 10;
+        Put(document, tag::MeasNumberRegion, Key(++number), record);
+    }
+    OpenDialog open(plugIn);
+    TaviPopupMeasNumRegionsList popup(kPopup);
+    popup.InitializeDisplay(open.Window(), 0, 1);
+
+    struct Row {
+        const char* what;
+        twobyte measure;
+        utwobyte fallback;
+        int position;
+    };
+    const Row rows[] = {
+        {"a measure inside the second region by record order", 1, 0, 2},
+        {"overlapping regions: the first in record order wins", 4, 0, 2},
+        {"a region's end value is past its last measure", 6, 0, 3},
+        {"the last measure of the score", 20, 0, 1},
+        {"no region: fallback 0 counts as 1", 11, 0, 1},
+        {"no region: the fallback entry", 11, 3, 3},
+        {"no region: a fallback past the entries takes the last", 11, 9, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        popup.ShowMeasNumRegions(row.measure, row.fallback);
+        ASSERT_EQ(popup.NumItemsInControl(), 4);
+        EXPECT_EQ(popup.Value(), row.position);
+    }
+    for (int position = 1; position <= 4; ++position) {
+        EXPECT_EQ(popup.DataValue(position), position) << "data value: the region's number";
+        TaviMeasNumberRegion region(static_cast<utwobyte>(position));
+        ASSERT_TRUE(region.Load());
+        eUniChar16 expected[1024], shown[1024];
+        region.Description(expected, std::size(expected));
+        popup.GetItemFromControl(position, shown, std::size(shown));
+        EXPECT_EQ(Read(shown), Read(expected)) << position;
+    }
+
+    simhost::Host::Get().NewDocument("No regions");
+    popup.ShowMeasNumRegions(1, 1);
+    EXPECT_EQ(popup.NumItemsInControl(), 0);
+    EXPECT_EQ(popup.Value(), 0) << "an empty popup selects nothing";
+    EXPECT_EQ(popup.DataValueCount(), 0u);
 }
 
 TEST_F(ControlsTest, PluginMenuItemsListTheBundlesItems) {

@@ -226,15 +226,9 @@ tbool TaviEnigmaData::LoadNext() {
     loaded = 0;
     EDataID id;
     SetEDataID(id);
-    ufourbyte size = ufourbyte(std::max<fourbyte>(DataSize(), 0));
-    if (!FX_NextEData(tag, &id, buffer, &size, version)) {
-        Init(-1);
-        return 0;
-    }
-    GetFromEDataID(id);
-    SetDocumentID(CurrentDocumentID());
-    loaded = 1;
-    return 1;
+    if (LoadStep(FX_NextEData, id)) return 1;
+    Init(-1);
+    return 0;
 }
 
 tbool TaviEnigmaData::LoadInci(twobyte newInci) {
@@ -257,15 +251,9 @@ tbool TaviEnigmaData::LoadPrevCmper1(utwobyte cmper) {
     Init(0);
     EDataID id;
     SetEDataID(id);
-    ufourbyte size = ufourbyte(std::max<fourbyte>(DataSize(), 0));
-    if (!FX_PreviousEData(tag, &id, buffer, &size, version)) {
-        Init(-1);
-        return 0;
-    }
-    GetFromEDataID(id);
-    SetDocumentID(CurrentDocumentID());
-    loaded = 1;
-    return 1;
+    if (LoadStep(FX_PreviousEData, id)) return 1;
+    Init(-1);
+    return 0;
 }
 
 // The walk back from the next key finds whatever record precedes it: it is taken only when it is
@@ -280,20 +268,23 @@ tbool TaviEnigmaData::LoadLastInci() {
     Init(0);
     EDataID id;
     const twobyte length = SetEDataID(id);
-    ufourbyte size = ufourbyte(std::max<fourbyte>(DataSize(), 0));
-    if (FX_PreviousEData(tag, &id, buffer, &size, version)) {
-        GetFromEDataID(id);
+    if (LoadStep(FX_PreviousEData, id)) {
         const bool sameKey = cmper1 == wantedCmper1 && (length < 6 || cmper2 == wantedCmper2);
-        if (sameKey) {
-            SetDocumentID(CurrentDocumentID());
-            loaded = 1;
-            return 1;
-        }
+        if (sameKey) return 1;
     }
     cmper1 = wantedCmper1;
     cmper2 = wantedCmper2;
     Init(-1);
     return 0;
+}
+
+tbool TaviEnigmaData::LoadStep(HostStep step, EDataID& id) {
+    ufourbyte size = ufourbyte(std::max<fourbyte>(DataSize(), 0));
+    if (!step(tag, &id, DataBuffer(), &size, version)) return 0;
+    GetFromEDataID(id);
+    SetDocumentID(CurrentDocumentID());
+    loaded = 1;
+    return 1;
 }
 
 tbool TaviEnigmaData::LoadWithDocumentSwitch() {

@@ -318,6 +318,13 @@ protected:
     // How the record cache files this record: cmper1 * 65536 + cmper2.
     ufourbyte OrderingKey() const;
 
+    // The host's call for one step of a walk (FX_NextEData or FX_PreviousEData).
+    using HostStep = tbool (*)(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte version);
+    // One step of a walk from id's key: the host writes the record found into the buffer and its key
+    // into id; the wrapper takes that key and holds the record, loaded, in the current document.
+    // False when there is none (the wrapper's key unchanged).
+    tbool LoadStep(HostStep step, EDataID& id);
+
     // The document id (TaviDoc) is the document the record belongs to.
     ufourbyte tag;      // four-character record tag, high byte first; 0 until the owner sets it
     utwobyte cmper1;    // first key word: the record number (a preference's number)

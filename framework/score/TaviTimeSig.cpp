@@ -76,30 +76,33 @@ template <class Element> twobyte TaviAltTimeSigComponent<Element>::ChainStartsTh
 template class TaviAltTimeSigComponent<ECompositeTimeUpper>;
 template class TaviAltTimeSigComponent<ECompositeTimeLower>;
 
+namespace {
+
+// Calls visit with each element of component's chain; nothing for a chain that does not exist.
+template <class Component, class Visit> void ForEachInChain(const Component& component, twobyte chain, Visit visit) {
+    const fourbyte first = component.FirstIndexOfChain(chain);
+    if (first < 0) return;
+    for (uint64_t i = uint64_t(first); i < component.ChainEnd(uint64_t(first)); ++i)
+        visit(component.Element(i));
+}
+
+} // namespace
+
 twobyte TaviTimeAltNumerator::MinValueInChain(twobyte chain) const {
-    const fourbyte first = FirstIndexOfChain(chain);
-    if (first < 0) return 0x7FFF;
     twobyte least = 0x7FFF;
-    for (uint64_t i = uint64_t(first); i < ChainEnd(uint64_t(first)); ++i)
-        least = std::min(least, Element(i).count);
+    ForEachInChain(*this, chain, [&](const ECompositeTimeUpper& beat) { least = std::min(least, beat.count); });
     return least;
 }
 
 twobyte TaviTimeAltNumerator::MaxValueInChain(twobyte chain) const {
-    const fourbyte first = FirstIndexOfChain(chain);
-    if (first < 0) return 0;
     twobyte most = 0;
-    for (uint64_t i = uint64_t(first); i < ChainEnd(uint64_t(first)); ++i)
-        most = std::max(most, Element(i).count);
+    ForEachInChain(*this, chain, [&](const ECompositeTimeUpper& beat) { most = std::max(most, beat.count); });
     return most;
 }
 
 twobyte TaviTimeAltDenominator::DivBeat(twobyte chain) const {
-    const fourbyte first = FirstIndexOfChain(chain);
-    if (first < 0) return 0;
     long sum = 0;
-    for (uint64_t i = uint64_t(first); i < ChainEnd(uint64_t(first)); ++i)
-        sum += Element(i).duration;
+    ForEachInChain(*this, chain, [&](const ECompositeTimeLower& part) { sum += part.duration; });
     return Edu16(sum);
 }
 

@@ -38,6 +38,10 @@ public:
     static twobyte ZEPH_GetCurrentPage();
     // Fills region with the current document's whole region; answers whether something is selected.
     static tbool ZEPH_GetDocRegion(EREGION& region);
+    // The current document's automatic layout update (general preferences), answered as it was
+    // before the call; 0 when the preferences do not load. mode below 0 only asks; 0 or 1 sets it
+    // when it differs, and switching it off updates the layout once. (TaviUtilLayout.cpp)
+    static twobyte ZEPH_DoAutoUpdateLayout(twobyte mode);
     // The staff-list id of the whole-document region's start.
     static utwobyte ZEPH_GetCurrentIUListForDoc();
     // The staff set shown (1 to 8), 0 when the view shows no staff set.

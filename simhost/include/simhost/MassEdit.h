@@ -47,8 +47,8 @@ struct MassEditRecord {
 // Every mass edit since the host's last reset, oldest first.
 const std::deque<MassEditRecord>& MassEdits();
 
-// Scripts the user to let report - 1 reports go by and cancel at the report-th report (counted
-// from 1) of the next mass edit that reports.
+// Scripts the user to let report - 1 reports go by and cancel at the report-th report, counted
+// from 1 over the reports of every mass edit from now on.
 void CancelMassEditAtReport(int32_t report);
 
 // Called after each start, report and end of a mass edit, with the edit as it stands; one

@@ -12,8 +12,42 @@
 #include "records/TaviOther.h"
 #include "score/TaviPartView.h"
 
+#include <vector>
+
 // A staff's size in one system: {system, staff}.
 using TaviStaffEnduction = TaviDetailTemplate<EDTStaffEnduction, tag::StaffEnduction>;
+
+// The record that fixes where a frozen system ends, keyed by the system's first measure. Its flag
+// word is 1 in every record read or written here.
+class TaviFreezeSystem : public TaviOtherTemplate<EDTFreezeMeasures, tag::FreezeSystem> {
+public:
+    explicit TaviFreezeSystem(utwobyte firstMeasure) : TaviOtherTemplate(firstMeasure, 0) {}
+
+    tbool Load() override;
+    // Deletes the freeze records of the measures after its own up to its end mark - 1, then
+    // commits itself.
+    tbool Commit() override;
+    // EDTFreezeMeasures::endMeas: the first measure after the frozen system.
+    twobyte EndMeas() const { return endMeas; }
+    void SetEndMeas(twobyte value) { endMeas = value; }
+};
+
+// Plain copies of system layouts (CacheSystems, ApplyCachedSystems): they stay valid when systems
+// are renumbered, being kept by cached number and applied by position.
+struct TaviStaffSystemCachedStaffInfo {
+    twobyte reduction = 0; // percentage of the staff's size in the system; 0 = none
+    twobyte staff = 0;     // staff id of the slot
+    fourbyte offset = 0;   // EVPU: vertical offset of the slot
+};
+struct TaviStaffSystemCachedSystemInfo {
+    EDTStaffSystemSpec2005 record{};                   // the system record as cached
+    std::vector<TaviStaffSystemCachedStaffInfo> slots; // slots 1, 2, ... of its staff list
+};
+struct TaviStaffSystemCachedDocInfo {
+    twobyte first = 0;                                    // first cached system number
+    twobyte last = 0;                                     // last cached system number
+    std::vector<TaviStaffSystemCachedSystemInfo> systems; // first .. last
+};
 
 class TaviStaffSystem : public TaviOtherTemplate<EDTStaffSystemSpec2005, tag::StaffSystem> {
 public:
@@ -58,10 +92,78 @@ public:
     // The display text of the system's measure range, at most 4096 characters (and size - 1),
     // terminated.
     void MeasRangeDescription(eUniChar16* out, uint64_t size) const;
+    // Whether a clef shows at the start of the system on staff: not past system 1 when the
+    // document shows clefs on the first system only, not when the staff at the system's first
+    // measure hides its clef, else unless the clef in force at the start is hidden. A preference
+    // or clef that does not load leaves TaviLoadEDataFailed.
+    tbool IsSystemClefVisible(twobyte staff) const;
+
+    // ---- Vertical geometry (EVPU; 12 EVPU a staff step) ----
+
+    // Where a staff step of staff lies in the system: step x 12, times the staff's size in the
+    // system, plus the staff's vertical offset. 0 with TaviAppError for a staff not in the
+    // system; 0 when an error is pending after the staff-list entry is read.
+    fourbyte StaffStep2EVPU(twobyte step, twobyte staff) const;
+    // StaffStep2EVPU of the staff's top / bottom line.
+    fourbyte TopStaffLineOffset(twobyte staff) const;
+    fourbyte BotStaffLineOffset(twobyte staff) const;
+
+    // ---- Staff size reductions ----
+
+    // The staff's size factor in the system: 1.0 without a reduction.
+    double StaffPercent(twobyte staff) const;
+    // Stores the staff's size factor (1.0 removes its reduction); with recalc the system's
+    // reductions flag follows and the system is committed, whose result is the answer.
+    tbool SetStaffPercent(twobyte staff, double factor, twobyte recalc);
+    // Sets the reductions flag when a staff of the list has a reduction, clears it when none
+    // has. Not committed.
+    void RecalculateStaffEnduction();
+
+    // ---- Scaling (nothing committed) ----
+
+    // Scales the top margin, the spacing value and (unless held) the bottom margin; answers the
+    // new spacing value.
+    twobyte ScaleVMargins(double factor);
+    // A system at 100 % of the standard size first gets its margins tied to the page; then the
+    // vertical margins, (when tied) the horizontal margins and the percentage are scaled.
+    void ScaleToPage(double factor);
+
+    // ---- Freezing ----
+
+    // Fixes the system's end with a freeze record at its first measure; false for a system not
+    // laid out (first measure 0, end mark 1).
+    tbool Freeze();
+    // Deletes the freeze records of every measure of the system; false for a first measure below 1.
+    tbool UnFreeze();
+    // Sets the end mark to first measure + count (not committed), unfreezing each following
+    // system that begins at or before it.
+    void SetMeasCount(twobyte count);
+
+    // ---- Layouts ----
+
+    // Takes the flags, percentage, staff height and layout values of record; without keepMargins
+    // also the four margins and the spacing value.
+    void CopySystemInfo(const EDTStaffSystemSpec2005& record, twobyte keepMargins);
+    // Caches systems first .. last (last <= 0: the document's last system) with their staff lists
+    // and reductions. False when last < first or a system or staff-list entry does not load.
+    static tbool CacheSystems(twobyte first, twobyte last, TaviStaffSystemCachedDocInfo& cache);
+    // Applies cached systems fromCached, fromCached + 1, ... (count of them; all when count < 1)
+    // to systems targetFirst, targetFirst + 1, ... (each to its own number when targetFirst < 1):
+    // the record's layout, then the staff list and its reductions anew. The walk ends at a target
+    // that does not load. A failed system or staff-list commit answers false at once; a failed
+    // reduction commit leaves an error, skips that reduction only and makes the answer false.
+    static tbool ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& cache, twobyte fromCached, twobyte targetFirst,
+                                    twobyte count);
+    static tbool ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& cache, twobyte targetFirst, twobyte count);
 
 private:
     // Reads the system again (the loaded flag cleared first).
     tbool Reload();
+    // Reads system number without raising anything.
+    tbool LoadNumber(utwobyte number);
+    // The system's list entries and reductions anew from a cached system; false on the first
+    // failure that ends the system (a failed reduction only clears ok).
+    tbool ApplyCachedSlots(const TaviStaffSystemCachedSystemInfo& cached, tbool& ok) const;
 
     TaviPartView view; // the view current at construction: the one the system is read in
 };

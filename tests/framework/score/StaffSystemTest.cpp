@@ -4,8 +4,10 @@
 
 #include "host/functions.h"
 #include "host/layout.h"
+#include "host/prefs.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
+#include "score/TaviInstrumentUsed.h"
 #include "score/TaviStaffSystem.h"
 #include "simhost/Layout.h"
 #include "simhost/StaffLists.h"
@@ -34,9 +36,34 @@ protected:
 
     static fourbyte PendingCode() { return Tavi::pException ? Tavi::pException->GetCode() : 0; }
     static std::string PendingWhere() { return Tavi::pException ? Tavi::pException->GetWhere() : ""; }
+    static std::string PendingText() {
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        return error ? error->GetText() : "";
+    }
     static void ClearPending() {
         delete Tavi::pException;
         Tavi::pException = nullptr;
+    }
+
+    EDTStaffSystemSpec2005 StoredSystem(uint16_t number) const {
+        return Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(number));
+    }
+    void PutReduction(uint16_t system, uint16_t staff, int16_t percent) {
+        Put(document, tag::StaffEnduction, Key(system, staff), EDTStaffEnduction{percent});
+    }
+    void SetSystemFlags(uint16_t number, uint16_t flags) {
+        EDTStaffSystemSpec2005 spec = StoredSystem(number);
+        spec.flags = flags;
+        Put(document, tag::StaffSystem, Key(number), spec);
+    }
+    // The staves and offsets of a system's list as stored.
+    std::vector<std::pair<int, int>> StoredList(uint16_t system) const {
+        std::vector<std::pair<int, int>> slots;
+        for (uint16_t slot = 1; Has(document, tag::InstrumentUsed, Key(system, slot - 1)); ++slot) {
+            const auto entry = Get<EDTInstrumentUsed>(document, tag::InstrumentUsed, Key(system, slot - 1));
+            slots.emplace_back(entry.staff, entry.offset);
+        }
+        return slots;
     }
 
     int16_t document = 0;
@@ -152,6 +179,212 @@ TEST_F(StaffSystemTest, MeasureRangeText) {
     EXPECT_EQ(Text(text), u"4 - 6");
     TaviStaffSystem(2).MeasRangeDescription(text, 3);
     EXPECT_EQ(Text(text), u"4 ");
+}
+
+TEST_F(StaffSystemTest, StaffStepsInTheSystem) {
+    LayOut(); // slot k at -(k - 1) x 288 EVPU
+    PutReduction(1, 3, 50);
+    PutReduction(2, 3, 50);
+    SetSystemFlags(2, kSystemHasReductions);
+    struct Row {
+        const char* sentence;
+        uint16_t system;
+        twobyte step;
+        twobyte staff;
+        fourbyte evpu;
+    };
+    const Row rows[] = {
+        {"step -4 of a staff without reduction: 48 EVPU below its top line", 1, -4, 2, -288 - 48},
+        {"a reduction record counts only when the system has reductions", 1, -4, 3, -576 - 48},
+        {"a staff at 50 % has half the step size", 2, -4, 3, -576 - 24},
+        {"an odd scaled step rounds half away from zero", 2, -1, 3, -576 - 6},
+        {"step 0 is the staff's offset", 2, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        EXPECT_EQ(TaviStaffSystem(row.system).StaffStep2EVPU(row.step, row.staff), row.evpu);
+    }
+    EXPECT_EQ(TaviStaffSystem(1).TopStaffLineOffset(2), -288);
+    EXPECT_EQ(TaviStaffSystem(1).BotStaffLineOffset(2), -288 - 96);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(StaffSystemTest, StaffStepOfAStaffNotInTheSystemIsAnError) {
+    LayOut();
+    ASSERT_TRUE(simhost::SetStaffList(document, 2, {1, 3}));
+    EXPECT_EQ(TaviStaffSystem(2).StaffStep2EVPU(-4, 2), 0);
+    EXPECT_EQ(PendingCode(), kTaviAppError);
+    EXPECT_EQ(PendingWhere(), "TaviStaffSystem::StaffStep2EVPU");
+    EXPECT_EQ(PendingText(), "Inst is not in staff system.");
+}
+
+TEST_F(StaffSystemTest, StaffSizeReductionsKeepTheSystemFlagInStep) {
+    LayOut();
+    TaviStaffSystem system(1);
+    EXPECT_EQ(system.StaffPercent(2), 1.0);
+    ASSERT_TRUE(system.SetStaffPercent(2, 1.0, 1)); // nothing to do on a system without reductions
+    EXPECT_FALSE(Has(document, tag::StaffEnduction, Key(1, 2)));
+
+    ASSERT_TRUE(system.SetStaffPercent(2, 0.755, 1));
+    EXPECT_EQ(Get<EDTStaffEnduction>(document, tag::StaffEnduction, Key(1, 2)).percent, 76);
+    EXPECT_EQ(StoredSystem(1).flags & kSystemHasReductions, kSystemHasReductions);
+    EXPECT_DOUBLE_EQ(system.StaffPercent(2), 0.76);
+
+    ASSERT_TRUE(system.SetStaffPercent(3, 0.5, 0)); // without recalc the system is not written
+    ASSERT_TRUE(system.SetStaffPercent(2, 1.0, 1));
+    EXPECT_FALSE(Has(document, tag::StaffEnduction, Key(1, 2)));
+    EXPECT_EQ(StoredSystem(1).flags & kSystemHasReductions, kSystemHasReductions); // staff 3 still reduced
+    ASSERT_TRUE(system.SetStaffPercent(3, 1.0, 1));
+    EXPECT_EQ(StoredSystem(1).flags & kSystemHasReductions, 0);
+}
+
+TEST_F(StaffSystemTest, ScalingToThePage) {
+    struct Row {
+        const char* sentence;
+        int16_t percent;
+        int16_t staffHeight;
+        EDTStaffSystemSpec2005 expected; // top, left, right, bottom, ..., flags, ..., percent, spacing
+    };
+    const auto spec = [](int16_t top, int16_t left, int16_t right, int16_t bottom, uint16_t flags, int16_t percent,
+                         int16_t spacing) {
+        EDTStaffSystemSpec2005 result{};
+        result.top = top;
+        result.left = left;
+        result.right = right;
+        result.bottom = bottom;
+        result.flags = flags;
+        result.percent = percent;
+        result.spacing = spacing;
+        return result;
+    };
+    const Row rows[] = {
+        {"a system at the standard size ties its margins to the page and keeps its bottom margin", 100,
+         kStandardStaffHeight, spec(-50, 50, -25, 101, kSystemScaleHorzMargins | kSystemHoldBottomMargin, 50, 33)},
+        {"a smaller staff at a larger percentage is the standard size too", 200, kStandardStaffHeight / 2,
+         spec(-50, 50, -25, 101, kSystemScaleHorzMargins | kSystemHoldBottomMargin, 100, 33)},
+        {"a reduced system scales its vertical margins only", 80, kStandardStaffHeight,
+         spec(-50, 100, -50, 51, 0, 40, 33)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TaviStaffSystem system;
+        system.top = -100;
+        system.left = 100;
+        system.right = -50;
+        system.bottom = 101;
+        system.spacing = 65;
+        system.percent = row.percent;
+        system.staffHeight = row.staffHeight;
+        system.ScaleToPage(0.5);
+        EXPECT_EQ(system.top, row.expected.top);
+        EXPECT_EQ(system.left, row.expected.left);
+        EXPECT_EQ(system.right, row.expected.right);
+        EXPECT_EQ(system.bottom, row.expected.bottom);
+        EXPECT_EQ(system.flags, row.expected.flags);
+        EXPECT_EQ(system.percent, row.expected.percent);
+        EXPECT_EQ(system.spacing, row.expected.spacing);
+    }
+}
+
+TEST_F(StaffSystemTest, FreezingAndUnfreezing) {
+    LayOut(); // systems 1-3, 4-6, 7-8
+    Put(document, tag::FreezeSystem, Key(5), EDTFreezeMeasures{9, 1});
+    Put(document, tag::FreezeSystem, Key(7), EDTFreezeMeasures{9, 1});
+    TaviStaffSystem second(2);
+    ASSERT_TRUE(second.Freeze());
+    const auto frozen = Get<EDTFreezeMeasures>(document, tag::FreezeSystem, Key(4));
+    EXPECT_EQ(frozen.endMeas, 7);
+    EXPECT_EQ(frozen.flag, 1);
+    EXPECT_FALSE(Has(document, tag::FreezeSystem, Key(5))) << "a freeze inside the frozen system goes";
+    EXPECT_TRUE(Has(document, tag::FreezeSystem, Key(7)));
+
+    TaviStaffSystem first(1);
+    first.SetMeasCount(4); // ends before measure 5: system 2, beginning at 4, is unfrozen; system 3 is not
+    EXPECT_EQ(first.EndMeas(), 5);
+    EXPECT_EQ(StoredSystem(1).endMeas, 4) << "not committed";
+    EXPECT_FALSE(Has(document, tag::FreezeSystem, Key(4)));
+    EXPECT_TRUE(Has(document, tag::FreezeSystem, Key(7)));
+
+    EXPECT_TRUE(TaviStaffSystem(3).UnFreeze());
+    EXPECT_FALSE(Has(document, tag::FreezeSystem, Key(7)));
+
+    TaviStaffSystem unlaid;
+    EXPECT_FALSE(unlaid.Freeze());
+    EXPECT_FALSE(unlaid.UnFreeze());
+}
+
+TEST_F(StaffSystemTest, CachedLayoutsAreAppliedByPosition) {
+    LayOut();
+    ASSERT_TRUE(simhost::SetStaffList(document, 1, {3, 1}));
+    SetSystemFlags(1, kSystemHasReductions);
+    PutReduction(1, 3, 70);
+    EDTStaffSystemSpec2005 changed = StoredSystem(1);
+    changed.left = 33;
+    changed.spacing = -7;
+    Put(document, tag::StaffSystem, Key(1), changed);
+    TaviStaffSystemCachedDocInfo cache;
+    ASSERT_TRUE(TaviStaffSystem::CacheSystems(1, 0, cache));
+    ASSERT_EQ(cache.last, 3);
+    ASSERT_EQ(cache.systems.size(), 3u);
+    EXPECT_EQ(cache.systems[0].slots[0].reduction, 70);
+
+    // System 1's layout onto system 2 only (count 1); system 2 keeps its measures.
+    ASSERT_TRUE(TaviStaffSystem::ApplyCachedSystems(cache, 2, 1));
+    EXPECT_EQ(StoredSystem(2).left, 33);
+    EXPECT_EQ(StoredSystem(2).spacing, -7);
+    EXPECT_EQ(StoredSystem(2).startMeas, 4);
+    EXPECT_EQ(StoredSystem(2).flags & kSystemHasReductions, kSystemHasReductions);
+    EXPECT_EQ((StoredList(2)), (std::vector<std::pair<int, int>>{{3, 0}, {1, 0}}));
+    EXPECT_EQ(Get<EDTStaffEnduction>(document, tag::StaffEnduction, Key(2, 3)).percent, 70);
+    EXPECT_EQ(StoredSystem(3).left, 0) << "only one system applied";
+
+    // Every cached system back to its own number: system 2's reduction goes with its old layout.
+    ASSERT_TRUE(TaviStaffSystem::ApplyCachedSystems(cache, 0, 0));
+    EXPECT_EQ(StoredSystem(2).left, 0);
+    EXPECT_EQ((StoredList(2)), (std::vector<std::pair<int, int>>{{1, 0}, {2, -288}, {3, -576}}));
+    EXPECT_FALSE(Has(document, tag::StaffEnduction, Key(2, 3)));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(StaffSystemTest, FailedReductionIsSkippedAndTheOtherSlotsAreStillMade) {
+    LayOut();
+    SetSystemFlags(1, kSystemHasReductions);
+    PutReduction(1, 1, 80);
+    PutReduction(1, 2, 90);
+    TaviStaffSystemCachedDocInfo cache;
+    ASSERT_TRUE(TaviStaffSystem::CacheSystems(1, 1, cache));
+    Host::Get().FailCall("FX_CreateEData", tag::StaffEnduction, 1);
+    EXPECT_FALSE(TaviStaffSystem::ApplyCachedSystems(cache, 2, 1));
+    EXPECT_EQ(PendingCode(), kTaviCreateEDataFailed) << "the commit's own error comes first";
+    EXPECT_EQ(StoredList(2).size(), 3u);
+    EXPECT_FALSE(Has(document, tag::StaffEnduction, Key(2, 1)));
+    EXPECT_EQ(Get<EDTStaffEnduction>(document, tag::StaffEnduction, Key(2, 2)).percent, 90);
+}
+
+TEST_F(StaffSystemTest, CachingNeedsSystems) {
+    TaviStaffSystemCachedDocInfo cache;
+    EXPECT_FALSE(TaviStaffSystem::CacheSystems(1, 0, cache));
+    EXPECT_EQ(PendingText(), "Unable to load last system.");
+    ClearPending();
+    LayOut();
+    EXPECT_FALSE(TaviStaffSystem::CacheSystems(3, 2, cache));
+    EXPECT_FALSE(TaviStaffSystem::CacheSystems(2, 5, cache)) << "systems 4 and 5 do not exist";
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(StaffSystemTest, ClefAtTheStartOfASystem) {
+    LayOut();
+    EXPECT_TRUE(TaviStaffSystem(2).IsSystemClefVisible(1));
+    EDTStaffSpec2014 hidesClef = Staff();
+    hidesClef.displayFlags = kStaffDisplayHideClef;
+    PutStaff(document, 2, hidesClef);
+    EXPECT_FALSE(TaviStaffSystem(1).IsSystemClefVisible(2));
+    EDTMiscDocPrefs misc = Get<EDTMiscDocPrefs>(document, tag::MiscDocPrefs, Key(0));
+    misc.clefOnlyOnFirstSystem = 1;
+    Put(document, tag::MiscDocPrefs, Key(0), misc);
+    EXPECT_TRUE(TaviStaffSystem(1).IsSystemClefVisible(1));
+    EXPECT_FALSE(TaviStaffSystem(2).IsSystemClefVisible(1));
+    EXPECT_EQ(PendingCode(), 0);
 }
 
 } // namespace

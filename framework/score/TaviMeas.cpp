@@ -8,6 +8,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "score/TaviKeySignature.h"
+#include "score/TaviMeasNumberRegion.h"
 #include "score/TaviStaff.h"
 
 #include <algorithm>
@@ -53,13 +54,18 @@ std::optional<twobyte> ParseDecimal(const std::u16string& text) {
     return twobyte(value);
 }
 
-// The text a description is looked up by: after "n:" (n a number) the rest; before a colon that
-// follows something else, what precedes it; else the whole text.
-std::u16string LookupText(const std::u16string& text) {
+// The text a description is looked up by and the measure-number region it names: after "n:" (n a
+// number) the rest in region n; before a colon that follows something else, what precedes it;
+// else the whole text (region 0: any region).
+std::u16string LookupText(const std::u16string& text, twobyte& region) {
+    region = 0;
     const size_t colon = text.find(u':');
     if (colon == std::u16string::npos || colon == 0) return text;
     const std::u16string before = text.substr(0, colon);
-    return ParseDecimal(before) ? text.substr(colon + 1) : before;
+    const auto number = ParseDecimal(before);
+    if (!number) return before;
+    region = *number;
+    return text.substr(colon + 1);
 }
 
 } // namespace
@@ -328,10 +334,18 @@ tbool TaviMeas::GetMeasFromDescription(twobyte& out, const eUniChar16* text, uin
     for (uint64_t i = 0; text && i < length && text[i]; ++i)
         description.push_back(char16_t(text[i]));
     if (description.empty()) return 0;
-    const bool plainNumber = description[0] == u'#';
-    // Displayed numbers of measure-number regions are not looked up: the text is read as the
-    // plain number it names.
-    const auto number = ParseDecimal(plainNumber ? description.substr(1) : LookupText(description));
+    std::u16string lookup = description.substr(1);
+    if (description[0] != u'#') {
+        twobyte region = 0;
+        lookup = LookupText(description, region);
+        twobyte shown = 0;
+        if (TaviMeasNumberRegion::GetRawNumFromDescription(shown, reinterpret_cast<const eUniChar16*>(lookup.c_str()),
+                                                           lookup.size(), region)) {
+            out = shown;
+            return 1;
+        }
+    }
+    const auto number = ParseDecimal(lookup);
     if (!number) return 0;
     out = *number;
     return 1;

@@ -101,8 +101,9 @@ public:
     static void Description(twobyte measure, eUniChar16* out, uint64_t size);
     // "first - last" of the two descriptions, cut to size, terminated; size 0 writes nothing.
     static void MeasRangeDescription(twobyte first, twobyte last, eUniChar16* out, uint64_t size);
-    // The measure a text names: "#n" a plain measure number; "r:text" the text in the numbering
-    // of region r; else a plain decimal number. out = 1 when nothing parses; false for an empty
+    // The measure a text names: "#n" a plain measure number; "r:text" the number text shows in
+    // measure-number region r; "text:..." or "text" the number text shows in any region; failing
+    // that, text read as a plain decimal number. out = 1 when nothing parses; false for an empty
     // text and for text that does not parse.
     static tbool GetMeasFromDescription(twobyte& out, const eUniChar16* text, uint64_t length);
 

@@ -8,6 +8,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviVarString.h"
+#include "score/TaviMeas.h"
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
@@ -228,6 +229,35 @@ TEST_F(MeasNumberRegionTest, LookupsAcrossRegions) {
     EXPECT_FALSE(TaviMeasNumberRegion::GetDisplayNum(25, out, 16, &region));
     EXPECT_EQ(Text(out), u"25");
     EXPECT_EQ(region, 0);
+}
+
+TEST_F(MeasNumberRegionTest, MeasuresAreReadFromTheNumbersTheyShow) {
+    PutRegion(1, Decimal(1, 11, 100)); // measures 1-10 show 101-110
+    EDTMeasNumberRegion25_4 second = Letters(11, 21);
+    SetText(second.prefix, u"B");
+    PutRegion(2, second);
+    struct Row {
+        const char* sentence;
+        const char16_t* text;
+        bool names;
+        twobyte measure;
+    };
+    const Row rows[] = {
+        {"a number region 1 shows", u"103", true, 3},
+        {"a text region 2 shows", u"Bc", true, 13},
+        {"a text shown in the region named before the colon", u"2:Bc", true, 13},
+        {"a text not shown in the region named", u"1:Bc", false, 1},
+        {"a text before a colon that names no region", u"Bc:x", true, 13},
+        {"a plain number that no region shows", u"7", true, 7},
+        {"# asks for the plain measure number", u"#103", true, 103},
+        {"a text nothing shows", u"Bz", false, 1},
+    };
+    for (const Row& row : rows) {
+        twobyte measure = -1;
+        const std::u16string text(row.text);
+        EXPECT_EQ(TaviMeas::GetMeasFromDescription(measure, W(row.text), text.size()) != 0, row.names) << row.sentence;
+        EXPECT_EQ(measure, row.measure) << row.sentence;
+    }
 }
 
 TEST_F(MeasNumberRegionTest, AmbiguousTexts) {

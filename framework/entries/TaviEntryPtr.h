@@ -115,6 +115,9 @@ public:
     twobyte AltNotationType() const;
     tbool IsEqual(const TaviEntryPtr& other, twobyte mode) const;
     tbool IsVisible() const;
+    // Whether the cell holds several layers and another layer shown on the staff (and not left
+    // out of this question by its layer preferences) has an entry that is not hidden.
+    tbool AreOtherLayersVisible() const;
 
 private:
     // The entry record at slot of this frame, null outside it.

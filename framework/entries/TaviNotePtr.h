@@ -3,8 +3,7 @@
 //
 // A note is valid when its entry is valid and 0 <= note slot < note count. The notes of an entry
 // run from the lowest (slot 0) to the highest. Every question answers its neutral value (0,
-// false, -1, a null note) for an invalid note. Staff positions (which need the clef in force) and
-// the note's metrics are not part of this family yet.
+// false, -1, a null note) for an invalid note. The note's metrics are not part of this family.
 #pragma once
 
 #include "entries/TaviEntryPtr.h"
@@ -39,6 +38,17 @@ public:
     // cross-staff detail, which this family does not hold).
     twobyte Inst() const;
     TaviStaff Staff() const;
+    // The note's staff position (steps from the top line), whether it lies within the staff's
+    // lines and the staff's stem-reversal position; rests give the staff's rest position for their
+    // duration plus the layer's rest offset. False (with the error pending) when the entry, the
+    // note, the clef or the staff cannot be had.
+    tbool GetStaffInfo(twobyte* staffPos, twobyte* onLine, twobyte* staffRefPos) const;
+    // The staff position alone (0 on failure).
+    twobyte GetStaffPos(twobyte* staffRefPos) const;
+    // Whether the note lies more than one step outside the staff (never with the entry's
+    // no-ledger-lines bit).
+    tbool HasLedgerLine(const TaviStaff& staff) const;
+    tbool HasLedgerLine() const;
     tbool IsUpper2nd() const;
     tbool IsLower2nd() const;
     tbool IsTopNote() const;
@@ -51,6 +61,8 @@ public:
     // The key-independent diatonic value under key; with alteration, its chromatic alteration.
     twobyte GetTCDNormal(utwobyte key, twobyte* alteration) const;
     twobyte TCDNormalConcert(twobyte* alteration) const;
+    // The value as written on the staff: the concert value moved by the staff's transposition.
+    twobyte TCDNormal(twobyte* alteration) const;
 
     // ---- Ties ----
     TaviNotePtr TiedToNote(twobyte searchOn) const;

@@ -1,0 +1,111 @@
+// Notes on the staff: the written pitch under the staff's transposition, staff positions of notes
+// and rests, ledger lines.
+#include "entries/TaviLayer.h"
+#include "entries/TaviNotePtr.h"
+#include "host/functions.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "score/TaviClef.h"
+#include "score/TaviKeySignature.h"
+#include "score/TaviStaff.h"
+
+namespace {
+
+// Fields of a staff's transposition word (all signed).
+int SignedBits(int value, int width) {
+    const int sign = 1 << (width - 1);
+    return (value & (sign - 1)) - (value & sign);
+}
+int SimpleInterval(utwobyte word) {
+    return int8_t(word & 0xFF);
+}
+int SimpleAlteration(utwobyte word) {
+    return SignedBits(word >> 8, 4);
+}
+int KeyFormInterval(utwobyte word) {
+    return SignedBits(word >> 6, 6);
+}
+int KeyFormKeyChange(utwobyte word) {
+    return SignedBits(word, 6);
+}
+
+// The rest position a staff stores for a notated duration: four signed bytes in two words.
+twobyte StoredRestPosition(const TaviStaff& staff, twobyte duration) {
+    const int word = duration >= 4096 ? 0 : 1;
+    const bool highByte = (duration >= 4096 && duration < 8192) || duration < 2048;
+    const utwobyte value = staff.restPositions[word];
+    return int8_t(highByte ? value >> 8 : value & 0xFF);
+}
+
+bool ErrorPending() {
+    return Tavi::pException && Tavi::pException->GetCode() != 0;
+}
+
+} // namespace
+
+twobyte TaviNotePtr::TCDNormal(twobyte* alteration) const {
+    if (!IsValid()) return 0;
+    const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();
+    TaviDocSwitch current(entry.GetTGFPtr().GetDoc());
+    const TaviStaff staff = Staff();
+    const utwobyte word = staff.transposition;
+    if (word == 0 || staff.IsDisplayConcertPitch()) return TCDNormalConcert(alteration);
+    const twobyte concert = TCDNormalConcert(nullptr);
+    if (word & kTransposeSimple) {
+        const int interval = SimpleInterval(word);
+        if (alteration) {
+            GetTCDNormal(TaviKeySignature(0).KeyOfTCD(twobyte(interval)), alteration);
+            *alteration = twobyte(*alteration + SimpleAlteration(word));
+        }
+        return twobyte(concert + interval);
+    }
+    const TaviKeySignature concertKey(FX_GetKeySig(frame.measure, Inst(), 0, 0, kHostInterfaceVersion));
+    const utwobyte shownKey = FX_GetKeySig(frame.measure, Inst(), 1, 0, kHostInterfaceVersion);
+    const TaviKeySignature displayed(shownKey);
+    const int fifths = concertKey.NumberOfAccidentals() + KeyFormKeyChange(word) - displayed.NumberOfAccidentals();
+    const int circle = displayed.NumberOfStepsInCircleOfFifths();
+    if (alteration) GetTCDNormal(shownKey, alteration);
+    return twobyte(concert + KeyFormInterval(word) + (circle > 0 ? fifths / circle : 0));
+}
+
+tbool TaviNotePtr::GetStaffInfo(twobyte* staffPos, twobyte* onLine, twobyte* staffRefPos) const {
+    if (!entry.IsValid()) return TaviAppError("TaviNotePtr::GetStaffInfo", "m_pEntry is Null.").Raise();
+    const bool restLike = !entry.IsNote() || entry.GetNoteCount() == 0;
+    if (!restLike && !IsValid()) return TaviAppError("TaviNotePtr::GetStaffInfo", "TaviNotePtr is Null.").Raise();
+    TaviDocSwitch current(entry.GetTGFPtr().GetDoc());
+    const TaviClef clef(Inst(), entry.GetTGFPtr().GetTGF()->measure, entry.GetStaffEllDur());
+    if (ErrorPending()) return 0;
+    const TaviStaff staff = Staff();
+    if (ErrorPending()) return 0;
+    twobyte position = 0;
+    if (restLike) {
+        const TaviLayer layer(entry.GetTGFPtr().GetTGF()->layer);
+        if (ErrorPending()) return 0;
+        position = twobyte(StoredRestPosition(staff, entry.GetDuration()) + layer.RestOffset(entry));
+    } else if (staff.AltNotationType() == 2) {
+        position = staff.stemReversal;
+    } else {
+        position = twobyte(TCDNormal(nullptr) + clef.MiddleCPos());
+    }
+    if (staffPos) *staffPos = position;
+    if (onLine) *onLine = staff.IsLineInStaff(position);
+    if (staffRefPos) *staffRefPos = staff.stemReversal;
+    return 1;
+}
+
+twobyte TaviNotePtr::GetStaffPos(twobyte* staffRefPos) const {
+    twobyte position = 0;
+    return GetStaffInfo(&position, nullptr, staffRefPos) ? position : twobyte(0);
+}
+
+tbool TaviNotePtr::HasLedgerLine(const TaviStaff& staff) const {
+    if (entry.HasFlag(kEntry2NoLedgerLines, 0, 1)) return 0;
+    twobyte position = 0;
+    if (!GetStaffInfo(&position, nullptr, nullptr)) return 0;
+    const twobyte distance = staff.DistanceFromStaff(position, nullptr);
+    return distance > 1 || distance < -1;
+}
+
+tbool TaviNotePtr::HasLedgerLine() const {
+    return HasLedgerLine(Staff());
+}

@@ -98,6 +98,13 @@ public:
     // Whether staff is voiced in this view (its voicing record 'otVD' loads, with this view
     // current, and has the voicing flag).
     tbool IsVoicedStaff(twobyte staff) const;
+
+    // Layout of the view, asked with the view current (the part current before is current again
+    // afterwards; TaviPartViewLayout.cpp): the blank pages before the first page with a system;
+    // the number of the last staff system (0 when none); the last page (TaviPage::LastPageInView).
+    twobyte CountLeadingBlankPages() const;
+    twobyte LastSystemInView() const;
+    twobyte LastPageInView() const;
 };
 
 class TaviPartView : public TaviStaffView {

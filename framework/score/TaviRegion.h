@@ -32,6 +32,7 @@
 #include <vector>
 
 class TaviGfhold;
+class TaviMultimeasureRest;
 
 class TaviRegion : public EREGION, public TaviDoc {
 public:
@@ -253,6 +254,21 @@ public:
     // The region covers the whole document: list 0 from slot 1 and measure 1 position 0 to the
     // end of a last measure and the last staff.
     tbool IsWholeDocument() const;
+
+    // --- Staff systems, pages and multimeasure rests (TaviRegionLayout.cpp) ---
+
+    // Stores a multimeasure rest that ClearYarrowen keeps or changes: the rest's CommitClean.
+    // Regions of commands that store rests their own way replace it.
+    virtual tbool CommitMultimeasureRest(TaviMultimeasureRest& rest) const;
+    // Removes the multimeasure rests of the region's measures: a rest reaching in from the left is
+    // cut at the start measure (and, reaching past the end measure too, its remainder after the
+    // end measure becomes a new rest); rests starting inside are deleted, or, reaching past the end
+    // measure, start again after it. With deleteFromStart 0 a rest starting at the start measure
+    // and ending inside stays; with keepRestAtStart the rest at the start measure is not touched
+    // at all (a rest being stored over this region). Answers whether anything changed.
+    tbool ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart = 0) const;
+    // The rest's measures lie within the region's measures.
+    tbool ContainsMultimeasureRest(const TaviMultimeasureRest& rest) const;
 
     twobyte PartID() const { return m_partID; }
     twobyte PageView() const { return m_pageView; }

@@ -1,0 +1,181 @@
+// Pages of the current view ('SOPS', keyed by page number): where pages, staff systems and
+// measures meet, where a system lies on its page, and page sizes and margins scaled or shifted;
+// the standard paper sizes; the document's page format preferences for the score and for parts.
+//
+// A page holds the systems from its first system up to the next page's first system; a blank page
+// (first system -1) holds none. Pages, like systems, are kept per view: a page number means the
+// page of the view that is current when the record is read.
+//
+// Lengths are EVPU; the top and right margins are stored as negative offsets from the top and
+// right edges. A page's percentage reduces its contents and, unless the page holds its margins,
+// its margins too.
+#pragma once
+
+#include "host/layout.h"
+#include "host/prefs.h"
+#include "host/tags.h"
+#include "host/types.h"
+#include "records/TaviEnigmaPref.h"
+#include "records/TaviOther.h"
+
+class TaviRegion;
+class TaviPageFormatPrefs;
+
+// The standard paper sizes, numbered 1..15 (16 = a custom size), EVPU.
+class TaviPageSize {
+public:
+    static constexpr twobyte kCustom = 16;
+
+    // The shorter and longer side of a standard size; 0 outside 1..15.
+    static fourbyte NarrowDimension(twobyte index);
+    static fourbyte WideDimension(twobyte index);
+    // The first standard size of width x height (upright when portrait, else on its side); 16
+    // when none matches.
+    static twobyte WhatPageSize(twobyte portrait, fourbyte width, fourbyte height);
+};
+
+class TaviPage : public TaviOtherTemplate<EDTPageSpec, tag::Page> {
+public:
+    static constexpr utwobyte kNoPage = 0xFFFF;
+
+    // Loads page unless it is kNoPage; a failed load leaves TaviLoadEDataFailed
+    // ("TaviPage::TaviPage", 'SOPS').
+    explicit TaviPage(utwobyte page);
+    // The page that holds system (SearchForSystem), loaded as above; kNoPage and nothing loaded
+    // when no page holds it.
+    TaviPage(utwobyte system, twobyte updateLayout);
+
+    utwobyte Number() const { return cmper1; }
+    bool IsBlank() const { return firstSystem == kBlankPage; }
+
+    // ---- Finding pages ----
+
+    // The page holding system: of the pages 1, 2, ... up to the first whose first system lies
+    // after it, the last that has systems; kNoPage when none. With updateLayout the host lays the
+    // view out first. Leaves no error of its own pending.
+    static utwobyte SearchForSystem(utwobyte system, twobyte updateLayout);
+    // This wrapper becomes the page holding system (false when none) and loads it.
+    tbool LoadForSystem(utwobyte system, twobyte updateLayout);
+    // This wrapper becomes the page holding the system that holds measure, and loads it.
+    tbool LoadForMeas(twobyte measure, twobyte updateLayout);
+    // Loads the last page before page (kNoPage: the last page) that belongs to the music: a page
+    // with systems, or a blank page directly after such a page (or after a page that belongs by
+    // this rule). Trailing blank pages after a gap in the numbering are passed over. False (page
+    // kNoPage, re-initialised) when none.
+    tbool LoadPrevPage(utwobyte page);
+    // LoadPrevPage (kNoPage).
+    tbool LoadLast() override;
+    // The last page of the current view (LoadPrevPage from the end); 0 when none.
+    static utwobyte LastPageInView();
+    // With the score and then each part current in the host's order: the largest LastPageInView,
+    // the largest number of leading blank pages, and that number of the view that was current
+    // (made current again at the end).
+    static void GetPageInfoForViews(twobyte& maxPages, twobyte& leadingBlankCurrent, twobyte& maxLeadingBlank);
+    // Deletes page records from the end of the view down to its last page (LastPageInView).
+    // Deletes nothing when the view has no last page. Answers the last load or delete that
+    // stopped the walk (true when there was nothing to delete).
+    static tbool DeleteOrphans();
+
+    // source must be a page (else TaviAppError "dynamic_cast failed.", 0): takes its record and
+    // keeps this page's first system.
+    tbool CopyAttributes(const TaviEnigmaData& source) override;
+    // This wrapper becomes a blank page numbered page with the score's page format (size,
+    // percentage, margins of its side; margins held). Not stored. False when the page format
+    // does not load.
+    tbool InitForNewBlankPage(utwobyte page);
+
+    // ---- Systems and measures of the page ----
+
+    // The first system of the first later page with systems; when there is none, one past the
+    // view's last system, or 0x7FFF when the view has none.
+    twobyte NextSystemNum() const;
+    // The system before this page's first (for a blank page, before the next page's).
+    twobyte PrevSystemNum() const;
+    // This page's first and last system; for a blank page the system before the next page's
+    // (at least 1).
+    twobyte EffectiveFirstSystemNum() const;
+    twobyte EffectiveLastSystemNum() const;
+    // The first measure of the page's first system (for a blank page, of the next page's): 0x7FFF
+    // when that system does not load.
+    twobyte FirstMeasOnOrAfter() const;
+    // The last measure of the page's last system; 0 when it does not load.
+    twobyte LastMeasOnOrBefore() const;
+    // {list = EffectiveFirstSystemNum, slot 1, its first measure, position 0 (0x7FFFFFFF for a
+    // blank page)}; false when that system does not load.
+    tbool EffectiveFirstMusicPoint(EMUSICPOINT& point) const;
+    // A region of the page's document over the page's measures and every slot of list 0.
+    TaviRegion SpansRegion() const;
+
+    // ---- Absolute positions (EVPU from the page's left or bottom edge) ----
+
+    fourbyte AbsLeft() const;
+    fourbyte AbsRight() const;
+    fourbyte AbsHorzCenter() const;
+    fourbyte AbsHeightOfMargTop() const;
+    // The left and right edges and the centre of a system of this page; a system that is not on
+    // the page, or does not load, gives AbsLeft, AbsRight or AbsHorzCenter.
+    fourbyte AbsSysLeft(utwobyte system) const;
+    fourbyte AbsSysRight(utwobyte system) const;
+    fourbyte AbsSysHorzCenter(utwobyte system) const;
+
+    // ---- Scaling (nothing is stored) ----
+
+    // Whether the page's contents may be scaled: no system of the page has another size than 100 %
+    // unless its margins scale with the page.
+    tbool AreSystemsScalable() const;
+    // A reduced page without held margins gets its size and margins reduced and holds them.
+    void ConvertToHoldMarginPercentage();
+    // The four margins times factor.
+    void ScaleMargins(long double factor);
+
+    // The number of the current view's last staff system; 0 when it has none.
+    static utwobyte LastSystemNum();
+
+private:
+    // The page's scale: percentage / 100, or 1 at 100 % or with held margins.
+    long double Scale() const;
+    bool HoldsMargins() const { return (flags & kPageHoldMargins) != 0; }
+    // Whether system lies on this page.
+    bool HoldsSystem(utwobyte system) const;
+    // A system's left (right) edge from its margin, before the page's percentage for a page
+    // without held margins; false when the system is not on the page or does not load.
+    bool SystemEdge(utwobyte system, bool right, fourbyte& edge) const;
+};
+
+// The document's page format ('pfPF': number 0 the score's, 1 the parts'), with the three system
+// values the host keeps for it in the distance options ('pfDP') and the miscellaneous options
+// ('pfMS'): for the score at 'pfDP' +74 and 'pfMS' +74 and +76, for parts at +72, +70 and +72.
+class TaviPageFormatPrefs : public TaviPrefTemplate<EDTPageFormatPrefs, tag::PageFormatPrefs> {
+public:
+    static constexpr twobyte kScore = 0;
+    static constexpr twobyte kParts = 1;
+
+    explicit TaviPageFormatPrefs(twobyte variant) : TaviPrefTemplate(utwobyte(variant)), variant(variant) {}
+
+    twobyte Variant() const { return variant; }
+    const EDTPageFormatPrefs* Format() const { return this; }
+    // The three system values (EVPU, the host's own meaning; moved unchanged).
+    const twobyte* SystemValues() const { return systemValues; }
+    void SetSystemValue(int index, twobyte value) { systemValues[index] = value; }
+
+    // The record of the variant, then the three system values; false when any does not load.
+    tbool Load() override;
+    // The record over the stored one, then the three values written back; false at the first
+    // record that does not load or commit.
+    tbool Commit() override;
+
+    // The page takes the size, percentage and the margins of its side (the first set unless
+    // facing pages are on and the page number is even), and holds its margins.
+    void UpdateToPage(TaviPage& page) const;
+    // The reverse: the page's size, percentage and margins into the set of its side; facing pages
+    // = facing; a non-zero thirdValue becomes the third system value.
+    void UpdateFromPage(const TaviPage& page, twobyte facing, twobyte thirdValue);
+
+private:
+    // The margin set of a page: the second on even pages with facing pages.
+    int16_t* MarginsFor(utwobyte page);
+    const int16_t* MarginsFor(utwobyte page) const;
+
+    twobyte variant = 0;          // 0 score, 1 parts: the record number
+    twobyte systemValues[3] = {}; // from 'pfDP' and 'pfMS' (see above), set by Load
+};

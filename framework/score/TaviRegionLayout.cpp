@@ -1,0 +1,71 @@
+// TaviRegion over the layout: the multimeasure rests of a region's measures.
+#include "score/TaviMultimeasureRest.h"
+#include "score/TaviRegion.h"
+
+namespace {
+
+// Loads the rest starting at measure, else the next rest after it; false when there is none.
+bool LoadRestFrom(TaviMultimeasureRest& rest, twobyte measure) {
+    rest.SetCmper1(utwobyte(measure));
+    rest.Init(0);
+    if (rest.Load()) return true;
+    rest.SetCmper1(utwobyte(measure));
+    rest.Init(0);
+    return rest.LoadNext();
+}
+
+} // namespace
+
+tbool TaviRegion::CommitMultimeasureRest(TaviMultimeasureRest& rest) const {
+    return rest.CommitClean();
+}
+
+tbool TaviRegion::ContainsMultimeasureRest(const TaviMultimeasureRest& rest) const {
+    return rest.FirstMeas() >= start.meas && rest.LastMeas() <= end.meas;
+}
+
+tbool TaviRegion::ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart) const {
+    const TaviDocSwitch inDocument(*this);
+    const twobyte first = start.meas, last = end.meas;
+    tbool changed = 0;
+    bool split = false;
+
+    // A rest reaching in from the left keeps what lies before the region (and after it).
+    TaviMultimeasureRest before(nullptr, nullptr, utwobyte(first));
+    if (before.LoadPrevCmper1(utwobyte(first)) && before.Load() && before.LastMeas() >= first) {
+        if (before.LastMeas() > last) {
+            TaviMultimeasureRest after(nullptr, nullptr, utwobyte(last + 1));
+            after.CopyAttributes(before);
+            after.SetEndMark(before.EndMark());
+            CommitMultimeasureRest(after);
+            split = true;
+        }
+        before.SetEndMark(first);
+        CommitMultimeasureRest(before);
+        changed = 1;
+    }
+
+    // Rests starting inside the region.
+    TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(first));
+    for (bool found = LoadRestFrom(rest, first); found && rest.FirstMeas() <= last;
+         found = LoadRestFrom(rest, twobyte(rest.FirstMeas() + 1))) {
+        const twobyte restFirst = rest.FirstMeas();
+        if (rest.LastMeas() < first || (keepRestAtStart && restFirst == first)) continue;
+        if (rest.LastMeas() <= last || split) {
+            if (!deleteFromStart && restFirst == first) continue;
+            rest.Delete();
+            rest.SetCmper1(utwobyte(restFirst));
+            changed = 1;
+            continue;
+        }
+        // Reaching past the region: the rest starts again after it.
+        TaviMultimeasureRest moved(nullptr, nullptr, utwobyte(last + 1));
+        moved.CopyAttributes(rest);
+        moved.SetEndMark(rest.EndMark());
+        rest.Delete();
+        rest.SetCmper1(utwobyte(restFirst));
+        CommitMultimeasureRest(moved);
+        changed = 1;
+    }
+    return changed;
+}

@@ -1,0 +1,358 @@
+// Multimeasure rests: loading a rest and its span, storing it (the minimum-length rules, other
+// rests cleared over its span), clearing rests from a region, copies of the record, centring,
+// the defaults of new rests and the automatic-update setting.
+#include "FrameworkTest.h"
+#include "ScoreRecords.h"
+
+#include "host/mmrest.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "score/TaviMeas.h"
+#include "score/TaviMultimeasureRest.h"
+#include "score/TaviRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <utility>
+
+using namespace score_records;
+using simhost::Host;
+
+namespace {
+
+using Span = std::pair<int, int>; // first and last measure of a rest
+
+class MultimeasureRestTest : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        document = NewScore("Rests", 2, 16);
+    }
+    void TearDown() override {
+        Tavi::FinaleVersion = kHostInterfaceVersion;
+        FrameworkTest::TearDown();
+    }
+
+    static fourbyte PendingCode() { return Tavi::pException ? Tavi::pException->GetCode() : 0; }
+    static std::string PendingText() {
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        return error ? error->GetText() : "";
+    }
+
+    void PutRest(int first, int last, int16_t minLength = 1, int16_t width = 0) {
+        EDTMultimeasureRest rest{};
+        rest.endMeas = uint16_t(last + 1);
+        rest.minLength = minLength;
+        rest.measWidth = width;
+        Put(document, tag::MultimeasureRest, Key(uint16_t(first)), rest);
+    }
+    EDTMultimeasureRest StoredRest(int first) const {
+        return Get<EDTMultimeasureRest>(document, tag::MultimeasureRest, Key(uint16_t(first)));
+    }
+    // Every stored rest as (first, last), from the host's records.
+    std::map<int, int> StoredRests() const {
+        std::map<int, int> rests;
+        for (int first = 1; first <= 20; ++first)
+            if (Has(document, tag::MultimeasureRest, Key(uint16_t(first))))
+                rests[first] = StoredRest(first).endMeas - 1;
+        return rests;
+    }
+    // A region of the document over measures first .. last on every slot of list 0.
+    TaviRegion Measures(int first, int last) const {
+        TaviRegion region;
+        region.start = {0, 1, twobyte(first), 0};
+        region.end = {0, 2, twobyte(last), kEndOfMeasure};
+        return region;
+    }
+
+    int16_t document = 0;
+};
+
+// ---- Loading: the rest that starts at a measure and its last measure ----
+
+TEST_F(MultimeasureRestTest, LoadsTheRestStartingAtAMeasureWithItsLastMeasure) {
+    PutRest(5, 8, 4);
+    TaviMultimeasureRest rest(nullptr, nullptr, 5);
+    ASSERT_TRUE(rest.Load());
+    EXPECT_EQ(rest.FirstMeas(), 5);
+    EXPECT_EQ(rest.EndMark(), 9);
+    EXPECT_EQ(rest.LastMeas(), 8);
+    EXPECT_EQ(rest.Length(), 4);
+    EXPECT_FALSE(rest.IsShort());
+
+    TaviMultimeasureRest covered(nullptr, nullptr, 6);
+    EXPECT_FALSE(covered.Load()); // a measure inside a rest starts none
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, ARestBelowItsMinimumLengthIsShortWhenLoaded) {
+    PutRest(3, 4, 4);
+    TaviMultimeasureRest rest(nullptr, nullptr, 3);
+    ASSERT_TRUE(rest.Load());
+    EXPECT_TRUE(rest.IsShort());
+    rest.Init(0); // a re-initialised wrapper forgets its copy position, not its record
+    EXPECT_EQ(rest.TargetStartPos(), 0);
+}
+
+// ---- Storing ----
+
+TEST_F(MultimeasureRestTest, CommitRefusesARestOfNoMeasures) {
+    TaviMultimeasureRest rest(nullptr, nullptr, 4);
+    rest.SetEndMark(4);
+    rest.minLength = 1;
+    EXPECT_FALSE(rest.Commit());
+    EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(4)));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, CommitLowersTheMinimumLengthUnlessTheRestWasShortWhenRead) {
+    TaviMultimeasureRest fresh(nullptr, nullptr, 2);
+    fresh.SetEndMark(4);
+    fresh.minLength = 4;
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(StoredRest(2).endMeas, 4);
+    EXPECT_EQ(StoredRest(2).minLength, 2);
+
+    PutRest(7, 8, 4); // short when read: keeps its minimum length
+    TaviMultimeasureRest loaded(nullptr, nullptr, 7);
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_TRUE(loaded.Commit());
+    EXPECT_EQ(StoredRest(7).minLength, 4);
+}
+
+TEST_F(MultimeasureRestTest, CommitCleanDropsARestShorterThanItsMinimumLength) {
+    TaviMultimeasureRest fresh(nullptr, nullptr, 2);
+    fresh.SetEndMark(4);
+    fresh.minLength = 4;
+    EXPECT_TRUE(fresh.CommitClean());
+    EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(2)));
+
+    PutRest(7, 8, 4);
+    TaviMultimeasureRest loaded(nullptr, nullptr, 7);
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_TRUE(loaded.CommitClean());
+    EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(7)));
+
+    TaviMultimeasureRest longEnough(nullptr, nullptr, 10);
+    longEnough.SetEndMark(14);
+    longEnough.minLength = 4;
+    EXPECT_TRUE(longEnough.CommitClean());
+    EXPECT_EQ(StoredRest(10).endMeas, 14);
+}
+
+TEST_F(MultimeasureRestTest, CommitWithARegionClearsTheOtherRestsOverItsSpanButNotItself) {
+    PutRest(1, 2);   // before the span: untouched
+    PutRest(3, 5);   // the rest being stored, growing to 3-10
+    PutRest(6, 7);   // inside: deleted
+    PutRest(9, 12);  // reaching past: starts again at 11
+    PutRest(14, 15); // after: untouched
+    const TaviRegion region = Measures(3, 10);
+    TaviMultimeasureRest rest(&region, nullptr, 3);
+    ASSERT_TRUE(rest.Load());
+    rest.SetEndMark(11);
+    ASSERT_TRUE(rest.Commit());
+    EXPECT_EQ(StoredRests(), (std::map<int, int>{{1, 2}, {3, 10}, {11, 12}, {14, 15}}));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, CommitWithoutARegionLeavesOtherRestsAlone) {
+    PutRest(6, 7);
+    TaviMultimeasureRest rest(nullptr, nullptr, 3);
+    rest.SetEndMark(11);
+    rest.minLength = 1;
+    ASSERT_TRUE(rest.Commit());
+    EXPECT_EQ(StoredRests(), (std::map<int, int>{{3, 10}, {6, 7}}));
+}
+
+// ---- Clearing the rests of a region ----
+
+struct ClearCase {
+    const char* sentence;
+    std::vector<Span> rests;
+    Span region;
+    tbool deleteFromStart;
+    std::map<int, int> expected;
+    bool changed;
+};
+
+TEST_F(MultimeasureRestTest, ClearYarrowenCutsSplitsMovesAndDeletesRests) {
+    const ClearCase cases[] = {
+        {"a rest over 3-10 cleared on 5-6 leaves 3-4 and 7-10", {{3, 10}}, {5, 6}, 1, {{3, 4}, {7, 10}}, true},
+        {"a rest over 3-6 cleared on 5-8 is cut to 3-4", {{3, 6}}, {5, 8}, 1, {{3, 4}}, true},
+        {"a rest over 6-10 cleared on 5-8 starts again at 9", {{6, 10}}, {5, 8}, 1, {{9, 10}}, true},
+        {"a rest inside 5-8 is deleted", {{6, 7}}, {5, 8}, 1, {}, true},
+        {"a rest starting at the start and ending inside stays with deleteFromStart 0",
+         {{5, 7}},
+         {5, 8},
+         0,
+         {{5, 7}},
+         false},
+        {"a rest starting at the start and ending inside is deleted with deleteFromStart 1",
+         {{5, 7}},
+         {5, 8},
+         1,
+         {},
+         true},
+        {"after a split, a rest starting inside is deleted even when it reaches past the region",
+         {{1, 10}, {7, 12}},
+         {5, 8},
+         1,
+         {{1, 4}, {9, 10}},
+         true},
+        {"rests outside the region are not touched", {{1, 4}, {9, 12}}, {5, 8}, 1, {{1, 4}, {9, 12}}, false},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        for (int first = 1; first <= 20; ++first) {
+            TaviMultimeasureRest stale(nullptr, nullptr, utwobyte(first));
+            if (stale.Load()) stale.Delete();
+        }
+        for (const auto& [first, last] : c.rests)
+            PutRest(first, last);
+        EXPECT_EQ(Measures(c.region.first, c.region.second).ClearYarrowen(c.deleteFromStart) != 0, c.changed);
+        EXPECT_EQ(StoredRests(), c.expected);
+    }
+}
+
+TEST_F(MultimeasureRestTest, ARegionContainsARestWhenAllItsMeasuresLieInside) {
+    PutRest(5, 8);
+    TaviMultimeasureRest rest(nullptr, nullptr, 5);
+    ASSERT_TRUE(rest.Load());
+    EXPECT_TRUE(Measures(5, 8).ContainsMultimeasureRest(rest));
+    EXPECT_FALSE(Measures(6, 10).ContainsMultimeasureRest(rest));
+    EXPECT_FALSE(Measures(1, 7).ContainsMultimeasureRest(rest));
+
+    const TaviRegion inside = Measures(5, 8), narrow = Measures(5, 7);
+    TaviMultimeasureRest bound(&narrow, nullptr, 5);
+    ASSERT_TRUE(bound.Load());
+    EXPECT_TRUE(bound.IsOutOfRange());
+    TaviMultimeasureRest boundInside(&inside, nullptr, 5);
+    ASSERT_TRUE(boundInside.Load());
+    EXPECT_FALSE(boundInside.IsOutOfRange());
+    EXPECT_TRUE(rest.IsOutOfRange()); // no region
+}
+
+// ---- Copies of the record ----
+
+TEST_F(MultimeasureRestTest, CopyAttributesTakesTheRecordButKeepsTheEndMark) {
+    PutRest(3, 4, 6, 300);
+    TaviMultimeasureRest source(nullptr, nullptr, 3);
+    ASSERT_TRUE(source.Load());
+    TaviMultimeasureRest target(nullptr, nullptr, 10);
+    target.SetEndMark(16);
+    ASSERT_TRUE(target.CopyAttributes(source));
+    EXPECT_EQ(target.EndMark(), 16);
+    EXPECT_EQ(target.measWidth, 300);
+    EXPECT_EQ(target.minLength, 6);
+    EXPECT_TRUE(target.IsShort()); // the source's 2 measures are below its minimum of 6
+
+    TaviMeas notARest(1, 1);
+    EXPECT_FALSE(target.CopyAttributes(notARest));
+    EXPECT_EQ(PendingCode(), kTaviAppError);
+    EXPECT_EQ(PendingText(), "Invalid source input.");
+}
+
+// ---- Centring ----
+
+struct CenterCase {
+    const char* sentence;
+    int16_t width, adjust1, adjust2;
+    uint16_t flags;
+    int16_t symbolLimit;
+    double scale;
+    fourbyte expected;
+};
+
+TEST_F(MultimeasureRestTest, CenterOfShapeScaledIsHalfTheWidthPlusHalfTheBarAdjustments) {
+    const CenterCase cases[] = {
+        {"width 301 at scale 1 without adjustments centres at 151", 301, 0, 0, 0, 0, 1.0, 151},
+        {"the bar adjustments 10 and 21 add 16", 301, 10, 21, 0, 0, 1.0, 167},
+        {"a rest drawn with symbols adds no adjustment", 301, 10, 21, kMMRestUseSymbols, 9, 1.0, 151},
+        {"a rest at its symbol limit is drawn as a bar again", 301, 10, 21, kMMRestUseSymbols, 4, 1.0, 167},
+        {"half of 151 rounds away from zero", 301, 0, 0, 0, 0, 0.5, 76},
+        {"negative adjustments halve toward zero", 100, -3, 0, 0, 0, 1.0, 49},
+    };
+    for (const CenterCase& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        TaviMultimeasureRest rest(nullptr, nullptr, 1);
+        rest.SetEndMark(5); // four measures
+        rest.measWidth = c.width;
+        rest.barAdjust1 = c.adjust1;
+        rest.barAdjust2 = c.adjust2;
+        rest.restFlags = c.flags;
+        rest.symbolLimit = c.symbolLimit;
+        EXPECT_EQ(rest.CenterOfShapeScaled(c.scale), c.expected);
+    }
+}
+
+// ---- Defaults of new rests and the automatic-update setting ----
+
+TEST_F(MultimeasureRestTest, InitFromPrefsTakesWidthAppearanceAndTheSymbolFlag) {
+    CurrMultiMeasRestPrefs prefs{};
+    prefs.measWidth = 360;
+    prefs.shapeID = 7;
+    prefs.minLength = 2;
+    prefs.symbolLimit = 9;
+    prefs.barAdjust1 = -4;
+    prefs.barAdjust2 = 12;
+    prefs.reserved20 = 99;
+    prefs.mmPrefFlags = kMMRestUseSymbols | kMMRestFlagBit1;
+    Put(document, tag::MultiMeasRestPrefs, Key(0), prefs);
+
+    TaviMultimeasureRest rest(nullptr, nullptr, 1);
+    rest.value20 = 5;
+    ASSERT_TRUE(rest.InitFromPrefs());
+    EXPECT_EQ(rest.measWidth, 360);
+    EXPECT_EQ(rest.shapeID, 7);
+    EXPECT_EQ(rest.minLength, 2);
+    EXPECT_EQ(rest.symbolLimit, 9);
+    EXPECT_EQ(rest.barAdjust1, -4);
+    EXPECT_EQ(rest.barAdjust2, 12);
+    EXPECT_EQ(rest.value20, 0);
+    EXPECT_EQ(rest.restFlags, kMMRestUseSymbols); // bit 1 only from hosts of version 0x1B200000
+
+    Tavi::FinaleVersion = 0x1B200000;
+    rest.InitFromPrefs();
+    EXPECT_EQ(rest.restFlags, kMMRestUseSymbols | kMMRestFlagBit1);
+}
+
+TEST_F(MultimeasureRestTest, InitFromPrefsFailsWhenThePreferencesDoNotLoad) {
+    Host::Get().FailCall("FX_LoadEData", tag::MultiMeasRestPrefs);
+    TaviMultimeasureRest rest(nullptr, nullptr, 1);
+    EXPECT_FALSE(rest.InitFromPrefs());
+    EXPECT_EQ(PendingCode(), kTaviAppError);
+    EXPECT_EQ(PendingText(), "Unable to get Multimeas Rest prefs");
+}
+
+TEST_F(MultimeasureRestTest, TheAutomaticUpdateSettingIsWordFourOfRecord83) {
+    Host::Get().FailCall("FX_LoadEData", tag::Pref83);
+    EXPECT_FALSE(TaviMultiMeasRestPrefs::AutoUpdateSelected());
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    EXPECT_FALSE(TaviMultiMeasRestPrefs::SetAutoUpdate(1));
+    Host::Get().ClearFaults();
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+
+    Put(document, tag::Pref83, Key(TaviEnigmaPref::kLongKeyMark, 0), std::array<uint16_t, 6>{});
+    EXPECT_FALSE(TaviMultiMeasRestPrefs::AutoUpdateSelected());
+    ASSERT_TRUE(TaviMultiMeasRestPrefs::SetAutoUpdate(1));
+    EXPECT_TRUE(TaviMultiMeasRestPrefs::AutoUpdateSelected());
+    const auto stored = Get<std::array<uint16_t, 6>>(document, tag::Pref83, Key(TaviEnigmaPref::kLongKeyMark, 0));
+    EXPECT_EQ(stored[4], 1);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, PrefsCopiedFromAnotherDocumentKeepTheirShapeNumber) {
+    TaviMultiMeasRestPrefs prefs;
+    prefs.shapeID = 4;
+    CurrMultiMeasRestPrefs stored{};
+    stored.measWidth = 500;
+    stored.shapeID = 9;
+    ASSERT_TRUE(prefs.CopyButSaveIDs(&stored, sizeof stored));
+    EXPECT_EQ(prefs.measWidth, 500);
+    EXPECT_EQ(prefs.shapeID, 4);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 // command on a score file: the alerts the plug-ins showed are printed, and the changed score is
 // written when asked.
 #include "Answers.h"
+#include "Progress.h"
 
 #include "platform/menu.h"
 #include "platform/text.h"
@@ -106,6 +107,7 @@ int InvokeOnScore(const Options& options) {
     std::optional<int16_t> result;
     {
         hostsim::ScopedAnswers scoped(*answers);
+        const hostsim::ScopedProgressBar progress(std::cerr);
         result = simhost::PerformMenuItem(*title);
     }
     PrintAlerts(alertsBefore);

@@ -10,6 +10,8 @@
 #include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaff.h"
+#include "score/TaviStaffSystem.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -328,6 +330,33 @@ tbool TaviMeasNumberRegion::IsNumMultiDisplay(const eUniChar16* text, twobyte re
         return true;
     });
     return answer;
+}
+
+// ---- Positions ----
+
+twobyte TaviMeasNumberRegion::EffectiveSettingsGroupNonMM(twobyte measure, const TaviStaffSystem& system) {
+    return measure != system.FirstMeas() ? 1 : 0;
+}
+
+twobyte TaviMeasNumberRegion::EffectiveNonMMXDisp(twobyte measure, const TaviStaffSystem& system,
+                                                  MeasNumberViewSelection selection) const {
+    const EMeasNumberDisplay& view = View(selection);
+    return EffectiveSettingsGroupNonMM(measure, system) ? view.multipleXdisp : view.startXdisp;
+}
+
+twobyte TaviMeasNumberRegion::EffectiveNonMMYDisp(twobyte measure, const TaviStaffSystem& system,
+                                                  MeasNumberViewSelection selection) const {
+    const EMeasNumberDisplay& view = View(selection);
+    return EffectiveSettingsGroupNonMM(measure, system) ? view.multipleYdisp : view.startYdisp;
+}
+
+tbool TaviMeasNumberRegion::IsDefaultNumVisibleOnThisStaff(const TaviStaff& staff, const TaviStaffSystem& system,
+                                                           MeasNumberViewSelection selection) const {
+    const utwobyte settings = View(selection).settings;
+    if ((settings & kMeasNumShowOnTop) && system.SlotToInst(1, system.Number()) == staff.StaffID()) return 1;
+    if ((settings & kMeasNumShowOnBottom) && system.IsBottomStaff(staff.StaffID())) return 1;
+    if (staff.displayFlags & kStaffDisplayHideMeasureNumbers) return 0;
+    return (settings & kMeasNumHideByDefault) ? 0 : 1;
 }
 
 // ---- Ranges ----

@@ -19,6 +19,8 @@
 #include <string>
 
 class TaviRegion;
+class TaviStaff;
+class TaviStaffSystem;
 class TaviVarStringUtf16;
 
 // Whose display settings: the current view's, the score's or the parts'.
@@ -88,6 +90,23 @@ public:
     // Whether the text names a measure ambiguously: it is shown by a region other than region, or
     // (for region's own number) also read as a plain measure number that no region holds.
     static tbool IsNumMultiDisplay(const eUniChar16* text, twobyte region);
+
+    // ---- Positions (EVPU) ----
+
+    // The group of a measure's number: 1 (inside the system) unless the measure is the system's
+    // first (0).
+    static twobyte EffectiveSettingsGroupNonMM(twobyte measure, const TaviStaffSystem& system);
+    // The view's displacement of the number of measure: that of numbers at the start of a system
+    // at the system's first measure, else that of numbers inside systems.
+    twobyte EffectiveNonMMXDisp(twobyte measure, const TaviStaffSystem& system,
+                                MeasNumberViewSelection selection) const;
+    twobyte EffectiveNonMMYDisp(twobyte measure, const TaviStaffSystem& system,
+                                MeasNumberViewSelection selection) const;
+    // Whether the region's number shows on staff without a separate number: on the system's top
+    // or bottom staff when the view asks for it there; otherwise not on a staff that hides
+    // measure numbers, else unless the view hides numbers by default.
+    tbool IsDefaultNumVisibleOnThisStaff(const TaviStaff& staff, const TaviStaffSystem& system,
+                                         MeasNumberViewSelection selection) const;
 
     // ---- Ranges ----
 

@@ -12,6 +12,9 @@
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaff.h"
+#include "score/TaviStaffSystem.h"
+#include "simhost/Layout.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +327,54 @@ TEST_F(MeasNumberRegionTest, TheCurrentViewsSettings) {
     region.flags |= kMeasNumPartsUseScore;
     EXPECT_EQ(&region.View(MNVIEW_CURRENT), &region.scoreView) << "the parts use the score's settings";
     EXPECT_EQ(&region.View(MNVIEW_PARTS), &region.partsView);
+}
+
+TEST_F(MeasNumberRegionTest, PositionsAndVisibilityInASystem) {
+    for (int16_t measure = 1; measure <= 20; ++measure) {
+        EDTMeasureSpec2014 spec = Measure();
+        spec.width = 700; // three measures to a system
+        PutMeasure(document, measure, spec);
+    }
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    const TaviStaffSystem system(utwobyte(2)); // measures 4-6
+    ASSERT_EQ(system.FirstMeas(), 4);
+    EDTMeasNumberRegion25_4 record = Decimal(1, 21);
+    record.scoreView.startXdisp = 10;
+    record.scoreView.startYdisp = 20;
+    record.scoreView.multipleXdisp = 30;
+    record.scoreView.multipleYdisp = 40;
+    const TaviMeasNumberRegion region = Over(record);
+    EXPECT_EQ(TaviMeasNumberRegion::EffectiveSettingsGroupNonMM(4, system), 0);
+    EXPECT_EQ(TaviMeasNumberRegion::EffectiveSettingsGroupNonMM(5, system), 1);
+    EXPECT_EQ(region.EffectiveNonMMXDisp(4, system, MNVIEW_SCORE), 10);
+    EXPECT_EQ(region.EffectiveNonMMYDisp(4, system, MNVIEW_SCORE), 20);
+    EXPECT_EQ(region.EffectiveNonMMXDisp(6, system, MNVIEW_SCORE), 30);
+    EXPECT_EQ(region.EffectiveNonMMYDisp(6, system, MNVIEW_SCORE), 40);
+
+    struct Row {
+        const char* sentence;
+        uint16_t settings;
+        twobyte staff;
+        bool staffHidesNumbers, visible;
+    };
+    const Row rows[] = {
+        {"numbers show by default", 0, 2, false, true},
+        {"hidden by default", kMeasNumHideByDefault, 2, false, false},
+        {"hidden by default but asked for on the top staff", kMeasNumHideByDefault | kMeasNumShowOnTop, 1, false, true},
+        {"asked for on the top staff, on another staff", kMeasNumHideByDefault | kMeasNumShowOnTop, 2, false, false},
+        {"asked for on the bottom staff", kMeasNumHideByDefault | kMeasNumShowOnBottom, 2, false, true},
+        {"a staff that hides measure numbers", 0, 1, true, false},
+        {"a staff that hides them, asked for on the top staff", kMeasNumShowOnTop, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        EDTMeasNumberRegion25_4 shown = record;
+        shown.scoreView.settings = row.settings;
+        TaviStaff staff(utwobyte(row.staff), 0);
+        ASSERT_TRUE(staff.Load());
+        if (row.staffHidesNumbers) staff.displayFlags |= kStaffDisplayHideMeasureNumbers;
+        EXPECT_EQ(Over(shown).IsDefaultNumVisibleOnThisStaff(staff, system, MNVIEW_SCORE) != 0, row.visible)
+            << row.sentence;
+    }
 }
 
 TEST_F(MeasNumberRegionTest, RangesAndInsertionPoints) {

@@ -13,6 +13,7 @@
 #include "score/TaviTimeSig.h"
 
 class TaviEnigmaCache;
+class TaviRegion;
 
 // What a staff holds of its own in one measure ('SDFL' {staff, measure}): independent time and key.
 class TaviMeasFloat : public TaviDetailTemplate<EDTMeasureFloat2014, tag::MeasFloat> {
@@ -43,6 +44,19 @@ public:
     void GetMeasureRange(EXMEASRANGE& range) const;
     // Whether this is the last measure of its document (or lies beyond it).
     tbool IsLast() const;
+
+    // ---- Layout (TaviMeasLayout.cpp) ----
+
+    // The number of the staff system holding the measure in the current view; 0 when none loads.
+    twobyte StaffSystemNum(twobyte updateLayout) const;
+    // The page holding the measure (TaviPage::LoadForMeas with flag as its layout-update flag);
+    // 0 when none.
+    twobyte PageNum(twobyte flag) const;
+    // The staff list in view: in page view the list of the measure's system (0 when none loads),
+    // else the document window's list.
+    utwobyte GetIUListCurrentlyInView() const;
+    // out = a region of the measure's document over the whole measure on staff, in the list in view.
+    void GetRegionCurrentlyInView(TaviRegion& out, twobyte staff) const;
 
     // ---- Spacing (EVPU) ----
 

@@ -269,6 +269,17 @@ public:
     tbool ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart = 0) const;
     // The rest's measures lie within the region's measures.
     tbool ContainsMultimeasureRest(const TaviMultimeasureRest& rest) const;
+    // The staff system holding the start (end, iterator's) measure in the current view; 0 when
+    // none. The iterator's answer is the start's while the iterator stands on no measure.
+    twobyte StartSystemNum(twobyte updateLayout) const;
+    twobyte EndSystemNum(twobyte updateLayout) const;
+    twobyte CurrSystemNum(twobyte updateLayout) const;
+    // The page of the start measure (1 for the whole document) and of the end measure (the view's
+    // last page for the whole document); flag is the page lookup's layout-update flag.
+    twobyte FirstPage(twobyte flag) const;
+    twobyte LastPage(twobyte flag) const;
+    // The whole document, or FirstPage (flag) <= page <= LastPage (0).
+    tbool IsPageInRegion(twobyte page, twobyte flag) const;
 
     twobyte PartID() const { return m_partID; }
     twobyte PageView() const { return m_pageView; }

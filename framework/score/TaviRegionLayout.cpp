@@ -1,5 +1,7 @@
-// TaviRegion over the layout: the multimeasure rests of a region's measures.
+// TaviRegion over the layout: the multimeasure rests of its measures, its staff systems and pages.
+#include "score/TaviMeas.h"
 #include "score/TaviMultimeasureRest.h"
+#include "score/TaviPage.h"
 #include "score/TaviRegion.h"
 
 namespace {
@@ -68,4 +70,40 @@ tbool TaviRegion::ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart) co
         changed = 1;
     }
     return changed;
+}
+
+// ---- Staff systems and pages ----
+
+twobyte TaviRegion::StartSystemNum(twobyte updateLayout) const {
+    const TaviDocSwitch inDocument(*this);
+    return TaviMeas(utwobyte(start.meas), 0).StaffSystemNum(updateLayout);
+}
+
+twobyte TaviRegion::EndSystemNum(twobyte updateLayout) const {
+    const TaviDocSwitch inDocument(*this);
+    return TaviMeas(utwobyte(end.meas), 0).StaffSystemNum(updateLayout);
+}
+
+twobyte TaviRegion::CurrSystemNum(twobyte updateLayout) const {
+    if (m_iterMeasure <= 0) return StartSystemNum(updateLayout);
+    const TaviDocSwitch inDocument(*this);
+    return TaviMeas(utwobyte(m_iterMeasure), 0).StaffSystemNum(updateLayout);
+}
+
+twobyte TaviRegion::FirstPage(twobyte flag) const {
+    if (IsWholeDocument()) return 1;
+    const TaviDocSwitch inDocument(*this);
+    return TaviMeas(utwobyte(start.meas), 0).PageNum(flag);
+}
+
+twobyte TaviRegion::LastPage(twobyte flag) const {
+    const bool whole = IsWholeDocument();
+    const TaviDocSwitch inDocument(*this);
+    if (whole) return twobyte(TaviPage::LastPageInView());
+    return TaviMeas(utwobyte(end.meas), 0).PageNum(flag);
+}
+
+tbool TaviRegion::IsPageInRegion(twobyte page, twobyte flag) const {
+    if (IsWholeDocument()) return 1;
+    return FirstPage(flag) <= page && page <= LastPage(0) ? 1 : 0;
 }

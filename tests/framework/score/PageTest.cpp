@@ -265,6 +265,67 @@ TEST_F(PageTest, LoadForMeasFindsThePageOfTheMeasuresSystem) {
     EXPECT_EQ(page.Number(), 1);
 }
 
+// ---- Systems and pages of measures and regions ----
+
+TEST_F(PageTest, MeasuresAndRegionsKnowTheirSystemsAndPages) {
+    PutSystems(4);    // systems n hold measures 2n - 1 and 2n
+    PutPages({1, 3}); // page 2 from system 3 (measures 5-8)
+    EXPECT_EQ(TaviMeas(3, 1).StaffSystemNum(0), 2);
+    EXPECT_EQ(TaviMeas(5, 1).PageNum(0), 2);
+
+    TaviRegion region;
+    region.start = {0, 1, 3, 0};
+    region.end = {0, 2, 6, kEndOfMeasure};
+    EXPECT_EQ(region.StartSystemNum(0), 2);
+    EXPECT_EQ(region.EndSystemNum(0), 3);
+    EXPECT_EQ(region.CurrSystemNum(0), 2); // the iterator stands on no measure
+    ASSERT_TRUE(region.MoveFirstMeas(0));
+    ASSERT_TRUE(region.MoveNextMeas());
+    ASSERT_TRUE(region.MoveNextMeas());
+    EXPECT_EQ(region.CurrSystemNum(0), 3);
+    EXPECT_EQ(region.FirstPage(0), 1);
+    EXPECT_EQ(region.LastPage(0), 2);
+    EXPECT_TRUE(region.IsPageInRegion(2, 0));
+    EXPECT_FALSE(region.IsPageInRegion(3, 0));
+
+    region.start = {0, 1, 5, 0};
+    EXPECT_FALSE(region.IsPageInRegion(1, 0));
+
+    TaviRegion whole;
+    whole.start = {0, 1, 1, 0};
+    whole.end = {0, 2, 8, kEndOfMeasure};
+    EXPECT_EQ(whole.FirstPage(0), 1);
+    EXPECT_EQ(whole.LastPage(0), 2);
+    EXPECT_TRUE(whole.IsPageInRegion(7, 0));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(PageTest, AMeasureOutsideEverySystemHasNoSystemAndNoPage) {
+    PutSystems(2);
+    PutPages({1});
+    EXPECT_EQ(TaviMeas(7, 1).StaffSystemNum(0), 0);
+    EXPECT_EQ(TaviMeas(7, 1).PageNum(0), 0);
+}
+
+TEST_F(PageTest, TheListInViewIsTheSystemsInPageViewAndTheWindowsInScrollView) {
+    PutSystems(4);
+    simhost::ViewState state = Host::Get().GetViewState(document);
+    state.pageView = true;
+    ASSERT_TRUE(Host::Get().SetViewState(document, state));
+    const TaviMeas measure(6, 1);
+    EXPECT_EQ(measure.GetIUListCurrentlyInView(), 3);
+    TaviRegion inView;
+    measure.GetRegionCurrentlyInView(inView, 2);
+    EXPECT_EQ(inView.start.iuList, 3);
+    EXPECT_EQ(inView.start.meas, 6);
+    EXPECT_EQ(inView.end.meas, 6);
+    EXPECT_EQ(inView.end.pos, kEndOfMeasure);
+
+    state.pageView = false;
+    ASSERT_TRUE(Host::Get().SetViewState(document, state));
+    EXPECT_EQ(measure.GetIUListCurrentlyInView(), 0);
+}
+
 // ---- Absolute positions ----
 
 struct PositionCase {

@@ -55,11 +55,11 @@ void PutMenuText(eUniChar16 (&field)[kMenuTextUnits], const std::u16string& text
 }
 
 void FillMenuRecord(FINALEMENUITEM_UTF16* item, const std::u16string& text, const std::u16string& description,
-                    bool opensDialog) {
+                    bool opensDialog, int16_t selectionWord) {
     PutMenuText(item->menuText, text);
     PutMenuText(item->description, description);
     PutMenuText(item->menuText2, text);
-    item->value768 = 0;
+    item->value768 = selectionWord;
     item->value770 = 1;
     item->flags = opensDialog ? (item->flags | kMenuItemOpensDialog) : (item->flags & ~kMenuItemOpensDialog);
 }
@@ -83,7 +83,7 @@ bool UseSubmenu(const TaviBundleDescriptor& bundle) {
 }
 
 struct SavedSettingItem {
-    std::u16string name; // the saved name, with "..." unless the setting skips its options
+    std::u16string name; // the saved name, with "..." when the item opens the options dialog
     bool skipsOptions = false;
 };
 
@@ -95,7 +95,7 @@ bool ReadSavedSettingItem(const TaviBundleDescriptor& bundle, int index, SavedSe
         return false;
     }
     out.skipsOptions = skip != 0;
-    out.name = ToU16(name) + (out.skipsOptions ? u"" : kEllipsis);
+    out.name = ToU16(name) + (bundle.menuForm.SavedItemOpensDialog(out.skipsOptions) ? kEllipsis : u"");
     return true;
 }
 
@@ -109,8 +109,11 @@ std::u16string SavedSettingDescription(const TaviBundleDescriptor& bundle) {
 }
 
 twobyte EnumeratePlugInItem(const TaviBundleDescriptor& bundle, bool grouped, FINALEMENUITEM_UTF16* item) {
-    const std::u16string text = (grouped ? MenuItemPrefix(bundle, false) : LocalizedString(bundle.baseID)) + kEllipsis;
-    FillMenuRecord(item, text, LocalizedString(bundle.descriptionID), true);
+    const bool opensDialog = bundle.menuForm.OwnItemOpensDialog();
+    const std::u16string text =
+        (grouped ? MenuItemPrefix(bundle, false) : LocalizedString(bundle.baseID)) + (opensDialog ? kEllipsis : u"");
+    FillMenuRecord(item, text, LocalizedString(bundle.descriptionID), opensDialog,
+                   bundle.menuForm.OwnItemSelectionWord());
     return 1;
 }
 
@@ -118,7 +121,9 @@ twobyte EnumerateSavedSetting(const TaviBundleDescriptor& bundle, int index, boo
     SavedSettingItem saved;
     if (!ReadSavedSettingItem(bundle, index, saved)) return 0;
     const std::u16string text = (grouped ? MenuItemPrefix(bundle, true) : u"") + saved.name;
-    FillMenuRecord(item, text, SavedSettingDescription(bundle), !saved.skipsOptions);
+    FillMenuRecord(item, text, SavedSettingDescription(bundle),
+                   bundle.menuForm.SavedItemOpensDialog(saved.skipsOptions),
+                   bundle.menuForm.SavedItemSelectionWord(saved.skipsOptions));
     return 1;
 }
 
@@ -188,8 +193,8 @@ void TaviEntry_BuildSubmenus(const TaviBundleDescriptor& bundle) {
 
     const std::u16string name = LocalizedString(bundle.baseID);
     const std::u16string prefix = MenuItemPrefix(bundle, false);
-    void* submenu =
-        MenuUtilities_CreateSubmenuFor(Tavi::ms_finaleWindow, Units(name), Units(name), Units(prefix), true, 0);
+    void* submenu = MenuUtilities_CreateSubmenuFor(Tavi::ms_finaleWindow, Units(name), Units(name), Units(prefix),
+                                                   bundle.menuForm.OwnItemOpensDialog(), 0);
     if (!submenu) return;
     MenuUtilities_AppendSeparatorItem(submenu);
     const std::u16string prefixWithBlank = MenuItemPrefix(bundle, true);

@@ -10,6 +10,7 @@
 #include "host/types.h"
 
 #include "runtime/Tavi.h"
+#include "runtime/TaviMenuForm.h"
 
 struct TaviBundleDescriptor;
 
@@ -29,18 +30,23 @@ struct TaviBundleDescriptor {
     // The bundle's own submenu builder, run once the host has finished launching; null: the
     // common builder (TaviEntry_BuildSubmenus).
     void (*buildSubmenus)() = nullptr;
+    // How the bundle's menu items differ from the common form (none by default).
+    TaviMenuForm menuForm = {};
 };
 
 // Every bundle defines its one descriptor; the exported entry points hand it over.
 const TaviBundleDescriptor& TaviThisBundle();
 
 // The modal form: the plug-in object lives on the stack for one invocation. PlugIn is
-// constructed with (window, settings id, menu index).
+// constructed with (window, settings id, menu index). An error the command left pending is shown
+// once it has run, so that a failure never passes unseen with the object.
 template <class PlugIn>
 twobyte TaviInvokeModal(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* window, int menuIndex,
                         EREGION* selection, EREGION* wholeDocument) {
     PlugIn plugIn(window, bundle.baseID, static_cast<twobyte>(menuIndex));
-    return plugIn.Invoke(selection, wholeDocument);
+    const twobyte result = plugIn.Invoke(selection, wholeDocument);
+    Tavi::HandleException();
+    return result;
 }
 
 // The framework's version text; it stands in the menu-item prefix of grouped items.

@@ -4,6 +4,7 @@
 #include "Documents.h"
 #include "FramesFile.h"
 #include "HostState.h"
+#include "MultimeasureRestsFile.h"
 #include "ScorePreferences.h"
 #include "ScoreStructureFile.h"
 #include "ViewRecords.h"
@@ -217,9 +218,10 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
 
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     if (!file.is_object()) return reader.Fail("a score file is a JSON object");
-    if (!reader.OnlyKeys(
-            file, {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries", "fonts"},
-            "score"))
+    if (!reader.OnlyKeys(file,
+                         {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries",
+                          "fonts", "multimeasureRests"},
+                         "score"))
         return false;
     if (file.contains("fonts"))
         if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail(*bad);
@@ -243,6 +245,7 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
             if (!ReadRecord(reader, record, score.records)) return false;
     }
     if (!ReadScoreStructure(file, score.records, reader.error)) return false;
+    if (!ReadMultimeasureRests(file, score.records, reader.error)) return false;
     if (!ReadFrames(file, score.frames, reader.error)) return false;
     return CheckPartCopies(reader, score);
 }
@@ -361,17 +364,20 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
-    json score = {
-        {"title", found->title},
-        {"staves", StavesJson(found->content)},
-        {"measures", MeasuresJson(found->content)},
-        {"parts", parts},
-        {"selection", selection},
-        {"preferences", PreferenceRecordsJson(found->content.records)},
-        {"records", RecordsJson(WithoutPartDefinitions(
-                        *found, WithoutReadableScoreStructure(WithoutReadablePreferences(found->content.records))))}};
+    json score = {{"title", found->title},
+                  {"staves", StavesJson(found->content)},
+                  {"measures", MeasuresJson(found->content)},
+                  {"parts", parts},
+                  {"selection", selection},
+                  {"preferences", PreferenceRecordsJson(found->content.records)},
+                  {"records", RecordsJson(WithoutPartDefinitions(
+                                  *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
+                                              WithoutReadablePreferences(found->content.records)))))}};
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
+    // Multimeasure rests only when the document has some readable ones.
+    if (json rests = MultimeasureRestsJson(found->content.records); !rests.empty())
+        score["multimeasureRests"] = std::move(rests);
     // Entries only when the document has some, so that files without music stay as they were.
     if (!found->content.frames.cells.empty()) score["entries"] = FramesJson(found->content.frames);
     return score;

@@ -11,6 +11,8 @@
 // significant fields of the tag's key form (host/tags.h; an entry number counts as one field);
 // bytes are lower-case hex. Output is sorted (records by tag, then key) so that files diff.
 // "fonts" (left out when it is a new document's table) lists the font names by number from 1.
+// "multimeasureRests" (left out when there are none) holds multimeasure rests in a readable form
+// (src/MultimeasureRestsFile.h); "records" then omits them.
 // A part's "position" (its place in part lists, default its id) and "nameBlock" (the text block of
 // its name, left out when 0) are its part definition record ('otpD'), which "records" then omits.
 // A part's "records" (left out when it has none) are its own: its pages, systems and other per-view

@@ -40,6 +40,15 @@ public:
     // String id of the alert shown when saved settings changed since the host started.
     static constexpr fourbyte kSavedSettingsChangedID = 20004;
 
+    // Iteration kinds of the region walker: what one Process hook call stands for.
+    enum enumPROCESS_EVERY_TYPE : twobyte {
+        PROCESS_EVERY_MEASURE = 0,   // ProcessMeas per measure and staff
+        PROCESS_EVERY_TGF = 1,       // ProcessTGF per measure, staff and layer
+        PROCESS_EVERY_ENTRY = 2,     // ProcessEntry per entry
+        PROCESS_EVERY_NOTE = 3,      // ProcessNote per note
+        PROCESS_EVERY_MEASSTACK = 4, // ProcessMeasStack per measure
+    };
+
     Tavi(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex);
     // Deletes a pending error that nobody showed and empties the slot.
     virtual ~Tavi();
@@ -75,6 +84,11 @@ public:
     virtual twobyte DoShowProgress() const;
     virtual twobyte DoEndFinaleEdit() const;
     virtual twobyte DoCheckAutoUpdateLayout() const;
+    // Walks one document of a pass over region; the base calls DoProcessDocument. continueFlag is in
+    // and out: the walk runs while it is set, and a stop clears it.
+    virtual twobyte ProcessDocument(const EREGION& region, enumPROCESS_EVERY_TYPE kind, twobyte showStaff,
+                                    twobyte showMeasure, twobyte showLayer, twobyte firstMeasure, ufourbyte markerMask,
+                                    twobyte skipCoveredMeasures, twobyte& continueFlag);
     virtual twobyte ProcessStartDocument();
     virtual twobyte ProcessMeasStack(twobyte measure, utwobyte system);
     virtual twobyte ProcessMeas(twobyte slot, twobyte staff, twobyte measure, utwobyte system);
@@ -105,6 +119,23 @@ public:
     tbool IsNoSelectionQuestionHiddenAndNo();
     tbool CanAllDocumentsBeProcessed(twobyte flag) const;
 
+    // The batch walker (TaviProcessEvery.cpp): walks the work region of the current document, or of
+    // every open document when the plug-in owns its undo and the user chose all documents, each
+    // inside one undoable host edit with its own mass-edit progress. showStaff, showMeasure and
+    // showLayer: progress reports carry the staff, measure and layer (else 0, 0, -1); the walk
+    // starts at the larger of the region's start measure and firstMeasure; markerMask selects the
+    // marker bits gathered per measure; skipCoveredMeasures skips the measures a multimeasure rest
+    // covers after its first. Answers the result of the document that was current (0 when it was
+    // not walked), which is current again afterwards.
+    twobyte ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twobyte showMeasure, twobyte showLayer,
+                         twobyte firstMeasure, ufourbyte markerMask, twobyte skipCoveredMeasures);
+    // The walk of one document: true when it went on to its end or loaded at least one frame.
+    twobyte DoProcessDocument(const EREGION& region, enumPROCESS_EVERY_TYPE kind, twobyte showStaff,
+                              twobyte showMeasure, twobyte showLayer, twobyte firstMeasure, ufourbyte markerMask,
+                              twobyte skipCoveredMeasures, twobyte& continueFlag);
+    // Rebuilds the marker map for measure: per score-expression assignment, its marker bits in mask.
+    void GetExpressionFlags(twobyte measure, ufourbyte mask);
+
     // Calls ProcessMeasInList for each measure of a comma-separated list of measure descriptions
     // (TaviMeas::GetMeasFromDescription; pieces naming no measure of the document are skipped).
     // Answers 0 at once when a pending error that stops was shown after a measure, else 1.
@@ -131,6 +162,8 @@ protected:
     // The dialog windows count the open modal dialogs and take the saved setting that the
     // save-settings dialog chose.
     friend class TaviDialog;
+    // The walk of one document reads and sets the walker's members.
+    friend class TaviDocumentWalker;
 
     static constexpr size_t kSavedSettingNameUnits = 256;
 

@@ -1,0 +1,318 @@
+// The region and document walker of Tavi: one pass over the work region of one or every open
+// document, measure by measure, staff by staff, layer by layer and entry by entry, calling the
+// plug-in's Process hooks, saving the frames they changed, reporting progress, and wrapping each
+// document in one undoable host edit.
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "host/functions.h"
+#include "records/TaviGfhold.h"
+#include "records/TaviMetricsCache.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+#include "runtime/TaviMassEditProgress.h"
+#include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
+#include "score/TaviMultimeasureRest.h"
+#include "score/TaviPage.h"
+#include "score/TaviStaffSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Units of the undo text of a document's edit.
+constexpr size_t kUndoTextUnits = 256;
+// Cells whose frames are never walked.
+constexpr utwobyte kCellNotWalked = 0x40;
+constexpr fourbyte kFramesTag = MakeTag("aTGF");
+
+// The arguments a pass hands to each document's walk unchanged.
+struct WalkOptions {
+    Tavi::enumPROCESS_EVERY_TYPE kind;
+    twobyte showStaff;
+    twobyte showMeasure;
+    twobyte showLayer;
+    twobyte firstMeasure;
+    ufourbyte markerMask;
+    twobyte skipCoveredMeasures;
+};
+
+// Deletes the pending error and empties the slot.
+void DropPendingError() {
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+}
+
+fourbyte PendingCode() {
+    return Tavi::pException ? Tavi::pException->GetCode() : 0;
+}
+
+} // namespace
+
+// The walk of one document: the state of one DoProcessDocument call.
+class TaviDocumentWalker {
+public:
+    TaviDocumentWalker(Tavi& plugin, const EREGION& region, const WalkOptions& options, twobyte& continueFlag)
+        : plugin(plugin), region(region), options(options), continueFlag(continueFlag), progress(&region, 0),
+          maxLayers(FX_GetMaxLayers(kHostInterfaceVersion)), staves(twobyte(region.end.slot - region.start.slot + 1)),
+          pageView(TaviUtil::ZEPH_GetPageView() != 0) {}
+
+    twobyte Run();
+
+private:
+    void Stop() { continueFlag = 0; }
+    // Counts progress steps; false (the user cancelled) sets the plug-in's cancel and stops.
+    bool Progress(twobyte steps, twobyte staff, twobyte measure, twobyte layer);
+    // A measure inside a multimeasure rest after its first; notes the span of a rest that starts here.
+    bool IsCovered(twobyte measure);
+    // Loads the measure's staff system (retried once after a layout update); false stops the walk.
+    bool LoadSystem(twobyte measure);
+    void WalkMeasure(twobyte measure);
+    void WalkStaff(twobyte slot, twobyte measure);
+    void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
+    void WalkFrame(EXTGF2005a* frame, twobyte measure);
+    void WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed);
+    void WalkNotes(const TaviTGFPtr& frame, twobyte index, twobyte* changed);
+    bool InRegion(twobyte measure, fourbyte position) const;
+    void SaveFrame(const TaviTGFPtr& frame, twobyte changed);
+
+    Tavi& plugin;
+    const EREGION& region; // the region of this document
+    const WalkOptions& options;
+    twobyte& continueFlag; // the pass's: cleared by any stop
+    TaviMassEditProgress progress;
+    const TaviTGFPtr frames{nullptr, 0}; // loads, saves and frees frames of the current document
+    twobyte maxLayers;                   // layers of a cell
+    twobyte staves;                      // slots of the region
+    bool pageView;                       // the document window shows the page view
+    twobyte lastCovered = 0;             // last measure of the latest multimeasure rest met
+    twobyte searchFrom = 1;              // system the next system search starts at
+    utwobyte system = 0;                 // the current measure's staff system
+    bool frameLoaded = false;            // some frame of this document was loaded
+    bool frameSaved = false;             // some frame of this document was saved
+};
+
+twobyte TaviDocumentWalker::Run() {
+    EREGION whole{};
+    TaviUtil::ZEPH_GetDocRegion(whole);
+    if (!plugin.DoShowProgress()) progress.SetShown(0);
+    if (!plugin.ProcessStartDocument()) Stop();
+    plugin.m_currentMeasure = 0;
+    bool reachedEnd = false;
+    // int: the measure after the last one a region can name still counts on.
+    for (int measure = std::max(region.start.meas, options.firstMeasure); continueFlag; ++measure) {
+        if (measure > region.end.meas || measure > whole.end.meas) {
+            reachedEnd = true;
+            break;
+        }
+        WalkMeasure(twobyte(measure));
+        plugin.m_currentMeasure = twobyte(measure);
+    }
+    progress.End(reachedEnd ? 0 : 1);
+    return continueFlag || frameLoaded;
+}
+
+bool TaviDocumentWalker::Progress(twobyte steps, twobyte staff, twobyte measure, twobyte layer) {
+    if (progress.Show(steps, staff, measure, layer)) return true;
+    plugin.m_cancel = 1;
+    Stop();
+    return false;
+}
+
+bool TaviDocumentWalker::IsCovered(twobyte measure) {
+    if (!options.skipCoveredMeasures) return false;
+    if (measure <= lastCovered) return true;
+    TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(measure));
+    if (rest.Load()) lastCovered = rest.LastMeas();
+    return false;
+}
+
+bool TaviDocumentWalker::LoadSystem(twobyte measure) {
+    // Only a load failure this search raised is worth a layout update; an error that was pending
+    // before stays for the command to show.
+    const bool pendingBefore = PendingCode() != 0;
+    utwobyte found = TaviStaffSystem(measure, 0, searchFrom).Number();
+    if (!pendingBefore && PendingCode() == kTaviLoadEDataFailed) {
+        DropPendingError();
+        FX_UpdateLayout(twobyte(TaviPage::LastPageInView()), 0, kHostInterfaceVersion);
+        found = TaviStaffSystem(measure, 0, searchFrom).Number();
+    }
+    if (PendingCode() != 0) {
+        Stop();
+        return false;
+    }
+    system = found;
+    searchFrom = twobyte(found);
+    return true;
+}
+
+void TaviDocumentWalker::WalkMeasure(twobyte measure) {
+    if (IsCovered(measure) || !LoadSystem(measure)) return;
+    if (options.markerMask != 0) plugin.GetExpressionFlags(measure, options.markerMask);
+    if (options.kind == Tavi::PROCESS_EVERY_MEASSTACK) {
+        if (!plugin.ProcessMeasStack(measure, system)) Stop();
+        Progress(twobyte(maxLayers * staves), 0, measure, -1);
+        return;
+    }
+    for (twobyte slot = region.start.slot; slot <= region.end.slot && continueFlag; ++slot)
+        WalkStaff(slot, measure);
+}
+
+void TaviDocumentWalker::WalkStaff(twobyte slot, twobyte measure) {
+    const twobyte staff = FX_SlotToInst(slot, region.start.iuList, kHostInterfaceVersion);
+    if (options.kind == Tavi::PROCESS_EVERY_MEASURE) {
+        if (!plugin.ProcessMeas(slot, staff, measure, system)) Stop();
+        Progress(maxLayers, 0, measure, -1);
+        return;
+    }
+    // Staves the page view does not show in this system hold no frames worth walking.
+    const bool hidden = plugin.m_wholeStaves && pageView && FX_InstToSlot(staff, system, kHostInterfaceVersion) == 0;
+    WalkLayers(slot, staff, measure, hidden);
+}
+
+void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden) {
+    TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
+    const bool walkable = !hidden && cell.Load() && !(cell.Flag() & kCellNotWalked);
+    for (twobyte layer = 0; layer < maxLayers && continueFlag; ++layer) {
+        if (walkable && cell.FrameID(layer) != 0 && FX_GetShowLayer(layer, kHostInterfaceVersion)) {
+            if (EXTGF2005a* frame = frames.LoadTGF(region.start.iuList, slot, measure, layer, 1)) {
+                frameLoaded = true;
+                WalkFrame(frame, measure);
+            }
+        }
+        if (!Progress(1, options.showStaff ? staff : twobyte(0), options.showMeasure ? measure : twobyte(0),
+                      options.showLayer ? layer : twobyte(-1)))
+            return;
+    }
+}
+
+void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
+    const TaviTGFPtr shared(frame, 0);
+    twobyte changed = 0;
+    if (options.kind == Tavi::PROCESS_EVERY_TGF) {
+        if (!plugin.ProcessTGF(region, frame, &changed, system)) Stop();
+    } else {
+        WalkEntries(shared, measure, &changed);
+    }
+    if (continueFlag) SaveFrame(shared, changed);
+    frames.FreeTGF(frame);
+}
+
+bool TaviDocumentWalker::InRegion(twobyte measure, fourbyte position) const {
+    const bool afterStart = measure > region.start.meas || position >= region.start.pos;
+    const bool beforeEnd = measure < region.end.meas || position <= region.end.pos;
+    return afterStart && beforeEnd;
+}
+
+void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed) {
+    EXTGF2005a* raw = frame.GetTGF();
+    // The count is read again at each step: a hook may add or remove entries.
+    for (twobyte index = 0; continueFlag && index < frame.EntryCount(); ++index) {
+        const TaviEntryPtr entry(index, frame);
+        if (!InRegion(measure, entry.GetGlobalEllDur())) continue;
+        if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
+            WalkNotes(frame, index, changed);
+            continue;
+        }
+        twobyte continueAfter = -1;
+        if (!plugin.ProcessEntry(raw, entry.GetEntry(), changed, &continueAfter, system)) {
+            Stop();
+        } else if (continueAfter > index) {
+            index = continueAfter;
+        }
+    }
+}
+
+void TaviDocumentWalker::WalkNotes(const TaviTGFPtr& frame, twobyte index, twobyte* changed) {
+    EXTGF2005a* raw = frame.GetTGF();
+    // The entry and its notes are read again after each call: a hook may change them.
+    for (twobyte note = 0; index < frame.EntryCount(); ++note) {
+        EXENTRY* entry = raw->entries + index;
+        if (note >= std::clamp<twobyte>(entry->noteCount, 0, kMaxNotesPerEntry)) return;
+        if (!plugin.ProcessNote(raw, entry, entry->notes + note, changed, system)) {
+            Stop();
+            return;
+        }
+    }
+}
+
+// Saves what a hook changed, and the first frame with entries of the pass in any case.
+void TaviDocumentWalker::SaveFrame(const TaviTGFPtr& frame, twobyte changed) {
+    if (!changed && (frameSaved || frame.EntryCount() == 0)) return;
+    if (frame.SaveTGF()) {
+        frameSaved = true;
+        return;
+    }
+    TaviSaveEDataFailed("Tavi::ProcessEvery", kFramesTag).Raise();
+    Tavi::HandleException();
+    Stop();
+}
+
+twobyte Tavi::DoProcessDocument(const EREGION& region, enumPROCESS_EVERY_TYPE kind, twobyte showStaff,
+                                twobyte showMeasure, twobyte showLayer, twobyte firstMeasure, ufourbyte markerMask,
+                                twobyte skipCoveredMeasures, twobyte& continueFlag) {
+    m_markerFlags.clear();
+    const WalkOptions options{kind, showStaff, showMeasure, showLayer, firstMeasure, markerMask, skipCoveredMeasures};
+    return TaviDocumentWalker(*this, region, options, continueFlag).Run();
+}
+
+twobyte Tavi::ProcessDocument(const EREGION& region, enumPROCESS_EVERY_TYPE kind, twobyte showStaff,
+                              twobyte showMeasure, twobyte showLayer, twobyte firstMeasure, ufourbyte markerMask,
+                              twobyte skipCoveredMeasures, twobyte& continueFlag) {
+    return DoProcessDocument(region, kind, showStaff, showMeasure, showLayer, firstMeasure, markerMask,
+                             skipCoveredMeasures, continueFlag);
+}
+
+twobyte Tavi::ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twobyte showMeasure, twobyte showLayer,
+                           twobyte firstMeasure, ufourbyte markerMask, twobyte skipCoveredMeasures) {
+    const twobyte current = FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+    const bool everyDocument = m_ownsUndo && m_allDocuments;
+    twobyte continueFlag = 1;
+    twobyte answer = 0;
+    // One document: made current, its region chosen, walked inside its own edit.
+    const auto walkDocument = [&](twobyte document) {
+        EREGION region = m_workRegion;
+        if (everyDocument) {
+            FX_SetCurrentEnigmaDocument(document, kHostInterfaceVersion);
+            if (m_noSelection && document != current) TaviUtil::ZEPH_GetDocRegion(region);
+        }
+        TaviMetricsCache::InitCache();
+        if (m_ownsUndo) {
+            eUniChar16 undoText[kUndoTextUnits];
+            GetUndoString(undoText, kUndoTextUnits, region, 0);
+            FX_StartFinaleEdit_UTF16(undoText, kHostInterfaceVersion);
+        }
+        const bool checkLayout = DoCheckAutoUpdateLayout() != 0;
+        const twobyte previousLayout = checkLayout ? TaviUtil::ZEPH_DoAutoUpdateLayout(0) : 0;
+        const twobyte result = ProcessDocument(region, kind, showStaff, showMeasure, showLayer, firstMeasure,
+                                               markerMask, skipCoveredMeasures, continueFlag);
+        if (checkLayout) TaviUtil::ZEPH_DoAutoUpdateLayout(previousLayout);
+        if (document == current) answer = result;
+        if (!m_ownsUndo) return;
+        if (continueFlag && DoEndFinaleEdit())
+            FX_EndFinaleEdit(kHostInterfaceVersion);
+        else
+            FX_CancelFinaleEdit(kHostInterfaceVersion);
+        if (result && document != current) FX_RedrawMusic(&region, kHostInterfaceVersion);
+    };
+    if (!everyDocument) {
+        walkDocument(current);
+    } else {
+        for (twobyte d = FX_GetNextEnigmaDocument(0, kHostInterfaceVersion); d != 0 && continueFlag;
+             d = FX_GetNextEnigmaDocument(d, kHostInterfaceVersion))
+            walkDocument(d);
+        // The document the command started in is current again, whichever the pass ended in.
+        FX_SetCurrentEnigmaDocument(current, kHostInterfaceVersion);
+    }
+    TaviMetricsCache::InitCache();
+    return answer;
+}
+
+void Tavi::GetExpressionFlags(twobyte measure, ufourbyte mask) {
+    m_markerFlags.clear();
+    if (mask == 0) return;
+    TaviMeas record(utwobyte(measure), 0);
+    if (!record.Load() || !(record.measFlags0 & kMeas0Expressions)) return;
+    // The marker bits of each assignment come from its text expression definition, which the
+    // markings layer reads; until it does, a measure with assignments gathers no markers.
+}

@@ -32,6 +32,7 @@
 #include <vector>
 
 class TaviGfhold;
+class TaviVarStringUtf16;
 class TaviMultimeasureRest;
 
 class TaviRegion : public EREGION, public TaviDoc {
@@ -254,6 +255,19 @@ public:
     // The region covers the whole document: list 0 from slot 1 and measure 1 position 0 to the
     // end of a last measure and the last staff.
     tbool IsWholeDocument() const;
+
+    // --- Descriptions for dialogs and messages (TaviRegionDescriptions.cpp) ---
+
+    // A point in words: [the staff's name and a blank when withStaff], "measure" and the
+    // measure's number text, then "end" for the end of the measure or "beat" and the beat value
+    // (up to four decimals, no trailing zeros) for a later position. Cut to size (terminated).
+    void MusicPointDesc(eUniChar16* buffer, uint64_t size, const EMUSICPOINT& point, twobyte withStaff) const;
+    // The start point's description (1024 units at most).
+    void GetStartPointDesc(TaviVarStringUtf16& text, twobyte withStaff) const;
+    // The region in words: the document's name (and, withPart, the current part's), the layer in
+    // single-layer mode, "start - end" and, for a list other than the score's, the list and its
+    // slot count in brackets. Cut to size (terminated).
+    void GetDesc(eUniChar16* buffer, uint64_t size, twobyte withPart) const;
 
     // --- Staff systems, pages and multimeasure rests (TaviRegionLayout.cpp) ---
 

@@ -129,6 +129,10 @@ public:
     tbool IsDisplayConcertPitch() const;
     // Whether a transposing clef shows (*clef: its clef index).
     tbool HasTransposingClef(twobyte* clef) const;
+    // The clef in force (clef index): the transposition clef when it shows, else the clef change
+    // in force at the staff's point (*flags, when given: its display flags; else 0). No clef in
+    // force leaves a TaviAppError and answers 0. (TaviStaffClef.cpp)
+    twobyte CurrClef(utwobyte* flags) const;
     // Hidden everywhere, or hidden in the score while the score is current.
     tbool IsHidden() const;
     // The hide-clef flag; else, past the start of the piece, the document's clef-only-on-first-

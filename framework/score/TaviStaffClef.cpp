@@ -1,0 +1,19 @@
+// TaviStaff: the clef in force on the staff at its point of the score.
+#include "score/TaviClef.h"
+#include "score/TaviStaff.h"
+
+#include "runtime/TaviException.h"
+
+twobyte TaviStaff::CurrClef(utwobyte* flags) const {
+    if (flags) *flags = 0;
+    twobyte clef = 0;
+    if (HasTransposingClef(&clef)) return clef;
+    TaviClefChange change(nullptr, nullptr, StaffID(), measure, -1);
+    if (!change.LoadEffectiveAt(position)) {
+        TaviAppError("eClef TaviStaff::CurrClef(FLAG_16 *const) const", "LoadEffectiveAt() failed to find a clef.")
+            .Raise();
+        return 0;
+    }
+    if (flags) *flags = change.flags;
+    return change.clef;
+}

@@ -7,6 +7,7 @@
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/TaviException.h"
 #include "score/TaviDoc.h"
+#include "score/TaviStaffSystem.h"
 
 #include <cstring>
 
@@ -17,6 +18,11 @@ utwobyte TaviMetricsCache::m_sxSpecPartExtCmper = 0xFFFF;
 twobyte TaviMetricsCache::m_sxInstDoc = 0;
 utwobyte TaviMetricsCache::m_sxInst = 0;
 tbool TaviMetricsCache::m_sxInstIsInSpecPart = 0;
+twobyte TaviMetricsCache::m_osDoc = 0;
+utwobyte TaviMetricsCache::m_osMeas = 0xFFFF;
+twobyte TaviMetricsCache::m_osSysNum = -1;
+utwobyte TaviMetricsCache::m_osInst = 0xFFFF;
+tbool TaviMetricsCache::m_osInstIsOptimized = 1;
 
 namespace {
 constexpr utwobyte kNoList = 0xFFFF;
@@ -30,6 +36,11 @@ void TaviMetricsCache::InitCache() {
     m_sxInstDoc = 0;
     m_sxInst = 0;
     m_sxInstIsInSpecPart = 0;
+    m_osDoc = 0;
+    m_osMeas = 0xFFFF;
+    m_osSysNum = -1;
+    m_osInst = 0xFFFF;
+    m_osInstIsOptimized = 1;
 }
 
 std::optional<TaviMeasMetricsKey> TaviMetricsCache::KeyOf(const TaviTGFPtr& frame) {
@@ -96,4 +107,24 @@ tbool TaviMetricsCache::IsInstInSpecPartExtraction(twobyte document, utwobyte st
     m_sxInstDoc = document;
     m_sxInst = staff;
     return m_sxInstIsInSpecPart;
+}
+
+tbool TaviMetricsCache::IsInstOptimizedOut(twobyte document, utwobyte staff, utwobyte measure) {
+    if (document == m_osDoc && measure == m_osMeas && staff == m_osInst) return m_osInstIsOptimized;
+    const TaviDocSwitch here{TaviDoc(document)};
+    twobyte number = m_osSysNum;
+    if (document != m_osDoc || measure != m_osMeas) {
+        // Onward from the system found last while the walk moves forward in one document.
+        const bool onward = document == m_osDoc && m_osMeas != 0xFFFF && measure > m_osMeas && m_osSysNum > 0;
+        number = TaviStaffSystem::FindStaffSystemNum(twobyte(measure), 0, onward ? m_osSysNum : 1);
+    }
+    TaviStaffSystem system;
+    system.SetCmper1(utwobyte(number));
+    if (!system.Load()) return 0;
+    m_osInstIsOptimized = system.InstToSlot(twobyte(staff), system.Number()) == 0 ? 1 : 0;
+    m_osDoc = document;
+    m_osMeas = measure;
+    m_osSysNum = number;
+    m_osInst = staff;
+    return m_osInstIsOptimized;
 }

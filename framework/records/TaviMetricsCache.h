@@ -1,5 +1,6 @@
 // TaviMetricsCache: measure and entry metrics the host computed (slow to get), kept for the rest of
-// a command, and a memo of which staves the document's special part extraction shows.
+// a command, a memo of which staves the document's special part extraction shows, and a memo of
+// whether a staff is left out of the staff system of a measure.
 //
 // Everything here is static and lives while the bundle is loaded. The command paths and every
 // rebuild of frame or entry metrics call InitCache: metrics stay valid only while the layout does
@@ -58,6 +59,10 @@ public:
     static utwobyte SpecPartExtractionCmper(twobyte document);
     // Whether staff has a slot in that list.
     static tbool IsInstInSpecPartExtraction(twobyte document, utwobyte staff);
+    // Whether staff is left out of the staff list of the system that holds measure in document
+    // (its current view). A walk through increasing measures searches onward from the system
+    // found last. False when the system does not load. The current document is the same afterwards.
+    static tbool IsInstOptimizedOut(twobyte document, utwobyte staff, utwobyte measure);
 
 private:
     static std::optional<TaviMeasMetricsKey> KeyOf(const TaviTGFPtr& frame);
@@ -74,4 +79,9 @@ private:
     static twobyte m_sxInstDoc;                                    // document of the staff memo; 0 = none
     static utwobyte m_sxInst;                                      // staff of the staff memo
     static tbool m_sxInstIsInSpecPart;                             // memo: that staff is in the list
+    static twobyte m_osDoc;                                        // document of the optimization memo; 0 = none
+    static utwobyte m_osMeas;                                      // its measure; 0xFFFF = none
+    static twobyte m_osSysNum;                                     // the system found for it; -1 = none
+    static utwobyte m_osInst;                                      // its staff; 0xFFFF = none
+    static tbool m_osInstIsOptimized;                              // memo: that staff is not in the system's list
 };

@@ -5,6 +5,7 @@
 #include "host/functions.h"
 #include "host/layout.h"
 #include "host/prefs.h"
+#include "records/TaviMetricsCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviInstrumentUsed.h"
@@ -13,6 +14,8 @@
 #include "simhost/StaffLists.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace score_records;
 using simhost::Host;
@@ -385,6 +388,67 @@ TEST_F(StaffSystemTest, ClefAtTheStartOfASystem) {
     EXPECT_TRUE(TaviStaffSystem(1).IsSystemClefVisible(1));
     EXPECT_FALSE(TaviStaffSystem(2).IsSystemClefVisible(1));
     EXPECT_EQ(PendingCode(), 0);
+}
+
+// Whether a staff is left out of the system of a measure, with the memo and the onward search.
+class OptimizedOutTest : public StaffSystemTest {
+protected:
+    void SetUp() override {
+        StaffSystemTest::SetUp();
+        LayOut();
+        ASSERT_TRUE(simhost::SetStaffList(document, 2, {1, 3})); // system 2 (measures 4-6) leaves staff 2 out
+        TaviMetricsCache::InitCache();
+    }
+    static size_t SystemLoads() {
+        const auto& log = Host::Get().CallLog();
+        return size_t(std::count_if(log.begin(), log.end(), [](const simhost::CallRecord& call) {
+            return call.function == "FX_LoadEData" && call.tag == tag::StaffSystem;
+        }));
+    }
+};
+
+TEST_F(OptimizedOutTest, AnswersFromTheSystemOfTheMeasureSearchingOnward) {
+    struct Row {
+        const char* sentence;
+        utwobyte staff;
+        utwobyte measure;
+        tbool optimized;
+        size_t systemLoads; // systems read for this question
+    };
+    const Row rows[] = {
+        {"measure 1: search from system 1", 2, 1, 0, 2},
+        {"the same question again: the memo, no host call", 2, 1, 0, 0},
+        {"another staff of the same measure: the system found before", 3, 1, 0, 1},
+        {"measure 5, later: the search starts at system 1, found last", 2, 5, 1, 3},
+        {"measure 8, later: the search starts at system 2", 2, 8, 0, 3},
+        {"back to measure 4: the search starts at system 1 again", 2, 4, 1, 3},
+        {"a staff that system 2 shows", 3, 4, 0, 1},
+        {"a measure no system holds answers false", 2, 9, 0, 4},
+        {"the memo of the last system that loaded stays", 3, 4, 0, 0},
+    };
+    const twobyte current = Host::Get().CurrentDocument();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        Host::Get().ClearCallLog();
+        EXPECT_EQ(TaviMetricsCache::IsInstOptimizedOut(document, row.staff, row.measure), row.optimized);
+        EXPECT_EQ(SystemLoads(), row.systemLoads);
+    }
+    EXPECT_EQ(Host::Get().CurrentDocument(), current);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(OptimizedOutTest, MemoBelongsToItsDocument) {
+    EXPECT_TRUE(TaviMetricsCache::IsInstOptimizedOut(document, 2, 5));
+    const int16_t other = NewScore("Other", 3, 8);
+    ASSERT_TRUE(simhost::UpdateLayout(other));
+    Host::Get().SetCurrentDocument(document);
+    EXPECT_FALSE(TaviMetricsCache::IsInstOptimizedOut(other, 2, 5));
+    EXPECT_EQ(Host::Get().CurrentDocument(), document);
+    EXPECT_TRUE(TaviMetricsCache::IsInstOptimizedOut(document, 2, 5));
+    TaviMetricsCache::InitCache();
+    Host::Get().ClearCallLog();
+    EXPECT_TRUE(TaviMetricsCache::IsInstOptimizedOut(document, 2, 5));
+    EXPECT_GT(SystemLoads(), 0u) << "InitCache forgets the memo";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "runtime/TaviUtil.h"
 #include "runtime/TaviVarString.h"
 #include "score/TaviMeas.h"
+#include "score/TaviMultimeasureRest.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 #include "score/TaviStaff.h"
@@ -105,6 +106,12 @@ const uint8_t* GroupEnclosure(const EMeasNumberDisplay& view, tbool second) {
 std::pair<twobyte, twobyte> GroupDisplacement(const EMeasNumberDisplay& view, tbool second) {
     return second ? std::pair<twobyte, twobyte>(view.multipleXdisp, view.multipleYdisp)
                   : std::pair<twobyte, twobyte>(view.startXdisp, view.startYdisp);
+}
+
+// Whether a multimeasure rest of the current document starts at measure.
+bool RestStartsAt(twobyte measure) {
+    TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(measure));
+    return rest.Load();
 }
 
 bool SameFont(const EMeasNumberFont& a, const EMeasNumberFont& b) {
@@ -350,6 +357,18 @@ twobyte TaviMeasNumberRegion::EffectiveNonMMYDisp(twobyte measure, const TaviSta
     return EffectiveSettingsGroupNonMM(measure, system) ? view.multipleYdisp : view.startYdisp;
 }
 
+twobyte TaviMeasNumberRegion::EffectiveXDisp(twobyte measure, const TaviStaffSystem& system,
+                                             MeasNumberViewSelection selection) const {
+    if (RestStartsAt(measure)) return View(selection).mmRestXdisp;
+    return EffectiveNonMMXDisp(measure, system, selection);
+}
+
+twobyte TaviMeasNumberRegion::EffectiveYDisp(twobyte measure, const TaviStaffSystem& system,
+                                             MeasNumberViewSelection selection) const {
+    if (RestStartsAt(measure)) return View(selection).mmRestYdisp;
+    return EffectiveNonMMYDisp(measure, system, selection);
+}
+
 tbool TaviMeasNumberRegion::IsDefaultNumVisibleOnThisStaff(const TaviStaff& staff, const TaviStaffSystem& system,
                                                            MeasNumberViewSelection selection) const {
     const utwobyte settings = View(selection).settings;
@@ -555,6 +574,22 @@ void TaviMeasNumberSeparate::SetHide() {
     flags = utwobyte((flags & ~kMeasNumSeparateShowMask) | kMeasNumSeparateHidden);
 }
 
+twobyte TaviMeasNumberSeparate::RegionXDisp(const TaviMeasNumberRegion& region, const TaviStaffSystem& system,
+                                            MeasNumberViewSelection selection) const {
+    return region.EffectiveXDisp(Measure(), system, selection);
+}
+
+twobyte TaviMeasNumberSeparate::RegionYDisp(const TaviMeasNumberRegion& region, const TaviStaffSystem& system,
+                                            MeasNumberViewSelection selection) const {
+    return region.EffectiveYDisp(Measure(), system, selection);
+}
+
+void TaviMeasNumberSeparate::MoveTo(fourbyte x, fourbyte y, const TaviMeasNumberRegion& region,
+                                    const TaviStaffSystem& system) {
+    xdisp = twobyte(x - RegionXDisp(region, system, MNVIEW_CURRENT));
+    ydisp = twobyte(y - RegionYDisp(region, system, MNVIEW_CURRENT));
+}
+
 tbool TaviMeasNumberSeparate::Commit() {
     if (!TaviDetailTemplate::Commit()) return 0;
     SetMeasureFlag(IsLoaded() ? 0 : 1);
@@ -598,4 +633,9 @@ tbool TaviMeasNumberSeparate::IsSameInThisView(const TaviPartView& view) const {
                        static_cast<const EDTMeasNumberSeparate25_4*>(&there), sizeof(EDTMeasNumberSeparate25_4)) == 0
                ? 1
                : 0;
+}
+
+utwobyte TaviMeasNumberSeparateBoxed::FlagMaskForBoxed(const TaviMeasNumberRegion& region) const {
+    if (!(region.View(MNVIEW_CURRENT).settings & kMeasNumMMBrackets)) return 0;
+    return RestStartsAt(Measure()) ? kMeasNumSeparateBoxed : 0;
 }

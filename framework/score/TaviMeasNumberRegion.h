@@ -102,6 +102,10 @@ public:
                                 MeasNumberViewSelection selection) const;
     twobyte EffectiveNonMMYDisp(twobyte measure, const TaviStaffSystem& system,
                                 MeasNumberViewSelection selection) const;
+    // The same, except over a multimeasure rest starting at measure: the view's displacement of
+    // numbers of rest spans.
+    twobyte EffectiveXDisp(twobyte measure, const TaviStaffSystem& system, MeasNumberViewSelection selection) const;
+    twobyte EffectiveYDisp(twobyte measure, const TaviStaffSystem& system, MeasNumberViewSelection selection) const;
     // Whether the region's number shows on staff without a separate number: on the system's top
     // or bottom staff when the view asks for it there; otherwise not on a staff that hides
     // measure numbers, else unless the view hides numbers by default.
@@ -192,6 +196,14 @@ public:
     virtual void SetForRegion(const TaviMeasNumberRegion& region, twobyte show);
     void SetHide() override;
 
+    // The region's displacement of this record's measure (EffectiveXDisp / EffectiveYDisp).
+    virtual twobyte RegionXDisp(const TaviMeasNumberRegion& region, const TaviStaffSystem& system,
+                                MeasNumberViewSelection selection) const;
+    virtual twobyte RegionYDisp(const TaviMeasNumberRegion& region, const TaviStaffSystem& system,
+                                MeasNumberViewSelection selection) const;
+    // Places the number at (x, y): the offsets from the region's displacement in the current view.
+    void MoveTo(fourbyte x, fourbyte y, const TaviMeasNumberRegion& region, const TaviStaffSystem& system);
+
     // The record's commit; on success the measure's flag is brought in step (checked when the
     // record is gone afterwards, else set).
     tbool Commit() override;
@@ -204,4 +216,15 @@ public:
     // Whether the record reads the same (all 40 bytes) with view current; 1 when it does not load
     // in the current view or in view. The view current before is current again afterwards.
     tbool IsSameInThisView(const TaviPartView& view) const override;
+};
+
+// A separate number as an enclosed (boxed) number sees it.
+class TaviMeasNumberSeparateBoxed : public TaviMeasNumberSeparate {
+public:
+    using TaviMeasNumberSeparate::TaviMeasNumberSeparate;
+
+    // The flag bit (8) that marks the number of a rest span drawn with brackets: when the
+    // current view's settings of region number rest spans with brackets and a multimeasure rest
+    // starts at this record's measure; else 0.
+    utwobyte FlagMaskForBoxed(const TaviMeasNumberRegion& region) const;
 };

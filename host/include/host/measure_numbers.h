@@ -95,6 +95,7 @@ struct EDTMeasNumberSeparate25_4 {
 constexpr uint16_t kMeasNumSeparateShowMask = 0x0003;
 constexpr uint16_t kMeasNumSeparateHidden = 0x0001;
 constexpr uint16_t kMeasNumSeparateShown = 0x0002;
+constexpr uint16_t kMeasNumSeparateBoxed = 0x0008; // the number of a rest span drawn with brackets
 
 #pragma pack(pop)
 

@@ -5,6 +5,7 @@
 #include "ScoreRecords.h"
 
 #include "host/measure_numbers.h"
+#include "host/mmrest.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviVarString.h"
@@ -375,6 +376,43 @@ TEST_F(MeasNumberRegionTest, PositionsAndVisibilityInASystem) {
         EXPECT_EQ(Over(shown).IsDefaultNumVisibleOnThisStaff(staff, system, MNVIEW_SCORE) != 0, row.visible)
             << row.sentence;
     }
+}
+
+TEST_F(MeasNumberRegionTest, NumbersOverMultimeasureRests) {
+    for (int16_t measure = 1; measure <= 20; ++measure) {
+        EDTMeasureSpec2014 spec = Measure();
+        spec.width = 700; // three measures to a system
+        PutMeasure(document, measure, spec);
+    }
+    EDTMultimeasureRest rest{};
+    rest.endMeas = 8;
+    Put(document, tag::MultimeasureRest, Key(5), rest);
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    const TaviStaffSystem system(utwobyte(2)); // measures 4-6
+    ASSERT_EQ(system.FirstMeas(), 4);
+    EDTMeasNumberRegion25_4 record = Decimal(1, 21);
+    record.scoreView.startXdisp = 10;
+    record.scoreView.multipleXdisp = 30;
+    record.scoreView.multipleYdisp = 40;
+    record.scoreView.mmRestXdisp = 50;
+    record.scoreView.mmRestYdisp = 60;
+    const TaviMeasNumberRegion region = Over(record);
+    EXPECT_EQ(region.EffectiveXDisp(4, system, MNVIEW_SCORE), 10) << "the system's first measure";
+    EXPECT_EQ(region.EffectiveXDisp(5, system, MNVIEW_SCORE), 50) << "a rest starts here";
+    EXPECT_EQ(region.EffectiveYDisp(5, system, MNVIEW_SCORE), 60);
+    EXPECT_EQ(region.EffectiveYDisp(6, system, MNVIEW_SCORE), 40) << "inside the rest, not at its start";
+
+    TaviMeasNumberSeparate separate(1, 5, -1);
+    separate.MoveTo(70, 55, region, system);
+    EXPECT_EQ(separate.xdisp, 20);
+    EXPECT_EQ(separate.ydisp, -5);
+
+    TaviMeasNumberSeparateBoxed atRest(1, 5, -1), besideRest(1, 6, -1);
+    EXPECT_EQ(atRest.FlagMaskForBoxed(region), 0) << "rest spans without brackets";
+    record.scoreView.settings = kMeasNumMMBrackets;
+    const TaviMeasNumberRegion bracketed = Over(record);
+    EXPECT_EQ(atRest.FlagMaskForBoxed(bracketed), kMeasNumSeparateBoxed);
+    EXPECT_EQ(besideRest.FlagMaskForBoxed(bracketed), 0);
 }
 
 TEST_F(MeasNumberRegionTest, RangesAndInsertionPoints) {

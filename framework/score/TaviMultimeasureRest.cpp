@@ -3,10 +3,16 @@
 #include "markings/TaviShape.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
+#include "score/TaviMeas.h"
+#include "score/TaviMeasNumberRegion.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaff.h"
+#include "score/TaviStaffSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,6 +24,40 @@ constexpr int kAutoUpdateWord = 4;
 constexpr ufourbyte kFlagBit1FromPrefsVersion = 0x1B200000;
 
 constexpr twobyte kShapeField = 2;
+
+// Each piece of a rest's description is made in a buffer of this many units.
+constexpr uint64_t kPieceUnits = 512;
+
+// Measure flag word 1: read by the clef test at the end of a rest that ends its system.
+constexpr utwobyte kMeas1ClefAfterSystemRest = 0x4000;
+// Display flags of the clef in force: 0x02 and 0x10 show no change, 0x08 shows one.
+constexpr utwobyte kClefNoChangeShown = 0x02 | 0x10;
+constexpr utwobyte kClefChangeShown = 0x08;
+
+void CopyCut(const std::u16string& text, eUniChar16* out, uint64_t size) {
+    if (size == 0) return;
+    const size_t units = std::min<uint64_t>(text.size(), size - 1);
+    std::copy_n(text.data(), units, out);
+    out[units] = 0;
+}
+
+// A bracket of the region's current view as text (empty for no bracket).
+std::u16string Bracket(const TaviMeasNumberRegion& region, bool left) {
+    eUniChar16 text[3] = {};
+    const ufourbyte character =
+        left ? region.LeftMultimeasBracket(MNVIEW_CURRENT, text) : region.RightMultimeasBracket(MNVIEW_CURRENT, text);
+    return character ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+// One range of a description: one measure's number, or first - last.
+std::u16string Piece(const TaviMeasNumberRegion& region, twobyte first, twobyte last) {
+    eUniChar16 text[kPieceUnits] = {};
+    if (first == last)
+        region.DisplayNumString(text, kPieceUnits, region.EffectiveMeasNum(first));
+    else
+        region.MultimeasRestDesc(text, kPieceUnits, first, last, 0, MNVIEW_CURRENT);
+    return reinterpret_cast<const char16_t*>(text);
+}
 
 } // namespace
 
@@ -171,4 +211,51 @@ tbool TaviMultimeasureRest::GetTargetRegion(const TaviMeasOther& source, fourbyt
     out.start = {from->start.iuList, from->IterSlot(), rest->FirstMeas(), 0};
     out.end = {from->start.iuList, from->IterSlot(), twobyte(rest->FirstMeas() + length - 1), kEndOfMeasure};
     return out.ShiftRegionToStartAt(*region, offset, 0);
+}
+
+void TaviMultimeasureRest::Description(eUniChar16* out, uint64_t size, const TaviMeasNumberRegion& region,
+                                       twobyte wholeRange, twobyte* outSplit) const {
+    if (outSplit) *outSplit = 0;
+    const twobyte last = LastMeas();
+    if (wholeRange) {
+        region.MultimeasRestDesc(out, size, FirstMeas(), last, 1, MNVIEW_CURRENT);
+        return;
+    }
+    std::u16string text = Bracket(region, true);
+    TaviMeasNumberRegion working = region;
+    twobyte split = 0;
+    for (twobyte from = FirstMeas();;) {
+        const twobyte to = std::min<twobyte>(last, twobyte(working.endMeas - 1));
+        text += Piece(working, from, to);
+        if (to >= last) break;
+        do {
+            // The sequence ends before the rest does: the rest's whole range instead.
+            if (!working.LoadNextInSequence()) return Description(out, size, region, 1, nullptr);
+        } while (working.endMeas - 1 < to);
+        text += u", ";
+        from = working.startMeas > to ? twobyte(working.startMeas) : twobyte(to + 1);
+        split = 1;
+    }
+    text += Bracket(region, false);
+    CopyCut(text, out, size);
+    if (outSplit) *outSplit = split;
+}
+
+tbool TaviMultimeasureRest::HasClefChangeAtEnd() const {
+    if (LastMeas() >= TaviDoc::Current().LastMeas()) return 0;
+    const TaviStaffSystem system(FirstMeas(), 0, 1);
+    const TaviMeas lastMeasure(utwobyte(LastMeas()), 1);
+    if (EndMark() == system.EndMeas() && (lastMeasure.measFlags1 & kMeas1ClefAfterSystemRest)) return 0;
+    const TaviDoc current = TaviDoc::Current();
+    for (twobyte slot = 1;; ++slot) {
+        const twobyte staff = current.SlotToInst(slot, system.Number());
+        if (staff == 0) return 0;
+        const TaviStaff atRest(utwobyte(staff), FirstMeas(), 0), after(utwobyte(staff), EndMark(), 0);
+        if (atRest.IsHidden() || after.IsClefHidden()) return 0;
+        utwobyte flags = 0;
+        const twobyte clef = after.CurrClef(&flags);
+        if (flags & kClefNoChangeShown) return 0;
+        if (flags & kClefChangeShown) return 1;
+        if (clef != atRest.CurrClef(nullptr)) return 1;
+    }
 }

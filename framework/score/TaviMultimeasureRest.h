@@ -11,6 +11,7 @@
 #include "records/TaviEnigmaPref.h"
 #include "records/TaviMeasOther.h"
 
+class TaviMeasNumberRegion;
 class TaviRegion;
 
 // The defaults of new rests, 'pfMM' number 0, and the document's automatic-update setting.
@@ -84,6 +85,18 @@ public:
     fourbyte CenterOfShapeScaled(double scale) const;
     // Whether the host draws this rest with symbols: flag bit 0 set and length below the limit.
     bool DrawnWithSymbols() const;
+
+    // The rest's measures in words, as numbered by region (the region holding the first measure):
+    // with wholeRange the region's range text of the whole rest; otherwise in brackets, one range
+    // per measure-number region of region's sequence that the rest crosses, joined by ", "
+    // (*outSplit = 1 when there are several). When the sequence ends before the rest, the whole
+    // range (*outSplit = 0). Cut to size, terminated; size 0 writes nothing.
+    void Description(eUniChar16* out, uint64_t size, const TaviMeasNumberRegion& region, twobyte wholeRange,
+                     twobyte* outSplit) const;
+    // Whether the clef changes on some staff of the rest's system right after the rest (false at
+    // the document's end, for a rest ending its system with its last measure's flag word 1 bit
+    // 0x4000, and when a staff hidden at the rest or with its clef hidden comes first).
+    tbool HasClefChangeAtEnd() const;
 
     // ---- Measure-attached item operations ----
 

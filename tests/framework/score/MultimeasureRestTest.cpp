@@ -4,10 +4,14 @@
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 
+#include "host/layout.h"
+#include "host/measure_numbers.h"
 #include "host/mmrest.h"
+#include "records/TaviGfhold.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
+#include "score/TaviMeasNumberRegion.h"
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviRegion.h"
 
@@ -15,6 +19,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <utility>
 
 using namespace score_records;
@@ -285,6 +290,129 @@ TEST_F(MultimeasureRestTest, CenterOfShapeScaledIsHalfTheWidthPlusHalfTheBarAdju
         rest.symbolLimit = c.symbolLimit;
         EXPECT_EQ(rest.CenterOfShapeScaled(c.scale), c.expected);
     }
+}
+
+// ---- Description ----
+
+EDTMeasNumberRegion25_4 NumberRegion(int16_t first, int16_t end, int16_t startOffset) {
+    EDTMeasNumberRegion25_4 region{};
+    region.startMeas = first;
+    region.endMeas = end;
+    region.startOffset = startOffset;
+    region.baseChar = u'0';
+    region.radix = 10;
+    region.flags = kMeasNumPositional;
+    region.scoreView.leftMMBracket = u'[';
+    region.scoreView.rightMMBracket = u']';
+    return region;
+}
+
+struct DescriptionCase {
+    const char* sentence;
+    Span rest;
+    twobyte wholeRange;
+    std::u16string expected;
+    twobyte split;
+};
+
+TEST_F(MultimeasureRestTest, DescriptionNamesTheRangesOfEveryMeasureNumberRegionTheRestCrosses) {
+    // Region 1 numbers measures 1-6 as 1-6, region 2 measures 7-10 as 101-104; no region follows.
+    Put(document, tag::MeasNumberRegion, Key(1), NumberRegion(1, 7, 0));
+    Put(document, tag::MeasNumberRegion, Key(2), NumberRegion(7, 11, 100));
+    const DescriptionCase cases[] = {
+        {"a rest inside one region is one bracketed range", {2, 4}, 0, u"[2-4]", 0},
+        {"a rest across two regions names both ranges", {5, 8}, 0, u"[5-6, 101-102]", 1},
+        {"a piece of one measure is that measure's number", {6, 7}, 0, u"[6, 101]", 1},
+        {"the whole range is numbered by the first region alone", {5, 8}, 1, u"[5-8]", 0},
+        {"a rest past the end of the sequence gets its whole range", {9, 12}, 0, u"[103-106]", 0},
+    };
+    for (const DescriptionCase& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        TaviMeasNumberRegion region(c.rest.first < 7 ? 1 : 2); // the region holding the first measure
+        ASSERT_TRUE(region.Load());
+        TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(c.rest.first));
+        rest.SetEndMark(twobyte(c.rest.second + 1));
+        eUniChar16 out[64] = {};
+        twobyte split = 9;
+        rest.Description(out, 64, region, c.wholeRange, &split);
+        EXPECT_EQ(Text(out), c.expected);
+        EXPECT_EQ(split, c.split);
+    }
+}
+
+TEST_F(MultimeasureRestTest, DescriptionIsCutToTheBuffer) {
+    Put(document, tag::MeasNumberRegion, Key(1), NumberRegion(1, 7, 0));
+    Put(document, tag::MeasNumberRegion, Key(2), NumberRegion(7, 11, 100));
+    TaviMeasNumberRegion region(1);
+    ASSERT_TRUE(region.Load());
+    TaviMultimeasureRest rest(nullptr, nullptr, 5);
+    rest.SetEndMark(9);
+    eUniChar16 out[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    rest.Description(out, 6, region, 0, nullptr);
+    EXPECT_EQ(Text(out), u"[5-6,");
+    EXPECT_EQ(out[6], 'x');
+}
+
+// ---- Clef change after the rest ----
+
+class RestClefTest : public MultimeasureRestTest {
+protected:
+    void SetUp() override {
+        MultimeasureRestTest::SetUp();
+        EDTStaffSystemSpec2005 system{};
+        system.startMeas = 1;
+        system.endMeas = 17;
+        system.percent = 100;
+        system.staffHeight = kStandardStaffHeight;
+        Put(document, tag::StaffSystem, Key(1), system);
+        for (int16_t staff = 1; staff <= 2; ++staff) {
+            EDTInstrumentUsed used{};
+            used.staff = staff;
+            used.startMeas = 1;
+            used.endMeas = 0x7FFF;
+            used.endEdu = kEndOfMeasure;
+            Put(document, tag::InstrumentUsed, Key(1, uint16_t(staff - 1)), used);
+        }
+        for (int16_t staff = 1; staff <= 2; ++staff)
+            PutCell(staff, 1, 0);
+    }
+    void PutCell(int16_t staff, int16_t measure, twobyte clef) {
+        TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
+        cell.SetClef(clef);
+        ASSERT_TRUE(cell.Commit());
+    }
+    static TaviMultimeasureRest RestOver(int first, int last) {
+        TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(first));
+        rest.SetEndMark(twobyte(last + 1));
+        return rest;
+    }
+};
+
+TEST_F(RestClefTest, AClefThatDiffersAfterTheRestIsAChange) {
+    EXPECT_FALSE(RestOver(2, 4).HasClefChangeAtEnd());
+    PutCell(2, 5, 3); // the second staff turns to bass clef after the rest
+    EXPECT_TRUE(RestOver(2, 4).HasClefChangeAtEnd());
+    EXPECT_TRUE(RestOver(2, 5).HasClefChangeAtEnd());  // bass after, treble at the rest's start
+    EXPECT_FALSE(RestOver(6, 8).HasClefChangeAtEnd()); // bass at both ends
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(RestClefTest, ARestEndingItsSystemAtAFlaggedMeasureHasNoClefChangeAfterIt) {
+    auto system = Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(1));
+    system.endMeas = 9; // the system ends with measure 8
+    Put(document, tag::StaffSystem, Key(1), system);
+    PutCell(1, 9, 3);
+    EXPECT_TRUE(RestOver(6, 8).HasClefChangeAtEnd());
+    EDTMeasureSpec2014 last = GetMeasure(document, 8);
+    last.measFlags1 |= 0x4000;
+    PutMeasure(document, 8, last);
+    EXPECT_FALSE(RestOver(6, 8).HasClefChangeAtEnd());
+    EXPECT_FALSE(RestOver(6, 7).HasClefChangeAtEnd()); // the same clef at measures 6 and 8
+}
+
+TEST_F(RestClefTest, ARestEndingTheDocumentHasNoClefChangeAfterIt) {
+    PutCell(1, 16, 3);
+    EXPECT_FALSE(RestOver(10, 16).HasClefChangeAtEnd());
 }
 
 // ---- Defaults of new rests and the automatic-update setting ----

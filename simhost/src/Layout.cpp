@@ -6,6 +6,7 @@
 #include "ScoreStructure.h"
 #include "ViewRecords.h"
 #include "host/layout.h"
+#include "host/mmrest.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
 #include "host/tags.h"
@@ -22,10 +23,6 @@ namespace simhost {
 
 namespace {
 
-// First bytes of a multimeasure rest record ('O\x02XI'): its width and where it ends.
-constexpr size_t kRestWidthOffset = 0;
-constexpr size_t kRestEndOffset = 2;
-
 template <class T> std::optional<T> Read(const RecordBytes* bytes) {
     if (!bytes) return std::nullopt;
     T record{};
@@ -37,12 +34,6 @@ template <class T> RecordBytes Bytes(const T& record) {
     RecordBytes bytes(sizeof record);
     std::memcpy(bytes.data(), &record, sizeof record);
     return bytes;
-}
-
-int16_t ReadWord(const RecordBytes& bytes, size_t offset) {
-    int16_t word = 0;
-    if (bytes.size() >= offset + sizeof word) std::memcpy(&word, bytes.data() + offset, sizeof word);
-    return word;
 }
 
 RecordKey OtherKey(uint32_t tag, uint16_t cmper) {
@@ -105,13 +96,13 @@ private:
         return spec && spec->width > 0 ? spec->width : kDefaultMeasureWidth;
     }
 
+    // A measure, or the multimeasure rest that starts there (never past the last measure).
     Unit UnitAt(int16_t measure, int16_t last) const {
-        const RecordBytes* rest = Find(tag::MultimeasureRest, measure);
-        const int end = rest ? static_cast<uint16_t>(ReadWord(*rest, kRestEndOffset)) : 0;
-        if (end <= measure) return {measure, static_cast<int16_t>(measure + 1), MeasureWidth(measure)};
-        const int16_t width = ReadWord(*rest, kRestWidthOffset);
-        const auto clipped = static_cast<int16_t>(std::min(end, last + 1));
-        return {measure, clipped, width > 0 ? int64_t(width) : MeasureWidth(measure)};
+        const auto rest = Read<EDTMultimeasureRest>(Find(tag::MultimeasureRest, uint16_t(measure)));
+        if (!rest || rest->endMeas <= uint16_t(measure))
+            return {measure, static_cast<int16_t>(measure + 1), MeasureWidth(measure)};
+        const auto end = static_cast<int16_t>(std::min<int>(rest->endMeas, last + 1));
+        return {measure, end, rest->measWidth > 0 ? int64_t(rest->measWidth) : MeasureWidth(measure)};
     }
 
     std::vector<Unit> Units() const {

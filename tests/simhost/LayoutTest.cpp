@@ -7,6 +7,7 @@
 #include "testsupport/HostTest.h"
 
 #include "host/layout.h"
+#include "host/mmrest.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
 #include "host/tags.h"
@@ -117,18 +118,17 @@ TEST_F(Layout, SystemsFollowWidthsRestsFreezesAndScaling) {
          {{1, 2}, {2, 3}, {3, 12}, {12, 21}}},
         {"a multimeasure rest over measures 2-8 takes the room of one measure",
          [](Layout& t) {
-             std::vector<uint8_t> rest(24, 0);
-             rest[2] = 9; // end mark
-             t.Put(tag::MultimeasureRest, Id(2), rest);
+             EDTMultimeasureRest rest{};
+             rest.endMeas = 9;
+             t.Put(tag::MultimeasureRest, Id(2), Bytes(rest));
          },
          {{1, 16}, {16, 21}}},
         {"a rest wider than what is left of a system moves whole to the next one",
          [](Layout& t) {
-             std::vector<uint8_t> rest(24, 0);
-             const int16_t width = 1000;
-             std::memcpy(rest.data(), &width, sizeof width);
-             rest[2] = 12;
-             t.Put(tag::MultimeasureRest, Id(6), rest);
+             EDTMultimeasureRest rest{};
+             rest.measWidth = 1000;
+             rest.endMeas = 12;
+             t.Put(tag::MultimeasureRest, Id(6), Bytes(rest));
          },
          {{1, 6}, {6, 16}, {16, 21}}},
         {"a frozen system ends where its freeze record says",

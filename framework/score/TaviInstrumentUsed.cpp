@@ -1,7 +1,15 @@
 #include "score/TaviInstrumentUsed.h"
 
+#include "host/functions.h"
 #include "runtime/TaviException.h"
-#include "score/TaviStaffSystem.h"
+
+#include <map>
+
+namespace {
+
+constexpr twobyte kMaxSlot = 0x7FFF;
+
+} // namespace
 
 TaviInstrumentUsed::TaviInstrumentUsed(utwobyte system, twobyte slot, twobyte load)
     : TaviOtherTemplate(system, twobyte(slot - 1)) {
@@ -30,4 +38,65 @@ tbool TaviInstrumentUsed::Delete() {
 void TaviInstrumentUsed::SetToValues(twobyte newStaff, fourbyte newOffset) {
     staff = newStaff;
     offset = newOffset;
+}
+
+std::vector<TaviStaffSystemCachedStaffInfo> TaviInstrumentUsed::ReadList(utwobyte system, tbool withReductions) {
+    std::vector<TaviStaffSystemCachedStaffInfo> slots;
+    for (twobyte slot = 1; slot < kMaxSlot; ++slot) {
+        TaviInstrumentUsed entry(system, slot, 0);
+        if (!entry.Load()) break;
+        TaviStaffSystemCachedStaffInfo info{0, entry.Staff(), entry.Offset()};
+        TaviStaffEnduction reduction(system, utwobyte(info.staff), 0);
+        if (withReductions && reduction.Load()) info.reduction = reduction.percent;
+        slots.push_back(info);
+    }
+    return slots;
+}
+
+tbool TaviInstrumentUsed::RebuildList(utwobyte system, const std::vector<TaviStaffSystemCachedStaffInfo>& slots,
+                                      tbool withReductions, const char* where, tbool& reductionsStored) {
+    for (;;) { // a delete moves the later entries down: slot 1 goes until none is left
+        TaviInstrumentUsed entry(system, 1, 0);
+        if (!entry.Load() || !entry.Delete()) break;
+    }
+    for (const TaviStaffSystemCachedStaffInfo& slot : slots) {
+        TaviInstrumentUsed entry(system, 1, 0);
+        entry.Init(-1); // appended after the entries made so far
+        entry.SetToValues(slot.staff, slot.offset);
+        if (!entry.Commit()) return TaviAppError(where, "commit IUList failed").Raise();
+        if (!withReductions) continue;
+        TaviStaffEnduction reduction(system, utwobyte(slot.staff), 0);
+        reduction.Load();
+        if (slot.reduction != 0) {
+            reduction.percent = slot.reduction;
+            // A reduction that does not store is skipped; the other slots are still made.
+            if (!reduction.Commit()) reductionsStored = TaviAppError(where, "commit staff enduction failed").Raise();
+        } else if (reduction.IsLoaded()) {
+            reduction.Delete();
+        }
+    }
+    return 1;
+}
+
+tbool TaviInstrumentUsed::DuplicateThisView(utwobyte sourceSystem, const TaviStaffView& sourceView,
+                                            enumInstMatchOption option, tbool withReductions) const {
+    static constexpr const char* kWhere = "tbool TaviInstrumentUsed::DuplicateThisView(const CMPER, const "
+                                          "TaviStaffView &, const enumInstMatchOption, const tbool)";
+    const TaviPartView current(FX_GetCurrentPartID(kHostInterfaceVersion));
+    if (sourceView.GetDocumentID() == current.GetDocumentID() && sourceView.GetPartID() == current.GetPartID() &&
+        sourceSystem == cmper1)
+        return 1;
+    std::vector<TaviStaffSystemCachedStaffInfo> slots;
+    std::map<twobyte, twobyte> staves; // source staff -> its slot in the source view's list 0
+    {
+        const TaviViewSwitch inSource(sourceView);
+        slots = ReadList(sourceSystem, withReductions);
+        for (const TaviStaffSystemCachedStaffInfo& slot : slots)
+            staves[slot.staff] = FX_InstToSlot(slot.staff, 0, kHostInterfaceVersion);
+    }
+    if (!current.MapSourceInsts(staves, sourceView, option)) return 0;
+    for (TaviStaffSystemCachedStaffInfo& slot : slots)
+        slot.staff = staves[slot.staff];
+    tbool reductionsStored = 1;
+    return RebuildList(cmper1, slots, withReductions, kWhere, reductionsStored) && reductionsStored;
 }

@@ -5,8 +5,10 @@
 #include "host/layout.h"
 #include "host/tags.h"
 #include "records/TaviOther.h"
+#include "score/TaviPartView.h"
+#include "score/TaviStaffSystem.h"
 
-class TaviStaffSystem;
+#include <vector>
 
 class TaviInstrumentUsed : public TaviOtherTemplate<EDTInstrumentUsed, tag::InstrumentUsed> {
 public:
@@ -26,4 +28,25 @@ public:
     // EVPU: the staff's top line relative to the system, down is negative.
     fourbyte Offset() const { return offset; }
     void SetToValues(twobyte newStaff, fourbyte newOffset);
+
+    // Makes this entry's system (in the current view) show the staves of sourceSystem of
+    // sourceView, mapped to this view's staves by option (TaviStaffView::MapSourceInsts), at the
+    // source's vertical offsets; withReductions carries the staves' size reductions too. Nothing
+    // to do (true) for the same system of the same view. A mapping that fails answers false with
+    // its error pending. The view current on entry is current again afterwards.
+    tbool DuplicateThisView(utwobyte sourceSystem, const TaviStaffView& sourceView, enumInstMatchOption option,
+                            tbool withReductions) const;
+
+    // Replaces the staff list of system (in the current view) by slots, in order: every entry is
+    // deleted, then one is appended per slot. With withReductions each staff's reduction record
+    // in the system is stored with the slot's percentage, or deleted for 0. A failed entry commit
+    // answers false at once (TaviAppError: where, "commit IUList failed"). A failed reduction
+    // commit leaves TaviAppError (where, "commit staff enduction failed") and clears
+    // reductionsStored; only that reduction is skipped, the other slots are still made.
+    static tbool RebuildList(utwobyte system, const std::vector<TaviStaffSystemCachedStaffInfo>& slots,
+                             tbool withReductions, const char* where, tbool& reductionsStored);
+
+private:
+    // The staves of system's list in the current view, with their reductions when asked.
+    static std::vector<TaviStaffSystemCachedStaffInfo> ReadList(utwobyte system, tbool withReductions);
 };

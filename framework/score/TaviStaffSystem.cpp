@@ -291,30 +291,6 @@ constexpr const char* kApplyWhere = "static tbool TaviStaffSystem::ApplyCachedSy
 
 } // namespace
 
-tbool TaviStaffSystem::ApplyCachedSlots(const TaviStaffSystemCachedSystemInfo& cached, tbool& ok) const {
-    for (;;) { // a delete moves the later entries down: slot 1 goes until none is left
-        TaviInstrumentUsed entry(cmper1, 1, 0);
-        if (!entry.Load() || !entry.Delete()) break;
-    }
-    const bool reductions = (cached.record.flags & kSystemHasReductions) != 0;
-    for (size_t i = 0; i < cached.slots.size(); ++i) {
-        const TaviStaffSystemCachedStaffInfo& slot = cached.slots[i];
-        TaviInstrumentUsed entry(cmper1, twobyte(i + 1), 0);
-        entry.SetToValues(slot.staff, slot.offset);
-        if (!entry.Commit()) return TaviAppError(kApplyWhere, "commit IUList failed").Raise();
-        TaviStaffEnduction reduction(cmper1, utwobyte(slot.staff), 0);
-        reduction.Load();
-        if (reductions && slot.reduction != 0) {
-            reduction.percent = slot.reduction;
-            // A reduction that does not store is skipped; the other slots are still made.
-            if (!reduction.Commit()) ok = TaviAppError(kApplyWhere, "commit staff enduction failed").Raise();
-        } else if (reduction.IsLoaded()) {
-            reduction.Delete();
-        }
-    }
-    return 1;
-}
-
 tbool TaviStaffSystem::ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& cache, twobyte fromCached,
                                           twobyte targetFirst, twobyte count) {
     tbool ok = 1;
@@ -327,7 +303,12 @@ tbool TaviStaffSystem::ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& ca
         if (!target.LoadNumber(utwobyte(targetFirst < 1 ? source : targetFirst + k))) break;
         target.CopySystemInfo(cached.record, 0);
         if (!target.Commit()) return TaviAppError(kApplyWhere, "commit system info failed").Raise();
-        if (!target.ApplyCachedSlots(cached, ok)) return 0;
+        // Without the reductions flag every reduction of the system goes.
+        std::vector<TaviStaffSystemCachedStaffInfo> slots = cached.slots;
+        if (!(cached.record.flags & kSystemHasReductions))
+            for (TaviStaffSystemCachedStaffInfo& slot : slots)
+                slot.reduction = 0;
+        if (!TaviInstrumentUsed::RebuildList(target.Number(), slots, 1, kApplyWhere, ok)) return 0;
     }
     return ok;
 }
@@ -335,4 +316,39 @@ tbool TaviStaffSystem::ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& ca
 tbool TaviStaffSystem::ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& cache, twobyte targetFirst,
                                           twobyte count) {
     return ApplyCachedSystems(cache, cache.first, targetFirst, count);
+}
+
+tbool TaviStaffSystem::CopySystemLayout(const TaviStaffSystem& source, twobyte keepMargins,
+                                        enumInstMatchOption matchOption) {
+    if (GetDocumentID() == source.GetDocumentID() && view.GetPartID() == source.view.GetPartID() &&
+        cmper1 == source.cmper1)
+        return 1;
+    CopySystemInfo(source, keepMargins);
+    if (!Commit())
+        return TaviAppError("tbool TaviStaffSystem::CopySystemLayout(const TaviStaffSystem &, const tbool, const "
+                            "enumInstMatchOption)",
+                            "commit staff system failed")
+            .Raise();
+    return TaviInstrumentUsed(*this).DuplicateThisView(source.cmper1, source.view, matchOption, 1);
+}
+
+tbool TaviStaffSystem::TransferSystemLayout(const TaviStaffView& sourceView, twobyte first, twobyte last,
+                                            const TaviStaffView& targetView, twobyte targetFirst, twobyte keepMargins,
+                                            enumInstMatchOption matchOption) {
+    const TaviViewSwitch restore(TaviPartView(FX_GetCurrentPartID(kHostInterfaceVersion)));
+    for (twobyte number = first; number > 0 && number <= last; ++number) {
+        sourceView.MakeCurrentInFinale();
+        TaviStaffSystem source;
+        if (!source.LoadNumber(utwobyte(number))) break;
+        targetView.MakeCurrentInFinale();
+        TaviStaffSystem target;
+        if (!target.LoadNumber(utwobyte(targetFirst + (number - first)))) break;
+        if (!target.CopySystemLayout(source, keepMargins, matchOption))
+            return TaviAppError("static tbool TaviStaffSystem::TransferSystemLayout(const TaviStaffView &, const "
+                                "eSsys, const eSsys, const TaviStaffView &, const eSsys, const tbool, const "
+                                "enumInstMatchOption)",
+                                "Unable to Copy System Layout")
+                .Raise();
+    }
+    return 1;
 }

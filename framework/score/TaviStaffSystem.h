@@ -144,6 +144,17 @@ public:
     // Takes the flags, percentage, staff height and layout values of record; without keepMargins
     // also the four margins and the spacing value.
     void CopySystemInfo(const EDTStaffSystemSpec2005& record, twobyte keepMargins);
+    // Gives this system (of the current view) the layout of source: CopySystemInfo, a commit
+    // (failure: TaviAppError, false), then source's staff list with its reductions, the staves
+    // mapped by matchOption (TaviInstrumentUsed::DuplicateThisView), whose result is the answer.
+    // Nothing to do (true) for the same system of the same view.
+    tbool CopySystemLayout(const TaviStaffSystem& source, twobyte keepMargins, enumInstMatchOption matchOption);
+    // Copies the layouts of systems first .. last of sourceView onto systems targetFirst, ... of
+    // targetView; the walk ends (true) at a source or target system that does not load; a failed
+    // copy answers false with TaviAppError. The part current on entry is current again afterwards.
+    static tbool TransferSystemLayout(const TaviStaffView& sourceView, twobyte first, twobyte last,
+                                      const TaviStaffView& targetView, twobyte targetFirst, twobyte keepMargins,
+                                      enumInstMatchOption matchOption);
     // Caches systems first .. last (last <= 0: the document's last system) with their staff lists
     // and reductions. False when last < first or a system or staff-list entry does not load.
     static tbool CacheSystems(twobyte first, twobyte last, TaviStaffSystemCachedDocInfo& cache);
@@ -161,9 +172,6 @@ private:
     tbool Reload();
     // Reads system number without raising anything.
     tbool LoadNumber(utwobyte number);
-    // The system's list entries and reductions anew from a cached system; false on the first
-    // failure that ends the system (a failed reduction only clears ok).
-    tbool ApplyCachedSlots(const TaviStaffSystemCachedSystemInfo& cached, tbool& ok) const;
 
     TaviPartView view; // the view current at construction: the one the system is read in
 };

@@ -13,6 +13,7 @@
 #include "simhost/Layout.h"
 #include "simhost/StaffLists.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +27,18 @@ class StaffSystemTest : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        document = NewScore("Systems", 3, 8);
-        // 700 EVPU measures: three to a system, so systems 1-3, 4-6, 7-8.
+        document = NewLaidOutScore("Systems", 3);
+    }
+
+    // Eight measures of 700 EVPU: three to a system, so systems 1-3, 4-6, 7-8 once laid out.
+    static int16_t NewLaidOutScore(const std::string& title, int16_t staves) {
+        const int16_t created = NewScore(title, staves, 8);
         for (int16_t measure = 1; measure <= 8; ++measure) {
             EDTMeasureSpec2014 spec = Measure();
             spec.width = 700;
-            PutMeasure(document, measure, spec);
+            PutMeasure(created, measure, spec);
         }
+        return created;
     }
 
     void LayOut() { ASSERT_TRUE(simhost::UpdateLayout(document)); }
@@ -390,6 +396,74 @@ TEST_F(StaffSystemTest, ClefAtTheStartOfASystem) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+TEST_F(StaffSystemTest, SystemLayoutCopiedWithinAView) {
+    LayOut();
+    ASSERT_TRUE(simhost::SetStaffList(document, 1, {3, 1}));
+    Put(document, tag::InstrumentUsed, Key(1, 0), EDTInstrumentUsed{3, {}, -20, 1, 0, 0x7FFF, 0x7FFFFFFF});
+    Put(document, tag::InstrumentUsed, Key(1, 1), EDTInstrumentUsed{1, {}, -310, 1, 0, 0x7FFF, 0x7FFFFFFF});
+    PutReduction(1, 3, 70);
+    PutReduction(2, 1, 60); // system 2's own reduction of a staff the copy keeps
+    EDTStaffSystemSpec2005 source = StoredSystem(1);
+    source.left = 55;
+    source.flags = kSystemHasReductions;
+    Put(document, tag::StaffSystem, Key(1), source);
+
+    Host::Get().ClearCallLog();
+    TaviStaffSystem first(1);
+    ASSERT_TRUE(first.CopySystemLayout(TaviStaffSystem(1), 0, INSTMATCH_SAMEID));
+    EXPECT_EQ(Host::Get().CallCount("FX_SaveEData") + Host::Get().CallCount("FX_CreateEData"), 0u)
+        << "a system copied onto itself is left alone";
+
+    TaviStaffSystem second(2);
+    ASSERT_TRUE(second.CopySystemLayout(TaviStaffSystem(1), 1, INSTMATCH_SAMEID));
+    EXPECT_EQ(StoredSystem(2).left, 0) << "margins kept";
+    EXPECT_EQ(StoredSystem(2).flags, kSystemHasReductions);
+    EXPECT_EQ(StoredSystem(2).startMeas, 4);
+    EXPECT_EQ((StoredList(2)), (std::vector<std::pair<int, int>>{{3, -20}, {1, -310}}));
+    EXPECT_EQ(Get<EDTStaffEnduction>(document, tag::StaffEnduction, Key(2, 3)).percent, 70);
+    EXPECT_FALSE(Has(document, tag::StaffEnduction, Key(2, 1))) << "a staff without reduction in the source";
+    const auto entry = Get<EDTInstrumentUsed>(document, tag::InstrumentUsed, Key(2, 1));
+    EXPECT_EQ(entry.startMeas, 1);
+    EXPECT_EQ(entry.endMeas, 0x7FFF);
+    EXPECT_EQ(entry.endEdu, 0x7FFFFFFF);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(StaffSystemTest, SystemLayoutsTransferredToAnotherDocument) {
+    LayOut();
+    ASSERT_TRUE(simhost::SetStaffList(document, 1, {3, 1}));
+    ASSERT_TRUE(simhost::SetStaffList(document, 2, {2}));
+    EDTStaffSystemSpec2005 source = StoredSystem(1);
+    source.left = 55;
+    Put(document, tag::StaffSystem, Key(1), source);
+    const int16_t target = NewLaidOutScore("Target", 3);
+    ASSERT_TRUE(simhost::UpdateLayout(target));
+    const int16_t narrow = NewLaidOutScore("Two staves", 2);
+    ASSERT_TRUE(simhost::UpdateLayout(narrow));
+    Host::Get().SetCurrentDocument(document);
+    const TaviScoreView from{TaviDoc(document)};
+
+    ASSERT_TRUE(
+        TaviStaffSystem::TransferSystemLayout(from, 1, 2, TaviScoreView(TaviDoc(target)), 2, 0, INSTMATCH_SAMEID));
+    EXPECT_EQ(Host::Get().CurrentDocument(), document);
+    EXPECT_THAT(simhost::StaffList(target, 1), ::testing::ElementsAre(1, 2, 3)) << "system 1 untouched";
+    EXPECT_THAT(simhost::StaffList(target, 2), ::testing::ElementsAre(3, 1));
+    EXPECT_THAT(simhost::StaffList(target, 3), ::testing::ElementsAre(2));
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(target, tag::StaffSystem, Key(2)).left, 55);
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(target, tag::StaffSystem, Key(2)).startMeas, 4);
+
+    // The walk ends, answering true, at the first target system that does not load.
+    ASSERT_TRUE(
+        TaviStaffSystem::TransferSystemLayout(from, 1, 3, TaviScoreView(TaviDoc(target)), 3, 0, INSTMATCH_SAMEID));
+    EXPECT_THAT(simhost::StaffList(target, 3), ::testing::ElementsAre(3, 1));
+
+    // A staff the target document lacks cannot be mapped.
+    EXPECT_FALSE(
+        TaviStaffSystem::TransferSystemLayout(from, 1, 1, TaviScoreView(TaviDoc(narrow)), 1, 0, INSTMATCH_SAMEID));
+    EXPECT_EQ(PendingCode(), kTaviStaffMappingError);
+    EXPECT_EQ(Host::Get().CurrentDocument(), document);
+}
+
 // Whether a staff is left out of the system of a measure, with the memo and the onward search.
 class OptimizedOutTest : public StaffSystemTest {
 protected:
@@ -439,7 +513,7 @@ TEST_F(OptimizedOutTest, AnswersFromTheSystemOfTheMeasureSearchingOnward) {
 
 TEST_F(OptimizedOutTest, MemoBelongsToItsDocument) {
     EXPECT_TRUE(TaviMetricsCache::IsInstOptimizedOut(document, 2, 5));
-    const int16_t other = NewScore("Other", 3, 8);
+    const int16_t other = NewLaidOutScore("Other", 3);
     ASSERT_TRUE(simhost::UpdateLayout(other));
     Host::Get().SetCurrentDocument(document);
     EXPECT_FALSE(TaviMetricsCache::IsInstOptimizedOut(other, 2, 5));

@@ -2,9 +2,13 @@
 // (24 to a staff space); fields the host shows without a fixed meaning start at 0.
 #include "DocumentDefaults.h"
 
+#include "host/clefs.h"
+#include "host/dialogs.h"
+#include "host/parts.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
 #include "host/tags.h"
+#include "host/text.h"
 
 #include <cstring>
 
@@ -100,24 +104,71 @@ EEnigmaFont Font() {
     return font;
 }
 
-std::vector<DefaultRecord> BuildDefaults() {
-    std::vector<DefaultRecord> records = {
-        {tag::DistancePrefs, PreferenceKey(tag::DistancePrefs, 0), BytesOf(Distances())},
-        {tag::SizePrefs, PreferenceKey(tag::SizePrefs, 0), BytesOf(Sizes())},
-        {tag::MiscDocPrefs, PreferenceKey(tag::MiscDocPrefs, 0), BytesOf(Misc())},
-        {tag::MusicCharsPrefs, PreferenceKey(tag::MusicCharsPrefs, 0), BytesOf(EDTMusicCharsPrefs2012{})},
-        {tag::TupletPrefs, PreferenceKey(tag::TupletPrefs, 0), BytesOf(Tuplets())},
-        {tag::GenericPref23, PreferenceKey(tag::GenericPref23, 0), BytesOf(EDTGenericPrefItem{})},
-        {tag::GenericPref56, PreferenceKey(tag::GenericPref56, 0), BytesOf(EDTGenericPrefItem{})},
-        {tag::Pref22, PreferenceKey(tag::Pref22, 0), BytesOf(EDTPref22Record{})},
-        {tag::PartPrefs, PreferenceKey(tag::PartPrefs, kPartPrefsNumber), BytesOf(Parts())},
-        {tag::PageFormatPrefs, PreferenceKey(tag::PageFormatPrefs, 0), BytesOf(PageFormat())},
-        {tag::PageFormatPrefs, PreferenceKey(tag::PageFormatPrefs, 1), BytesOf(PageFormat())},
+// The font preferences as the host keeps them in 'ot24', two to a record: the same as 'pfdf'.
+EDTFontPrefEntries FontEntries() {
+    const EEnigmaFont font = Font();
+    const EFontPrefEntry entry{font.font, font.size, font.effects};
+    return EDTFontPrefEntries{{entry, entry}};
+}
+
+EDTGeneralPrefs2008 General() {
+    EDTGeneralPrefs2008 p{};
+    p.measurementUnit = hostdlg::kUnitEVPU;
+    p.autoUpdateLayout = 1;
+    return p;
+}
+
+// Clef definitions by where each puts middle C (steps from the top staff line, up positive).
+EDTClefDef2012 ClefPuttingMiddleCAt(int16_t position) {
+    EDTClefDef2012 p{};
+    p.middleCPos = position;
+    return p;
+}
+
+// The records of one tag under the numbers first to last, all with the same bytes.
+struct DefaultRun {
+    uint32_t tag;
+    uint16_t first, last;
+    RecordBytes bytes;
+};
+
+std::vector<DefaultRun> DefaultRuns() {
+    return {
+        {tag::DistancePrefs, 0, 0, BytesOf(Distances())},
+        {tag::SizePrefs, 0, 0, BytesOf(Sizes())},
+        {tag::MiscDocPrefs, 0, 0, BytesOf(Misc())},
+        {tag::MusicCharsPrefs, 0, 0, BytesOf(EDTMusicCharsPrefs2012{})},
+        {tag::TupletPrefs, 0, 0, BytesOf(Tuplets())},
+        {tag::GenericPref23, 0, 0, BytesOf(EDTGenericPrefItem{})},
+        {tag::GenericPref56, 0, 0, BytesOf(EDTGenericPrefItem{})},
+        {tag::GenericPref41, 2, 2, BytesOf(EDTGenericPrefItem{})}, // read with the tie options
+        {tag::Pref22, 0, 0, BytesOf(EDTPref22Record{})},
+        {tag::Pref83, 0, 0, BytesOf(EDTGenericPrefItem{})}, // +8: multimeasure rests kept up to date (0: no)
+        {tag::PartPrefs, kPartPrefsNumber, kPartPrefsNumber, BytesOf(Parts())},
+        {tag::PageFormatPrefs, 0, 1, BytesOf(PageFormat())},
+        {tag::Layer, 0, kLayerCount - 1, BytesOf(EDTLayerPrefs{})},
+        {tag::Font, 1, kDefaultFontCount, BytesOf(Font())},
+        {tag::FontPrefEntries, 0, kDefaultFontCount / 2, BytesOf(FontEntries())},
+        {tag::GeneralPrefs, 0, 0, BytesOf(General())},
+        {tag::MiscPrefs, kViewOptionsNumber, kViewOptionsNumber, BytesOf(EDTPrefFI10Record{})},
+        {tag::Clef, kTrebleClef, kTrebleClef, BytesOf(ClefPuttingMiddleCAt(-10))},
+        {tag::Clef, kAltoClef, kAltoClef, BytesOf(ClefPuttingMiddleCAt(-4))},
+        {tag::Clef, kTenorClef, kTenorClef, BytesOf(ClefPuttingMiddleCAt(-2))},
+        {tag::Clef, kBassClef, kBassClef, BytesOf(ClefPuttingMiddleCAt(2))},
+        {tag::TiePrefs, 0, 0, RecordBytes(kTiePrefsBytes)},
+        {tag::TieContourPrefs, 0, 0, RecordBytes(kTieContourPrefsBytes)},
+        {tag::TieOffset, 0, 0, RecordBytes(kTieOffsetBytes)},
+        {tag::MultiMeasRestPrefs, 0, 0, RecordBytes(kMultiMeasRestPrefsBytes)},
+        {tag::GridGuidePrefs, 0, 0, RecordBytes(kGridGuidePrefsBytes)},
+        {tag::MusicSpacingPrefs, 0, 0, RecordBytes(kMusicSpacingPrefsBytes)},
     };
-    for (int layer = 0; layer < kLayerCount; ++layer)
-        records.push_back({tag::Layer, PreferenceKey(tag::Layer, uint16_t(layer)), BytesOf(EDTLayerPrefs{})});
-    for (int font = 1; font <= kDefaultFontCount; ++font)
-        records.push_back({tag::Font, PreferenceKey(tag::Font, uint16_t(font)), BytesOf(Font())});
+}
+
+std::vector<DefaultRecord> BuildDefaults() {
+    std::vector<DefaultRecord> records;
+    for (const DefaultRun& run : DefaultRuns())
+        for (int number = run.first; number <= run.last; ++number)
+            records.push_back({run.tag, PreferenceKey(run.tag, uint16_t(number)), run.bytes});
     return records;
 }
 

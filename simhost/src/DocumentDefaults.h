@@ -13,6 +13,12 @@ namespace simhost {
 // Layers of a cell; the host keeps one layer preference record ('pfLA') per layer.
 constexpr int16_t kLayerCount = kStoredCellLayers;
 
+// Clef indexes of the definitions a new document holds.
+constexpr uint16_t kTrebleClef = 0;
+constexpr uint16_t kAltoClef = 1;
+constexpr uint16_t kTenorClef = 2;
+constexpr uint16_t kBassClef = 3;
+
 // One default preference record: its tag, key and bytes.
 struct DefaultRecord {
     uint32_t tag;

@@ -1,9 +1,12 @@
 #include "ScorePreferences.h"
 
 #include "DocumentDefaults.h"
+#include "host/clefs.h"
+#include "host/parts.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
 #include "host/tags.h"
+#include "host/text.h"
 #include "simhost/ScoreFile.h"
 
 #include <array>
@@ -217,6 +220,36 @@ constexpr std::array kFontFields = {FIELD(EEnigmaFont, font), FIELD(EEnigmaFont,
                                     FIELD(EEnigmaFont, reserved6)};
 static_assert(CoversExactly(kFontFields, sizeof(EEnigmaFont)));
 
+constexpr std::array kGeneralFields = {
+    FIELD(EDTGeneralPrefs2008, reserved0),
+    FIELD(EDTGeneralPrefs2008, measurementUnit),
+    FIELD(EDTGeneralPrefs2008, reserved32),
+    FIELD(EDTGeneralPrefs2008, autoUpdateLayout),
+};
+static_assert(CoversExactly(kGeneralFields, sizeof(EDTGeneralPrefs2008)));
+
+constexpr std::array kViewOptionFields = {
+    FIELD(EDTPrefFI10Record, reserved0), FIELD(EDTPrefFI10Record, keepOctaveTransposition),
+    FIELD(EDTPrefFI10Record, showActiveLayerOnly), FIELD(EDTPrefFI10Record, reserved10)};
+static_assert(CoversExactly(kViewOptionFields, sizeof(EDTPrefFI10Record)));
+
+constexpr std::array kClefFields = {
+    FIELD(EDTClefDef2012, middleCPos), FIELD(EDTClefDef2012, character),   FIELD(EDTClefDef2012, reserved6),
+    FIELD(EDTClefDef2012, reserved8),  FIELD(EDTClefDef2012, shapeID),     FIELD(EDTClefDef2012, fontID),
+    FIELD(EDTClefDef2012, fontSize),   FIELD(EDTClefDef2012, fontEffects), FIELD(EDTClefDef2012, flags),
+};
+static_assert(CoversExactly(kClefFields, sizeof(EDTClefDef2012)));
+
+// The two entries of a font preference record, each number, size and effects.
+constexpr std::array kFontEntryFields = {
+    FieldInfo{"font0", 0, 2, false, 1}, FieldInfo{"size0", 2, 2, true, 1}, FieldInfo{"effects0", 4, 2, false, 1},
+    FieldInfo{"font1", 6, 2, false, 1}, FieldInfo{"size1", 8, 2, true, 1}, FieldInfo{"effects1", 10, 2, false, 1},
+};
+static_assert(CoversExactly(kFontEntryFields, sizeof(EDTFontPrefEntries)));
+
+// A record whose layout nothing names: its 16-bit words.
+template <size_t Bytes> constexpr std::array kWordFields = {FieldInfo{"words", 0, 2, true, Bytes / 2}};
+
 #undef FIELD
 
 // The named fields of the structure a preference tag holds; empty for a tag without defaults.
@@ -233,7 +266,9 @@ std::span<const FieldInfo> FieldsOf(uint32_t tag) {
     case tag::TupletPrefs:
         return kTupletFields;
     case tag::GenericPref23:
+    case tag::GenericPref41:
     case tag::GenericPref56:
+    case tag::Pref83:
         return kGenericItemFields;
     case tag::Pref22:
         return kPref22Fields;
@@ -245,6 +280,26 @@ std::span<const FieldInfo> FieldsOf(uint32_t tag) {
         return kPageFormatFields;
     case tag::Font:
         return kFontFields;
+    case tag::FontPrefEntries:
+        return kFontEntryFields;
+    case tag::GeneralPrefs:
+        return kGeneralFields;
+    case tag::MiscPrefs:
+        return kViewOptionFields;
+    case tag::Clef:
+        return kClefFields;
+    case tag::TiePrefs:
+        return kWordFields<kTiePrefsBytes>;
+    case tag::TieContourPrefs:
+        return kWordFields<kTieContourPrefsBytes>;
+    case tag::TieOffset:
+        return kWordFields<kTieOffsetBytes>;
+    case tag::MultiMeasRestPrefs:
+        return kWordFields<kMultiMeasRestPrefsBytes>;
+    case tag::GridGuidePrefs:
+        return kWordFields<kGridGuidePrefsBytes>;
+    case tag::MusicSpacingPrefs:
+        return kWordFields<kMusicSpacingPrefsBytes>;
     default:
         return {};
     }

@@ -3,12 +3,19 @@
 #include "RecordCalls.h"
 
 #include "host/cells.h"
+#include "host/clefs.h"
+#include "host/dialogs.h"
+#include "host/parts.h"
 #include "host/prefs.h"
+#include "host/text.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 #include "testsupport/HostTest.h"
 
 #include <gmock/gmock.h>
+
+#include <set>
+#include <string>
 
 using namespace simhost_test;
 using nlohmann::json;
@@ -52,7 +59,21 @@ TEST_F(PreferenceRecords, ANewDocumentHoldsEveryPreferenceRecordTheFrameworkRead
         {tag::PartPrefs, Id(kPartPrefsNumber, 0), sizeof(EDTPartPrefs)},
         {tag::PageFormatPrefs, Id(0), sizeof(EDTPageFormatPrefs)},
         {tag::PageFormatPrefs, Id(1), sizeof(EDTPageFormatPrefs)},
+        {tag::GeneralPrefs, Id(0), sizeof(EDTGeneralPrefs2008)},
+        {tag::TiePrefs, Id(0), kTiePrefsBytes},
+        {tag::TieContourPrefs, Id(0), kTieContourPrefsBytes},
+        {tag::TieOffset, Id(0), kTieOffsetBytes},
+        {tag::MultiMeasRestPrefs, Id(0), kMultiMeasRestPrefsBytes},
+        {tag::GridGuidePrefs, Id(0), kGridGuidePrefsBytes},
+        {tag::MusicSpacingPrefs, Id(0), kMusicSpacingPrefsBytes},
+        {tag::Pref83, Id(0xFFFE, 0), sizeof(EDTGenericPrefItem)},
+        {tag::GenericPref41, Id(0xFFFE, 2), sizeof(EDTGenericPrefItem)},
+        {tag::MiscPrefs, Id(kViewOptionsNumber, 0), sizeof(EDTPrefFI10Record)},
     };
+    for (uint16_t clef = 0; clef < 4; ++clef)
+        cases.push_back({tag::Clef, Id(clef), sizeof(EDTClefDef2012)});
+    for (uint16_t pair = 0; pair <= kDefaultFontCount / 2; ++pair)
+        cases.push_back({tag::FontPrefEntries, Id(0xFFFE, pair), sizeof(EDTFontPrefEntries)});
     for (uint16_t layer = 0; layer < 4; ++layer)
         cases.push_back({tag::Layer, Id(layer), sizeof(EDTLayerPrefs)});
     for (uint16_t font = 1; font <= kDefaultFontCount; ++font)
@@ -66,6 +87,48 @@ TEST_F(PreferenceRecords, ANewDocumentHoldsEveryPreferenceRecordTheFrameworkRead
     EXPECT_EQ(RecordAs<EDTPartPrefs>(document, tag::PartPrefs, Id(kPartPrefsNumber, 0)).concertPitch, 1);
     EXPECT_EQ(+RecordAs<EDTPageFormatPrefs>(document, tag::PageFormatPrefs, Id(1)).pageWidth, 2448);
     EXPECT_EQ(simhost::fx::FX_GetMaxLayers(kHostInterfaceVersion), kStoredCellLayers);
+    const auto general = RecordAs<EDTGeneralPrefs2008>(document, tag::GeneralPrefs, Id(0));
+    EXPECT_EQ(general.measurementUnit, hostdlg::kUnitEVPU);
+    EXPECT_EQ(general.autoUpdateLayout, 1);
+    EXPECT_EQ(RecordAs<EDTClefDef2012>(document, tag::Clef, Id(0)).middleCPos, -10) << "treble";
+    EXPECT_EQ(RecordAs<EDTClefDef2012>(document, tag::Clef, Id(3)).middleCPos, 2) << "bass";
+    // Font preference 39 is the second entry of 'ot24' 19, and reads as 'pfdf' 39 does.
+    const auto fonts = RecordAs<EDTFontPrefEntries>(document, tag::FontPrefEntries, Id(0xFFFE, 19));
+    const auto font = RecordAs<EEnigmaFont>(document, tag::Font, Id(39));
+    EXPECT_EQ(fonts.entry[1].size, font.size);
+    EXPECT_EQ(fonts.entry[1].font, font.font);
+}
+
+TEST_F(PreferenceRecords, ANewDocumentsScoreFileListsNoRecordItWasGiven) {
+    const int16_t document = Host::Get().NewDocument("New");
+    const json saved = simhost::SaveScore(document);
+    EXPECT_EQ(saved["preferences"], json::array());
+    const std::set<std::string> given = {"gbcf", "pfTI", "pfTC", "pfTp", "pfMM", "pfgp",
+                                         "pfGG", "pfSP", "ot83", "ot41", "otFI", "ot24"};
+    for (const auto& record : saved["records"])
+        EXPECT_FALSE(given.contains(record["tag"].get<std::string>())) << record["tag"];
+}
+
+TEST_F(PreferenceRecords, OptionRecordsWithoutNamedFieldsAreWrittenAsWords) {
+    const int16_t document = Host::Get().NewDocument("Words");
+    Bytes spacing(kMusicSpacingPrefsBytes);
+    spacing[2] = 0x40; // the word at +2
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MusicSpacingPrefs, Id(0), spacing));
+    auto general = RecordAs<EDTGeneralPrefs2008>(document, tag::GeneralPrefs, Id(0));
+    general.measurementUnit = hostdlg::kUnitCentimeters;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::GeneralPrefs, Id(0), BytesOf(general)));
+
+    const json saved = simhost::SaveScore(document);
+    ASSERT_EQ(saved["preferences"].size(), 2u) << saved["preferences"];
+    EXPECT_EQ(saved["preferences"][0], json::parse(R"({"tag": "pfSP", "number": 0, "fields": {"words":
+                  [0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}})"));
+    EXPECT_EQ(saved["preferences"][1],
+              json::parse(R"({"tag": "pfgp", "number": 0, "fields": {"measurementUnit": 3}})"));
+    const auto loaded = simhost::LoadScore(saved);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(Host::Get().GetRecord(loaded.document, tag::MusicSpacingPrefs, Id(0)), spacing);
+    EXPECT_EQ(RecordAs<EDTGeneralPrefs2008>(loaded.document, tag::GeneralPrefs, Id(0)).measurementUnit,
+              hostdlg::kUnitCentimeters);
 }
 
 TEST_F(PreferenceRecords, AScoreFileWithoutPreferencesLoadsWithTheDefaults) {

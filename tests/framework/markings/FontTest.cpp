@@ -140,8 +140,10 @@ TEST_F(Fonts, SaveWritesThePreferencesEntryAndAnswersFailureWithoutError) {
     font.font = garamond;
     font.size = 14;
     font.effects = TaviFont::kItalic;
-    EXPECT_EQ(font.Save(), 0) << "no font preference record";
+    Host::Get().FailCall("FX_LoadEData", tag::FontPrefEntries);
+    EXPECT_EQ(font.Save(), 0) << "the font preference record does not load";
     EXPECT_EQ(Tavi::pException, nullptr);
+    Host::Get().ClearFaults();
 
     EDTFontPrefEntries entries{{{1, 12, 0}, {2, 9, 0}}};
     std::vector<uint8_t> bytes(sizeof entries);

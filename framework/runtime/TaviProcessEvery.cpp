@@ -17,6 +17,7 @@
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,8 @@ private:
     bool LoadSystem(twobyte measure);
     void WalkMeasure(twobyte measure);
     void WalkStaff(twobyte slot, twobyte measure);
+    // The staff is not in the current system's staff list.
+    bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
     void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
     void WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed);
@@ -88,6 +91,8 @@ private:
     twobyte lastCovered = 0;             // last measure of the latest multimeasure rest met
     twobyte searchFrom = 1;              // system the next system search starts at
     utwobyte system = 0;                 // the current measure's staff system
+    utwobyte leftOutSystem = 0;          // the system leftOut holds answers for (while not empty)
+    std::vector<signed char> leftOut;    // per slot of the region: 1 left out of it, 0 in it, -1 not asked
     bool frameLoaded = false;            // some frame of this document was loaded
     bool frameSaved = false;             // some frame of this document was saved
 };
@@ -166,8 +171,19 @@ void TaviDocumentWalker::WalkStaff(twobyte slot, twobyte measure) {
         return;
     }
     // Staves the page view does not show in this system hold no frames worth walking.
-    const bool hidden = plugin.m_wholeStaves && pageView && FX_InstToSlot(staff, system, kHostInterfaceVersion) == 0;
+    const bool hidden = plugin.m_wholeStaves && pageView && IsLeftOutOfSystem(slot, staff);
     WalkLayers(slot, staff, measure, hidden);
+}
+
+bool TaviDocumentWalker::IsLeftOutOfSystem(twobyte slot, twobyte staff) {
+    // A system's staves stay as they are during a walk: each slot is asked once per system.
+    if (leftOut.empty() || leftOutSystem != system) {
+        leftOutSystem = system;
+        leftOut.assign(size_t(std::max<twobyte>(staves, 0)), -1);
+    }
+    signed char& known = leftOut[size_t(slot - region.start.slot)];
+    if (known < 0) known = FX_InstToSlot(staff, twobyte(system), kHostInterfaceVersion) == 0;
+    return known != 0;
 }
 
 void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden) {

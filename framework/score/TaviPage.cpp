@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -340,6 +341,18 @@ void TaviPage::ScaleMargins(long double factor) {
     right = twobyte(Nearest(factor * right));
 }
 
+void TaviPage::ScaleSystems(long double factor) {
+    if (IsBlank()) return;
+    const twobyte last = twobyte(NextSystemNum() - 1);
+    for (twobyte number = firstSystem; number <= last; ++number) {
+        TaviStaffSystem system;
+        system.SetCmper1(utwobyte(number));
+        if (!system.Load()) return;
+        system.ScaleToPage(double(factor));
+        if (!system.Commit()) TaviSaveEDataFailed("TaviPage::ScaleSystems", tag::StaffSystem).Raise();
+    }
+}
+
 // ---- Page format preferences ----
 
 namespace {
@@ -418,4 +431,51 @@ void TaviPageFormatPrefs::UpdateFromPage(const TaviPage& page, twobyte facing, t
     set[2] = page.bottom;
     set[3] = page.right;
     if (thirdValue != 0) systemValues[2] = thirdValue;
+}
+
+// ---- Page format serialization ----
+
+namespace {
+constexpr twobyte kSystemValuesField = 1;
+constexpr twobyte kRecordField = 2;
+} // namespace
+
+TaviPageFormatPrefs::Record TaviPageFormatPrefs::PlainRecord() const {
+    Record plain{utwobyte(variant)};
+    static_cast<EDTPageFormatPrefs&>(plain) = *this;
+    return plain;
+}
+
+fourbyte TaviPageFormatPrefs::GetFieldSize(twobyte field, utwobyte) const {
+    if (field == kSystemValuesField) return fourbyte(sizeof systemValues);
+    if (field == kRecordField) return PlainRecord().GetSerializedSize();
+    return 0;
+}
+
+tbool TaviPageFormatPrefs::GetField(twobyte field, utwobyte, void* out, fourbyte size) const {
+    if (field == kSystemValuesField) {
+        if (size < fourbyte(sizeof systemValues)) return 0;
+        std::memcpy(out, systemValues, sizeof systemValues);
+        return 1;
+    }
+    if (field == kRecordField) return PlainRecord().GetSerialized(out, size, 0);
+    return 0;
+}
+
+tbool TaviPageFormatPrefs::PutField(twobyte field, utwobyte, const void* in, fourbyte size) {
+    if (field == kSystemValuesField) {
+        if (size != fourbyte(sizeof systemValues)) return 0;
+        std::memcpy(systemValues, in, sizeof systemValues);
+        return 1;
+    }
+    if (field != kRecordField) return 0;
+    Record plain{utwobyte(variant)};
+    if (!plain.PutSerialized(in, size)) return 0;
+    static_cast<EDTPageFormatPrefs&>(*this) = plain;
+    return 1;
+}
+
+tbool TaviPageFormatPrefs::PutFieldToCache(twobyte field, utwobyte version, const void* in, fourbyte size,
+                                           TaviEnigmaCache&) {
+    return PutField(field, version, in, size);
 }

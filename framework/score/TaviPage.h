@@ -127,6 +127,10 @@ public:
     void ConvertToHoldMarginPercentage();
     // The four margins times factor.
     void ScaleMargins(long double factor);
+    // Each system of the page, in order until one does not load, scaled to the page by factor
+    // (TaviStaffSystem::ScaleToPage) and committed; a failed commit leaves TaviSaveEDataFailed
+    // ("TaviPage::ScaleSystems", 'SOSS') and the walk goes on.
+    void ScaleSystems(long double factor);
 
     // The number of the current view's last staff system; 0 when it has none.
     static utwobyte LastSystemNum();
@@ -164,6 +168,15 @@ public:
     // record that does not load or commit.
     tbool Commit() override;
 
+    // Settings copies: field 1 the three system values (6 bytes), field 2 the page format record
+    // as the complete serialization of a plain record wrapper of the variant. Other fields are
+    // refused.
+    fourbyte GetFieldSize(twobyte field, utwobyte version) const override;
+    tbool GetField(twobyte field, utwobyte version, void* out, fourbyte size) const override;
+    tbool PutField(twobyte field, utwobyte version, const void* in, fourbyte size) override;
+    tbool PutFieldToCache(twobyte field, utwobyte version, const void* in, fourbyte size,
+                          TaviEnigmaCache& cache) override;
+
     // The page takes the size, percentage and the margins of its side (the first set unless
     // facing pages are on and the page number is even), and holds its margins.
     void UpdateToPage(TaviPage& page) const;
@@ -172,6 +185,10 @@ public:
     void UpdateFromPage(const TaviPage& page, twobyte facing, twobyte thirdValue);
 
 private:
+    using Record = TaviPrefTemplate<EDTPageFormatPrefs, tag::PageFormatPrefs>;
+    // A plain wrapper of the variant holding this record.
+    Record PlainRecord() const;
+
     // The margin set of a page: the second on even pages with facing pages.
     int16_t* MarginsFor(utwobyte page);
     const int16_t* MarginsFor(utwobyte page) const;

@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace score_records;
 using simhost::Host;
@@ -470,6 +471,28 @@ TEST_F(MultimeasureRestTest, TheAutomaticUpdateSettingIsWordFourOfRecord83) {
     const auto stored = Get<std::array<uint16_t, 6>>(document, tag::Pref83, Key(TaviEnigmaPref::kLongKeyMark, 0));
     EXPECT_EQ(stored[4], 1);
     EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, ThePrefsShapeTravelsToAnotherDocumentAsDependentField2) {
+    std::vector<uint8_t> shape(132, 0);
+    shape[0] = 9;
+    shape[131] = 4;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Shape, Key(5), shape));
+    TaviMultiMeasRestPrefs source;
+    source.shapeID = 5;
+    const utwobyte version = source.GetSerializationVersion();
+    const fourbyte size = source.GetSerializedDependentStruct(2, version, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> value(size_t(size), 0);
+    ASSERT_GT(source.GetSerializedDependentStruct(2, version, value.data(), size), 0);
+    EXPECT_EQ(source.GetSerializedDependentStruct(3, version, nullptr, 0), 0);
+
+    const int16_t other = NewScore("Other", 1, 1);
+    TaviMultiMeasRestPrefs target;
+    ASSERT_TRUE(target.PutSerializedDependentStruct(2, version, value.data(), size));
+    ASSERT_NE(target.shapeID, 0);
+    EXPECT_EQ(Host::Get().GetRecord(other, tag::Shape, Key(uint16_t(target.shapeID))), shape);
+    EXPECT_FALSE(target.PutSerializedDependentStruct(3, version, value.data(), size));
 }
 
 TEST_F(MultimeasureRestTest, PrefsCopiedFromAnotherDocumentKeepTheirShapeNumber) {

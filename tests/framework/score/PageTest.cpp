@@ -401,6 +401,27 @@ TEST_F(PageTest, SystemsAreScalableUnlessOneIsResizedWithFixedMargins) {
     EXPECT_TRUE(TaviPage(utwobyte(1)).AreSystemsScalable());
 }
 
+TEST_F(PageTest, ScaleSystemsScalesAndStoresEverySystemOfThePage) {
+    PutSystems(3, 50, -30);
+    PutPages({1, 3});
+    TaviPage(utwobyte(1)).ScaleSystems(0.5);
+    for (const uint16_t number : {uint16_t(1), uint16_t(2)}) {
+        SCOPED_TRACE(number);
+        const auto system = Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(number));
+        EXPECT_EQ(system.percent, 50);
+        EXPECT_EQ(system.left, 25);
+        EXPECT_EQ(system.right, -15);
+    }
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(3)).percent, 100); // on page 2
+    EXPECT_EQ(PendingCode(), 0);
+
+    Host::Get().FailCall("FX_SaveEData", tag::StaffSystem, 1);
+    TaviPage(utwobyte(1)).ScaleSystems(0.5);
+    EXPECT_EQ(PendingCode(), kTaviSaveEDataFailed);
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(1)).percent, 50); // refused
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(2)).percent, 25); // the walk went on
+}
+
 TEST_F(PageTest, CopyAttributesKeepsTheFirstSystem) {
     PutPages({1, 4});
     TaviPage source(utwobyte(1)), target(utwobyte(2));
@@ -443,6 +464,26 @@ TEST_F(PageTest, PageFormatCarriesTheSystemValuesOfItsVariant) {
 
     Host::Get().FailCall("FX_LoadEData", tag::DistancePrefs);
     EXPECT_FALSE(TaviPageFormatPrefs(TaviPageFormatPrefs::kScore).Load());
+}
+
+TEST_F(PageTest, APageFormatTravelsWithItsSystemValuesInASerialization) {
+    TaviPageFormatPrefs source(TaviPageFormatPrefs::kParts);
+    ASSERT_TRUE(source.Load());
+    source.pageWidth = 2100;
+    source.margins[2] = 44;
+    source.SetSystemValue(0, 7);
+    source.SetSystemValue(2, -9);
+    std::vector<uint8_t> blob(size_t(source.GetSerializedSize()));
+    ASSERT_TRUE(source.GetSerialized(blob.data(), fourbyte(blob.size()), 0));
+
+    TaviPageFormatPrefs target(TaviPageFormatPrefs::kParts);
+    ASSERT_TRUE(target.PutSerialized(blob.data(), fourbyte(blob.size())));
+    EXPECT_EQ(target.pageWidth, 2100);
+    EXPECT_EQ(target.margins[2], 44);
+    EXPECT_EQ(std::vector<twobyte>(target.SystemValues(), target.SystemValues() + 3),
+              (std::vector<twobyte>{7, source.SystemValues()[1], -9}));
+    EXPECT_EQ(target.GetFieldSize(3, target.GetSerializationVersion()), 0);
+    EXPECT_FALSE(target.PutField(1, target.GetSerializationVersion(), blob.data(), 4)); // not 6 bytes
 }
 
 TEST_F(PageTest, ANewBlankPageTakesTheMarginsOfItsSide) {

@@ -5,14 +5,16 @@
 //
 // Loads every bundle of the folder through the entry protocol as the host does, finishes
 // launching (so that bundles build their submenus), prints the plug-in menu, and can run a menu
-// command on a score file: the alerts the plug-ins showed are printed, and the changed score is
-// written when asked.
+// command on a score file: the alerts the plug-ins showed and what the command changed in the score
+// are printed, and the changed score is written when asked.
 #include "Answers.h"
+#include "Changes.h"
 #include "Progress.h"
 
 #include "platform/menu.h"
 #include "platform/text.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
 #include "simhost/PluginLoader.h"
 #include "simhost/ScoreFile.h"
 
@@ -103,7 +105,10 @@ int InvokeOnScore(const Options& options) {
         return 2;
     }
 
+    // An open document is laid out, as in the host; what the command changes is told against that.
+    simhost::UpdateLayout(loaded.document);
     const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+    const nlohmann::json before = simhost::SaveScore(loaded.document);
     std::optional<int16_t> result;
     {
         hostsim::ScopedAnswers scoped(*answers);
@@ -116,6 +121,7 @@ int InvokeOnScore(const Options& options) {
         return 1;
     }
     std::cout << "result: " << *result << "\n";
+    hostsim::PrintChanges(before, simhost::SaveScore(loaded.document), std::cout);
     if (!options.out.empty() && !simhost::SaveScoreFile(loaded.document, options.out)) {
         std::cerr << "hostsim: " << options.out << ": cannot be written\n";
         return 1;

@@ -19,7 +19,8 @@ namespace {
 
 // The host's redirection of a dependent: the low half of the record's tag in the staff record
 // (0 = not redirected) under the dependent's tag family.
-constexpr ufourbyte kOtherTagFamily = 0x6F740000; // 'ot'
+constexpr ufourbyte kOtherTagFamily = 0x6F740000;  // 'ot'
+constexpr ufourbyte kDetailTagFamily = 0x44150000; // 'D\x15'
 
 // Bytes 84-101 of the staff record: redirections the host fills on a read at a point.
 constexpr size_t kRedirectionsOffset = 84;
@@ -96,6 +97,7 @@ tbool TaviStaff::OnLoadSuccessful() {
         namePos->Init(0);
         namePos->Load();
     }
+    GetTabInstrument();
     drumStaff.Init(0);
     LoadDrumStaff();
     return 1;
@@ -109,19 +111,24 @@ void TaviStaff::UpdateTags() {
                     abbrvNamePosCmper ? abbrvNamePosCmper : staff);
     SetDependentKey(drumStaff, drumStaffTag ? kOtherTagFamily | drumStaffTag : tag::DrumStaff,
                     drumStaffCmper ? drumStaffCmper : staff);
+    for (twobyte value = 0; value < 4; ++value)
+        SetDependentKey(ShapeNote(value), shapeNoteTag ? kDetailTagFamily | shapeNoteTag : tag::ShapeNotes,
+                        shapeNoteCmper ? shapeNoteCmper : staff);
 }
 
 tbool TaviStaff::Commit() {
     if (!modifiable) return TaviAppError("TaviStaff::Commit", "Cannot modify a virtual staff.").Raise();
-    if (!SaveNames() || !TaviEnigmaData::Commit()) return 0;
+    if (!SaveNames() || !SaveTabInstrument() || !TaviEnigmaData::Commit()) return 0;
     UpdateTags();
-    return fullNamePos.Commit() && abbrvNamePos.Commit();
+    return fullNamePos.Commit() && abbrvNamePos.Commit() && SaveNoteShapes();
 }
 
 tbool TaviStaff::Delete() {
     if (!DeleteNames()) return 0;
     for (TaviNamePos* namePos : {&fullNamePos, &abbrvNamePos})
         if (namePos->IsLoaded() && !namePos->Delete()) return 0;
+    if (tabInstrument.IsLoaded() && !tabInstrument.Delete()) return 0;
+    if (!DeleteNoteShapes()) return 0;
     return TaviEnigmaData::Delete();
 }
 
@@ -130,6 +137,7 @@ void TaviStaff::Init(twobyte) {
     fullName.Init(0);
     abbrvName.Init(0);
     namesLoaded = 0;
+    shapesLoaded = 0;
     fullNameMissing = abbrvNameMissing = 0;
 }
 

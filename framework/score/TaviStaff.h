@@ -13,6 +13,7 @@
 #include "host/tags.h"
 #include "markings/TaviText.h"
 #include "records/TaviOther.h"
+#include "score/TaviFretInstrument.h"
 
 // A staff's name position (full or abbreviated; a staff style's under its own tags). The owner
 // sets the tag.
@@ -94,11 +95,31 @@ public:
     tbool DeleteNames();
     tbool GetNamePosInfo(TaviNamePos& position) { return position.Load(); }
     tbool SaveOneNamePos(TaviNamePos& position) { return position.Commit(); }
+    // A tab staff's instrument (tab flag and instrument id set): loaded; else 1.
+    tbool GetTabInstrument();
+    // A tab staff's instrument committed and its id taken (the tab flag cleared when it is then
+    // not loaded); any other staff's instrument id becomes 0. 0 when the commit fails.
+    tbool SaveTabInstrument();
+    // The four shape-note records, read once (only for a staff with custom shape notes: true when
+    // all four loaded) / written back when they were read (with the flag clear they are deleted;
+    // when none is stored afterwards the flag is cleared and the staff saved) / deleted.
+    tbool LoadNoteShapes();
+    tbool SaveNoteShapes();
+    tbool DeleteNoteShapes();
     // A percussion staff's drum staff: loaded / committed (clearing the percussion flag when it is
     // then not loaded) / deleted. 1 otherwise.
     tbool LoadDrumStaff();
     tbool SaveDrumStaff();
     tbool DeleteDrumStaff();
+
+    // ---- Field-wise serialization (TaviStaffSerialization.cpp) ----
+    // Fields: 1 the record, 2 / 3 the full / abbreviated name text, 4 / 5 their positions, 6 the
+    // tab instrument, 7-10 the shape notes, 11 the drum staff, 12 the font by name. A dependent
+    // that the staff does not have is one zero byte.
+
+    fourbyte GetFieldSize(twobyte field, utwobyte version) const override;
+    tbool GetField(twobyte field, utwobyte version, void* out, fourbyte size) const override;
+    tbool PutField(twobyte field, utwobyte version, const void* in, fourbyte size) override;
 
     // ---- Questions ----
 
@@ -156,22 +177,31 @@ public:
     TaviNamePos& FullNamePos() { return fullNamePos; }
     TaviNamePos& AbbreviatedNamePos() { return abbrvNamePos; }
     TaviDrumStaff& DrumStaff() { return drumStaff; }
+    TaviFretInstrument& TabInstrument() { return tabInstrument; }
+    // The shape-note record of notated value 0 (double whole) to 3 (quarter).
+    TaviEnigmaData& ShapeNote(twobyte value);
 
 private:
     bool HasLines() const;
     // Reads one name text of the record's id; missing: the id did not load.
     static tbool LoadOneName(TaviText& name, utwobyte id, tbool& missing);
 
-    twobyte measure = 0;                      // measure of a virtual staff; 0 for a plain staff
-    fourbyte position = 0;                    // EDU position of a virtual staff
-    tbool modifiable = 1;                     // 1 plain staff, 0 virtual staff (Commit refuses)
-    tbool createThroughRaw = 0;               // Create writes the raw staff record ('O\x06IS') instead
-    tbool namesLoaded = 0;                    // LoadNames ran (it runs once)
-    TaviText fullName{tag::BlockText, 0, 0};  // text block of the full name (fullNameID)
-    TaviText abbrvName{tag::BlockText, 0, 0}; // text block of the abbreviated name (abbrvNameID)
-    tbool fullNameMissing = 0;                // fullNameID names a text that did not load: SaveNames keeps it
-    tbool abbrvNameMissing = 0;               // the same for abbrvNameID
-    TaviNamePos fullNamePos;                  // 'otNS' (or the style's), cmper = staff
-    TaviNamePos abbrvNamePos;                 // 'otns' (or the style's), cmper = staff
-    TaviDrumStaff drumStaff;                  // 'otDS' (or the style's), cmper = staff
+    twobyte measure = 0;                          // measure of a virtual staff; 0 for a plain staff
+    fourbyte position = 0;                        // EDU position of a virtual staff
+    tbool modifiable = 1;                         // 1 plain staff, 0 virtual staff (Commit refuses)
+    tbool createThroughRaw = 0;                   // Create writes the raw staff record ('O\x06IS') instead
+    tbool namesLoaded = 0;                        // LoadNames ran (it runs once)
+    TaviText fullName{tag::BlockText, 0, 0};      // text block of the full name (fullNameID)
+    TaviText abbrvName{tag::BlockText, 0, 0};     // text block of the abbreviated name (abbrvNameID)
+    tbool fullNameMissing = 0;                    // fullNameID names a text that did not load: SaveNames keeps it
+    tbool abbrvNameMissing = 0;                   // the same for abbrvNameID
+    TaviNamePos fullNamePos;                      // 'otNS' (or the style's), cmper = staff
+    TaviNamePos abbrvNamePos;                     // 'otns' (or the style's), cmper = staff
+    TaviDrumStaff drumStaff;                      // 'otDS' (or the style's), cmper = staff
+    TaviFretInstrument tabInstrument{kNewRecord}; // 'O\x15fI', cmper = fretInstID once loaded
+    tbool shapesLoaded = 0;                       // LoadNoteShapes ran (it runs once)
+    TaviShapeNoteDoubleWhole doubleWholeShape{0}; // 'D\x15HI' (or the style's), cmper1 = staff
+    TaviShapeNoteWhole wholeShape{0};
+    TaviShapeNoteHalf halfShape{0};
+    TaviShapeNoteQuarter quarterShape{0};
 };

@@ -286,13 +286,13 @@ TEST_F(StaffTest, APercussionStaffWithoutDrumStaffLosesItsFlag) {
 TEST_F(StaffTest, CreatingThroughTheRawRecordWritesItsFirstBytes) {
     TaviStaff staff(7, 1);
     staff.lines = 5;
-    staff.staffFlags = kStaffTab;
+    staff.staffFlags = kStaffPercussion;         // a flag the commit keeps (a tab flag needs its instrument)
     staff.partDisplayFlags = kStaffPartHideTime; // past the raw record's bytes
     ASSERT_TRUE(staff.Commit());
     ASSERT_TRUE(Has(document, tag::Staff, Key(7)));
     const EDTStaffSpec2014 stored = GetStaff(document, 7);
     EXPECT_EQ(stored.lines, 5);
-    EXPECT_EQ(stored.staffFlags, kStaffTab);
+    EXPECT_EQ(stored.staffFlags, kStaffPercussion);
     EXPECT_EQ(stored.partDisplayFlags, 0);
     EXPECT_TRUE(staff.IsLoaded());
     EXPECT_EQ(staff.partDisplayFlags, 0) << "read back from the host";

@@ -47,9 +47,10 @@ tbool TaviRegion::ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart) co
         changed = 1;
     }
 
-    // Rests starting inside the region.
+    // Rests starting inside the region. Record numbers come from the document: a number read as
+    // negative (at or above 0x8000) ends the walk as one past the region does.
     TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(first));
-    for (bool found = LoadRestFrom(rest, first); found && rest.FirstMeas() <= last;
+    for (bool found = LoadRestFrom(rest, first); found && rest.FirstMeas() >= first && rest.FirstMeas() <= last;
          found = LoadRestFrom(rest, twobyte(rest.FirstMeas() + 1))) {
         const twobyte restFirst = rest.FirstMeas();
         if (rest.LastMeas() < first || (keepRestAtStart && restFirst == first)) continue;

@@ -11,6 +11,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
+#include "score/TaviMeasAttributes.h"
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviRegion.h"
@@ -222,6 +223,16 @@ TEST_F(MultimeasureRestTest, ClearYarrowenCutsSplitsMovesAndDeletesRests) {
     }
 }
 
+TEST_F(MultimeasureRestTest, ClearYarrowenEndsAtRestsNumberedAbove32767) {
+    PutRest(6, 7);
+    for (const uint16_t stray : {uint16_t(0x9000), uint16_t(0xFFFF)})
+        Put(document, tag::MultimeasureRest, Key(stray), EDTMultimeasureRest{});
+    EXPECT_TRUE(Measures(5, 8).ClearYarrowen(1));
+    EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(6)));
+    EXPECT_TRUE(Has(document, tag::MultimeasureRest, Key(0x9000)));
+    EXPECT_TRUE(Has(document, tag::MultimeasureRest, Key(0xFFFF)));
+}
+
 TEST_F(MultimeasureRestTest, ARegionContainsARestWhenAllItsMeasuresLieInside) {
     PutRest(5, 8);
     TaviMultimeasureRest rest(nullptr, nullptr, 5);
@@ -256,6 +267,28 @@ TEST_F(MultimeasureRestTest, CopyAttributesTakesTheRecordButKeepsTheEndMark) {
 
     TaviMeas notARest(1, 1);
     EXPECT_FALSE(target.CopyAttributes(notARest));
+    EXPECT_EQ(PendingCode(), kTaviAppError);
+    EXPECT_EQ(PendingText(), "Invalid source input.");
+}
+
+TEST_F(MultimeasureRestTest, TheTargetOfACopyIsTheSourceSpanMovedToTheTargetsIterator) {
+    PutRest(3, 5);
+    TaviRegion source = Measures(3, 6), target = Measures(9, 14);
+    ASSERT_TRUE(source.MoveFirstMeas(0));
+    ASSERT_TRUE(target.MoveFirstMeas(0));
+    TaviMultimeasureRest from(&source, nullptr, 3), onto(&target, nullptr, 9);
+    ASSERT_TRUE(from.Load());
+    TaviRegion out;
+    ASSERT_TRUE(onto.GetTargetRegion(from, 0, out));
+    EXPECT_EQ(out.start.meas, 9);
+    EXPECT_EQ(out.start.pos, 0);
+    EXPECT_EQ(out.end.meas, 11); // three measures, as the source covers
+
+    TaviMultimeasureRest unbound(nullptr, nullptr, 9);
+    EXPECT_FALSE(unbound.GetTargetRegion(from, 0, out));
+    EXPECT_EQ(PendingCode(), 0);
+    const TaviMeasWidth notARest(3, &source, nullptr);
+    EXPECT_FALSE(onto.GetTargetRegion(notARest, 0, out));
     EXPECT_EQ(PendingCode(), kTaviAppError);
     EXPECT_EQ(PendingText(), "Invalid source input.");
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "entries/TaviTGFPtr.h"
+#include "entries/TaviTransposer.h"
 #include "host/frames.h"
 #include "host/types.h"
 
@@ -106,6 +107,13 @@ public:
     tbool FreezeStemDir(twobyte direction);
     // Removes the entry from its frame; the handle becomes null.
     tbool Delete();
+    // Transposes the chosen notes (all; or with noteFromTop >= 1 the nth from the top, or every
+    // note but that one with allButThat) under key; with addNote each keeps a copy at the old pitch
+    // (while fewer than 12 notes). A note that cannot be spelled keeps its pitch. Answers the OR of
+    // the transposers' answers (TaviTransposer::kRespelled, kUnspellable); the frame is to be saved.
+    twobyte Transpose(TRANSPOSE_TYPE type, twobyte interval, twobyte alteration, twobyte key, twobyte keepSpelling,
+                      twobyte octaves, twobyte extraAlteration, twobyte addNote, twobyte noteFromTop,
+                      twobyte allButThat);
 
     // ---- Notes and voices ----
     twobyte NoteSlot(twobyte noteID) const;
@@ -118,6 +126,10 @@ public:
     // Whether the cell holds several layers and another layer shown on the staff (and not left
     // out of this question by its layer preferences) has an entry that is not hidden.
     tbool AreOtherLayersVisible() const;
+    // Whether the entry has tie or dot alterations ('E\x03Ts', 'E\x03Te', 'eddo').
+    tbool HasSpecialAlts() const;
+    // Whether the entry has accidental or notehead modifications or note alterations.
+    tbool HasNoteDetails() const;
 
 private:
     // The entry record at slot of this frame, null outside it.

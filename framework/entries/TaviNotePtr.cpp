@@ -50,11 +50,6 @@ void TaviNotePtr::SetFlags(ufourbyte flags) {
     if (EXNOTE* note = NoteRecord()) note->flags = flags;
 }
 
-twobyte TaviNotePtr::Inst() const {
-    const EXTGF2005a* frame = entry.GetTGFPtr().GetTGF();
-    return frame ? twobyte(frame->staff) : twobyte(0);
-}
-
 TaviStaff TaviNotePtr::Staff() const {
     return entry.GetTGFPtr().Staff(Inst(), entry.GetGlobalEllDur());
 }

@@ -34,8 +34,7 @@ public:
     void SetFlags(ufourbyte flags);
 
     // ---- Placement ----
-    // The staff that shows the note: the frame's staff (cross-staff targets are read by the
-    // cross-staff detail, which this family does not hold).
+    // The staff that shows the note: the frame's staff, or a cross-staff note's target staff.
     twobyte Inst() const;
     TaviStaff Staff() const;
     // The note's staff position (steps from the top line), whether it lies within the staff's
@@ -63,6 +62,9 @@ public:
     twobyte TCDNormalConcert(twobyte* alteration) const;
     // The value as written on the staff: the concert value moved by the staff's transposition.
     twobyte TCDNormal(twobyte* alteration) const;
+    // The alteration the note shows: the stored one, or on a key-less or simply transposed staff
+    // the one its pitch takes under the key that staff is written in.
+    twobyte EffectiveAlteration() const;
 
     // ---- Ties ----
     TaviNotePtr TiedToNote(twobyte searchOn) const;
@@ -72,6 +74,17 @@ public:
     // ---- Flags and equality ----
     tbool HasFlag(ufourbyte value, ufourbyte mask) const;
     tbool IsEqual(const TaviNotePtr& other, twobyte mode) const;
+
+    // ---- Note-level records (keyed by the note's ID in their first word) ----
+
+    // Loads the entry's first record of tag that belongs to this note (size >= 2 bytes).
+    tbool LoadNoteData(ufourbyte tag, void* buffer, fourbyte size) const;
+    // LoadNoteData, else creates a zeroed record for the note.
+    tbool LoadCreateNoteData(ufourbyte tag, void* buffer, fourbyte size) const;
+    // The character of the note's notehead modification; 0 without one.
+    ufourbyte GetNotehead() const;
+    // Gives the note a notehead modification with that character (the frame is saved by the caller).
+    tbool SetNoteheadTo(ufourbyte character);
 
 private:
     EXNOTE* NoteRecord() const;

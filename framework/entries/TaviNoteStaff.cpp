@@ -7,6 +7,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviClef.h"
 #include "score/TaviKeySignature.h"
+#include "score/TaviMeas.h"
 #include "score/TaviStaff.h"
 
 namespace {
@@ -37,6 +38,13 @@ twobyte StoredRestPosition(const TaviStaff& staff, twobyte duration) {
     return int8_t(highByte ? value >> 8 : value & 0xFF);
 }
 
+// The key C major moves to by a signed number of diatonic steps.
+utwobyte KeyOfInterval(int interval) {
+    const utwobyte key = TaviKeySignature(0).KeyOfTCD(twobyte(interval < 0 ? -interval : interval));
+    if (interval >= 0) return key;
+    return utwobyte((key & 0xFF00) | uint8_t(-int8_t(key & 0xFF)));
+}
+
 bool ErrorPending() {
     return Tavi::pException && Tavi::pException->GetCode() != 0;
 }
@@ -54,7 +62,7 @@ twobyte TaviNotePtr::TCDNormal(twobyte* alteration) const {
     if (word & kTransposeSimple) {
         const int interval = SimpleInterval(word);
         if (alteration) {
-            GetTCDNormal(TaviKeySignature(0).KeyOfTCD(twobyte(interval)), alteration);
+            GetTCDNormal(KeyOfInterval(interval), alteration);
             *alteration = twobyte(*alteration + SimpleAlteration(word));
         }
         return twobyte(concert + interval);
@@ -108,4 +116,28 @@ tbool TaviNotePtr::HasLedgerLine(const TaviStaff& staff) const {
 
 tbool TaviNotePtr::HasLedgerLine() const {
     return HasLedgerLine(Staff());
+}
+
+twobyte TaviNotePtr::EffectiveAlteration() const {
+    if (!IsValid()) return 0;
+    const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();
+    TaviDocSwitch current(entry.GetTGFPtr().GetDoc());
+    const TaviStaff staff = Staff();
+    twobyte first = 0, second = 0;
+    TaviMeas(utwobyte(frame.measure), 1).GetKeylessAttributes(Inst(), first, second);
+    const bool keyless = (staff.keyless & 1) || first != 0;
+    const bool simple = (staff.transposition & kTransposeSimple) != 0;
+    const bool concert = staff.IsDisplayConcertPitch();
+    const EXNOTE note = GetNote();
+    twobyte alteration = note.alteration;
+    const auto keyOfMeasure = [&](tbool transposed) {
+        return FX_GetKeySig(frame.measure, Inst(), transposed, 0, kHostInterfaceVersion);
+    };
+    if (simple && !concert) {
+        GetTCDNormal(KeyOfInterval(SimpleInterval(staff.transposition)), &alteration);
+        return twobyte(alteration + SimpleAlteration(staff.transposition));
+    }
+    if (!keyless) return note.alteration;
+    GetTCDNormal(keyOfMeasure(concert ? 0 : 1), &alteration);
+    return alteration;
 }

@@ -1,0 +1,182 @@
+// Note details: records of one note found by its ID, the entry's and the note's flags kept in step,
+// empty records, cross-staff notes (also mapped into another document), noteheads, and copies
+// note by note (all notes alike, by pitch).
+#include "EntryFixture.h"
+
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviNoteDetail.h"
+#include "entries/TaviNotePtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "host/entry_details.h"
+#include "host/tags.h"
+
+namespace {
+
+class NoteDetails : public EntryTest {
+protected:
+    // A document whose staves are listed with the given ids, one measure of 4/4.
+    static int16_t OpenWithStaves(std::initializer_list<int> ids) {
+        nlohmann::json staves = nlohmann::json::array();
+        for (const int id : ids)
+            staves.push_back({{"id", id}});
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Notes"}, {"staves", staves}, {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        return loaded.document;
+    }
+    // Commits a notehead modification with character on note slot of entry.
+    static void PutNotehead(const TaviEntryPtr& entry, twobyte slot, ufourbyte character) {
+        TaviNotePtr note(slot, entry);
+        TaviNoteheadMods mods(entry);
+        mods.SetNoteheadCharTo(character);
+        ASSERT_TRUE(mods.CommitForNote(note));
+    }
+};
+
+TEST_F(NoteDetails, RecordsBelongToTheirNotesAndTheEntryFlagFollowsTheGroup) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0, 2, 4})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr chord = frame.Entry(0);
+    PutNotehead(chord, 2, 0xE0A9);
+    TaviNotePtr middle(1, chord);
+    TaviAccidentalMods accidental(chord);
+    accidental.percent = 75;
+    ASSERT_TRUE(accidental.CommitForNote(middle));
+    EXPECT_TRUE(chord.HasFlag(kEntryNoteDetails, 0, 0));
+
+    EXPECT_EQ(TaviNotePtr(2, chord).GetNotehead(), 0xE0A9u);
+    EXPECT_EQ(TaviNotePtr(0, chord).GetNotehead(), 0u);
+    TaviAccidentalMods reread(chord);
+    EXPECT_FALSE(reread.LoadForNote(TaviNotePtr(2, chord), 0));
+    ASSERT_TRUE(reread.LoadForNote(middle, 0));
+    EXPECT_EQ(reread.percent, 75);
+    EXPECT_EQ(reread.NoteID(), middle.GetNoteID());
+
+    // The notehead still marks the entry after the accidental goes; the last record takes the flag.
+    ASSERT_TRUE(reread.DeleteForNote(middle));
+    EXPECT_TRUE(chord.HasFlag(kEntryNoteDetails, 0, 0));
+    TaviNoteheadMods notehead(chord);
+    TaviNotePtr top(2, chord);
+    ASSERT_TRUE(notehead.LoadForNote(top, 0));
+    ASSERT_TRUE(notehead.DeleteForNote(top));
+    EXPECT_FALSE(chord.HasFlag(kEntryNoteDetails, 0, 0));
+}
+
+TEST_F(NoteDetails, EmptyModificationsAreNeitherWrittenNorKept) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr entry = frame.Entry(0);
+    TaviNotePtr note(0, entry);
+    TaviAccidentalMods fresh(entry);
+    EXPECT_TRUE(fresh.IsEmpty()) << "a size of 100 alone is the default";
+    ASSERT_TRUE(fresh.CommitForNote(note));
+    EXPECT_FALSE(entry.HasNoteDetails());
+
+    TaviAccidentalMods stored(entry);
+    stored.percent = 80;
+    ASSERT_TRUE(stored.CommitForNote(note));
+    ASSERT_TRUE(stored.LoadForNote(note, 0));
+    stored.percent = 100;
+    ASSERT_TRUE(stored.CommitForNote(note));
+    EXPECT_FALSE(entry.HasNoteDetails()) << "emptied, the record is deleted";
+    EXPECT_FALSE(entry.HasFlag(kEntryNoteDetails, 0, 0));
+}
+
+TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0, 4})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr entry = frame.Entry(0);
+    TaviNotePtr top(1, entry);
+    TaviCrossStaff cross(entry);
+    cross.targetStaff = 2;
+    ASSERT_TRUE(cross.CommitForNote(top));
+    EXPECT_TRUE(top.HasFlag(kNoteCrossStaff, 0));
+    EXPECT_TRUE(entry.HasFlag(kEntryCrossStaff, 0, 0));
+    EXPECT_EQ(top.Inst(), 2);
+    EXPECT_EQ(TaviNotePtr(0, entry).Inst(), 1);
+
+    ASSERT_TRUE(cross.LoadForNote(top, 0));
+    ASSERT_TRUE(cross.DeleteForNote(top));
+    EXPECT_FALSE(top.HasFlag(kNoteCrossStaff, 0));
+    EXPECT_FALSE(entry.HasFlag(kEntryCrossStaff, 0, 0));
+    EXPECT_EQ(top.Inst(), 1);
+}
+
+TEST_F(NoteDetails, CrossStaffTargetKeepsItsSlotDistanceInAnotherDocument) {
+    const int16_t source = OpenWithStaves({1, 2, 3});
+    Put(source, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviCrossStaff from(sourceFrame.Entry(0));
+    from.targetStaff = 3; // two slots below
+
+    const int16_t target = OpenWithStaves({1, 2, 3, 4}); // current
+    Put(target, 2, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr targetFrame(2, 1, 0, target);
+    ASSERT_NE(targetFrame.GetTGF(), nullptr);
+    TaviCrossStaff to(targetFrame.Entry(0));
+    to.SetNoteID(4);
+    ASSERT_TRUE(to.CopyAttributes(from, 0));
+    EXPECT_EQ(to.targetStaff, 4);
+    EXPECT_EQ(to.NoteID(), 4) << "the record keeps its own note";
+}
+
+TEST_F(NoteDetails, CopiesTakeNoteZeroWhenAllNotesAgreeAndMatchByPitchOtherwise) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0, 2}), Note(1024, {0, 2}), Note(1024, {2, 5})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr alike = frame.Entry(0), differ = frame.Entry(1), target = frame.Entry(2);
+    PutNotehead(alike, 0, 0xE0A9);
+    PutNotehead(alike, 1, 0xE0A9);
+    PutNotehead(differ, 0, 0xE0A4);
+    PutNotehead(differ, 1, 0xE0A9);
+    EXPECT_TRUE(TaviNoteheadMods(alike).AreAllTheSame());
+    EXPECT_FALSE(TaviNoteheadMods(differ).AreAllTheSame());
+
+    struct Case {
+        const char* sentence;
+        TaviEntryPtr source;
+        twobyte byPitch;
+        ufourbyte low, high; // noteheads of the target's notes afterwards
+    };
+    const Case cases[] = {
+        {"all notes alike: every target note copies note 0", alike, 0, 0xE0A9, 0xE0A9},
+        {"by slot: each target note copies the note at its slot", differ, 0, 0xE0A4, 0xE0A9},
+        {"by pitch: only E finds its source, the A gets nothing", differ, 1, 0xE0A9, 0},
+    };
+    for (const Case& c : cases) {
+        TaviEntryPtr copyTarget = target;
+        for (twobyte slot = 0; slot < 2; ++slot) {
+            TaviNoteheadMods clear(copyTarget);
+            TaviNotePtr note(slot, copyTarget);
+            if (clear.LoadForNote(note, 0)) {
+                ASSERT_TRUE(clear.DeleteForNote(note));
+            }
+        }
+        TaviNoteheadMods source(c.source), onTarget(copyTarget);
+        twobyte created = 0;
+        ASSERT_TRUE(onTarget.CopyNoteDetail(source, copyTarget, 1, c.byPitch, 0, &created)) << c.sentence;
+        EXPECT_EQ(created, 1) << c.sentence;
+        EXPECT_EQ(TaviNotePtr(0, copyTarget).GetNotehead(), c.low) << c.sentence;
+        EXPECT_EQ(TaviNotePtr(1, copyTarget).GetNotehead(), c.high) << c.sentence;
+    }
+}
+
+TEST_F(NoteDetails, NoteDataIsCreatedOnceForItsNote) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0, 3})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr low(0, frame.Entry(0)), high(1, frame.Entry(0));
+    EDTPercNoteCode code{};
+    EXPECT_FALSE(high.LoadNoteData(tag::PercNoteCode, &code, sizeof code));
+    ASSERT_TRUE(high.LoadCreateNoteData(tag::PercNoteCode, &code, sizeof code));
+    EXPECT_EQ(code.noteID, high.GetNoteID());
+    ASSERT_TRUE(high.LoadCreateNoteData(tag::PercNoteCode, &code, sizeof code));
+    EXPECT_FALSE(low.LoadNoteData(tag::PercNoteCode, &code, sizeof code));
+    EXPECT_FALSE(frame.Entry(0).LoadEntryDetail(tag::PercNoteCode, 1, nullptr, sizeof code, kHostInterfaceVersion))
+        << "one record, not two";
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// Walks every entry of a generated score (32 staves x 400 measures, 2 layers of 8 entries each)
+// twice: through the framework's region walker (Tavi::ProcessEvery, entry by entry) and straight
+// through the simulated host's frame calls (load, read each entry, free). Both walks must read
+// the same entries and leave no frame loaded; the run ends with their ratio (target: the walker
+// within 1.5 times the direct walk).
+#include "host/functions.h"
+#include "host/identifiers.h"
+#include "platform/bundle.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviUtil.h"
+#include "simhost/Frames.h"
+#include "simhost/Host.h"
+#include "simhost/HostFunctions.h"
+#include "simhost/ScoreFile.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kStaves = 32;
+constexpr int16_t kMeasures = 400;
+constexpr int16_t kLayers = 2;
+constexpr int kEntriesPerFrame = 8;
+constexpr int64_t kEntries = int64_t(kStaves) * kMeasures * kLayers * kEntriesPerFrame;
+
+// What a walk read: entries and the sum of their durations.
+struct Tally {
+    int64_t entries = 0;
+    int64_t duration = 0;
+};
+
+// The generated score, made once per process and current.
+int16_t Score() {
+    static const int16_t document = [] {
+        simhost::Host::Get();
+        gFinaleBundle = platform::BundleWithIdentifier(HOST_BUNDLE_IDENTIFIER);
+        nlohmann::json staves = nlohmann::json::array(), measures = nlohmann::json::array();
+        for (int i = 1; i <= kStaves; ++i)
+            staves.push_back({{"id", i}});
+        for (int i = 1; i <= kMeasures; ++i)
+            measures.push_back({{"time", "4/4"}});
+        const auto loaded = simhost::LoadScore({{"title", "Bench"}, {"staves", staves}, {"measures", measures}});
+        std::vector<EXENTRY> eighths(kEntriesPerFrame);
+        for (EXENTRY& entry : eighths)
+            entry.duration = 512;
+        for (int16_t staff = 1; staff <= kStaves; ++staff)
+            for (int16_t measure = 1; measure <= kMeasures; ++measure)
+                for (int16_t layer = 0; layer < kLayers; ++layer)
+                    simhost::PutEntries(loaded.document, staff, measure, layer, eighths);
+        return loaded.document;
+    }();
+    return document;
+}
+
+// A plug-in whose entry hook only reads the entry.
+class Reader : public Tavi {
+public:
+    Reader() : Tavi(nullptr, 21000, 1) {
+        EREGION whole{};
+        TaviUtil::ZEPH_GetDocRegion(whole);
+        GetWorkRegion(nullptr, &whole);
+    }
+    twobyte ConfigDataSize() override { return 0; }
+    void* ConfigData() override { return nullptr; }
+    const eUniChar16* PlugInName() override { return reinterpret_cast<const eUniChar16*>(u"Reader"); }
+    twobyte ProcessEntry(EXTGF2005a*, EXENTRY* entry, twobyte*, twobyte*, utwobyte) override {
+        ++tally.entries;
+        tally.duration += entry->duration;
+        return 1;
+    }
+    Tally tally;
+};
+
+Tally WalkThroughFramework() {
+    Reader reader;
+    reader.ProcessEvery(Tavi::PROCESS_EVERY_ENTRY, 1, 1, 1, 0, 0, 0);
+    return reader.tally;
+}
+
+Tally WalkDirect() {
+    Tally tally;
+    for (int16_t slot = 1; slot <= kStaves; ++slot)
+        for (int16_t measure = 1; measure <= kMeasures; ++measure)
+            for (int16_t layer = 0; layer < kLayers; ++layer) {
+                EXTGF2005a* frame = simhost::fx::FX_LoadTGF(0, slot, measure, layer, 1, kHostInterfaceVersion);
+                if (!frame) continue;
+                for (int16_t i = 0; i < frame->count; ++i) {
+                    ++tally.entries;
+                    tally.duration += frame->entries[i].duration;
+                }
+                simhost::fx::FX_FreeTGF(frame, kHostInterfaceVersion);
+            }
+    return tally;
+}
+
+template <Tally (*Walk)()> void BM_Walk(benchmark::State& state) {
+    Score();
+    Tally tally;
+    for (auto _ : state) {
+        tally = Walk();
+        state.PauseTiming();
+        simhost::Host::Get().ClearCallLog(); // the host logs every call; keep memory flat
+        state.ResumeTiming();
+    }
+    if (tally.entries != kEntries || tally.duration != kEntries * 512)
+        state.SkipWithError("the walk did not read every entry of the score");
+    if (LoadedTGFCounter != 0 || simhost::LiveFrames() != 0) state.SkipWithError("a frame was left loaded");
+    state.counters["entries"] = double(tally.entries);
+    state.counters["entries/s"] =
+        benchmark::Counter(double(tally.entries), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Walk<WalkThroughFramework>)->Name("WalkThroughFramework")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk<WalkDirect>)->Name("WalkDirectThroughHost")->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto framework = reporter.times.find("WalkThroughFramework");
+    const auto direct = reporter.times.find("WalkDirectThroughHost");
+    if (framework == reporter.times.end() || direct == reporter.times.end() || direct->second <= 0) return 0;
+    std::printf("ratio framework / direct: %.2f (target at most 1.50)\n", framework->second / direct->second);
+    return 0;
+}

@@ -34,6 +34,7 @@
 class TaviGfhold;
 class TaviVarStringUtf16;
 class TaviMultimeasureRest;
+class TaviStaffSystem;
 
 class TaviRegion : public EREGION, public TaviDoc {
 public:
@@ -48,6 +49,10 @@ public:
     // A point region at an entry, in the entry's document: the entry's staff's slot in list (both
     // points), its measure and global EDU position.
     TaviRegion(const TaviEntryPtr& entry, utwobyte list);
+    // The whole staff system in the system's document: its own list, slots 1 to its slot count,
+    // its first measure at 0 to its last measure's end; the iterator is not started. partID is
+    // what callers pass as the current part; the region's part follows Init. (TaviRegionLayout.cpp)
+    TaviRegion(const TaviStaffSystem& system, twobyte partID);
     // Copies points, document, view, iterator and layer mode; the copy starts without caches.
     TaviRegion(const TaviRegion& other);
     TaviRegion& operator=(const TaviRegion& other);

@@ -3,6 +3,7 @@
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviPage.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaffSystem.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ tbool TaviRegion::ClearYarrowen(tbool deleteFromStart, tbool keepRestAtStart) co
 }
 
 // ---- Staff systems and pages ----
+
+TaviRegion::TaviRegion(const TaviStaffSystem& system, twobyte) : TaviRegion() {
+    SetDocumentID(system.GetDocumentID());
+    const utwobyte list = system.Number();
+    const EREGION points{{list, 1, system.FirstMeas(), 0},
+                         {list, system.NumSlots(), twobyte(system.EndMeas() - 1), kEndOfMeasure}};
+    Init(&points);
+}
 
 twobyte TaviRegion::StartSystemNum(twobyte updateLayout) const {
     const TaviDocSwitch inDocument(*this);

@@ -14,6 +14,7 @@
 #include "score/TaviPage.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaffSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,31 @@ TEST_F(PageTest, MeasuresAndRegionsKnowTheirSystemsAndPages) {
     EXPECT_EQ(whole.LastPage(0), 2);
     EXPECT_TRUE(whole.IsPageInRegion(7, 0));
     EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(PageTest, ARegionOfAStaffSystemCoversItsMeasuresAndSlots) {
+    PutSystems(2);
+    for (int16_t slot = 1; slot <= 2; ++slot) {
+        EDTInstrumentUsed used{};
+        used.staff = int16_t(3 - slot);
+        used.startMeas = 1;
+        used.endMeas = 0x7FFF;
+        used.endEdu = kEndOfMeasure;
+        Put(document, tag::InstrumentUsed, Key(2, uint16_t(slot - 1)), used);
+    }
+    const TaviStaffSystem system(utwobyte(2));
+    const TaviRegion region(system, 0);
+    EXPECT_EQ(region.GetDocumentID(), document);
+    EXPECT_EQ(region.start.iuList, 2);
+    EXPECT_EQ(region.start.slot, 1);
+    EXPECT_EQ(region.start.meas, 3);
+    EXPECT_EQ(region.start.pos, 0);
+    EXPECT_EQ(region.end.iuList, 2);
+    EXPECT_EQ(region.end.slot, 2);
+    EXPECT_EQ(region.end.meas, 4);
+    EXPECT_EQ(region.end.pos, kEndOfMeasure);
+    EXPECT_EQ(region.Slot2Inst(1), 2); // the system's own order
+    EXPECT_FALSE(region.IterValid());
 }
 
 TEST_F(PageTest, AMeasureOutsideEverySystemHasNoSystemAndNoPage) {

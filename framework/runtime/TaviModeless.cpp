@@ -269,6 +269,8 @@ void TaviModeless::OnDoPlugIn(OpaqueCocoaWindow* window, bool& closed, twobyte c
             document = FX_GetNextEnigmaDocument(document, kVersion);
         }
         if (allDocuments) FX_SetCurrentEnigmaDocument(first, kVersion);
+        // The first document is redrawn over its own region, not the last document's.
+        m_workRegion = saved;
         if (redrawFirst) FX_RedrawMusic(&m_workRegion, kVersion);
         m_ownsUndo = 1;
         TaviMetricsCache::InitCache();

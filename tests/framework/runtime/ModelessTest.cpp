@@ -17,8 +17,11 @@
 #include "runtime/TaviUtil.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
@@ -455,6 +458,57 @@ TEST_F(ModelessTest, TheRoadEndsWithoutAWindowWhenTheOptionsAreSkippedOrNoWindow
         }
     }
     platform::keys::SetEventModifiers(false, false);
+}
+
+// A plug-in whose work is the framework's walker over its work region.
+class Walker : public Sketch {
+public:
+    struct Visit {
+        twobyte document;
+        twobyte measure;
+        int editDepth;
+    };
+    twobyte DoPlugIn(EREGION*, EREGION*) override { return ProcessEvery(PROCESS_EVERY_MEASSTACK, 0, 0, 0, 0, 0, 0); }
+    twobyte ProcessMeasStack(twobyte measure, utwobyte) override {
+        const twobyte document = FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+        visits.push_back({document, measure, Host::Get().EditDepth(document)});
+        return 1;
+    }
+    std::vector<Visit> visits;
+};
+
+// A laid-out score of one staff and measures 4/4 measures, as the walker needs it.
+int16_t LaidOutScore(const std::string& title, int measures) {
+    nlohmann::json measureList = nlohmann::json::array();
+    for (int i = 1; i <= measures; ++i)
+        measureList.push_back({{"time", "4/4"}});
+    const auto loaded = simhost::LoadScore(
+        {{"title", title}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measureList}});
+    EXPECT_TRUE(loaded) << loaded.error;
+    EXPECT_TRUE(simhost::UpdateLayout(loaded.document));
+    return loaded.document;
+}
+
+TEST_F(ModelessTest, TheWalkerInsideAnApplyWalksOnlyTheCurrentDocumentInTheApplysEdit) {
+    const int16_t first = LaidOutScore("First", 2);
+    const int16_t second = LaidOutScore("Second", 3);
+    Host::Get().SetCurrentDocument(first);
+    auto* walker = new Walker;
+    walker->allDocuments = 1;
+    walker->InvokeStandalone();
+    ASSERT_TRUE(Press(walker, kApply));
+    std::vector<std::pair<twobyte, twobyte>> visited;
+    for (const Walker::Visit& visit : walker->visits) {
+        visited.emplace_back(visit.document, visit.measure);
+        EXPECT_EQ(visit.editDepth, 1) << "the walker opens no edit of its own";
+    }
+    const std::vector<std::pair<twobyte, twobyte>> expected = {
+        {first, 1}, {first, 2}, {second, 1}, {second, 2}, {second, 3}};
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(Host::Get().Alerts().empty());
+    EXPECT_EQ(Host::Get().UndoSteps(first).size(), 1u);
+    EXPECT_EQ(Host::Get().UndoSteps(second).size(), 1u);
+    EXPECT_EQ(Host::Get().CurrentDocument(), first);
 }
 
 } // namespace

@@ -139,6 +139,46 @@ tbool TaviMeasNumberRegion::GetPrimarySettingsGroup(MeasNumberViewSelection sele
     return (settings & kMeasNumGroupBit7) && !(settings & kMeasNumGroupBit6) ? 1 : 0;
 }
 
+twobyte TaviMeasNumberRegion::Incidence(MeasNumberViewSelection selection) const {
+    return std::max<twobyte>(View(selection).incidence, 1);
+}
+
+void TaviMeasNumberRegion::SetFontNumAll(twobyte font, MeasNumberViewSelection selection) {
+    EMeasNumberDisplay& view = View(selection);
+    view.startFont.fontID = view.multipleFont.fontID = view.mmRestFont.fontID = font;
+}
+
+void TaviMeasNumberRegion::SetResetViewFlagMask(twobyte set, utwobyte mask, MeasNumberViewSelection selection) {
+    EMeasNumberDisplay& view = View(selection);
+    view.settings = utwobyte(set ? view.settings | mask : view.settings & ~mask);
+}
+
+void TaviMeasNumberRegion::SetJustiAndAlignBits(utwobyte justMask, utwobyte justBits, utwobyte alignMask,
+                                                utwobyte alignBits, MeasNumberViewSelection selection) {
+    EMeasNumberDisplay& view = View(selection);
+    view.justification = utwobyte((view.justification & ~justMask) | justBits);
+    view.settings = utwobyte((view.settings & ~alignMask) | alignBits);
+}
+
+void TaviMeasNumberRegion::SetAllJustify(utwobyte choice, MeasNumberViewSelection selection) {
+    // Justification fields at bits 2-3, 4-5, 6-7; alignment fields at bits 0-1, 2-3, 4-5.
+    const utwobyte justBits = utwobyte(choice << 2 | choice << 4 | choice << 6);
+    const utwobyte alignBits = utwobyte(choice | choice << 2 | choice << 4);
+    SetJustiAndAlignBits(0x00FC, justBits, 0x003F, alignBits, selection);
+}
+
+void TaviMeasNumberRegion::SetAllLeftJustify(MeasNumberViewSelection selection) {
+    SetAllJustify(0, selection);
+}
+
+void TaviMeasNumberRegion::SetAllCenterJustify(MeasNumberViewSelection selection) {
+    SetAllJustify(2, selection);
+}
+
+void TaviMeasNumberRegion::SetAllRightJustify(MeasNumberViewSelection selection) {
+    SetAllJustify(1, selection);
+}
+
 // ---- Numbers ----
 
 twobyte TaviMeasNumberRegion::EffectiveMeasNum(twobyte measure) const {

@@ -56,6 +56,20 @@ public:
     // set and 0x0040 clear; else 0 (numbers at the start of a system).
     tbool GetPrimarySettingsGroup(MeasNumberViewSelection selection) const;
 
+    // A number every n measures: the view's incidence, at least 1.
+    twobyte Incidence(MeasNumberViewSelection selection) const;
+    // The font number of all three groups of the view.
+    void SetFontNumAll(twobyte font, MeasNumberViewSelection selection);
+    // Sets (set) or clears mask in the view's settings word.
+    void SetResetViewFlagMask(twobyte set, utwobyte mask, MeasNumberViewSelection selection);
+    // The view's justification word and settings word: each mask cleared, then its bits set.
+    void SetJustiAndAlignBits(utwobyte justMask, utwobyte justBits, utwobyte alignMask, utwobyte alignBits,
+                              MeasNumberViewSelection selection);
+    // Justification and alignment of every group of the view: left, centre or right.
+    void SetAllLeftJustify(MeasNumberViewSelection selection);
+    void SetAllCenterJustify(MeasNumberViewSelection selection);
+    void SetAllRightJustify(MeasNumberViewSelection selection);
+
     // ---- Numbers and texts ----
 
     // The number the measure shows: counted from the first measure and the start offset; inside
@@ -174,6 +188,8 @@ private:
     TaviMeasNumberRegion SplitCopy(twobyte firstMeasure) const;
     // Rebinds this region's separate numbers in the measures of target to target's id.
     tbool RebindSeparates(const TaviMeasNumberRegion& target) const;
+    // Every group of the view justified and aligned by one choice (0 left, 1 right, 2 centre).
+    void SetAllJustify(utwobyte choice, MeasNumberViewSelection selection);
     // The font of a dependent number (2..7); null for any other.
     EMeasNumberFont* DependentFont(twobyte n) const;
 };

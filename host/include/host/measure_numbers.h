@@ -35,10 +35,11 @@ struct EMeasNumberDisplay {
     int16_t mmRestYdisp;           // +76
     uint32_t leftMMBracket;        // +78: character left of a multimeasure-rest span
     uint32_t rightMMBracket;       // +82: character right of it
-    int16_t splitCleared;          // +86: set to 0 on regions made by a split or an insertion
-    int16_t reserved88;            // +88
-    uint16_t settings;             // +90: kMeasNum... settings bits
-    int16_t reserved92;            // +92
+    int16_t splitCleared;          // +86: numbering value; set to 0 on regions made by a split or an insertion
+    int16_t incidence;             // +88: a number every n measures (read as at least 1)
+    uint16_t settings;             // +90: kMeasNum... settings bits; bits 0-1, 2-3, 4-5: alignment of the
+                                   //      three groups (0 left, 1 right, 2 centre)
+    uint16_t justification;        // +92: bits 2-3, 4-5, 6-7: justification of the three groups (as above)
 };
 
 // EMeasNumberDisplay::settings.

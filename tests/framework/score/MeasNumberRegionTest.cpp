@@ -415,6 +415,42 @@ TEST_F(MeasNumberRegionTest, NumbersOverMultimeasureRests) {
     EXPECT_EQ(besideRest.FlagMaskForBoxed(bracketed), 0);
 }
 
+TEST_F(MeasNumberRegionTest, SettingsOfAView) {
+    EDTMeasNumberRegion25_4 record = Decimal(1, 21);
+    record.scoreView.settings = kMeasNumHideFirst | 0x0015; // other bits and an alignment of every group
+    record.scoreView.justification = 0x0103;                // bits outside the three fields
+    TaviMeasNumberRegion region = Over(record);
+    EXPECT_EQ(region.Incidence(MNVIEW_SCORE), 1) << "0 reads as 1";
+    region.scoreView.incidence = 4;
+    EXPECT_EQ(region.Incidence(MNVIEW_SCORE), 4);
+
+    struct Row {
+        const char* sentence;
+        void (TaviMeasNumberRegion::*set)(MeasNumberViewSelection);
+        utwobyte settings, justification;
+    };
+    const Row rows[] = {
+        {"left", &TaviMeasNumberRegion::SetAllLeftJustify, kMeasNumHideFirst, 0x0103},
+        {"right", &TaviMeasNumberRegion::SetAllRightJustify, kMeasNumHideFirst | 0x0015, 0x0157},
+        {"centre", &TaviMeasNumberRegion::SetAllCenterJustify, kMeasNumHideFirst | 0x002A, 0x01AB},
+    };
+    for (const Row& row : rows) {
+        (region.*row.set)(MNVIEW_SCORE);
+        EXPECT_EQ(region.scoreView.settings, row.settings) << row.sentence;
+        EXPECT_EQ(region.scoreView.justification, row.justification) << row.sentence;
+        EXPECT_EQ(region.partsView.settings, 0) << row.sentence << ": the other view stays";
+    }
+    region.SetResetViewFlagMask(1, kMeasNumShowOnTop, MNVIEW_PARTS);
+    EXPECT_EQ(region.partsView.settings, kMeasNumShowOnTop);
+    region.SetResetViewFlagMask(0, kMeasNumShowOnTop, MNVIEW_PARTS);
+    EXPECT_EQ(region.partsView.settings, 0);
+    region.SetFontNumAll(6, MNVIEW_PARTS);
+    EXPECT_EQ(region.partsView.startFont.fontID, 6);
+    EXPECT_EQ(region.partsView.multipleFont.fontID, 6);
+    EXPECT_EQ(region.partsView.mmRestFont.fontID, 6);
+    EXPECT_EQ(region.scoreView.startFont.fontID, 0);
+}
+
 TEST_F(MeasNumberRegionTest, RangesAndInsertionPoints) {
     const TaviMeasNumberRegion region = Over(Decimal(5, 10));
     struct Row {

@@ -124,5 +124,40 @@ TEST_F(HostsimTest, RefusesBadArgumentsAndUnknownItems) {
         2);
 }
 
+TEST_F(HostsimTest, DialogScriptsAnswerTheDialogsOfTheRun) {
+    const std::string score = WriteFile("in.json", R"({"title": "Etude", "staves": 2, "measures": 3})");
+    struct Row {
+        const char* what;
+        const char* script; // null: no "dialogs" in the answers
+        int status;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"Yes pressed in the no-selection question: the command runs", "# the question\npress 1\n", 0, "result: 1\n"},
+        {"No pressed: the command stops", "press 2\n", 0, "result: 0\n"},
+        {"nothing scripted: the question is cancelled", nullptr, 0, "result: 0\n"},
+        {"a malformed script is refused before anything runs", "press 1\npush 2\n", 2, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string answers = WriteFile("answers.json", "{}");
+        if (row.script) {
+            WriteFile("run.script", row.script);
+            answers = WriteFile("answers.json", R"({"dialogs": "run.script"})");
+        }
+        const ProcessRun run = Hostsim(
+            {"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", answers});
+        EXPECT_EQ(run.status, row.status) << run.out;
+        if (row.result) {
+            EXPECT_NE(run.out.find(row.result), std::string::npos) << run.out;
+        }
+    }
+    const std::string missing = WriteFile("missing.json", R"({"dialogs": "no-such.script"})");
+    EXPECT_EQ(
+        Hostsim({"--bundles", BundleFolder(), "--invoke", "Test Bundle...", "--score", score, "--answers", missing})
+            .status,
+        2);
+}
+
 } // namespace
 } // namespace bundletest

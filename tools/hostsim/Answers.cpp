@@ -1,12 +1,15 @@
 #include "Answers.h"
 
 #include "platform/preferences.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace hostsim {
 
@@ -29,6 +32,39 @@ bool IsAnswer(const nlohmann::json& value) {
 std::optional<Answers> Refuse(std::string& error, const std::string& why) {
     error = why;
     return std::nullopt;
+}
+
+// The script named by "dialogs", read relative to the answers file's folder; its size is bounded
+// before it is read (a script is outside input).
+bool ReadDialogScript(const std::string& answersPath, const nlohmann::json& name, Answers& answers,
+                      std::string& error) {
+    if (!name.is_string()) {
+        error = answersPath + ": \"dialogs\" is not a file name";
+        return false;
+    }
+    const std::filesystem::path path =
+        std::filesystem::path(answersPath).parent_path() / std::filesystem::path(name.get<std::string>());
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    std::ifstream file(path, std::ios::binary);
+    if (failure || !file) {
+        error = path.string() + ": cannot be read";
+        return false;
+    }
+    if (size > simhost::kMaxScriptBytes) {
+        error = path.string() + ": longer than " + std::to_string(simhost::kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string why;
+    auto actions = simhost::ScriptedUser::ParseScript(text.str(), &why);
+    if (!actions) {
+        error = path.string() + ": " + why;
+        return false;
+    }
+    answers.dialogs = std::move(*actions);
+    return true;
 }
 
 } // namespace
@@ -57,6 +93,7 @@ std::optional<Answers> ReadAnswers(const std::string& path, std::string& error) 
             answers.questions[static_cast<uint16_t>(question)] = value.get<int16_t>();
         }
     }
+    if (json.contains("dialogs") && !ReadDialogScript(path, json["dialogs"], answers, error)) return std::nullopt;
     return answers;
 }
 
@@ -67,6 +104,8 @@ struct ScopedAnswers::Saved {
 
 ScopedAnswers::ScopedAnswers(const Answers& answers) {
     simhost::Host::Get().ScriptAlertAnswers(answers.alerts);
+    for (const simhost::UserAction& action : answers.dialogs)
+        simhost::Dialogs::Get().User().Push(action);
     for (const auto& [question, answer] : answers.questions) {
         const std::string key = RememberedAnswerKey(question);
         saved_.push_back({key, platform::prefs::CopyValue(key, kDomain)});
@@ -75,6 +114,12 @@ ScopedAnswers::ScopedAnswers(const Answers& answers) {
         platform::prefs::SetValue(key, platform::prefs::DataValue(record, sizeof record), kDomain);
     }
     if (!saved_.empty()) platform::prefs::Synchronize(kDomain);
+}
+
+size_t ScopedAnswers::RunModelessActions() const {
+    simhost::Dialogs& dialogs = simhost::Dialogs::Get();
+    dialogs.RunQueuedActions();
+    return dialogs.User().Pending();
 }
 
 ScopedAnswers::~ScopedAnswers() {

@@ -114,6 +114,8 @@ int InvokeOnScore(const Options& options) {
         hostsim::ScopedAnswers scoped(*answers);
         const hostsim::ScopedProgressBar progress(std::cerr);
         result = simhost::PerformMenuItem(*title);
+        if (const size_t unused = scoped.RunModelessActions())
+            std::cerr << "hostsim: " << unused << " scripted actions left unused\n";
     }
     PrintAlerts(alertsBefore);
     if (!result) {

@@ -206,6 +206,7 @@ TEST_F(DriverTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         EXPECT_EQ(walker.calls, expected);
         EXPECT_EQ(LoadedTGFCounter, 0);
+        EXPECT_EQ(MassEditDepth, 0);
         EXPECT_EQ(simhost::LiveFrames(), 0u);
         EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
     }

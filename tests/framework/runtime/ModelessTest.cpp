@@ -511,4 +511,34 @@ TEST_F(ModelessTest, TheWalkerInsideAnApplyWalksOnlyTheCurrentDocumentInTheApply
     EXPECT_EQ(Host::Get().CurrentDocument(), first);
 }
 
+// Made as the modeless form of the invoke entry point makes plug-in objects.
+class EntrySketch : public Sketch {
+public:
+    EntrySketch(OpaqueCocoaWindow* window, twobyte baseID, twobyte menuIndex, const char* name)
+        : Sketch(menuIndex, 0, baseID), hostWindow(window), givenName(name) {}
+    OpaqueCocoaWindow* hostWindow;
+    std::string givenName;
+};
+
+TEST_F(ModelessTest, TheInvokeEntryPointOpensOneWindowPerMenuItem) {
+    NewScore("Score", 1, 2);
+    TaviBundleDescriptor bundle{};
+    bundle.baseID = kBaseID;
+    EREGION whole{};
+    OpaqueCocoaWindow* host = Host::Get().MainWindow();
+    EXPECT_EQ(TaviInvokeModeless<EntrySketch>(bundle, host, 2, nullptr, &whole), 0);
+    ASSERT_EQ(gRecord.alive, 1);
+    auto* sketch = static_cast<EntrySketch*>(TaviModeless::g_currentWindow);
+    EXPECT_EQ(sketch->hostWindow, host);
+    EXPECT_EQ(sketch->MenuIndex(), 2);
+    // The name is the localized string of the base id (the test bundle has none: its fallback).
+    EXPECT_EQ(sketch->givenName, "String ID 21200: LOCALIZATION NOT FOUND");
+    EXPECT_EQ(Dialogs().OpenWindows().size(), 1u);
+
+    EXPECT_EQ(TaviInvokeModeless<EntrySketch>(bundle, host, 2, nullptr, &whole), 0);
+    EXPECT_EQ(gRecord.alive, 1) << "the open window of the item is brought back instead";
+    EXPECT_EQ(TaviInvokeModeless<EntrySketch>(bundle, host, 3, nullptr, &whole), 0);
+    EXPECT_EQ(gRecord.alive, 2) << "another item opens its own window";
+}
+
 } // namespace

@@ -281,7 +281,7 @@ TEST_F(MultimeasureRestTest, TheTargetOfACopyIsTheSourceSpanMovedToTheTargetsIte
     TaviRegion out;
     ASSERT_TRUE(onto.GetTargetRegion(from, 0, out));
     EXPECT_EQ(out.start.meas, 9);
-    EXPECT_EQ(out.start.pos, 0);
+    EXPECT_EQ(fourbyte(out.start.pos), 0);
     EXPECT_EQ(out.end.meas, 11); // three measures, as the source covers
 
     TaviMultimeasureRest unbound(nullptr, nullptr, 9);

@@ -238,7 +238,7 @@ TEST_F(PageTest, APageKnowsItsSystemsAndMeasuresABlankPageThoseOfTheNextPage) {
     EXPECT_EQ(point.iuList, 2);
     EXPECT_EQ(point.slot, 1);
     EXPECT_EQ(point.meas, 3);
-    EXPECT_EQ(point.pos, kEndOfMeasure);
+    EXPECT_EQ(fourbyte(point.pos), kEndOfMeasure);
 
     const TaviRegion span = TaviPage(utwobyte(3)).SpansRegion();
     EXPECT_EQ(span.start.meas, 5);
@@ -317,11 +317,11 @@ TEST_F(PageTest, ARegionOfAStaffSystemCoversItsMeasuresAndSlots) {
     EXPECT_EQ(region.start.iuList, 2);
     EXPECT_EQ(region.start.slot, 1);
     EXPECT_EQ(region.start.meas, 3);
-    EXPECT_EQ(region.start.pos, 0);
+    EXPECT_EQ(fourbyte(region.start.pos), 0);
     EXPECT_EQ(region.end.iuList, 2);
     EXPECT_EQ(region.end.slot, 2);
     EXPECT_EQ(region.end.meas, 4);
-    EXPECT_EQ(region.end.pos, kEndOfMeasure);
+    EXPECT_EQ(fourbyte(region.end.pos), kEndOfMeasure);
     EXPECT_EQ(region.Slot2Inst(1), 2); // the system's own order
     EXPECT_FALSE(region.IterValid());
 }
@@ -345,7 +345,7 @@ TEST_F(PageTest, TheListInViewIsTheSystemsInPageViewAndTheWindowsInScrollView) {
     EXPECT_EQ(inView.start.iuList, 3);
     EXPECT_EQ(inView.start.meas, 6);
     EXPECT_EQ(inView.end.meas, 6);
-    EXPECT_EQ(inView.end.pos, kEndOfMeasure);
+    EXPECT_EQ(fourbyte(inView.end.pos), kEndOfMeasure);
 
     state.pageView = false;
     ASSERT_TRUE(Host::Get().SetViewState(document, state));
@@ -402,14 +402,14 @@ TEST_F(PageTest, ConvertToHoldMarginPercentageScalesSizeAndMarginsOnce) {
     page.percent = 50;
     page.left = 101;
     page.ConvertToHoldMarginPercentage();
-    EXPECT_EQ(page.height, 1584);
-    EXPECT_EQ(page.width, 1224);
+    EXPECT_EQ(fourbyte(page.height), 1584);
+    EXPECT_EQ(fourbyte(page.width), 1224);
     EXPECT_EQ(page.left, 51); // 50.5 rounds away from zero
     EXPECT_EQ(page.top, -50);
     EXPECT_EQ(page.right, -50);
     EXPECT_EQ(page.flags & kPageHoldMargins, kPageHoldMargins);
     page.ConvertToHoldMarginPercentage(); // holding its margins already: nothing more
-    EXPECT_EQ(page.width, 1224);
+    EXPECT_EQ(fourbyte(page.width), 1224);
 }
 
 TEST_F(PageTest, SystemsAreScalableUnlessOneIsResizedWithFixedMargins) {
@@ -453,7 +453,7 @@ TEST_F(PageTest, CopyAttributesKeepsTheFirstSystem) {
     TaviPage source(utwobyte(1)), target(utwobyte(2));
     source.width = 3000;
     ASSERT_TRUE(target.CopyAttributes(source));
-    EXPECT_EQ(target.width, 3000);
+    EXPECT_EQ(fourbyte(target.width), 3000);
     EXPECT_EQ(target.firstSystem, 4);
 
     const TaviMeas notAPage(1, 1);
@@ -504,7 +504,7 @@ TEST_F(PageTest, APageFormatTravelsWithItsSystemValuesInASerialization) {
 
     TaviPageFormatPrefs target(TaviPageFormatPrefs::kParts);
     ASSERT_TRUE(target.PutSerialized(blob.data(), fourbyte(blob.size())));
-    EXPECT_EQ(target.pageWidth, 2100);
+    EXPECT_EQ(fourbyte(target.pageWidth), 2100);
     EXPECT_EQ(target.margins[2], 44);
     EXPECT_EQ(std::vector<twobyte>(target.SystemValues(), target.SystemValues() + 3),
               (std::vector<twobyte>{7, source.SystemValues()[1], -9}));
@@ -530,8 +530,8 @@ TEST_F(PageTest, ANewBlankPageTakesTheMarginsOfItsSide) {
         ASSERT_TRUE(page.InitForNewBlankPage(number));
         EXPECT_EQ(page.Number(), number);
         EXPECT_TRUE(page.IsBlank());
-        EXPECT_EQ(page.height, 3000);
-        EXPECT_EQ(page.width, 2000);
+        EXPECT_EQ(fourbyte(page.height), 3000);
+        EXPECT_EQ(fourbyte(page.width), 2000);
         EXPECT_EQ(page.percent, 90);
         EXPECT_EQ(page.flags & kPageHoldMargins, kPageHoldMargins);
         const int16_t base = number % 2 ? 10 : 20;

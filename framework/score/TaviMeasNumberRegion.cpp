@@ -297,6 +297,8 @@ ufourbyte TaviMeasNumberRegion::RightMultimeasBracket(MeasNumberViewSelection se
 
 bool TaviMeasNumberRegion::ReadDisplayed(const eUniChar16* text, uint64_t length, fourbyte& value) const {
     value = 0;
+    // A region of radix 1 or less shows one character for every number: no number can be read.
+    if (radix <= 1) return false;
     const std::u16string whole = CallerText(text, length);
     const std::u16string head = FieldText(prefix, kMeasNumTextUnits);
     const std::u16string tail = FieldText(suffix, kMeasNumTextUnits);

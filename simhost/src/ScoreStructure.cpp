@@ -2,6 +2,7 @@
 // FX_GetKeySig, FX_GetMeasureNumberString, FX_AutoNumberedName_UTF16.
 #include "ScoreStructure.h"
 
+#include "MeasureNumbers.h"
 #include "ViewRecords.h"
 #include "host/records_score.h"
 #include "host/tags.h"
@@ -277,6 +278,10 @@ tbool FX_GetMeasureNumberString(twobyte measure, eUniChar16* out, ufourbyte size
             const bool counted = !record || !(record->measFlags0 & kMeas0NotCounted);
             if (m == measure && !counted) return false;
             if (counted) ++number;
+        }
+        if (const auto text = RegionMeasureNumberText(view, measure)) {
+            CopyText(*text, out, size);
+            return true;
         }
     }
     const std::string digits = std::to_string(number);

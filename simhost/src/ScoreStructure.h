@@ -7,7 +7,8 @@
 //     has that one; a transposed key adds the staff's transposition (in fifths) to a standard key,
 //     kept within seven accidentals by the enharmonic key;
 //   - a measure's displayed number counts the measures up to it that are not left out of
-//     numbering (flag word 0, 0x1000); a measure left out has no number text;
+//     numbering (flag word 0, 0x1000), unless a measure-number region numbers it
+//     (MeasureNumbers.h); a measure left out has no number text;
 //   - staves of the score's list that carry the same name text are numbered in list order;
 //   - the staff at a point is the staff record with the independent time and key bits of its
 //     measure (display flags 0x4000, 0x8000) set where its 'SDFL' record has its own time or key.

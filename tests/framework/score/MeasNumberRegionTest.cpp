@@ -264,6 +264,47 @@ TEST_F(MeasNumberRegionTest, MeasuresAreReadFromTheNumbersTheyShow) {
     }
 }
 
+TEST_F(MeasNumberRegionTest, TheHostShowsTheNumbersRegionsGive) {
+    PutRegion(1, Decimal(1, 11, 100));
+    EDTMeasNumberRegion25_4 second = Letters(11, 16);
+    SetText(second.prefix, u"B");
+    PutRegion(2, second);
+    NotCounted(4);
+    struct Row {
+        twobyte measure;
+        std::u16string shown;
+    };
+    for (const Row& row : {Row{3, u"103"}, Row{4, u"#4"}, Row{5, u"104"}, Row{13, u"Bc"}, Row{17, u"16"}}) {
+        eUniChar16 out[32];
+        TaviMeas::Description(row.measure, out, 32);
+        EXPECT_EQ(Text(out), row.shown) << "measure " << row.measure;
+    }
+}
+
+TEST_F(MeasNumberRegionTest, HostAndFrameworkWriteNumbersAlike) {
+    struct Row {
+        const char* sentence;
+        EDTMeasNumberRegion25_4 record;
+    };
+    const Row rows[] = {
+        {"decimal", Decimal(1, 21, 25)},
+        {"letters", Letters(1, 21)},
+        {"repeated letters", Letters(1, 21, kMeasNumRepeatChars)},
+    };
+    for (const Row& row : rows) {
+        EDTMeasNumberRegion25_4 record = row.record;
+        record.startOffset = 20; // numbers 21 to 40 pass the radix of letters
+        SetText(record.suffix, u".");
+        PutRegion(1, record);
+        const TaviMeasNumberRegion region = Loaded(1);
+        for (twobyte measure = 1; measure <= 20; ++measure) {
+            eUniChar16 host[32];
+            TaviMeas::Description(measure, host, 32);
+            EXPECT_EQ(Text(host), ShownOfMeasure(region, measure)) << row.sentence << ", measure " << measure;
+        }
+    }
+}
+
 TEST_F(MeasNumberRegionTest, AmbiguousTexts) {
     PutRegion(1, Decimal(1, 11));
     PutRegion(2, Decimal(11, 14));     // measures 11-13 show 1-3 again

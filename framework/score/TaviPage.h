@@ -196,3 +196,77 @@ private:
     twobyte variant = 0;          // 0 score, 1 parts: the record number
     twobyte systemValues[3] = {}; // from 'pfDP' and 'pfMS' (see above), set by Load
 };
+
+// The base of records attached to pages (page texts, page graphics): a record of structure T under
+// Tag keyed {page, inci}, whose key and page range (T's firstPage and lastPage) hold stored page
+// numbers. The views of a document (score and parts) may begin with different numbers of blank
+// pages; stored numbers count as in the view with the most, so that one record means the same
+// page of music in every view: view page v > lead is stored as v + maxLead - lead (0 and pages up
+// to lead unchanged), where lead is the view's number of leading blank pages and maxLead the
+// largest of all views. The mapping is the one of the view current at construction.
+template <class T, ufourbyte Tag> class TaviPageAttached : public TaviOtherTemplate<T, Tag> {
+public:
+    // The record of view page page (0: the records shown on a range of pages) and incidence inci,
+    // keyed by its stored page number.
+    TaviPageAttached(utwobyte page, twobyte inci) : TaviOtherTemplate<T, Tag>(0, inci) {
+        TaviPage::GetPageInfoForViews(maxPages, lead, maxLead);
+        this->cmper1 = StoredPage(page);
+    }
+
+    // Scales the record's position by factor (1 = unchanged); nothing is stored.
+    virtual void ScaleByPercent(long double factor) = 0;
+    // Whether a record of a range of pages shows on a page of stored pages first..last.
+    virtual tbool IsMultiInPageRange(twobyte first, twobyte last) const = 0;
+
+    // Whether the record shows on a page of view pages first..last.
+    tbool IsInPageRangeOnThisView(twobyte first, twobyte last) const {
+        if (this->cmper1 != 0) {
+            const twobyte page = ViewPage(this->cmper1);
+            return first <= page && page <= last ? 1 : 0;
+        }
+        return IsMultiInPageRange(twobyte(StoredPage(utwobyte(first))), twobyte(StoredPage(utwobyte(last))));
+    }
+
+    // Keys the record by its first page when its range is one page, else by 0. A record whose key
+    // changes is stored as a new incidence of the new key; with the move flag set, the record it
+    // was loaded from is deleted and the wrapper stays on the old key one incidence lower, so that
+    // a walk over the old page's records goes on with the next one.
+    tbool Commit() override {
+        const utwobyte number = this->firstPage == this->lastPage ? this->firstPage : 0;
+        if (number == this->cmper1) return TaviOtherTemplate<T, Tag>::Commit();
+        const utwobyte oldPage = this->cmper1;
+        const twobyte oldInci = this->inci;
+        const bool wasLoaded = this->IsLoaded();
+        this->cmper1 = number;
+        this->inci = -1;
+        this->SetLoaded(0);
+        const tbool committed = TaviOtherTemplate<T, Tag>::Commit();
+        if (!wasLoaded || !moveOnPageChange) return committed;
+        this->cmper1 = oldPage;
+        this->inci = oldInci;
+        this->DeleteRaw();
+        this->inci = twobyte(oldInci - 1);
+        this->SetLoaded(0);
+        return committed;
+    }
+
+    // Stored and view page numbers of the view the wrapper was made for.
+    utwobyte StoredPage(utwobyte viewPage) const {
+        return viewPage != 0 && twobyte(viewPage) > lead ? utwobyte(viewPage + maxLead - lead) : viewPage;
+    }
+    twobyte ViewPage(utwobyte storedPage) const {
+        return twobyte(storedPage) > lead ? twobyte(storedPage - maxLead + lead) : twobyte(storedPage);
+    }
+
+    twobyte LeadingBlankPages() const { return lead; }
+    twobyte MaxLeadingBlankPages() const { return maxLead; }
+    twobyte MaxPages() const { return maxPages; }
+    tbool GetMoveOnPageChange() const { return moveOnPageChange; }
+    void SetMoveOnPageChange(tbool value) { moveOnPageChange = value; }
+
+private:
+    twobyte lead = 0;           // leading blank pages of the view current at construction
+    twobyte maxLead = 0;        // the most leading blank pages of any view of the document
+    twobyte maxPages = 0;       // the largest last page of any view
+    tbool moveOnPageChange = 1; // Commit deletes the record it moved away from
+};

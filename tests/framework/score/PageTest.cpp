@@ -6,6 +6,7 @@
 
 #include "host/functions.h"
 #include "host/layout.h"
+#include "host/page_text.h"
 #include "host/prefs.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/Tavi.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace score_records;
@@ -459,6 +462,97 @@ TEST_F(PageTest, CopyAttributesKeepsTheFirstSystem) {
     const TaviMeas notAPage(1, 1);
     EXPECT_FALSE(target.CopyAttributes(notAPage));
     EXPECT_EQ(PendingCode(), kTaviAppError);
+}
+
+// ---- Records attached to pages ----
+
+// A page text with the range test of a text shown from its first to its last stored page.
+class RangeText : public TaviPageAttached<EDTPageText, tag::PageText> {
+public:
+    using TaviPageAttached::TaviPageAttached;
+    void ScaleByPercent(long double factor) override { hOffset = twobyte(std::lround(hOffset * factor)); }
+    tbool IsMultiInPageRange(twobyte first, twobyte last) const override {
+        return firstPage <= last && (lastPage == 0 || lastPage >= first) ? 1 : 0;
+    }
+};
+
+class PageAttachedTest : public PageTest {
+protected:
+    // The score begins with 3 blank pages, the part with 2; the score has 5 pages.
+    void SetUp() override {
+        PageTest::SetUp();
+        PutPages({kBlank, kBlank, kBlank, 1, 2});
+        part = Host::Get().AddPart(document, "Flute");
+        ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+        for (const auto& [number, first] :
+             std::vector<std::pair<utwobyte, int16_t>>{{1, kBlank}, {2, kBlank}, {3, 1}}) {
+            TaviPage page(TaviPage::kNoPage);
+            page.SetCmper1(number);
+            page.Init(0);
+            page.firstSystem = first;
+            page.percent = 100;
+            ASSERT_TRUE(page.Commit());
+        }
+    }
+    int16_t part = 0;
+};
+
+TEST_F(PageAttachedTest, PagesOfAViewWithFewerLeadingBlankPagesAreStoredAsTheViewWithTheMost) {
+    struct {
+        utwobyte viewPage, storedPage;
+    } const cases[] = {{5, 6}, {3, 4}, {2, 2}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewPage);
+        const RangeText text(c.viewPage, 0);
+        EXPECT_EQ(text.GetCmper1(), c.storedPage);
+        EXPECT_EQ(text.ViewPage(c.storedPage), twobyte(c.viewPage));
+    }
+    const RangeText text(5, 0);
+    EXPECT_EQ(text.LeadingBlankPages(), 2);
+    EXPECT_EQ(text.MaxLeadingBlankPages(), 3);
+    EXPECT_EQ(text.MaxPages(), 5);
+    EXPECT_EQ(Host::Get().CurrentPart(document), part);
+}
+
+TEST_F(PageAttachedTest, ARecordIsInAPageRangeOfTheViewByItsViewPages) {
+    const RangeText single(4, 0); // stored 5
+    EXPECT_TRUE(single.IsInPageRangeOnThisView(4, 4));
+    EXPECT_TRUE(single.IsInPageRangeOnThisView(1, 9));
+    EXPECT_FALSE(single.IsInPageRangeOnThisView(5, 9));
+
+    RangeText range(0, 0);
+    range.firstPage = 5; // view pages 4 .. 6
+    range.lastPage = 7;
+    EXPECT_TRUE(range.IsInPageRangeOnThisView(6, 8));  // stored 7 .. 9
+    EXPECT_FALSE(range.IsInPageRangeOnThisView(7, 8)); // stored 8 .. 9
+    EXPECT_TRUE(range.IsInPageRangeOnThisView(1, 4));  // stored 1 .. 5
+    EXPECT_FALSE(range.IsInPageRangeOnThisView(1, 3)); // stored 1 .. 4
+}
+
+TEST_F(PageAttachedTest, CommitMovesARecordWhoseRangeChangesBetweenOnePageAndSeveral) {
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, 0));
+    RangeText text(4, -1); // the score: page 4 is stored as 4
+    text.textBlock = 3;
+    text.firstPage = text.lastPage = 4;
+    ASSERT_TRUE(text.Commit());
+    ASSERT_TRUE(Has(document, tag::PageText, Key(4, 0)));
+
+    RangeText loaded(4, 0);
+    ASSERT_TRUE(loaded.Load());
+    loaded.lastPage = 5;
+    ASSERT_TRUE(loaded.Commit());
+    EXPECT_FALSE(Has(document, tag::PageText, Key(4, 0)));
+    EXPECT_EQ(Get<EDTPageText>(document, tag::PageText, Key(0, 0)).lastPage, 5);
+    EXPECT_EQ(loaded.GetCmper1(), 4); // left on the old key, one incidence lower
+    EXPECT_EQ(loaded.GetInci(), -1);
+
+    RangeText range(0, 0);
+    ASSERT_TRUE(range.Load());
+    range.lastPage = 4;
+    range.SetMoveOnPageChange(0); // the caller deletes the old record itself
+    ASSERT_TRUE(range.Commit());
+    EXPECT_TRUE(Has(document, tag::PageText, Key(4, 0)));
+    EXPECT_TRUE(Has(document, tag::PageText, Key(0, 0)));
 }
 
 // ---- Page format preferences ----

@@ -34,11 +34,11 @@ twobyte TaviLayer::RestOffset(const TaviEntryPtr& entry) const {
     return IsFlagInEffect(kRestOffset, entry) ? restOffset : twobyte(0);
 }
 
-TaviVarStringUtf16 TaviLayer::Description() const {
+TaviVarStringUtf16 TaviLayer::DescriptionOf(twobyte layer) {
     char name[256];
     TaviUtil::ZEPH_GetStringFromID(name, sizeof name, kLayerStringID);
     TaviVarStringUtf16 text(name, 0);
     text.Cat(" ", 0);
-    text.NumCat(Layer() + 1);
+    text.NumCat(layer + 1);
     return text;
 }

@@ -39,7 +39,8 @@ public:
     // Staff steps added to rest positions at entry.
     twobyte RestOffset(const TaviEntryPtr& entry) const;
     // "Layer n", n counted from 1.
-    TaviVarStringUtf16 Description() const;
+    TaviVarStringUtf16 Description() const { return DescriptionOf(Layer()); }
+    static TaviVarStringUtf16 DescriptionOf(twobyte layer);
 
     twobyte Layer() const { return twobyte(cmper1); }
 };

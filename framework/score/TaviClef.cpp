@@ -102,7 +102,8 @@ TaviFont TaviClef::CalcFont() const {
 
 tbool TaviClef::IsGClef() const {
     const auto& clefs = CalcFont().IsSMuFL() ? SmuflGClefs() : MaestroGClefs();
-    return clefs.count(character) ? 1 : 0;
+    const ufourbyte shown = character; // a copy: the packed field is not aligned for a reference
+    return clefs.count(shown) ? 1 : 0;
 }
 
 tbool TaviClef::Save() {

@@ -3,6 +3,7 @@
 // note by note (all notes alike, by pitch).
 #include "EntryFixture.h"
 
+#include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
@@ -177,6 +178,30 @@ TEST_F(NoteDetails, NoteDataIsCreatedOnceForItsNote) {
     EXPECT_FALSE(low.LoadNoteData(tag::PercNoteCode, &code, sizeof code));
     EXPECT_FALSE(frame.Entry(0).LoadEntryDetail(tag::PercNoteCode, 1, nullptr, sizeof code, kHostInterfaceVersion))
         << "one record, not two";
+}
+
+TEST_F(NoteDetails, PartFieldsRelinkIntoTheScoreEntryAndTheRecordGoes) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0})});
+    const twobyte part = simhost::Host::Get().AddPart(doc, "Oboe");
+    simhost::Host::Get().SetCurrentPart(doc, part);
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr inPart = frame.Entry(0);
+    TaviEntryPartFieldDetail fields(inPart);
+    ASSERT_TRUE(fields.Commit(inPart));
+    inPart.FreezeStemDir(2);
+    inPart.GetEntry()->hOffset = 30;
+
+    TaviEntryPartFieldDetail relinked(inPart);
+    ASSERT_TRUE(relinked.Relink());
+    EXPECT_EQ(FX_GetCurrentPartID(kHostInterfaceVersion), part) << "the part is current again";
+    EXPECT_FALSE(inPart.LoadEntryDetail(tag::EntryPartFieldDetail, 0, nullptr, sizeof(EDTEntryPartFieldDetail),
+                                        kHostInterfaceVersion));
+    simhost::Host::Get().SetCurrentPart(doc, 0);
+    const TaviTGFPtr score(1, 1, 0, doc);
+    const EXENTRY& entry = *score.Entry(0).GetEntry();
+    EXPECT_EQ(entry.hOffset, 30);
+    EXPECT_EQ(entry.flags & (kEntryFreezeStem | kEntryStemUp), kEntryFreezeStem);
 }
 
 } // namespace

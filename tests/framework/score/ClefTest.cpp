@@ -198,8 +198,9 @@ TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {
     EXPECT_TRUE(bass.Save());
     TaviClefArrayRaw reread;
     ASSERT_TRUE(reread.Load());
-    EXPECT_EQ(reread.Element(1).character, 0xE062u);
-    EXPECT_EQ(reread.Element(0).character, 38u);
+    const ufourbyte second = reread.Element(1).character, first = reread.Element(0).character;
+    EXPECT_EQ(second, 0xE062u);
+    EXPECT_EQ(first, 38u);
 
     TaviClef outside(0x8000);
     EXPECT_FALSE(outside.Save());

@@ -4,6 +4,7 @@
 
 #include "host/clefs.h"
 #include "host/dialogs.h"
+#include "host/mmrest.h"
 #include "host/parts.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
@@ -158,7 +159,7 @@ std::vector<DefaultRun> DefaultRuns() {
         {tag::TiePrefs, 0, 0, RecordBytes(kTiePrefsBytes)},
         {tag::TieContourPrefs, 0, 0, RecordBytes(kTieContourPrefsBytes)},
         {tag::TieOffset, 0, 0, RecordBytes(kTieOffsetBytes)},
-        {tag::MultiMeasRestPrefs, 0, 0, RecordBytes(kMultiMeasRestPrefsBytes)},
+        {tag::MultiMeasRestPrefs, 0, 0, BytesOf(CurrMultiMeasRestPrefs{})},
         {tag::GridGuidePrefs, 0, 0, RecordBytes(kGridGuidePrefsBytes)},
         {tag::MusicSpacingPrefs, 0, 0, RecordBytes(kMusicSpacingPrefsBytes)},
     };

@@ -2,6 +2,7 @@
 
 #include "DocumentDefaults.h"
 #include "host/clefs.h"
+#include "host/mmrest.h"
 #include "host/parts.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
@@ -240,6 +241,16 @@ constexpr std::array kClefFields = {
 };
 static_assert(CoversExactly(kClefFields, sizeof(EDTClefDef2012)));
 
+constexpr std::array kMultiMeasRestFields = {
+    FIELD(CurrMultiMeasRestPrefs, measWidth),  FIELD(CurrMultiMeasRestPrefs, reserved2),
+    FIELD(CurrMultiMeasRestPrefs, look4),      FIELD(CurrMultiMeasRestPrefs, shapeID),
+    FIELD(CurrMultiMeasRestPrefs, minLength),  FIELD(CurrMultiMeasRestPrefs, symbolLimit),
+    FIELD(CurrMultiMeasRestPrefs, look12),     FIELD(CurrMultiMeasRestPrefs, look14),
+    FIELD(CurrMultiMeasRestPrefs, barAdjust1), FIELD(CurrMultiMeasRestPrefs, barAdjust2),
+    FIELD(CurrMultiMeasRestPrefs, reserved20), FIELD(CurrMultiMeasRestPrefs, mmPrefFlags),
+};
+static_assert(CoversExactly(kMultiMeasRestFields, sizeof(CurrMultiMeasRestPrefs)));
+
 // The two entries of a font preference record, each number, size and effects.
 constexpr std::array kFontEntryFields = {
     FieldInfo{"font0", 0, 2, false, 1}, FieldInfo{"size0", 2, 2, true, 1}, FieldInfo{"effects0", 4, 2, false, 1},
@@ -295,7 +306,7 @@ std::span<const FieldInfo> FieldsOf(uint32_t tag) {
     case tag::TieOffset:
         return kWordFields<kTieOffsetBytes>;
     case tag::MultiMeasRestPrefs:
-        return kWordFields<kMultiMeasRestPrefsBytes>;
+        return kMultiMeasRestFields;
     case tag::GridGuidePrefs:
         return kWordFields<kGridGuidePrefsBytes>;
     case tag::MusicSpacingPrefs:

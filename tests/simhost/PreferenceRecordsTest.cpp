@@ -5,6 +5,7 @@
 #include "host/cells.h"
 #include "host/clefs.h"
 #include "host/dialogs.h"
+#include "host/mmrest.h"
 #include "host/parts.h"
 #include "host/prefs.h"
 #include "host/text.h"
@@ -63,7 +64,7 @@ TEST_F(PreferenceRecords, ANewDocumentHoldsEveryPreferenceRecordTheFrameworkRead
         {tag::TiePrefs, Id(0), kTiePrefsBytes},
         {tag::TieContourPrefs, Id(0), kTieContourPrefsBytes},
         {tag::TieOffset, Id(0), kTieOffsetBytes},
-        {tag::MultiMeasRestPrefs, Id(0), kMultiMeasRestPrefsBytes},
+        {tag::MultiMeasRestPrefs, Id(0), sizeof(CurrMultiMeasRestPrefs)},
         {tag::GridGuidePrefs, Id(0), kGridGuidePrefsBytes},
         {tag::MusicSpacingPrefs, Id(0), kMusicSpacingPrefsBytes},
         {tag::Pref83, Id(0xFFFE, 0), sizeof(EDTGenericPrefItem)},

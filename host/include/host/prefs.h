@@ -262,12 +262,11 @@ static_assert(offsetof(EDTGeneralPrefs2008, autoUpdateLayout) == 54);
 
 // Sizes in bytes of option records every document holds whose layouts nothing here names yet; the
 // structures that name them keep these sizes.
-constexpr size_t kTiePrefsBytes = 46;           // 'pfTI' number 0: tie options
-constexpr size_t kTieContourPrefsBytes = 30;    // 'pfTC' number 0: tie contours
-constexpr size_t kTieOffsetBytes = 48;          // 'pfTp' number 0: six rows of four 16-bit tie-end offsets
-constexpr size_t kMultiMeasRestPrefsBytes = 24; // 'pfMM' number 0: laid out as a multimeasure rest record
-constexpr size_t kGridGuidePrefsBytes = 132;    // 'pfGG' number 0: grids and guides
-constexpr size_t kMusicSpacingPrefsBytes = 36;  // 'pfSP' number 0: music spacing
+constexpr size_t kTiePrefsBytes = 46;          // 'pfTI' number 0: tie options
+constexpr size_t kTieContourPrefsBytes = 30;   // 'pfTC' number 0: tie contours
+constexpr size_t kTieOffsetBytes = 48;         // 'pfTp' number 0: six rows of four 16-bit tie-end offsets
+constexpr size_t kGridGuidePrefsBytes = 132;   // 'pfGG' number 0: grids and guides
+constexpr size_t kMusicSpacingPrefsBytes = 36; // 'pfSP' number 0: music spacing
 
 // Numbers of the records above.
 constexpr uint16_t kPartPrefsNumber = 0xFFFE; // 'otPG'

@@ -59,32 +59,14 @@ tbool DeleteError(const char* text) {
     return TaviAppError("TaviClefChange::Delete", text).Raise();
 }
 
-// The clef in force on a staff at a point: the transposition clef when it shows, else the clef
-// change in force at the position.
-bool ClefIndexInForce(twobyte staff, twobyte measure, fourbyte position, twobyte& index) {
-    const TaviStaff point(utwobyte(staff), measure, position);
-    if (point.HasTransposingClef(&index)) return true;
-    TaviClefChange change(nullptr, nullptr, staff, measure, -1);
-    if (!change.LoadEffectiveAt(position)) {
-        TaviAppError("eClef TaviStaff::CurrClef(FLAG_16 *const) const", "LoadEffectiveAt() failed to find a clef.")
-            .Raise();
-        return false;
-    }
-    index = change.clef;
-    return true;
-}
-
 } // namespace
 
 // ---- TaviClef ----
 
 TaviClef::TaviClef(utwobyte index) : TaviPrefTemplate(index) {}
 
-TaviClef::TaviClef(twobyte staff, twobyte measure, fourbyte position) : TaviPrefTemplate(0) {
-    twobyte index = 0;
-    if (!ClefIndexInForce(staff, measure, position, index)) return;
-    cmper1 = utwobyte(index);
-    Init(0);
+TaviClef::TaviClef(twobyte staff, twobyte measure, fourbyte position)
+    : TaviPrefTemplate(utwobyte(TaviStaff(utwobyte(staff), measure, position).CurrClef(nullptr))) {
     Load();
 }
 

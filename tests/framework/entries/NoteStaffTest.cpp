@@ -152,6 +152,15 @@ TEST_F(NoteStaff, WrittenPitchOfASimplyTransposedStaff) {
     EXPECT_EQ(note.TCDNormalConcert(&concertAlteration), 0);
 }
 
+TEST_F(NoteStaff, KeylessStaffShowsTheAlterationTheKeyWouldGive) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"key", 1}}}));
+    Put(doc, 1, 1, 0, {Note(4096, {6})}); // F sharp, the seventh of G major
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviNotePtr(0, frame.Entry(0)).EffectiveAlteration(), 0) << "the key signature shows the sharp";
+    EditStaff([](TaviStaff& staff) { staff.keyless = 1; });
+    EXPECT_EQ(TaviNotePtr(0, frame.Entry(0)).EffectiveAlteration(), 1) << "without a key the note shows it";
+}
+
 TEST_F(NoteStaff, LayerSettingsApplyOnlyWhereTheirConditionsHold) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(4096, {0})});

@@ -10,6 +10,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviClef.h"
+#include "score/TaviMeas.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -183,6 +184,39 @@ TEST_F(Clefs, PositionsScaleToTheCommonTimeLineOnAStaffOfItsOwnTime) {
     const TaviClefChange plain(nullptr, nullptr, 2, 1, -1);
     EXPECT_EQ(plain.Staff2GlobalEDU(513), 513);
     EXPECT_EQ(plain.Global2StaffEDU(513), 513);
+}
+
+TEST_F(Clefs, MeasureItemStepsPassOverClefsThatChangeNothing) {
+    PutCell(1, kTreble);
+    PutCell(2, kBass);
+    PutCell(3, kBass);
+    const TaviMeas any(1, 0);
+    struct Case {
+        const char* sentence;
+        twobyte measure;
+        twobyte clef, position; // of a new change (incidence -1)
+        bool skipOnClear, measHas, skipOnCopyTo;
+    };
+    // Without a list a change is cleared as the measure's start clef: against the previous measure.
+    const Case cases[] = {
+        {"measure 1's start clef is never cleared", 1, kTreble, 0, true, true, false},
+        {"a start clef that changes the clef", 2, kBass, 0, false, true, false},
+        {"a start clef that repeats the clef before it", 3, kBass, 0, true, false, false},
+        {"a change inside the measure to the clef in force", 2, kBass, 512, false, true, true},
+        {"a change inside the measure to another clef", 2, kTreble, 512, true, true, false},
+    };
+    for (const Case& c : cases) {
+        TaviClefChange change(nullptr, nullptr, 1, c.measure, c.position == 0 ? twobyte(0) : twobyte(-1));
+        if (c.position == 0) {
+            ASSERT_TRUE(change.Load()) << c.sentence;
+        }
+        change.clef = c.clef;
+        change.position = c.position;
+        EXPECT_EQ(change.SkipOnClear() != 0, c.skipOnClear) << c.sentence;
+        EXPECT_EQ(change.MeasHasThisOther(any) != 0, c.measHas) << c.sentence;
+        EXPECT_EQ(change.SkipOnCopyTo() != 0, c.skipOnCopyTo) << c.sentence;
+        EXPECT_TRUE(change.SkipOnRelink()) << c.sentence << ": no list";
+    }
 }
 
 TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {

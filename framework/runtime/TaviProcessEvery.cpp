@@ -296,7 +296,12 @@ twobyte Tavi::ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twoby
         if (m_ownsUndo) {
             eUniChar16 undoText[kUndoTextUnits];
             GetUndoString(undoText, kUndoTextUnits, region, 0);
-            FX_StartFinaleEdit_UTF16(undoText, kHostInterfaceVersion);
+            // Without an open edit the changes could not be undone: the document is left alone.
+            if (!FX_StartFinaleEdit_UTF16(undoText, kHostInterfaceVersion)) {
+                TaviAppError("Tavi::ProcessEvery", "The edit could not be started.").Raise();
+                continueFlag = 0;
+                return;
+            }
         }
         const bool checkLayout = DoCheckAutoUpdateLayout() != 0;
         const twobyte previousLayout = checkLayout ? TaviUtil::ZEPH_DoAutoUpdateLayout(0) : 0;

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-const std::set<std::string> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit", "FX_StartFinaleEdit_UTF16"};
+const std::set<std::string> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
 // The call number under which FailCall finds the call at index of the log: calls of a record tag
 // are counted per function and tag, others per function.

@@ -340,6 +340,21 @@ TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
+TEST_F(DriverTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPending) {
+    const int16_t document = OpenSmallScore();
+    const nlohmann::json before = simhost::DocumentJson(document);
+    Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+    Walker walker;
+    walker.Select(nullptr);
+    walker.change = {"entry m1 s1 l0 #0"};
+    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0);
+    EXPECT_THAT(walker.calls, IsEmpty());
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
+    EXPECT_EQ(Host::Get().CallCount("FX_CancelFinaleEdit"), 0u); // no edit was open to cancel
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
 TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     // 2 staves x 10 measures x 4 layers: 80 steps, one report per 11 layer steps.
     const int16_t document = OpenScore(2, 10);

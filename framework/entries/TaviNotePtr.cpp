@@ -1,6 +1,7 @@
 #include "entries/TaviNotePtr.h"
 
 #include "host/functions.h"
+#include "records/TaviGfhold.h"
 #include "score/TaviKeySignature.h"
 #include "score/TaviMeas.h"
 #include "score/TaviStaff.h"
@@ -113,8 +114,26 @@ twobyte TaviNotePtr::TCDNormalConcert(twobyte* alteration) const {
 
 // ---- Ties ----
 
-TaviEntryPtr TaviNotePtr::GetInitialForSearch(twobyte) const {
-    return entry;
+TaviEntryPtr TaviNotePtr::GetInitialForSearch(twobyte searchOn) const {
+    if (!searchOn || !IsValid()) return entry;
+    const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();
+    const twobyte shownOn = Inst();
+    if (shownOn == frame.staff) return entry;
+    // A cross-staff note: its ties go on among the entries of the staff it is shown on.
+    const TaviDoc& document = entry.GetTGFPtr().GetDoc();
+    TaviDocSwitch current(document);
+    TaviGfhold cell{utwobyte(shownOn), utwobyte(frame.measure)};
+    if (!cell.Load()) return TaviEntryPtr();
+    const twobyte slot = document.InstToSlot(shownOn, 0);
+    const twobyte layers = FX_GetMaxLayers(kHostInterfaceVersion);
+    for (twobyte layer = 0; layer < layers; ++layer) {
+        if (cell.FrameID(layer) == 0) continue;
+        const TaviTGFPtr other(slot, frame.measure, layer, document.GetDocumentID());
+        const twobyte found = other.EntrySlotForDuraPosV1V2Check(entry.GetGlobalEllDur(), entry.GraceEllDur(),
+                                                                 entry.IsVoice2(), entry.IsVoice2(), 1, 0);
+        if (found >= 0) return TaviEntryPtr(found, other);
+    }
+    return TaviEntryPtr();
 }
 
 TaviNotePtr TaviNotePtr::TiedToNote(twobyte searchOn) const {

@@ -106,6 +106,27 @@ TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord
     EXPECT_EQ(top.Inst(), 1);
 }
 
+TEST_F(NoteDetails, TiesOfACrossStaffNoteAreSoughtOnTheStaffItShowsOn) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, 0, kNoteTieStart), Rest(2048)});
+    Put(doc, 2, 1, 0, {Rest(2048), Note(2048, {0})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr crossing(0, frame.Entry(0));
+    EXPECT_FALSE(crossing.TiedToNote(1).IsValid()) << "nothing to tie to on its own staff";
+    TaviCrossStaff cross(frame.Entry(0));
+    cross.targetStaff = 2;
+    ASSERT_TRUE(cross.CommitForNote(crossing));
+
+    const TaviEntryPtr start = crossing.GetInitialForSearch(1);
+    ASSERT_TRUE(start.IsValid());
+    EXPECT_EQ(start.GetTGFPtr().GetTGF()->staff, 2);
+    EXPECT_EQ(start.GetGlobalEllDur(), 0);
+    const TaviNotePtr tied = crossing.TiedToNote(1);
+    ASSERT_TRUE(tied.IsValid());
+    EXPECT_EQ(tied.GetEntryPtr().GetTGFPtr().GetTGF()->staff, 2);
+    EXPECT_TRUE(crossing.GetInitialForSearch(0).IsSameEntry(frame.Entry(0))) << "without searchOn: its own entry";
+}
+
 TEST_F(NoteDetails, CrossStaffTargetKeepsItsSlotDistanceInAnotherDocument) {
     const int16_t source = OpenWithStaves({1, 2, 3});
     Put(source, 1, 1, 0, {Note(1024, {0})});

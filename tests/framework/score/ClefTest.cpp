@@ -219,6 +219,28 @@ TEST_F(Clefs, MeasureItemStepsPassOverClefsThatChangeNothing) {
     }
 }
 
+TEST_F(Clefs, NextClefChangeIsFoundInsideTheMeasureThenInLaterMeasuresThatChangeTheClef) {
+    PutCell(1, kTreble);
+    PutCell(2, kTreble);
+    PutCell(3, kBass);
+    TaviClefChange start(nullptr, nullptr, 1, 1, 0);
+    ASSERT_TRUE(start.Load());
+    TaviClefChange next(nullptr, nullptr, 1, 1, -1);
+    ASSERT_TRUE(next.LoadNextClefChange(start));
+    EXPECT_EQ(next.MeasNum(), 3) << "measure 2 repeats the clef";
+    EXPECT_EQ(next.clef, kBass);
+    TaviClefChange after(nullptr, nullptr, 1, 1, -1);
+    EXPECT_FALSE(after.LoadNextClefChange(next)) << "nothing after the last change";
+
+    ASSERT_TRUE(CommitChange(1, kAlto, 1024));
+    TaviClefChange listStart(nullptr, nullptr, 1, 1, 0);
+    ASSERT_TRUE(listStart.Load());
+    ASSERT_TRUE(next.LoadNextClefChange(listStart));
+    EXPECT_EQ(next.MeasNum(), 1);
+    EXPECT_EQ(next.clef, kAlto);
+    EXPECT_EQ(next.position, 1024);
+}
+
 TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {
     TaviClefArrayRaw array;
     array.SetNewSize(array.InciSize(2 * sizeof(EDTClefDef2012)));

@@ -174,14 +174,6 @@ bool FrameIsWellFormed(const EXTGF2005a& frame) {
     return true;
 }
 
-uint32_t HighestEntryNumber(const FrameStore& store) {
-    uint32_t highest = store.lastEntryNumber;
-    for (const auto& [key, entries] : store.cells)
-        for (const EXENTRY& entry : entries)
-            highest = std::max(highest, uint32_t(entry.entryNumber));
-    return highest;
-}
-
 // Notes lowest first (displacement, then alteration); notes without an ID get one above the
 // highest ID of the entry.
 void NormalizeNotes(EXENTRY& entry) {
@@ -202,7 +194,7 @@ void NormalizeNotes(EXENTRY& entry) {
 
 // Numbers new entries, orders and numbers notes, clears the host-computed fields.
 void NormalizeEntries(FrameStore& store, EXENTRY* entries, int16_t count) {
-    uint32_t highest = HighestEntryNumber(store);
+    uint32_t highest = store.lastEntryNumber;
     for (int16_t slot = 0; slot < count; ++slot) {
         EXENTRY& entry = entries[slot];
         if (entry.entryNumber == 0) entry.entryNumber = ++highest;
@@ -230,10 +222,7 @@ void StoreCell(DocumentContent& content, const FrameKey& key, CellEntries entrie
     for (EXENTRY& entry : entries)
         entry.elapsed = entry.actual = 0;
     UpdateCell(content.records, key, !entries.empty());
-    if (entries.empty())
-        content.frames.cells.erase(key);
-    else
-        content.frames.cells[key] = std::move(entries);
+    content.frames.Put(key, std::move(entries));
 }
 
 void Retime(EXTGF2005a& frame) {
@@ -306,6 +295,15 @@ int FloorMod(int a, int b) {
 }
 
 } // namespace
+
+void FrameStore::Put(const FrameKey& key, CellEntries entries) {
+    for (const EXENTRY& entry : entries)
+        lastEntryNumber = std::max(lastEntryNumber, uint32_t(entry.entryNumber));
+    if (entries.empty())
+        cells.erase(key);
+    else
+        cells[key] = std::move(entries);
+}
 
 bool FrameStore::operator==(const FrameStore& other) const {
     if (lastEntryNumber != other.lastEntryNumber || cells.size() != other.cells.size()) return false;

@@ -43,7 +43,11 @@ struct FrameKey {
 
 struct FrameStore {
     std::map<FrameKey, CellEntries> cells; // cells without entries have no element
-    uint32_t lastEntryNumber = 0;          // highest entry number handed out in the document
+    uint32_t lastEntryNumber = 0;          // highest entry number handed out or stored in the document
+
+    // Stores a cell's entries (none: the cell goes) and keeps lastEntryNumber at or above every
+    // stored number, so new numbers are found without a scan of the document.
+    void Put(const FrameKey& key, CellEntries entries);
 
     bool operator==(const FrameStore& other) const;
 };

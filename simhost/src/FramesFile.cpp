@@ -129,7 +129,7 @@ bool ReadCell(const json& value, FrameStore& frames, std::string& error) {
     CellEntries entries(list->size());
     for (size_t i = 0; i < list->size(); ++i)
         if (!ReadEntry((*list)[i], entries[i], error, cell + " entry " + std::to_string(i + 1))) return false;
-    if (!entries.empty()) frames.cells[key] = std::move(entries);
+    frames.Put(key, std::move(entries));
     return true;
 }
 

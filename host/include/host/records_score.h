@@ -122,8 +122,8 @@ constexpr uint16_t kStaffDisplayHideClef = 0x0008;
 constexpr uint16_t kStaffDisplayHideTime = 0x0010;
 constexpr uint16_t kStaffDisplayHideKey = 0x0020;
 constexpr uint16_t kStaffDisplayHideMeasureNumbers = 0x0400; // numbers of measure-number regions hidden
-constexpr uint16_t kStaffDisplayOwnTime = 0x4000; // independent time signature
-constexpr uint16_t kStaffDisplayOwnKey = 0x8000;  // independent key signature
+constexpr uint16_t kStaffDisplayOwnTime = 0x4000;            // independent time signature
+constexpr uint16_t kStaffDisplayOwnKey = 0x8000;             // independent key signature
 // EDTStaffSpec2012::lineMask.
 constexpr uint16_t kStaffCustomLines = 0x0001;
 // EDTStaffSpec2012::transposition.

@@ -1,6 +1,8 @@
 // Readable multimeasure rests in score files (MultimeasureRestsFile.h).
 #include "MultimeasureRestsFile.h"
 
+#include "FileReader.h"
+
 #include "host/mmrest.h"
 #include "host/tags.h"
 
@@ -22,21 +24,7 @@ RecordKey RestKey(uint16_t first) {
     return KeyFromId(tag::MultimeasureRest, id);
 }
 
-struct RestReader {
-    std::string& error;
-
-    bool Fail(const std::string& message) {
-        if (error.empty()) error = message;
-        return false;
-    }
-    bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t& out, const std::string& where) {
-        const auto found = object.find(name);
-        if (found == object.end()) return true;
-        if (!found->is_number_integer()) return Fail(where + ": \"" + name + "\" is not an integer");
-        out = found->is_number_unsigned() && found->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX
-                                                                                          : found->get<int64_t>();
-        return (out >= min && out <= max) || Fail(where + ": \"" + name + "\" out of range");
-    }
+struct RestReader : FileReader {
     bool Short(const json& object, const char* name, int16_t& out, const std::string& where) {
         int64_t value = 0;
         if (!Int(object, name, INT16_MIN, INT16_MAX, value, where)) return false;
@@ -59,15 +47,10 @@ struct RestReader {
         return true;
     }
     bool OnlyKnownKeys(const json& rest, const std::string& where) {
-        static const char* const kNames[] = {"first",     "last",       "width", "shape",   "minLength", "symbolLimit",
-                                             "barAdjust", "useSymbols", "look",  "value20", "flags"};
-        for (const auto& item : rest.items()) {
-            bool known = false;
-            for (const char* name : kNames)
-                known = known || item.key() == name;
-            if (!known) return Fail(where + ": unknown field \"" + item.key() + "\"");
-        }
-        return true;
+        return OnlyKeys(rest,
+                        {"first", "last", "width", "shape", "minLength", "symbolLimit", "barAdjust", "useSymbols",
+                         "look", "value20", "flags"},
+                        where);
     }
 };
 
@@ -145,7 +128,7 @@ std::optional<json> RoundTrippedRestJson(const RecordKey& key, const RecordBytes
     std::optional<json> rest = RestJson(key, bytes);
     if (!rest) return std::nullopt;
     std::string error;
-    RestReader reader{error};
+    RestReader reader{{error}};
     RecordStore back;
     if (!ReadRest(reader, *rest, back)) return std::nullopt;
     const RecordBytes* read = back.Find(tag::MultimeasureRest, key);
@@ -158,7 +141,7 @@ std::optional<json> RoundTrippedRestJson(const RecordKey& key, const RecordBytes
 bool ReadMultimeasureRests(const json& file, RecordStore& records, std::string& error) {
     const auto rests = file.find("multimeasureRests");
     if (rests == file.end()) return true;
-    RestReader reader{error};
+    RestReader reader{{error}};
     if (!rests->is_array()) return reader.Fail("\"multimeasureRests\" is not an array");
     for (const json& rest : *rests)
         if (!ReadRest(reader, rest, records)) return false;

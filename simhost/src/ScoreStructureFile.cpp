@@ -1,6 +1,8 @@
 // Readable staff and measure records in score files (ScoreStructureFile.h).
 #include "ScoreStructureFile.h"
 
+#include "FileReader.h"
+
 #include "host/records_score.h"
 #include "host/tags.h"
 #include "platform/text.h"
@@ -45,29 +47,7 @@ template <class T> std::optional<T> RecordOf(const RecordBytes* bytes) {
 }
 
 // The first error found stops the read.
-struct Reader {
-    std::string& error;
-
-    bool Fail(const std::string& message) {
-        if (error.empty()) error = message;
-        return false;
-    }
-    bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t& out, const std::string& where) {
-        const auto found = object.find(name);
-        if (found == object.end()) return true;
-        if (!found->is_number_integer()) return Fail(where + ": \"" + name + "\" is not an integer");
-        out = found->is_number_unsigned() && found->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX
-                                                                                          : found->get<int64_t>();
-        return (out >= min && out <= max) || Fail(where + ": \"" + name + "\" out of range");
-    }
-    bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& where) {
-        for (const auto& item : object.items()) {
-            const std::string& key = item.key();
-            if (std::none_of(names.begin(), names.end(), [&](const char* name) { return key == name; }))
-                return Fail(where + ": unknown field \"" + key + "\"");
-        }
-        return true;
-    }
+struct Reader : FileReader {
     bool PutNew(RecordStore& records, uint32_t tag, const RecordKey& key, const RecordBytes& bytes,
                 const std::string& where) {
         if (records.Find(tag, key)) return Fail(where + ": given twice");
@@ -388,7 +368,7 @@ struct Readable {
 // Whether reading entry back gives exactly the records it stands for in records.
 bool RoundTrips(const RecordStore& records, bool isStaff, const json& entry, int16_t number, RecordStore& read) {
     std::string error;
-    Reader reader{error};
+    Reader reader{{error}};
     int16_t next = number;
     if (!(isStaff ? ReadStaff(reader, entry, read) : ReadMeasure(reader, entry, next, read))) return false;
     for (const auto& [tag, byKey] : read.All())
@@ -458,7 +438,7 @@ bool IsStructureList(const json& file, const char* name) {
 }
 
 bool ReadScoreStructure(const json& file, RecordStore& records, std::string& error) {
-    Reader reader{error};
+    Reader reader{{error}};
     for (const char* name : {"staves", "measures"})
         if (IsStructureList(file, name) && !ReadList(reader, file[name], name, records)) return false;
     return true;

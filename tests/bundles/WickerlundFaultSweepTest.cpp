@@ -43,7 +43,7 @@ protected:
     }
 };
 
-const std::set<std::string> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
 // The call number under which FailCall finds the call at index of the log: calls of a record tag
 // are counted per function and tag, others per function.
@@ -81,7 +81,7 @@ TEST_F(WickerlundFaultSweepTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
         const nlohmann::json before = simhost::DocumentJson(document);
         const size_t alertsBefore = host.Alerts().size();
 
-        host.FailCall(call.function, call.tag, number);
+        host.FailCall(std::string(call.function), call.tag, number);
         plugin.Invoke(0);
         host.ClearFaults();
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -24,9 +25,9 @@ namespace simhost {
 
 // One host call as the call log keeps it.
 struct CallRecord {
-    std::string function; // host function name, e.g. "FX_LoadEData"
-    uint32_t tag = 0;     // record tag of record calls, 0 for every other call
-    int16_t document = 0; // the current document when the call came in, 0 when none
+    std::string_view function; // host function name, e.g. "FX_LoadEData" (from the function table: static)
+    uint32_t tag = 0;          // record tag of record calls, 0 for every other call
+    int16_t document = 0;      // the current document when the call came in, 0 when none
     bool operator==(const CallRecord&) const = default;
 };
 

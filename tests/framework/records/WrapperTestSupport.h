@@ -89,7 +89,7 @@ protected:
     static std::vector<std::string> RecordCalls() {
         std::vector<std::string> calls;
         for (const auto& call : Host::Get().CallLog())
-            if (call.function.ends_with("EData")) calls.push_back(call.function);
+            if (call.function.ends_with("EData")) calls.push_back(std::string(call.function));
         return calls;
     }
 

@@ -26,6 +26,7 @@ namespace tag {
 // 'Other' records.
 inline constexpr uint32_t BackwardRepeat = MakeTag('O', '\x02', 'B', 'R');
 inline constexpr uint32_t PageText = MakeTag('O', '\x02', 'p', 'T');
+inline constexpr uint32_t ExpressionEnclosure = MakeTag('O', '\x02', 'D', 'e');
 inline constexpr uint32_t ShapeExpression = MakeTag('O', '\x03', 'D', 'O');
 inline constexpr uint32_t TextExpression2012 = MakeTag('O', '\x03', 'D', 'T');
 inline constexpr uint32_t MarkingCategoryRaw = MakeTag('O', '\x03', 'M', 'C');

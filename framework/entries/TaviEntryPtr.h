@@ -12,15 +12,18 @@
 //
 // A handle is valid when its frame has entries and 0 <= slot < entry count; almost every question
 // answers its neutral value (0, false, -1, 99 for directions) for an invalid handle. The entry's
-// metrics and the part-voicing visibility questions that need them are not part of this family.
+// metrics and the questions built on them are in TaviEntryPtrMetrics.cpp.
 #pragma once
 
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTransposer.h"
 #include "host/frames.h"
+#include "host/metrics.h"
+#include "host/rect.h"
 #include "host/types.h"
 
 class TaviEnigmaCache;
+class TaviEntryMetrics;
 class TaviNotePtr;
 class TaviRegion;
 class TaviStaff;
@@ -126,6 +129,40 @@ public:
     // Whether the cell holds several layers and another layer shown on the staff (and not left
     // out of this question by its layer preferences) has an entry that is not hidden.
     tbool AreOtherLayersVisible() const;
+    // On a staff voiced in the current part view the notes the entry metrics list (0 without
+    // metrics); else the note count.
+    twobyte NumVisibleNotesInPart() const;
+    // True for a rest; for a note entry only on a voiced staff whose metrics list no notes.
+    tbool IsVisibleRest() const;
+    // Whether the entry's staff is voiced in the current part view of its document.
+    tbool IsOnVoicedStaff() const;
+
+    // ---- Metrics (TaviEntryPtrMetrics.cpp) ----
+    // The entry's metrics (200-byte layout), and the measure's when measure is not null: from the
+    // cache, else from the host. A hidden entry leaves TaviEntryNotVisibleError, a staff not
+    // visible in page view TaviNotPageViewVisibleError; both answer false.
+    tbool GetEntryMetrics(EEntryMetrics* out, twobyte rebuild, EMeasureMetrics* measure) const;
+    // Empties the metrics caches and has the host rebuild the entry's metrics; the host's result.
+    tbool RebuildEntryMetrics() const;
+    // Moves this entry horizontally (its offset +6) to other's position; the frame is to be saved.
+    // False (TaviNoEntryMetrics) when either entry's metrics cannot be had.
+    tbool VerticalAlignTo(const TaviEntryPtr& other);
+    // EVPU from this entry's left side to other's right side (note or stem rectangles), unscaled
+    // by the staff's own scaling unless unscaled; 0 (TaviNoEntryMetrics) without metrics.
+    fourbyte HorizDistanceTo(const TaviEntryPtr& other, twobyte fromStems, twobyte unscaled) const;
+    // EVPU from the measure's left (or right) edge to the entry's left (or right) side.
+    fourbyte HorizDistToEdge(twobyte fromLeft, twobyte fromStem, twobyte unscaled) const;
+    // The entry's absolute extent (TaviMetricsExtent with S18); the metrics used are copied out
+    // when asked. False with the error pending on failure.
+    tbool AbsExtentRect(ERECT& out, EEntryMetrics* metrics, EMeasureMetrics* measure) const;
+    // right - left + 1 of AbsExtentRect; 0 on failure.
+    fourbyte AbsEntryWidth(EEntryMetrics* metrics, EMeasureMetrics* measure) const;
+    // The extent relative to the system, kept within the staff's lines when the staff has lines.
+    tbool SystemExtentRect(ERECT& out, twobyte unused) const;
+    // The outer notehead extents of the notes firstNote .. lastNote that have ledger lines.
+    tbool GetExtentsForNoteheadsWithLedgerLines(const TaviEntryMetrics& metrics, fourbyte& left, fourbyte& right,
+                                                twobyte firstNote, twobyte lastNote) const;
+
     // Whether the entry has tie or dot alterations ('E\x03Ts', 'E\x03Te', 'eddo').
     tbool HasSpecialAlts() const;
     // Whether the entry has accidental or notehead modifications or note alterations.

@@ -3,11 +3,13 @@
 //
 // A note is valid when its entry is valid and 0 <= note slot < note count. The notes of an entry
 // run from the lowest (slot 0) to the highest. Every question answers its neutral value (0,
-// false, -1, a null note) for an invalid note. The note's metrics are not part of this family.
+// false, -1, a null note) for an invalid note. The note's metrics and the part-voicing questions
+// built on them are in TaviNoteMetrics.cpp.
 #pragma once
 
 #include "entries/TaviEntryPtr.h"
 #include "host/frames.h"
+#include "host/metrics.h"
 #include "host/types.h"
 
 class TaviStaff;
@@ -50,8 +52,23 @@ public:
     tbool HasLedgerLine() const;
     tbool IsUpper2nd() const;
     tbool IsLower2nd() const;
+    // On a staff voiced in the current part view with entry metrics, whether the note's ID is the
+    // last / first the metrics list (false when they list none); otherwise the highest / lowest slot.
     tbool IsTopNote() const;
     tbool IsBottomNote() const;
+    // True on a staff without part voicing; on a voiced staff true without metrics, else whether
+    // the metrics list the note.
+    tbool IsVisibleInPart() const;
+
+    // ---- Metrics (TaviNoteMetrics.cpp) ----
+    // The note's record of the entry metrics (the slot-th); false when the metrics fail.
+    tbool GetNoteMetrics(ENoteMetrics* out, twobyte rebuild, EMeasureMetrics* measure) const;
+    tbool GetNoteMetrics(ENoteMetrics* out, const EEntryMetrics& metrics) const;
+    // The note's horizontal position minus the note rectangle's left (scaled EVPU, 16 bits);
+    // metrics fetched when null; -1 when they cannot be had.
+    twobyte OffsetFromEntry(const EEntryMetrics* metrics, twobyte rebuild) const;
+    // That offset made absolute with S18.
+    twobyte AbsOffsetFromEntry(const EEntryMetrics& metrics, const EMeasureMetrics& measure) const;
 
     // ---- Pitch ----
     // The MIDI note (FX_NoteToMidi under the measure's transposed key); -1 for an invalid note

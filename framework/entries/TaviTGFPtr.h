@@ -11,10 +11,12 @@
 // handle costs a host load and each destruction a host free: pass handles by reference and use
 // the sharing entry handles of Entry() inside one frame.
 //
-// The measure metrics of a frame are not part of this family.
+// Measure metrics of a frame (TaviTGFPtrMetrics.cpp): the host computes them only for staves
+// visible in page view; they are kept in TaviMetricsCache for the rest of the command.
 #pragma once
 
 #include "host/frames.h"
+#include "host/metrics.h"
 #include "host/types.h"
 #include "score/TaviDoc.h"
 
@@ -22,6 +24,7 @@
 
 class TaviEntryPtr;
 class TaviStaff;
+class TaviStaffSystem;
 
 class TaviTGFPtr {
 public:
@@ -91,6 +94,27 @@ public:
     // The tuplet-information element of the tuplet whose first entry is at firstSlot with that
     // record incidence; null when none.
     const EXTUPLETINFO* GetTupletInfo(twobyte firstSlot, twobyte incidence) const;
+
+    // ---- Measure metrics (TaviTGFPtrMetrics.cpp) ----
+    // With the document current: the staff takes part in the document's special part extraction
+    // and is not left out of the system that holds the measure.
+    tbool IsPageViewVisible() const;
+    // FX_GetTGFEntryMetrics for frame with a zeroed scratch array of entry metrics (discarded);
+    // out may be null. Answers the host's result.
+    tbool TryForMeasureMetrics(EXTGF2005a* hostFrame, EMeasureMetrics* out, twobyte rebuild) const;
+    // The measure metrics of the frame's cell: from the cache, else from this frame or the frames
+    // of the other layers of the cell. A staff not visible in page view leaves
+    // TaviNotPageViewVisibleError and answers 0; metrics found go into the cache.
+    tbool GetMeasureMetrics(EMeasureMetrics* out, twobyte rebuild) const;
+    // Reloads an owned frame (saving it first when saveFirst; a failure answers 0), empties the
+    // metrics caches and has the host rebuild the frame's metrics. Answers 1.
+    tbool RebuildMetrics(twobyte saveFirst);
+    // For a frame without entries only (0 otherwise): measure metrics through a temporary eighth
+    // note, inserted, saved, asked for and deleted again (the frame is saved empty again).
+    tbool ForceGetMetricsWithInsertDelete(EMeasureMetrics* out);
+    // GetMeasureMetrics, else ForceGetMetricsWithInsertDelete; for a measure inside a multimeasure
+    // rest, the metrics of the rest's first measure (searched back to the system's first measure).
+    tbool GetMeasureMetricsInclMultiRests(EMeasureMetrics* out, const TaviStaffSystem& system);
 
     EXTGF2005a* GetTGF() const { return frame; }
     const TaviDoc& GetDoc() const { return document; }

@@ -3,11 +3,19 @@
 #include "host/functions.h"
 #include "runtime/TaviException.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
 
 constexpr twobyte kMaxSlot = 0x7FFF;
+
+enum InstrumentUsedField : twobyte {
+    kStaffField = 1,
+    kOffsetField = 2,
+};
+constexpr fourbyte kFieldBytes = 2;
 
 } // namespace
 
@@ -38,6 +46,60 @@ tbool TaviInstrumentUsed::Delete() {
 void TaviInstrumentUsed::SetToValues(twobyte newStaff, fourbyte newOffset) {
     staff = newStaff;
     offset = newOffset;
+}
+
+// Slots are numbered inci + 1: the next slot is inci + 2, the one above inci.
+fourbyte TaviInstrumentUsed::VerticalSpanToNext() const {
+    TaviInstrumentUsed next(cmper1, twobyte(inci + 2), 0);
+    if (!next.Load()) return 0;
+    return next.Offset() - offset;
+}
+
+fourbyte TaviInstrumentUsed::OffsetAbove() const {
+    if (inci < 1) return 0;
+    const TaviInstrumentUsed above(cmper1, inci, 1);
+    return above.IsLoaded() ? above.Offset() : 0;
+}
+
+fourbyte TaviInstrumentUsed::RelativeOffset() const {
+    return offset - OffsetAbove();
+}
+
+void TaviInstrumentUsed::SetRelativeOffset(fourbyte relative) {
+    offset = relative + OffsetAbove();
+}
+
+tbool TaviInstrumentUsed::ShiftBy(fourbyte delta) const {
+    for (twobyte slot = twobyte(inci + 2); slot > 0 && slot < kMaxSlot; ++slot) {
+        TaviInstrumentUsed later(cmper1, slot, 0);
+        if (!later.Load()) return 1;
+        later.offset += delta;
+        if (!later.Save()) return 0;
+    }
+    return 1;
+}
+
+fourbyte TaviInstrumentUsed::GetFieldSize(twobyte field, utwobyte) const {
+    return field == kStaffField || field == kOffsetField ? kFieldBytes : 0;
+}
+
+tbool TaviInstrumentUsed::GetField(twobyte field, utwobyte version, void* out, fourbyte size) const {
+    if (!out || size < GetFieldSize(field, version) || GetFieldSize(field, version) == 0) return 0;
+    const twobyte value = field == kStaffField ? staff : twobyte(offset); // the offset's low 16 bits
+    std::memcpy(out, &value, sizeof value);
+    return 1;
+}
+
+tbool TaviInstrumentUsed::PutField(twobyte field, utwobyte version, const void* in, fourbyte size) {
+    if (GetFieldSize(field, version) == 0) return 0;
+    if (!in || size < 1) return 1;
+    twobyte value = 0;
+    std::memcpy(&value, in, size_t(std::min(size, kFieldBytes)));
+    if (field == kStaffField)
+        staff = value;
+    else
+        offset = value;
+    return 1;
 }
 
 std::vector<TaviStaffSystemCachedStaffInfo> TaviInstrumentUsed::ReadList(utwobyte system, tbool withReductions) {

@@ -29,6 +29,23 @@ public:
     fourbyte Offset() const { return offset; }
     void SetToValues(twobyte newStaff, fourbyte newOffset);
 
+    // EVPU from this entry's offset to the next slot's (0 when there is no next slot).
+    fourbyte VerticalSpanToNext() const;
+    // The offset relative to the slot just above (the first slot: its own offset). A slot above
+    // that does not load counts as 0 and leaves its TaviLoadEDataFailed pending.
+    fourbyte RelativeOffset() const;
+    // Sets the offset to offset below the slot just above (the first slot: offset itself); read as
+    // RelativeOffset. Not stored.
+    void SetRelativeOffset(fourbyte relative);
+    // Moves every later slot of the list by delta EVPU and saves it. False when a save fails.
+    tbool ShiftBy(fourbyte delta) const;
+
+    // Field-wise serialization: 1 the staff id (2 bytes), 2 the offset (2 bytes: only the low 16
+    // bits travel, read back sign-extended). A field is taken only when it holds data.
+    fourbyte GetFieldSize(twobyte field, utwobyte version) const override;
+    tbool GetField(twobyte field, utwobyte version, void* out, fourbyte size) const override;
+    tbool PutField(twobyte field, utwobyte version, const void* in, fourbyte size) override;
+
     // Makes this entry's system (in the current view) show the staves of sourceSystem of
     // sourceView, mapped to this view's staves by option (TaviStaffView::MapSourceInsts), at the
     // source's vertical offsets; withReductions carries the staves' size reductions too. Nothing
@@ -47,6 +64,9 @@ public:
                              tbool withReductions, const char* where, tbool& reductionsStored);
 
 private:
+    // The offset of the slot just above (0 for the first slot, or when it does not load).
+    fourbyte OffsetAbove() const;
+
     // The staves of system's list in the current view, with their reductions when asked.
     static std::vector<TaviStaffSystemCachedStaffInfo> ReadList(utwobyte system, tbool withReductions);
 };

@@ -23,6 +23,11 @@ fourbyte TaviRoundHalfAway(double value);
 // A scaled value made absolute with scale word s (1/10000); the value itself when s is 0.
 fourbyte TaviAbsWithScale(fourbyte scaled, fourbyte s);
 
+// The key fields of measure metrics: the scale words S6 and S18, both non-zero in usable metrics.
+// They are zeroed before the host is asked, and metrics in which either stays 0 are rejected.
+void TaviZeroMetricsKeys(EMeasureMetrics& metrics);
+bool TaviHasMetricsKeys(const EMeasureMetrics& metrics);
+
 // Whether the stem counts as up, and as down, in the metrics.
 bool TaviMetricsStemUp(const EEntryMetricsHead& head);
 bool TaviMetricsStemDown(const EEntryMetricsHead& head);

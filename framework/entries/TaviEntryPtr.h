@@ -23,7 +23,6 @@
 #include "host/types.h"
 
 class TaviEnigmaCache;
-class TaviEntryMetrics;
 class TaviNotePtr;
 class TaviRegion;
 class TaviStaff;
@@ -144,9 +143,6 @@ public:
     tbool GetEntryMetrics(EEntryMetrics* out, twobyte rebuild, EMeasureMetrics* measure) const;
     // Empties the metrics caches and has the host rebuild the entry's metrics; the host's result.
     tbool RebuildEntryMetrics() const;
-    // Moves this entry horizontally (its offset +6) to other's position; the frame is to be saved.
-    // False (TaviNoEntryMetrics) when either entry's metrics cannot be had.
-    tbool VerticalAlignTo(const TaviEntryPtr& other);
     // EVPU from this entry's left side to other's right side (note or stem rectangles), unscaled
     // by the staff's own scaling unless unscaled; 0 (TaviNoEntryMetrics) without metrics.
     fourbyte HorizDistanceTo(const TaviEntryPtr& other, twobyte fromStems, twobyte unscaled) const;
@@ -159,9 +155,6 @@ public:
     fourbyte AbsEntryWidth(EEntryMetrics* metrics, EMeasureMetrics* measure) const;
     // The extent relative to the system, kept within the staff's lines when the staff has lines.
     tbool SystemExtentRect(ERECT& out, twobyte unused) const;
-    // The outer notehead extents of the notes firstNote .. lastNote that have ledger lines.
-    tbool GetExtentsForNoteheadsWithLedgerLines(const TaviEntryMetrics& metrics, fourbyte& left, fourbyte& right,
-                                                twobyte firstNote, twobyte lastNote) const;
 
     // Whether the entry has tie or dot alterations ('E\x03Ts', 'E\x03Te', 'eddo').
     tbool HasSpecialAlts() const;

@@ -67,13 +67,6 @@ tbool TaviNotePtr::IsLower2nd() const {
     return record.notes[noteSlot + 1].displacement - record.notes[noteSlot].displacement < 2;
 }
 
-tbool TaviNotePtr::IsTopNote() const {
-    return IsValid() && noteSlot == entry.GetNoteCount() - 1;
-}
-tbool TaviNotePtr::IsBottomNote() const {
-    return IsValid() && noteSlot == 0;
-}
-
 twobyte TaviNotePtr::GetMidiNote() const {
     if (!IsValid()) return -1;
     const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();

@@ -81,7 +81,34 @@ public:
         if (part_ != 0 && store_.Count(0) == 0) document_.content.parts.erase(part_);
     }
 
+    // The place of measure in the systems last laid out (their records), by the units of the rules above.
+    std::optional<MeasurePlace> Place(int16_t measure) const {
+        const int16_t last = ScoreMeasures(document_.content);
+        if (measure < 1 || measure > last) return std::nullopt;
+        for (uint16_t number = 1; number < 0x7FFF; ++number) {
+            const auto spec = Read<EDTStaffSystemSpec2005>(Find(tag::StaffSystem, number));
+            if (!spec || spec->startMeas < 1) return std::nullopt;
+            if (measure >= spec->endMeas) continue;
+            return PlaceInSystem(int16_t(number), spec->startMeas, measure, last);
+        }
+        return std::nullopt;
+    }
+
 private:
+    std::optional<MeasurePlace> PlaceInSystem(int16_t number, int16_t start, int16_t measure, int16_t last) const {
+        int64_t offset = 0;
+        for (int16_t at = start; at >= 1 && at <= measure;) {
+            const Unit unit = UnitAt(at, last);
+            if (measure < unit.end) {
+                if (measure != unit.first) return std::nullopt;
+                return MeasurePlace{number, int32_t(offset), int32_t(unit.width), unit.first};
+            }
+            offset += unit.width;
+            at = unit.end;
+        }
+        return std::nullopt;
+    }
+
     const RecordBytes* Find(uint32_t tag, uint16_t cmper) const { return view_.Find(tag, OtherKey(tag, cmper)); }
 
     EDTPageFormatPrefs PageFormat() const {
@@ -320,6 +347,13 @@ bool UpdateLayout(int16_t document, int16_t part) {
     if (!found || !IsView(*found, part)) return false;
     ViewLayout(*found, part).Run();
     return true;
+}
+
+std::optional<MeasurePlace> PlaceOfMeasure(int16_t document, int16_t part, int16_t measure) {
+    Document* found = Host::Get().Internal().Find(document);
+    // A part without records of its own has no systems (and ViewLayout would make it a store).
+    if (!found || !IsView(*found, part) || (part != 0 && !found->content.parts.count(part))) return std::nullopt;
+    return ViewLayout(*found, part).Place(measure);
 }
 
 namespace impl {

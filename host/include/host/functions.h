@@ -5,6 +5,7 @@
 
 #include "host/dialogs.h"
 #include "host/frames.h"
+#include "host/metrics.h"
 #include "host/text.h"
 #include "host/types.h"
 #include "host/window.h"

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace simhost {
 
@@ -49,5 +50,16 @@ inline constexpr int16_t kDefaultSystemBottom = 192; // EVPU below its last staf
 // Lays out the view part (0 = the score) of the document as the rules above say. False for a
 // closed document or an unknown part.
 bool UpdateLayout(int16_t document, int16_t part = 0);
+
+// Where a measure stands in the laid-out view (the metrics are computed from it).
+struct MeasurePlace {
+    int16_t system = 0;      // the staff system holding it
+    int32_t offset = 0;      // EVPU from the system's left edge to the measure, before the system's scaling
+    int32_t width = 0;       // EVPU: the measure's (or its multimeasure rest's) room, before the system's scaling
+    int16_t firstOfUnit = 0; // the measure that starts its place (a multimeasure rest's first measure)
+};
+// The place of measure in the view part of the document as last laid out: nullopt when the view
+// has no system holding it, or the measure lies inside a multimeasure rest after its first measure.
+std::optional<MeasurePlace> PlaceOfMeasure(int16_t document, int16_t part, int16_t measure);
 
 } // namespace simhost

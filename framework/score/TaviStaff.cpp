@@ -8,12 +8,15 @@
 #include "runtime/TaviSafeFormat.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviNameText.h"
 #include "score/TaviPartView.h"
+#include "score/TaviStaffGroup.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -127,7 +130,8 @@ tbool TaviStaff::Delete() {
     if (!DeleteNames()) return 0;
     for (TaviNamePos* namePos : {&fullNamePos, &abbrvNamePos})
         if (namePos->IsLoaded() && !namePos->Delete()) return 0;
-    if (tabInstrument.IsLoaded() && !tabInstrument.Delete()) return 0;
+    // Fret instruments are shared: another staff's instrument is never deleted with this staff.
+    if (tabInstrument.IsLoaded() && !TabInstrumentIsShared() && !tabInstrument.Delete()) return 0;
     if (!DeleteNoteShapes()) return 0;
     return TaviEnigmaData::Delete();
 }
@@ -143,25 +147,11 @@ void TaviStaff::Init(twobyte) {
 
 // ---- Names ----
 
-tbool TaviStaff::LoadOneName(TaviText& name, utwobyte id, tbool& missing) {
-    missing = 0;
-    if (id == 0) {
-        name.SetCmper1(kNewRecord);
-        name.Init(-1);
-        return 1;
-    }
-    name.SetCmper1(id);
-    name.Init(0);
-    if (name.Load()) return 1;
-    missing = 1;
-    return 0;
-}
-
 tbool TaviStaff::LoadNames() {
     if (namesLoaded) return 1;
     namesLoaded = 1;
-    const tbool full = LoadOneName(fullName, fullNameID, fullNameMissing);
-    const tbool abbreviated = LoadOneName(abbrvName, abbrvNameID, abbrvNameMissing);
+    const tbool full = TaviNameText::Load(fullName, fullNameID, fullNameMissing);
+    const tbool abbreviated = TaviNameText::Load(abbrvName, abbrvNameID, abbrvNameMissing);
     return full && abbreviated;
 }
 
@@ -171,9 +161,7 @@ tbool TaviStaff::SaveOneName(TaviText& name, utwobyte& id) {
     const tbool missing = &name == &fullName ? fullNameMissing : &name == &abbrvName ? abbrvNameMissing : 0;
     eUniChar16 first[2] = {};
     if (missing && !name.GetRawText(first, 2)[0]) return 1;
-    if (!name.Commit()) return 0;
-    id = name.IsLoaded() && !name.IsEmpty() ? name.GetCmper1() : 0;
-    return 1;
+    return TaviNameText::Commit(name, id);
 }
 
 tbool TaviStaff::SaveNames() {
@@ -186,6 +174,14 @@ tbool TaviStaff::DeleteNames() {
     for (TaviText* name : {&fullName, &abbrvName})
         if (name->IsLoaded() && !name->Delete()) return 0;
     return 1;
+}
+
+bool TaviStaff::TabInstrumentIsShared() const {
+    TaviOtherTemplate<EDTStaffSpec2014, tag::Staff, kStaffRecordVersion> other(0, 0);
+    while (other.LoadNext())
+        if (other.GetCmper1() != cmper1 && (other.staffFlags & kStaffTab) && other.fretInstID == fretInstID)
+            return true;
+    return false;
 }
 
 tbool TaviStaff::Create() {
@@ -377,6 +373,45 @@ void TaviStaff::GetName(eUniChar16* buffer, twobyte count, twobyte plain, twobyt
     while (length > 0 && buffer[length - 1] == ' ')
         buffer[--length] = 0;
     if (length == 0) UnnamedStaff(buffer, count, StaffID());
+}
+
+TaviVarStringUtf16 TaviStaff::OwnName(twobyte upperCase) const {
+    constexpr fourbyte kLeastNameBytes = 60;
+    auto& self = const_cast<TaviStaff&>(*this);
+    self.LoadNames();
+    const TaviText& name = fullNameID ? fullName : abbrvName;
+    const fourbyte textBytes = name.RawText().DataBuffer() ? name.RawText().DataSize() & ~fourbyte(1) : 0;
+    // The name is measured in 16-bit units; a count beyond a twobyte cannot be asked for.
+    const fourbyte units = std::min<fourbyte>(std::max(kLeastNameBytes, textBytes) / 2, SHRT_MAX);
+    std::vector<eUniChar16> buffer(size_t(units), 0);
+    GetName(buffer.data(), twobyte(units), 0, upperCase);
+    TaviVarStringUtf16 result;
+    result.Cpy(buffer.data());
+    return result;
+}
+
+TaviVarStringUtf16 TaviStaff::GetInstrumentName(twobyte upperCase, twobyte* inGroup) const {
+    TaviStaffGroup group(0, 0);
+    const tbool found = IsVirtual() ? group.LoadMultiStaffInstrumentGroup(utwobyte(StaffID()), measure)
+                                    : group.LoadBaseMultiStaffInstrumentGroup(utwobyte(StaffID()));
+    if (inGroup) *inGroup = found;
+    return found ? group.FullName().GetPlainText(upperCase) : OwnName(upperCase);
+}
+
+TaviVarStringUtf16 TaviStaff::GetCombinedInstrumentStaffName(twobyte upperCase) const {
+    twobyte inGroup = 0;
+    TaviVarStringUtf16 instrument = GetInstrumentName(upperCase, &inGroup);
+    if (!inGroup) return instrument;
+    const bool hasOwnName = fullNameID != 0 || abbrvNameID != 0;
+    if (instrument.Length() == 0) return OwnName(upperCase);
+    if (!hasOwnName) return instrument;
+    const TaviVarStringUtf16 own = OwnName(upperCase);
+    const bool bracketed = own.GetText()[0] == u'[';
+    instrument.Cat(" ", 0);
+    if (!bracketed) instrument.Cat("[", 0);
+    instrument.Cat(own.GetText());
+    if (!bracketed) instrument.Cat("]", 0);
+    return instrument;
 }
 
 tbool TaviStaff::ExistsInAnotherPart(twobyte includeScore) const {

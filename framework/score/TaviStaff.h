@@ -13,6 +13,7 @@
 #include "host/tags.h"
 #include "markings/TaviText.h"
 #include "records/TaviOther.h"
+#include "runtime/TaviVarString.h"
 #include "score/TaviFretInstrument.h"
 
 // A staff's name position (full or abbreviated; a staff style's under its own tags). The owner
@@ -61,8 +62,9 @@ public:
     // record's Commit, then the dependents are pointed at their records and the name positions
     // committed; stops at the first failure. The drum staff is stored by SaveDrumStaff only.
     tbool Commit() override;
-    // The name texts, the name positions (when loaded), then the record. The drum staff is
-    // deleted by DeleteDrumStaff only.
+    // The name texts, the name positions (when loaded), the tab instrument (unless another staff
+    // plays on it), the shape notes, then the record. The drum staff is deleted by DeleteDrumStaff
+    // only.
     tbool Delete() override;
     // The record's Init with incidence 0 (the argument is not used); the names are to be read
     // again.
@@ -169,6 +171,14 @@ public:
     // trailing blanks go, upperCase upper-cases letters. A staff without name text is called by
     // string 20070 with its id. Nothing for count <= 0.
     void GetName(eUniChar16* buffer, twobyte count, twobyte plain, twobyte upperCase) const;
+    // The name of the instrument the staff belongs to: the plain full name of the multi-staff
+    // instrument's group that holds the staff (for a staff at a point, the group covering its
+    // measure), else the staff's own name (GetName). *inGroup (when given): a group was found.
+    TaviVarStringUtf16 GetInstrumentName(twobyte upperCase, twobyte* inGroup) const;
+    // For a staff of a multi-staff instrument: the instrument's name followed, when the staff has
+    // a name of its own, by that name in square brackets ("Piano [RH]"); the staff's name alone
+    // when the instrument's name is empty. Any other staff: GetInstrumentName.
+    TaviVarStringUtf16 GetCombinedInstrumentStaffName(twobyte upperCase) const;
 
     twobyte GetMeasure() const { return measure; }
     fourbyte GetPosition() const { return position; }
@@ -183,8 +193,11 @@ public:
 
 private:
     bool HasLines() const;
-    // Reads one name text of the record's id; missing: the id did not load.
-    static tbool LoadOneName(TaviText& name, utwobyte id, tbool& missing);
+    // The staff's own name (GetName, not plain) in a buffer of at least 60 bytes, larger when its
+    // name text is.
+    TaviVarStringUtf16 OwnName(twobyte upperCase) const;
+    // Whether a staff other than this one plays on the tab instrument.
+    bool TabInstrumentIsShared() const;
 
     twobyte measure = 0;                          // measure of a virtual staff; 0 for a plain staff
     fourbyte position = 0;                        // EDU position of a virtual staff

@@ -2,9 +2,9 @@
 #include "score/TaviStaff.h"
 
 #include "runtime/TaviException.h"
+#include "score/TaviNameText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -47,8 +47,7 @@ fourbyte TaviStaff::GetFieldSize(twobyte field, utwobyte) const {
     case kFullNameField:
     case kAbbreviatedNameField: {
         self.LoadNames();
-        const TaviText& name = field == kFullNameField ? fullName : abbrvName;
-        return name.IsLoaded() ? name.GetSerializedSize() : kAbsentSize;
+        return TaviNameText::FieldSize(field == kFullNameField ? fullName : abbrvName);
     }
     case kFullNamePosField:
     case kAbbreviatedNamePosField:
@@ -77,14 +76,9 @@ tbool TaviStaff::GetField(twobyte field, utwobyte version, void* out, fourbyte s
     case kRecordField:
         return GetEnigmaData(out, size_t(needed));
     case kFullNameField:
-    case kAbbreviatedNameField: {
-        const TaviText& name = field == kFullNameField ? fullName : abbrvName;
-        if (!name.IsLoaded()) return WriteAbsent(out, size);
-        if (name.GetSerialized(out, size, 0)) return 1;
-        char detail[64];
-        std::snprintf(detail, sizeof detail, "GetSerialized failed for fieldID %d", int(field));
-        return SerializationFailed(detail);
-    }
+    case kAbbreviatedNameField:
+        return TaviNameText::GetField(field == kFullNameField ? fullName : abbrvName, field, "TaviStaff::GetField", out,
+                                      size);
     case kFullNamePosField:
         return fullNamePos.GetEnigmaData(out, size_t(needed));
     case kAbbreviatedNamePosField:
@@ -112,10 +106,7 @@ tbool TaviStaff::PutField(twobyte field, utwobyte, const void* in, fourbyte size
     case kFullNameField:
     case kAbbreviatedNameField: {
         LoadNames();
-        TaviText& name = field == kFullNameField ? fullName : abbrvName;
-        if (hasData && size >= kLeastBlob) return name.PutSerialized(in, size);
-        name.SetText_UTF8("");
-        return 1;
+        return TaviNameText::PutField(field == kFullNameField ? fullName : abbrvName, in, size);
     }
     case kFullNamePosField:
     case kAbbreviatedNamePosField: {

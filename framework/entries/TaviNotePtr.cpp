@@ -67,7 +67,7 @@ tbool TaviNotePtr::IsLower2nd() const {
     return record.notes[noteSlot + 1].displacement - record.notes[noteSlot].displacement < 2;
 }
 
-twobyte TaviNotePtr::GetMidiNote() const {
+twobyte TaviNotePtr::GetMidiNote(twobyte) const {
     if (!IsValid()) return -1;
     const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();
     TaviDocSwitch current(entry.GetTGFPtr().GetDoc());

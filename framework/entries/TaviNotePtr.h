@@ -72,8 +72,9 @@ public:
 
     // ---- Pitch ----
     // The MIDI note (FX_NoteToMidi under the measure's transposed key); -1 for an invalid note
-    // or a measure that does not load.
-    twobyte GetMidiNote() const;
+    // or a measure that does not load. With applyOctaveShapes, octave smart shapes over the note
+    // move it by their octaves, clamped to 0..127.
+    twobyte GetMidiNote(twobyte applyOctaveShapes = 0) const;
     // The key-independent diatonic value under key; with alteration, its chromatic alteration.
     twobyte GetTCDNormal(utwobyte key, twobyte* alteration) const;
     twobyte TCDNormalConcert(twobyte* alteration) const;

@@ -1,7 +1,9 @@
 // Notes on the staff: the written pitch under the staff's transposition, staff positions of notes
 // and rests, ledger lines.
 #include "entries/TaviLayer.h"
+#include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
+#include "entries/TaviPercussionNoteDef.h"
 #include "host/functions.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -49,6 +51,19 @@ bool ErrorPending() {
     return Tavi::pException && Tavi::pException->GetCode() != 0;
 }
 
+// The position the percussion layout of a percussion staff gives the note's percussion code;
+// false when the staff is not a percussion staff, the note has no code or the layout has no
+// definition for it (the note then sits where its pitch puts it).
+bool PercussionPosition(TaviStaff staff, const TaviNotePtr& note, twobyte& position) {
+    if (!(staff.staffFlags & kStaffPercussion) || !staff.DrumStaff().IsLoaded()) return false;
+    TaviPercNoteCode code(note.GetEntryPtr());
+    if (!code.LoadForNote(note, 0)) return false;
+    TaviPercussionNoteDef definition(staff.DrumStaff().drumLibrary);
+    if (!definition.LoadForCode(code.code)) return false;
+    position = definition.StaffPosition();
+    return true;
+}
+
 } // namespace
 
 twobyte TaviNotePtr::TCDNormal(twobyte* alteration) const {
@@ -90,10 +105,8 @@ tbool TaviNotePtr::GetStaffInfo(twobyte* staffPos, twobyte* onLine, twobyte* sta
         const TaviLayer layer(entry.GetTGFPtr().GetTGF()->layer);
         if (ErrorPending()) return 0;
         position = twobyte(StoredRestPosition(staff, entry.GetDuration()) + layer.RestOffset(entry));
-    } else if (staff.AltNotationType() == 2) {
-        position = staff.stemReversal;
-    } else {
-        position = twobyte(TCDNormal(nullptr) + clef.MiddleCPos());
+    } else if (!PercussionPosition(staff, *this, position)) {
+        position = staff.AltNotationType() == 2 ? staff.stemReversal : twobyte(TCDNormal(nullptr) + clef.MiddleCPos());
     }
     if (staffPos) *staffPos = position;
     if (onLine) *onLine = staff.IsLineInStaff(position);

@@ -1,5 +1,6 @@
 #include "score/TaviClef.h"
 
+#include "markings/TaviShape.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
@@ -50,6 +51,13 @@ fourbyte Scale(fourbyte position, fourbyte to, fourbyte from) {
     const int64_t scaled = (int64_t(position) * to + from / 2) / from;
     return fourbyte(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
+
+// The dependents of a clef definition in a serialization.
+constexpr twobyte kShapeDependent = 2;
+constexpr twobyte kFontNameDependent = 3;
+constexpr twobyte kLastDependent = 4;
+// Layouts up to this one stored no dependents.
+constexpr ufourbyte kLastVersionWithoutDependents = 0x10FFFFFF;
 
 tbool CommitError(const char* text) {
     return TaviAppError("TaviClefChange::Commit", text).Raise();
@@ -102,6 +110,37 @@ tbool TaviClef::CopyButSaveIDs(const void* source, fourbyte n) {
     const tbool copied = TaviPrefTemplate::CopyButSaveIDs(source, n);
     shapeID = shape;
     return copied;
+}
+
+fourbyte TaviClef::GetSerializedDependentStruct(twobyte n, utwobyte, void* out, fourbyte size) const {
+    switch (n) {
+    case kShapeDependent: {
+        TaviShape shape(utwobyte(flags & kClefDefIsShape ? shapeID : 0));
+        return shape.LoadAndGetValueForSerialization(out, size);
+    }
+    case kFontNameDependent:
+        return GetFontNameForSerialization(fontID, out, size);
+    case kLastDependent:
+        if (out && size > 0) *static_cast<unsigned char*>(out) = 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+tbool TaviClef::PutSerializedDependentStruct(twobyte n, utwobyte, const void* in, fourbyte size) {
+    if (GetVersion() <= kLastVersionWithoutDependents)
+        return TaviSerialVersionFinaleError("virtual tbool TaviClef::PutSerializedDependentStruct(const twobyte, const "
+                                            "utwobyte, const void *, const fourbyte)")
+            .Raise();
+    if (n == kShapeDependent) {
+        TaviShape shape(0), scratch(0);
+        shapeID = flags & kClefDefIsShape ? shape.PutAndCommitValueForSerialization(in, size, scratch, 0, 0) : 0;
+    } else if (n == kFontNameDependent) {
+        if ((flags & kClefDefFontMask) == kClefDefOwnFont && fontID != 0)
+            fontID = GetFontNumFromSerializedName(in, size, GetVersion());
+    }
+    return n >= kShapeDependent && n <= kLastDependent ? 1 : 0;
 }
 
 TaviClefArrayRaw::TaviClefArrayRaw() : TaviEnigmaVarArrayTemplate(tag::ClefArray, kClefArrayNumber, 0, 0) {}

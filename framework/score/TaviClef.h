@@ -40,6 +40,12 @@ public:
     tbool Save() override;
     // The record copy, keeping this clef's shape.
     tbool CopyButSaveIDs(const void* source, fourbyte n) override;
+    // Dependents in a serialization: 2 the shape of a shape clef (else shape 0), 3 the name of the
+    // clef's own font, 4 one zero byte. Reading them back takes the shape as a new (or the same
+    // existing) shape of this document and the font by name; blobs of layouts up to 0x10FFFFFF
+    // carry no dependents (TaviSerialVersionFinaleError).
+    fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
+    tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
 
     utwobyte Index() const { return cmper1; }
     // The staff position (steps from the top line) of pitch value 0 under this clef.

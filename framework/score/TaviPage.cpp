@@ -1,6 +1,7 @@
 #include "score/TaviPage.h"
 
 #include "host/functions.h"
+#include "markings/TaviPageText.h"
 #include "records/TaviMiscDocPrefs.h"
 #include "runtime/TaviException.h"
 #include "score/TaviPartView.h"
@@ -48,6 +49,12 @@ const PaperSize* PaperAt(twobyte index) {
 fourbyte Nearest(long double value) {
     return fourbyte(std::lround(value));
 }
+
+twobyte NearestShort(long double value) {
+    return twobyte(Nearest(value));
+}
+
+constexpr twobyte kMaxIncidence = 0x7FFF;
 
 } // namespace
 
@@ -351,6 +358,70 @@ void TaviPage::ScaleSystems(long double factor) {
         system.ScaleToPage(double(factor));
         if (!system.Commit()) TaviSaveEDataFailed("TaviPage::ScaleSystems", tag::StaffSystem).Raise();
     }
+}
+
+void TaviPage::ScalePageAttachedItemsForPage(twobyte firstPage, twobyte lastPage, utwobyte page, long double factor) {
+    // A commit that moves a range text onto one page leaves the wrapper one incidence lower, so
+    // the walk goes on with the record that followed it.
+    TaviPageText text(page, -1);
+    while (text.GetInci() < kMaxIncidence && text.LoadNextInci()) {
+        if (text.GetCmper1() != 0 || text.IsInPageRangeOnThisView(firstPage, lastPage)) text.ScaleByPercent(factor);
+        if (!text.Commit()) TaviSaveEDataFailed("TaviPage::ScalePageAttachedItems", tag::PageText).Raise();
+    }
+}
+
+void TaviPage::ScaleContents(long double factor) {
+    ScaleSystems(factor);
+    ScalePageAttachedItemsForPage(0, 0, Number(), factor);
+}
+
+void TaviPage::ScalePercent(long double factor) {
+    percent = NearestShort(factor * percent);
+    if (percent != kFullPercent) flags |= kPageHoldMargins;
+}
+
+void TaviPage::ScaleToSize(fourbyte newWidth, fourbyte newHeight, twobyte keepBottom, twobyte usePercent) {
+    // The width gives the factor: a page read without one has none to give.
+    const fourbyte oldWidth = width;
+    if (newWidth == oldWidth || oldWidth <= 0) return;
+    const long double f = static_cast<long double>(newWidth) / oldWidth;
+    left = NearestShort(f * left);
+    right = NearestShort(f * right);
+    const fourbyte printable = Nearest(f * (fourbyte(height) + top - bottom));
+    if (keepBottom) {
+        bottom = NearestShort(f * bottom);
+        top = twobyte(printable + bottom - newHeight);
+    } else {
+        top = NearestShort(f * top);
+        bottom = twobyte(newHeight + top - printable);
+    }
+    if (usePercent)
+        ScalePercent(f);
+    else
+        ScaleContents(f);
+    width = newWidth;
+    height = newHeight;
+}
+
+void TaviPage::ShiftToSize(fourbyte newWidth, fourbyte newHeight, twobyte marginIsLeft, twobyte margin, twobyte useTop,
+                           twobyte topMargin, long double contentFactor, long double percentFactor) {
+    const long double scale = contentFactor * percentFactor;
+    const fourbyte printableWidth = Nearest(scale * (fourbyte(width) - left + right));
+    const fourbyte printableHeight = Nearest(scale * (fourbyte(height) + top - bottom));
+    if (useTop) top = twobyte(-topMargin);
+    bottom = twobyte(newHeight - printableHeight + top);
+    const twobyte rest = twobyte(newWidth - margin - printableWidth);
+    if (marginIsLeft || (Number() & 1)) {
+        left = margin;
+        right = twobyte(-rest);
+    } else {
+        left = rest;
+        right = twobyte(-margin);
+    }
+    if (contentFactor != 1) ScaleContents(contentFactor);
+    if (percentFactor != 1) ScalePercent(percentFactor);
+    width = newWidth;
+    height = newHeight;
 }
 
 // ---- Page format preferences ----

@@ -132,6 +132,28 @@ public:
     // ("TaviPage::ScaleSystems", 'SOSS') and the walk goes on.
     void ScaleSystems(long double factor);
 
+    // The page texts of view page page (0: the texts shown on a range of pages), each committed:
+    // a text of one page is scaled by factor (TaviPageText::ScaleByPercent), a range text only
+    // when it shows on a page of view pages firstPage..lastPage. A failed commit leaves
+    // TaviSaveEDataFailed ("TaviPage::ScalePageAttachedItems", 'O\x02pT') and the walk goes on.
+    static void ScalePageAttachedItemsForPage(twobyte firstPage, twobyte lastPage, utwobyte page, long double factor);
+    // The page scaled to newWidth x newHeight by f = newWidth / width: the side margins and the
+    // printable height times f; keepBottom scales the bottom margin and the top one takes the rest
+    // of the new height, else the other way round. usePercent reduces the page percentage by f
+    // (holding the margins unless it comes to 100); otherwise the page's systems and page texts
+    // are scaled by f. Nothing changes when the width stays (even when the height does), nor for
+    // a page without width. Not stored.
+    void ScaleToSize(fourbyte newWidth, fourbyte newHeight, twobyte keepBottom, twobyte usePercent);
+    // The page's contents shifted onto newWidth x newHeight: the printable area times
+    // contentFactor x percentFactor; margin (EVPU) on the left side when marginIsLeft or the page
+    // is odd, else on the right, the other side taking the rest of the width; with useTop the top
+    // margin becomes top (a positive distance), else it keeps its size; the bottom margin takes
+    // the rest of the height. A contentFactor other than 1 scales the systems and single-page
+    // texts; a percentFactor other than 1 multiplies the page percentage (holding the margins
+    // unless it comes to 100). Not stored.
+    void ShiftToSize(fourbyte newWidth, fourbyte newHeight, twobyte marginIsLeft, twobyte margin, twobyte useTop,
+                     twobyte top, long double contentFactor, long double percentFactor);
+
     // The number of the current view's last staff system; 0 when it has none.
     static utwobyte LastSystemNum();
 
@@ -144,6 +166,10 @@ private:
     // A system's left (right) edge from its margin, before the page's percentage for a page
     // without held margins; false when the system is not on the page or does not load.
     bool SystemEdge(utwobyte system, bool right, fourbyte& edge) const;
+    // The systems and the single-page texts of the page scaled by factor.
+    void ScaleContents(long double factor);
+    // The percentage times factor; the margins are held unless it comes to 100.
+    void ScalePercent(long double factor);
 };
 
 // The document's page format ('pfPF': number 0 the score's, 1 the parts'), with the three system
@@ -212,6 +238,11 @@ public:
         TaviPage::GetPageInfoForViews(maxPages, lead, maxLead);
         this->cmper1 = StoredPage(page);
     }
+    // The same with the mapping of another view given (a record remembered in that view).
+    TaviPageAttached(utwobyte page, twobyte inci, twobyte lead, twobyte maxLead, twobyte maxPages)
+        : TaviOtherTemplate<T, Tag>(0, inci), lead(lead), maxLead(maxLead), maxPages(maxPages) {
+        this->cmper1 = StoredPage(page);
+    }
 
     // Scales the record's position by factor (1 = unchanged); nothing is stored.
     virtual void ScaleByPercent(long double factor) = 0;
@@ -263,6 +294,10 @@ public:
     twobyte MaxPages() const { return maxPages; }
     tbool GetMoveOnPageChange() const { return moveOnPageChange; }
     void SetMoveOnPageChange(tbool value) { moveOnPageChange = value; }
+
+protected:
+    // Takes the mapping of the view that is current now.
+    void RefreshPageMapping() { TaviPage::GetPageInfoForViews(maxPages, lead, maxLead); }
 
 private:
     twobyte lead = 0;           // leading blank pages of the view current at construction

@@ -77,11 +77,24 @@ public:
     using TaviEnigmaData::IsSame;
     // The three fonts become the current document's numbers of the source's fonts.
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
+    // Settings copies carry the full serialization (with the dependent records).
+    tbool IsSerializedValueASerialization() const override { return 1; }
     // Dependent records 2, 3, 4: the names of the text, music and number fonts.
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,
                                               TaviEnigmaCache& cache) override;
+
+    // ---- The category of a definition (text or shape) across documents ----
+
+    // Caches category id with its dependents when id is non-zero and the category loads.
+    static tbool CacheForDefinition(utwobyte id, TaviEnigmaCache& cache);
+    // Copies the source document's category sourceID into the current document (an equal one
+    // there is taken as its copy) and answers its number in id (0 stays 0).
+    static tbool CopyForDefinition(utwobyte sourceID, TaviEnigmaCache& cache, utwobyte& id);
+    // A category's settings-copy value found (or, unless findOnly, created) in the current
+    // document; its number, 0 for none.
+    static utwobyte PutValueForDefinition(const void* value, fourbyte size, twobyte findOnly);
 
     // ---- Fields ----
 

@@ -17,7 +17,8 @@ class TaviMetatool : public TaviOtherTemplate<EDTMetatoolStandard, Tag, Version>
 
 public:
     // The metatool of key number (incidence inci) in the current document.
-    TaviMetatool(utwobyte number, twobyte inci) : Base(number, inci) {}
+    // Kept even when all zero: clef index 0, style 0 ... are real contents of a key.
+    TaviMetatool(utwobyte number, twobyte inci) : Base(number, inci) { this->SetKeepIfEmpty(1); }
 
     // A new wrapper of the same class (number 0, incidence 0), owned by the caller.
     virtual std::unique_ptr<TaviMetatool> CloneUninitialized() const = 0;
@@ -28,6 +29,10 @@ public:
         this->SetCmper1(0);
         this->Init(0);
         tbool found = this->Load();
+        if (!found) {
+            this->Init(0);
+            found = this->LoadNext();
+        }
         while (found && !this->IsSame(other))
             found = this->LoadNext();
         return found;
@@ -72,7 +77,10 @@ public:
     // Copies the source's definition with its dependents into the current document (as a new
     // record unless an equal one exists) and names the copy; definition 0 stays 0.
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
-    // Dependent record 2: the named definition as a settings-copy value.
+    // Settings copies carry the full serialization (with the dependent records).
+    tbool IsSerializedValueASerialization() const override { return 1; }
+    // Dependent record 2: the named definition as a settings-copy value (a scratch metatool only
+    // looks it up).
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,

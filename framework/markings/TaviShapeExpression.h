@@ -12,7 +12,7 @@
 class TaviShapeExpression : public TaviOtherTemplate<CurrentEDTShapeExpression, tag::ShapeExpression> {
 public:
     // The definition of that number in the current document (0xFFFF: a new one).
-    explicit TaviShapeExpression(utwobyte number) : TaviOtherTemplate(number, 0) {}
+    explicit TaviShapeExpression(utwobyte number) : TaviOtherTemplate(number, 0) { Init(0); }
 
     // Re-initialises; a new definition carries flag 0x0800.
     void Init(twobyte inci) override;
@@ -42,7 +42,10 @@ public:
     tbool CacheDependentStructs(TaviEnigmaCache& cache) override;
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
 
-    // Dependent records 2 (the shape), 3 (placeholder), 4 (the category).
+    // Settings copies carry the full serialization (with the dependent records).
+    tbool IsSerializedValueASerialization() const override { return 1; }
+    // Dependent records 2 (the shape), 3 (placeholder), 4 (the category). A scratch record only
+    // looks the shape and category up.
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,

@@ -41,10 +41,9 @@ public:
     uint64_t MinimumAllocation() const override { return kMinimumAllocation; }
 
     // Loads the definition, its text block (when it names one) and its enclosure (flag 0x0800);
-    // 0 when any of them does not load.
+    // 0 when any of them does not load. LoadNext (inherited) loads them the same way.
     tbool Load() override;
     tbool LoadFromCache(TaviEnigmaCache& cache, EDataID& target, twobyte& copied) override;
-    tbool LoadNext() override;
     // The plain variable-length load (no text block, no enclosure).
     tbool TestLoad() override;
     // Commits the text block (when it holds a text), then the definition naming it, then the
@@ -78,6 +77,10 @@ public:
     // Low 14 bits of the category word := id, upper bits kept; id 0 also clears both
     // category-use bits.
     void SetCategoryID(utwobyte id);
+    // word with its low 14 bits := id (upper bits kept; id 0 also clears both category-use bits).
+    static utwobyte WithCategoryID(utwobyte word, utwobyte id);
+    // The refusal to delete a definition while a higher-numbered one exists: TaviAppError, 0.
+    static tbool RefuseDelete(const char* where);
     utwobyte GetCategoryWord() const;
     void SetCategoryWord(utwobyte word);
     utwobyte GetFlags() const;
@@ -127,19 +130,21 @@ public:
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
 
     // ---- Serialization: dependent records 2 .. 6 ----
+    // Settings copies carry the full serialization (with the dependent records).
+    tbool IsSerializedValueASerialization() const override { return 1; }
+    // (A serialized value is put over a record zero-filled with its key kept: the inherited
+    // InitForPutSerialized.)
 
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,
                                               TaviEnigmaCache& cache) override;
-    void InitForPutSerialized() override;
 
 private:
     EDTTextExpression2012 Fixed() const;
     void SetFixed(const EDTTextExpression2012& fixed);
     tbool LoadDependents(TaviEnigmaCache* cache);
     tbool CompareStrict(const TaviTextExpression& other, TaviEnigmaCache& cache) const;
-    tbool PutCategoryValue(const void* in, fourbyte size);
 
     TaviText textBlock;                // the text ('SOTX' of the number at +0, raw text 'txxp')
     TaviExpressionEnclosure enclosure; // 'O\x02De' of the definition's number; used with 0x0800

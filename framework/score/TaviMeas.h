@@ -13,7 +13,10 @@
 #include "score/TaviTimeSig.h"
 
 class TaviEnigmaCache;
+class TaviGfhold;
 class TaviRegion;
+class TaviStaff;
+class TaviStaffSystem;
 
 // What a staff holds of its own in one measure ('SDFL' {staff, measure}): independent time and key.
 class TaviMeasFloat : public TaviDetailTemplate<EDTMeasureFloat2014, tag::MeasFloat> {
@@ -121,12 +124,74 @@ public:
     // text and for text that does not parse.
     static tbool GetMeasFromDescription(twobyte& out, const eUniChar16* text, uint64_t length);
 
+    // ---- Music content (TaviMeasContent.cpp) ----
+    // Each works in the measure's document and puts the current one back.
+
+    // Bits of BreaksMMRest.
+    static constexpr twobyte kBreakBefore = 1;
+    static constexpr twobyte kBreakAfter = 2;
+    static constexpr twobyte kNoMMRest = 4; // set with both others: the measure cannot join a rest
+
+    // Whether the staff's cell holds music: some layer has a frame. On a staff with part voicing
+    // in the current part only frames that show something there count (rests, or notes the part
+    // shows). False when the cell does not load.
+    tbool HasEntries(twobyte staff) const;
+    // Whether the staff shows no music here: every staff-style span is blank in all layers, or
+    // (unless a span has notation type 1 or 3, which is never empty) the cell holds none.
+    tbool IsInstEmpty(twobyte staff) const;
+    // IsInstEmpty for the staves of the region's slots (list 0, every slot, for null), up to the
+    // first slot without staff. True for an end slot before the start slot.
+    tbool IsStackEmpty(const EREGION* region) const;
+    // Whether the staff holds the same music here as in other: same beats, no repeat or text
+    // repeat between them, same key, and equal frames in every shown layer (spans of notation
+    // type 3, or only of type 1, in other count as equal; types 4 and 6 never do).
+    tbool IsInstEqual(const TaviMeas& other, twobyte staff) const;
+    // IsInstEqual for the staves of the region's slots, as IsStackEmpty walks them.
+    tbool IsStackEqual(const TaviMeas& other, const EREGION* region) const;
+    // Whether the staff can be drawn as part of a multimeasure rest here.
+    tbool CanInstShowMMRest(twobyte staff) const;
+    // How the measure breaks a multimeasure rest on the staves of system's list (list 0 for
+    // system 0): kBreakBefore | kBreakAfter, or 7 when the measure cannot join a rest. With
+    // ignoreFlagged expression assignments marked to be left out do not count.
+    twobyte BreaksMMRest(twobyte system, twobyte ignoreFlagged) const;
+    // Whether a staff of the list (0: the list of the measure's system) is not a standard
+    // five-line staff here.
+    tbool HasNonStandardStaff(utwobyte iuList, twobyte updateLayout) const;
+    // The latest note entry of the staff before eduPos in this measure, or anywhere in an earlier
+    // measure down to firstMeasure (at least 1), in layer (negative: every layer) among the shown
+    // layers: outMeasure its measure (0 = none), outPos its global EDU position (-1 = none).
+    tbool FindClosestPreviousNotePosition(twobyte staff, fourbyte eduPos, twobyte layer, twobyte firstMeasure,
+                                          twobyte& outMeasure, fourbyte& outPos) const;
+
+    // ---- Metrics (TaviMeasMetrics.cpp; EVPU, from the host's measure metrics) ----
+
+    // The lead-in width of the measure on the staff in system: 0 when the staff's metrics of this
+    // measure do not load. Past the system's first measure, outPrevious = the second right-edge
+    // width of the previous measure (previousMeasure when not 0, else the nearest earlier measure
+    // of the system with metrics), counted in with usePrevious; else outPrevious = 0.
+    fourbyte LeadInWidth(const TaviStaffSystem& system, twobyte staff, twobyte previousMeasure, fourbyte& outPrevious,
+                         twobyte usePrevious) const;
+    // The distance down from staff1 to the vertical midpoint between staff1 and staff2, from the
+    // metrics of the latest measure of the system (back from this one) that has both. A system
+    // that is not loaded becomes the one holding the measure. 0 when none has both.
+    fourbyte CalcVertDistanceToMidpointBetween(twobyte staff1, twobyte staff2, TaviStaffSystem& system,
+                                               twobyte rebuild) const;
+
     // ---- Kind masks of the measure-attached item engine ----
 
     static twobyte StaffStyleFlag(ufourbyte mask) { return twobyte((mask >> 4) & 3); }
     static twobyte ScoreExprFlag(ufourbyte mask);
 
 private:
+    // Calls visit with the staff at the start of each staff-style span of the staff in this
+    // measure, from EDU 0 to the end of the measure, until visit answers false.
+    template <class Visit> void VisitStyleSpans(twobyte staff, Visit visit) const;
+    // The breaks of the measure's repeat barlines and text repeats (BreaksMMRest bits).
+    twobyte RepeatBreaks() const;
+    // The key word of the staff here, read in the measure's document.
+    utwobyte KeyWord(twobyte staff) const;
+    // The staff's cell here, loaded in the measure's document (nothing loaded when it has none).
+    TaviGfhold Cell(twobyte staff) const;
     // Space defaults of the notes-and-rests options; false (error left) when they do not load.
     bool SpaceDefaults(twobyte& front, twobyte& back, const char* where) const;
     // The measure's own displayed time signature, or the real one.

@@ -184,11 +184,40 @@ fourbyte TaviMultimeasureRest::CenterOfShapeScaled(double scale) const {
     return center;
 }
 
-tbool TaviMultimeasureRest::CopyMeasOtherAttributes(const TaviMeasOther&, fourbyte, tbool, tbool) {
-    return TaviAppError("virtual tbool TaviMultimeasureRest::CopyMeasOtherAttributes(const TaviMeasOther &, const "
-                        "TimeEdu32, const tbool, const tbool)",
-                        "Copies of multimeasure rests are not available.")
-        .Raise();
+tbool TaviMultimeasureRest::CopyMeasOtherAttributes(const TaviMeasOther& source, fourbyte offset, tbool, tbool) {
+    const auto* rest = dynamic_cast<const TaviMultimeasureRest*>(&source);
+    if (!rest)
+        return TaviAppError("virtual tbool TaviMultimeasureRest::CopyMeasOtherAttributes(const TaviMeasOther &, const "
+                            "TimeEdu32, const tbool, const tbool)",
+                            "Invalid source input.")
+            .Raise();
+    SetEndMark(twobyte(rest->EndMark() + (FirstMeas() - rest->FirstMeas())));
+    CutAtBreaks();
+    TaviRegion target;
+    if (!GetTargetRegion(source, offset, target)) return 0;
+    CopyAttributes(source);
+    if (target.start.pos != 0) targetStartPos = target.start.pos;
+    return 1;
+}
+
+void TaviMultimeasureRest::CutAtBreaks() {
+    twobyte system = 1;
+    for (int measure = FirstMeas(); measure < EndMark(); ++measure) {
+        system = TaviStaffSystem::FindStaffSystemNum(twobyte(measure), 0, system);
+        TaviMeas meas(utwobyte(measure), 0);
+        if (!meas.Load()) return SetEndMark(twobyte(measure));
+        const twobyte breaks = meas.BreaksMMRest(system, 0);
+        const bool breaksBefore = (breaks & TaviMeas::kBreakBefore) && measure > FirstMeas();
+        if ((breaks & TaviMeas::kNoMMRest) || breaksBefore) return SetEndMark(twobyte(measure));
+        if (breaks & TaviMeas::kBreakAfter) return SetEndMark(twobyte(measure + 1));
+    }
+}
+
+tbool TaviMultimeasureRest::SkipOnCopyTo() const {
+    if (targetStartPos != 0) return 1;
+    const twobyte system = region ? region->CurrSystemNum(0) : 0;
+    const TaviMeas first(utwobyte(FirstMeas()), 1);
+    return (first.BreaksMMRest(system, 0) & TaviMeas::kNoMMRest) ? 1 : 0;
 }
 
 tbool TaviMultimeasureRest::IsOutOfRange() const {

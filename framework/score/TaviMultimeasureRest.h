@@ -103,9 +103,14 @@ public:
     void SetMeasNum(twobyte) override {}
     // Incidence 0 is the rest of the measure.
     tbool IsSameMeasOther(const TaviMeasOther&, fourbyte) const override { return inci == 0; }
-    // Rest copies need the measure's rest-break rules, which this build does not have: refused
-    // with TaviAppError (false), nothing changed.
+    // Places a copy of source (a multimeasure rest; else TaviAppError, false) on this item's
+    // first measure: the same length, cut back where a measure of the target breaks the rest
+    // (BreaksMMRest), then the record (end mark kept) when the target region can be found, whose
+    // start position becomes the target start position. Answers whether that region was found.
     tbool CopyMeasOtherAttributes(const TaviMeasOther& source, fourbyte offset, tbool found, tbool forceCopy) override;
+    // A copy placed inside a measure, or onto a measure that cannot join a rest (in the bound
+    // region's current system), is not stored.
+    tbool SkipOnCopyTo() const override;
     tbool MeasHasThisOther(const TaviMeas&) const override { return 1; }
     // True without a bound region, else unless the bound region holds the rest's whole span.
     tbool IsOutOfRange() const override;
@@ -116,6 +121,9 @@ public:
     fourbyte EDUStartPos() const override { return 0; }
 
 private:
+    // The end mark cut back to the first measure from this rest's first measure that breaks it.
+    void CutAtBreaks();
+
     fourbyte targetStartPos = 0; // EDU: where a copy placed the rest in its target measure; 0 = at the barline
     tbool shortRest = 0;         // the rest was shorter than its minimum length when loaded or copied
 };

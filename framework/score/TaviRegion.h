@@ -93,6 +93,9 @@ public:
     void ResolveIULists();
     // The end slot as a slot of list 0.
     twobyte LastScrollViewSlot() const;
+    // Whether the slot's staff holds music in some measure of the region (TaviMeas::HasEntries);
+    // false for a slot without staff. (TaviRegionContent.cpp)
+    tbool SlotHasEntries(twobyte slot) const;
 
     // --- Iterator ---
 

@@ -63,6 +63,10 @@ tbool TaviStaffSystem::LoadNumber(utwobyte number) {
     return Load();
 }
 
+tbool TaviStaffSystem::LoadForMeas(twobyte measure) {
+    return LoadNumber(utwobyte(FindStaffSystemNum(measure, 0, 1)));
+}
+
 twobyte TaviStaffSystem::FindStaffSystemNum(twobyte measure, twobyte updateLayout, twobyte startSystem) {
     if (updateLayout) FX_UpdateLayout(1, 0, kHostInterfaceVersion);
     TaviStaffSystem system;

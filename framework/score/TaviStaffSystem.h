@@ -14,6 +14,8 @@
 
 #include <vector>
 
+class TaviEntryPtr;
+
 // A staff's size in one system: {system, staff}.
 using TaviStaffEnduction = TaviDetailTemplate<EDTStaffEnduction, tag::StaffEnduction>;
 
@@ -69,6 +71,10 @@ public:
     // the measure, startSystem when that one does not load.
     static twobyte FindStaffSystemNum(twobyte measure, twobyte updateLayout, twobyte startSystem);
 
+    // Reads the system holding measure in place of this one (FindStaffSystemNum from system 1, no
+    // layout update); false, nothing raised, when it does not load.
+    tbool LoadForMeas(twobyte measure);
+
     // The system number (kNoSystem: none) and the view the system was read in.
     utwobyte Number() const { return cmper1; }
     const TaviPartView& View() const { return view; }
@@ -107,6 +113,20 @@ public:
     // StaffStep2EVPU of the staff's top / bottom line.
     fourbyte TopStaffLineOffset(twobyte staff) const;
     fourbyte BotStaffLineOffset(twobyte staff) const;
+
+    // ---- From the host's metrics (TaviStaffSystemMetrics.cpp; EVPU, upward positive) ----
+
+    // The lead-in width of the system's first measure on staff (TaviMeas::LeadInWidth).
+    fourbyte LeadInWidth(twobyte staff) const;
+    // The highest point of staff in the system: its top line, or the top of an entry of the
+    // staff in the system's measures (every layer) that lies higher. A staff not in the list: its
+    // top line only.
+    fourbyte MaxVerticalExtentForStaff(twobyte staff, twobyte unused) const;
+    // The least vertical distance from entry down to the entries of the next staff of the list in
+    // the same measure that overlap it horizontally once it is widened by margin on both sides.
+    // False when none overlaps or a rectangle cannot be had; false with TaviAppError for an entry
+    // on the bottom staff or on a staff not in the list.
+    tbool EntryDistToNextStaff(const TaviEntryPtr& entry, fourbyte& distance, fourbyte margin, twobyte unused) const;
 
     // ---- Staff size reductions ----
 

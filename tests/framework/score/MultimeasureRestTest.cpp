@@ -7,6 +7,7 @@
 #include "host/layout.h"
 #include "host/measure_numbers.h"
 #include "host/mmrest.h"
+#include "records/TaviEnigmaCache.h"
 #include "records/TaviGfhold.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -14,7 +15,11 @@
 #include "score/TaviMeasAttributes.h"
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviMultimeasureRest.h"
+#include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
+
+#include "simhost/Frames.h"
+#include "simhost/Layout.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +296,125 @@ TEST_F(MultimeasureRestTest, TheTargetOfACopyIsTheSourceSpanMovedToTheTargetsIte
     EXPECT_FALSE(onto.GetTargetRegion(notARest, 0, out));
     EXPECT_EQ(PendingCode(), kTaviAppError);
     EXPECT_EQ(PendingText(), "Invalid source input.");
+}
+
+// ---- Copies onto other measures ----
+
+// A rest of five measures (3-7) copied onto measure 9: what the target's measures do to its span.
+struct RestCopyCase {
+    const char* sentence;
+    int16_t changedMeasure; // 0: none
+    uint16_t flags0;        // flag word 0 of that measure
+    uint16_t keySig;        // key word of that measure
+    int16_t lastMeasure;    // of the copy
+};
+
+TEST_F(MultimeasureRestTest, ACopyIsCutWhereATargetMeasureBreaksTheRest) {
+    const RestCopyCase cases[] = {
+        {"measures without marks take the whole length", 0, 0, 0, 13},
+        {"a key change in the third measure leaves two measures", 11, 0, 1, 10},
+        {"a break before in the third measure leaves two measures", 11, 0x0008, 0, 10},
+        {"a break after in the second measure ends the copy there", 10, 0x0004, 0, 10},
+        {"a break before and after in the first measure leaves one measure", 9, 0x000C, 0, 9},
+        {"bit 0x2000 in the fourth measure ends the copy after it", 12, 0x2000, 0, 12},
+    };
+    simhost::UpdateLayout(document);
+    PutRest(3, 7);
+    for (const RestCopyCase& c : cases) {
+        if (c.changedMeasure) {
+            auto measure = GetMeasure(document, c.changedMeasure);
+            measure.measFlags0 = c.flags0;
+            measure.keySig = c.keySig;
+            PutMeasure(document, c.changedMeasure, measure);
+        }
+        TaviRegion source = Measures(3, 7), target = Measures(9, 16);
+        ASSERT_TRUE(source.MoveFirstMeas(0));
+        ASSERT_TRUE(target.MoveFirstMeas(0));
+        TaviMultimeasureRest from(&source, nullptr, 3), onto(&target, nullptr, 9);
+        ASSERT_TRUE(from.Load());
+        EXPECT_TRUE(onto.CopyMeasOtherAttributes(from, 0, 0, 1)) << c.sentence;
+        EXPECT_EQ(onto.LastMeas(), c.lastMeasure) << c.sentence;
+        EXPECT_FALSE(onto.SkipOnCopyTo()) << c.sentence;
+        if (c.changedMeasure) PutMeasure(document, c.changedMeasure, Measure());
+    }
+}
+
+TEST_F(MultimeasureRestTest, ACopyOntoMusicIsSkipped) {
+    simhost::UpdateLayout(document);
+    PutRest(3, 7, 1, 250);
+    TaviRegion source = Measures(3, 7);
+    ASSERT_TRUE(source.MoveFirstMeas(0));
+    TaviMultimeasureRest from(&source, nullptr, 3);
+    ASSERT_TRUE(from.Load());
+
+    EXENTRY note{};
+    note.duration = 4096;
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 10, 0, {note}));
+    TaviRegion music = Measures(10, 16);
+    ASSERT_TRUE(music.MoveFirstMeas(0));
+    TaviMultimeasureRest onMusic(&music, nullptr, 10);
+    EXPECT_TRUE(onMusic.CopyMeasOtherAttributes(from, 0, 0, 1));
+    EXPECT_EQ(onMusic.Length(), 0) << "the first measure cannot join a rest";
+    EXPECT_TRUE(onMusic.SkipOnCopyTo());
+
+    const TaviMeasWidth notARest(3, &source, nullptr);
+    EXPECT_FALSE(onMusic.CopyMeasOtherAttributes(notARest, 0, 0, 1));
+    EXPECT_EQ(PendingText(), "Invalid source input.");
+}
+
+TEST_F(MultimeasureRestTest, ACopyPlacedInsideAMeasureIsSkipped) {
+    PutRest(3, 4);
+    TaviRegion source = Measures(3, 4), target = Measures(9, 16);
+    ASSERT_TRUE(source.MoveFirstMeas(0));
+    ASSERT_TRUE(target.MoveFirstMeas(0));
+    TaviMultimeasureRest from(&source, nullptr, 3), onto(&target, nullptr, 9);
+    ASSERT_TRUE(from.Load());
+    ASSERT_TRUE(onto.CopyMeasOtherAttributes(from, 1024, 0, 1));
+    EXPECT_EQ(onto.TargetStartPos(), 1024);
+    EXPECT_TRUE(onto.SkipOnCopyTo());
+}
+
+TEST_F(MultimeasureRestTest, TheItemEngineCopiesARestOntoOtherMeasures) {
+    PutRest(3, 7, 1, 250);
+    PutRest(10, 11); // inside the copy's span: cleared when it is stored
+    simhost::UpdateLayout(document);
+    auto twelve = GetMeasure(document, 12);
+    twelve.keySig = 1;
+    PutMeasure(document, 12, twelve);
+    TaviRegion source = Measures(3, 7), target = Measures(9, 16);
+    ASSERT_TRUE(source.MoveFirstMeas(0));
+    ASSERT_TRUE(target.MoveFirstMeas(0));
+    TaviMultimeasureRest from(&source, nullptr, 3), onto(&target, nullptr, 9);
+    ASSERT_TRUE(onto.CopyMeasOther(from, TaviMeas(3, 1), TaviMeas(9, 1), 0, 0, 1, 0));
+    EXPECT_EQ(StoredRests(), (std::map<int, int>{{3, 7}, {9, 11}}));
+    EXPECT_EQ(StoredRest(9).measWidth, 250);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(MultimeasureRestTest, ARestIsCopiedIntoAnotherDocumentThroughTheCache) {
+    PutRest(3, 5, 1, 250);
+    const int16_t other = NewScore("Other", 2, 16);
+    simhost::UpdateLayout(other);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(document));
+    TaviEnigmaCache cache(TaviPartView(TaviDoc(document), 0));
+    TaviMeas sourceMeasure(3, 0);
+    TaviRegion source = Measures(3, 5);
+    ASSERT_TRUE(source.MoveFirstMeas(0));
+    TaviMultimeasureRest from(&source, &cache, 3);
+    ASSERT_TRUE(sourceMeasure.Load());
+    ASSERT_TRUE(sourceMeasure.CacheThis(cache, 0, 0));
+    ASSERT_TRUE(from.CacheEveryInci(cache));
+
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+    TaviRegion target = Measures(6, 16);
+    ASSERT_TRUE(target.MoveFirstMeas(0));
+    TaviMultimeasureRest onto(&target, nullptr, 6);
+    ASSERT_TRUE(onto.CopyMeasOther(from, sourceMeasure, TaviMeas(6, 1), 0, 0, 1, 0));
+    const auto copied = Get<EDTMultimeasureRest>(other, tag::MultimeasureRest, Key(6));
+    EXPECT_EQ(copied.endMeas, 9);
+    EXPECT_EQ(copied.measWidth, 250);
+    EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(6)));
+    EXPECT_EQ(PendingCode(), 0);
 }
 
 // ---- Centring ----

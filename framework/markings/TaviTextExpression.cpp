@@ -3,6 +3,7 @@
 // comparison and the search for an equal definition.
 #include "markings/TaviTextExpression.h"
 
+#include "entries/TaviEntryMetrics.h"
 #include "markings/TaviFont.h"
 #include "markings/TaviMarkingCategory.h"
 #include "records/TaviEnigmaCache.h"
@@ -238,6 +239,11 @@ fourbyte TaviTextExpression::GetAdjustmentForAbsFonts(const EMeasureMetrics& met
     const double e = double(std::lround(width / s1));
     const double f = double(std::lround(s2 / s1 * e));
     return fourbyte(std::lround(MultiplierForAbsFonts() * (e - f)));
+}
+
+fourbyte TaviTextExpression::GetAdjustmentForAbsFonts(twobyte staff, twobyte measure) const {
+    TaviMeasureMetrics metrics(staff, measure);
+    return metrics.Get(0) ? GetAdjustmentForAbsFonts(metrics.Block()) : 0;
 }
 
 // ---- Comparison and search ----

@@ -17,6 +17,8 @@
 #include "score/TaviFretInstrument.h"
 #include "score/TaviStaff.h"
 
+#include <array>
+
 class TaviEnigmaCache;
 class TaviRegion;
 class TaviStaffGroup;
@@ -110,9 +112,13 @@ public:
     const TaviEnigmaData& ShapeNote(twobyte value) const;
 
 private:
+    static constexpr size_t kDependents = 8;
     // Every dependent, in commit order: name positions, shape notes, attributes, drum staff.
-    template <class Visit> void ForEachDependent(Visit visit);
-    template <class Visit> void ForEachDependent(Visit visit) const;
+    std::array<TaviEnigmaData*, kDependents> Dependents();
+    std::array<const TaviEnigmaData*, kDependents> Dependents() const;
+    // The dependent record that serialized dependent structure n carries (null for the name
+    // texts, the tab instrument, the font and unknown numbers).
+    TaviEnigmaData* SerializedDependent(twobyte n);
     // The text block of a name id (0: a new block), read.
     static TaviText NameText(utwobyte id);
     // Whether the name texts of two styles read the same (through cache).
@@ -216,8 +222,14 @@ private:
     tbool TrimOthers(const TaviRegion& r, const TaviStaffStyle& style, const char* where);
     // In a part: takes in the adjacent assignments of the same style.
     tbool MergeNeighbours(const TaviRegion& r, const char* where);
-    // Stores a shoulder (the part of this assignment left of or right of the removed part).
-    tbool CommitShoulder(const TaviRegion& shoulderRegion, const char* what);
+    // Stores a shoulder: record (this assignment as it was) over shoulderRegion's range. A failed
+    // commit leaves TaviAppError (what).
+    tbool CommitShoulder(const TaviRegion& shoulderRegion, const EDTStaffStyleAssign& record, const char* what);
+    // Whether other is this assignment's own stored record (walks over the staff pass it by).
+    tbool IsThisStored(const TaviStaffStyleAssign& other) const;
+    // A record of the staff at deletedInci was deleted: this stored record moves down with the
+    // later ones.
+    void DeletedBefore(twobyte deletedInci);
     // Runs step in every view of the document but the current one where the staff exists; the
     // current view is current again afterwards. False as soon as step fails.
     template <class Step> tbool InOtherViews(Step step) const;

@@ -60,7 +60,7 @@ constexpr uint16_t kStyleInstrumentMask3 = 0x0120;
 // EDTStaffStyle2012::classWord.
 constexpr uint16_t kStyleClassBit = 0x0002;
 // Bit 0x0008 of a name position's word at +10 (SetAbrvNamePos's flag).
-constexpr uint16_t kNamePosExpandedFlag = 0x0008;
+constexpr uint16_t kNamePosFlagAt10 = 0x0008;
 
 // Further mask bits this host applies when it computes the staff at a point (their meaning is the
 // host's; the framework carries them unread): the staff lines and the staff's hiding.

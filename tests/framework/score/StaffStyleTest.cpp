@@ -10,6 +10,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaffGroup.h"
 #include "score/TaviStaffStyle.h"
 #include "score/TaviStaffStyleMetatool.h"
 
@@ -261,6 +262,23 @@ TEST_F(StaffStyleTest, ClearingWithAStyleFilterPassesOverOtherStyles) {
     assignment.SetStyleID(kInstrument);
     assignment.SetStyleFilter(0);
     EXPECT_TRUE(assignment.SkipOnClear()) << "instrument styles are never cleared";
+}
+
+TEST_F(StaffStyleTest, TheInstrumentStyleOfAGroupCoversItsMeasuresWhole) {
+    PutAssigned(document, 1,
+                {{kSlash, 2, 0, 3, kEnd},
+                 {kInstrument, 2, 1024, 3, kEnd},
+                 {kInstrument, 2, 0, 2, kEnd},
+                 {kInstrument, 2, 0, 3, kEnd}});
+    TaviStaffGroup group(-1, 0);
+    group.startMeas = 2;
+    group.endMeas = 3;
+    TaviStaffStyleAssign assignment(1, -1, TaviStaffStyleAssign::kModeAll, 0, nullptr, nullptr);
+    ASSERT_TRUE(assignment.LoadForMatchingMultiInstGroup(group));
+    EXPECT_EQ(assignment.GetInci(), 3);
+    group.endMeas = 4;
+    EXPECT_FALSE(assignment.LoadForMatchingMultiInstGroup(group));
+    EXPECT_FALSE(assignment.IsLoaded());
 }
 
 TEST_F(StaffStyleTest, LoadByNameNeverAnswersTheExcludedStyle) {

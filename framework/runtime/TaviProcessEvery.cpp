@@ -5,6 +5,9 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/functions.h"
+#include "markings/TaviScoreExpr.h"
+#include "markings/TaviTextExpression.h"
+#include "markings/TaviTextExpressionMarkers.h"
 #include "records/TaviGfhold.h"
 #include "records/TaviMetricsCache.h"
 #include "runtime/Tavi.h"
@@ -26,6 +29,8 @@ constexpr size_t kUndoTextUnits = 256;
 // Cells whose frames are never walked.
 constexpr utwobyte kCellNotWalked = 0x40;
 constexpr fourbyte kFramesTag = MakeTag("aTGF");
+// Incidences of a measure's expression assignments stop below this.
+constexpr twobyte kLastIncidence = 0x7FFF;
 
 // The arguments a pass hands to each document's walk unchanged.
 struct WalkOptions {
@@ -334,6 +339,15 @@ void Tavi::GetExpressionFlags(twobyte measure, ufourbyte mask) {
     if (mask == 0) return;
     TaviMeas record(utwobyte(measure), 0);
     if (!record.Load() || !(record.measFlags0 & kMeas0Expressions)) return;
-    // The marker bits of each assignment come from its text expression definition, which the
-    // markings layer reads; until it does, a measure with assignments gathers no markers.
+    TaviScoreExpr assignment(nullptr, nullptr, utwobyte(measure), 0);
+    for (twobyte inci = 0; inci < kLastIncidence && assignment.LoadInci(inci); ++inci) {
+        // Markers are text expressions: a shape placement names a shape definition, whose number
+        // says nothing about the text definition of the same number.
+        if (assignment.assignFlags & kExprAssignShape) continue;
+        if (!assignment.ExistsInCurrentStaffView()) continue;
+        TaviTextExpression definition(assignment.expressionID);
+        if (!definition.Load()) continue;
+        const ufourbyte bits = definition.ActionFlags(kExpFlagAll) & mask;
+        if (bits != 0) m_markerFlags[inci] = bits;
+    }
 }

@@ -1,0 +1,252 @@
+// Score expressions and skip markers: placements loaded with their definition's facts, created
+// (linked copies of a staff-list placement), deleted (a whole link group) with the measure's
+// expression flag kept in step, the copy filter; and the marker bits of definitions.
+#include "ExpressionFixture.h"
+#include "FrameworkTest.h"
+
+#include "markings/TaviScoreExpr.h"
+#include "markings/TaviTextExpression.h"
+#include "markings/TaviTextExpressionMarkers.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace expression_fixture;
+using simhost::Host;
+
+namespace {
+
+class ScoreExprTest : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        document = NewScore("Expressions", 3, 4);
+        PutTextDef(document, 1, {u"at a position", 0, 3});
+        PutTextDef(document, 2, {u"on a note", 0, 10});
+    }
+    static fourbyte PendingCode() { return Tavi::pException ? Tavi::pException->GetCode() : 0; }
+
+    // A marking category: its stored record and its name.
+    void PutCategory(uint16_t id, int16_t type, uint16_t flags, uint16_t staffList) {
+        EDTMarkingCategoryRaw raw{};
+        raw.type = type;
+        raw.flags = flags;
+        raw.staffList = staffList;
+        Put(document, tag::MarkingCategoryRaw, Key(id), raw);
+        PutArray(document, tag::MarkingCategoryName, id, std::vector<char16_t>{u'C', char16_t(u'0' + id), 0});
+    }
+
+    int16_t document = 0;
+};
+
+// ---- Loading ----
+
+TEST_F(ScoreExprTest, LoadTakesTheDefinitionsFactsAndTheirPositionRule) {
+    PutAssigns(document, 1, {{1, 1, 0, 0, 0, 0x12345}, {2, 2, 0, 0, 0, 512}});
+    TaviScoreExpr atPosition(nullptr, nullptr, 1, 0);
+    ASSERT_TRUE(atPosition.Load());
+    EXPECT_EQ(atPosition.EDUPosition(), 0x12345);
+    EXPECT_TRUE(atPosition.UseFudgeFactor());
+
+    TaviScoreExpr onNote(nullptr, nullptr, 1, 1);
+    ASSERT_TRUE(onNote.Load());
+    EXPECT_EQ(onNote.cachedNoteBased, 1);
+    EXPECT_EQ(onNote.EDUPosition(), 512); // alignment above 8 is also placed at a position
+    EXPECT_FALSE(onNote.UseFudgeFactor());
+}
+
+TEST_F(ScoreExprTest, APlacementWhoseDefinitionIsMissingDoesNotLoad) {
+    PutAssigns(document, 1, {{9}});
+    TaviScoreExpr placement(nullptr, nullptr, 1, 0);
+    EXPECT_FALSE(placement.Load());
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+}
+
+TEST_F(ScoreExprTest, TestLoadWithoutIncidenceLoadsTheLastPlacementOfTheMeasure) {
+    PutAssigns(document, 2, {{1, 1}, {1, 2}, {2, 3}});
+    TaviScoreExpr placement(nullptr, nullptr, 2, -1);
+    ASSERT_TRUE(placement.TestLoad());
+    EXPECT_EQ(placement.GetInci(), 2);
+    EXPECT_EQ(placement.staff, 3);
+    TaviScoreExpr none(nullptr, nullptr, 3, -1);
+    EXPECT_FALSE(none.TestLoad());
+}
+
+// ---- Creating and deleting, with the measure's flag in step ----
+
+TEST_F(ScoreExprTest, CommitAndDeleteKeepTheMeasuresExpressionFlagInStep) {
+    TaviScoreExpr placement(nullptr, nullptr, 3, -1);
+    placement.expressionID = 1;
+    placement.staff = 2;
+    ASSERT_TRUE(placement.Commit());
+    EXPECT_EQ(AssignCount(document, 3), 1u);
+    EXPECT_TRUE(MeasureHasExpressions(document, 3));
+
+    TaviScoreExpr second(nullptr, nullptr, 3, -1);
+    second.expressionID = 2;
+    ASSERT_TRUE(second.Commit());
+    ASSERT_TRUE(placement.DeleteMeasOther());
+    EXPECT_TRUE(MeasureHasExpressions(document, 3)) << "one placement is left";
+    TaviScoreExpr last(nullptr, nullptr, 3, 0);
+    ASSERT_TRUE(last.Load());
+    ASSERT_TRUE(last.DeleteMeasOther());
+    EXPECT_EQ(AssignCount(document, 3), 0u);
+    EXPECT_FALSE(MeasureHasExpressions(document, 3));
+}
+
+TEST_F(ScoreExprTest, AStaffListPlacementMakesALinkedCopyPerListedStaffShownWhereItsListsSay) {
+    // List 1: staff 3 in the score and the parts list, staff 2 in the parts list only.
+    PutArray(document, tag::ScoreExprStaffListScore, 1, std::vector<int16_t>{3, 0, 0, 0, 0, 0});
+    PutArray(document, tag::ScoreExprStaffListParts, 1, std::vector<int16_t>{2, 3, 0, 0, 0, 0});
+    PutAssigns(document, 4, {{1, 1, 0, 0, 4}}); // an unrelated placement in link group 4
+    TaviScoreExpr placement(nullptr, nullptr, 4, -1);
+    placement.expressionID = 1;
+    placement.staffList = 1;
+    placement.staff = 3;
+    placement.assignFlags = kExprAssignScoreOnly;
+    ASSERT_TRUE(placement.Commit());
+
+    ASSERT_EQ(AssignCount(document, 4), 3u);
+    const MyExpressionAssign partsOnly = StoredAssign(document, 4, 1);
+    const MyExpressionAssign both = StoredAssign(document, 4, 2);
+    EXPECT_EQ(partsOnly.staff, 2);
+    EXPECT_EQ(partsOnly.assignFlags & kExprAssignViewMask, kExprAssignPartsOnly);
+    EXPECT_EQ(both.staff, 3);
+    EXPECT_EQ(both.assignFlags & kExprAssignViewMask, kExprAssignScoreOnly) << "its own staff keeps its view bits";
+    EXPECT_EQ(partsOnly.linkGroup, 5);
+    EXPECT_EQ(both.linkGroup, 5);
+    EXPECT_EQ(placement.GetInci(), 2) << "the placement is the copy on its own staff";
+    EXPECT_TRUE(MeasureHasExpressions(document, 4));
+}
+
+TEST_F(ScoreExprTest, DeletingOneLinkedCopyDeletesItsWholeGroup) {
+    PutAssigns(document, 1, {{1, 1, 0, 1, 2}, {2, 2}, {1, 2, 0, 1, 2}, {1, 3, 0, 1, 2}});
+    TaviScoreExpr copy(nullptr, nullptr, 1, 2);
+    ASSERT_TRUE(copy.Load());
+    ASSERT_TRUE(copy.DeleteMeasOther());
+    EXPECT_TRUE(copy.LinkedCopiesDeleted());
+    EXPECT_TRUE(copy.ResetInciAfterDelete());
+    ASSERT_EQ(AssignCount(document, 1), 1u);
+    EXPECT_EQ(StoredAssign(document, 1, 0).expressionID, 2);
+    EXPECT_TRUE(MeasureHasExpressions(document, 1));
+}
+
+// ---- The copy filter ----
+
+TEST_F(ScoreExprTest, TheCopyFilterChoosesPlacementsByKind) {
+    PutAssigns(document, 1, {{2, 1}, {1, 1}, {1, -1, 0, 1, 1}});
+    struct Case {
+        const char* sentence;
+        uint16_t inci;
+        twobyte mask;
+        bool included;
+    } cases[] = {
+        {"mask 0x2 leaves out a note-based single-staff placement", 0, 0x2, false},
+        {"mask 0x2 takes a single-staff placement at a position", 1, 0x2, true},
+        {"mask 0x2 takes a staff-list placement", 2, 0x2, true},
+        {"mask 0x1 takes a note-based single-staff placement", 0, 0x1, true},
+        {"mask 0x1 leaves out a single-staff placement at a position", 1, 0x1, false},
+        {"mask 0x1 leaves out a staff-list placement", 2, 0x1, false},
+        {"mask 0x7 takes everything", 2, 0x7, true},
+    };
+    for (const Case& each : cases) {
+        TaviScoreExpr placement(nullptr, nullptr, 1, twobyte(each.inci));
+        ASSERT_TRUE(placement.Load()) << each.sentence;
+        placement.SetCopyFilter(each.mask);
+        EXPECT_EQ(placement.DoesNoteBasedFlagMatch() != 0, each.included) << each.sentence;
+        EXPECT_EQ(placement.SkipOnClear() != 0, !each.included) << each.sentence;
+    }
+}
+
+TEST_F(ScoreExprTest, OnlyTheFirstCopyOfALinkGroupIsCopiedFromASource) {
+    PutAssigns(document, 1, {{1, -1, 0, 1, 3}, {1, 2, 0, 1, 3}, {1, 2}});
+    TaviScoreExpr source(nullptr, nullptr, 1, 0);
+    std::vector<bool> skipped;
+    for (twobyte inci = 0; inci < 3; ++inci) {
+        ASSERT_TRUE(source.LoadInci(inci));
+        skipped.push_back(source.SkipOnCopyFrom() != 0);
+    }
+    EXPECT_EQ(skipped, (std::vector<bool>{false, true, false}));
+}
+
+// ---- Skip markers ----
+
+struct MarkerCase {
+    const char* sentence;
+    TextDef def;
+    unsigned mask;
+    unsigned bits;
+};
+
+TEST_F(ScoreExprTest, ADefinitionGivesTheMarkerBitsOfItsDescriptionAndOfRehearsalMarks) {
+    const MarkerCase cases[] = {
+        {"a marker text with its bit asked for", {u"Sorrendel: skip ties"}, kExpFlagAll, 0x20},
+        {"a marker text whose bit is not asked for", {u"Sorrendel: skip ties"}, 0x0F10, 0},
+        {"a marker text among Palvorin's", {u"Palvorin: ignore clefs"}, 0x0F10, 0x800},
+        {"a marker text followed by a blank", {u"Sorrendel: skip ties "}, kExpFlagAll, 0},
+        {"a marker text in other letter case", {u"sorrendel: skip ties"}, kExpFlagAll, 0},
+        {"a marker text in parentheses", {u"(Dosquen: skip)"}, kExpFlagAll, 0},
+        {"an empty description", {u""}, kExpFlagAll, 0},
+        {"a rehearsal mark by category 6, whatever the mask", {u"", 6}, 0x0008, 0x1000},
+        {"a rehearsal mark of kind 6 with the top flag", {u"", 6, 3, 6, 0x8000}, 0, 0x7000},
+        {"a rehearsal mark that is also a marker", {u"Yarrowen: skip", 6}, 0x0008, 0x1008},
+    };
+    uint16_t number = 10;
+    for (const MarkerCase& each : cases) {
+        PutTextDef(document, number, each.def);
+        TaviTextExpression definition(number);
+        ASSERT_TRUE(definition.Load()) << each.sentence;
+        EXPECT_EQ(definition.ActionFlags(each.mask), each.bits) << each.sentence;
+        ++number;
+    }
+}
+
+TEST_F(ScoreExprTest, ARehearsalMarkIsKnownByItsCategorysType) {
+    PutCategory(7, kCatTypeRehearsalMarks, 0, 0);
+    PutCategory(8, 2, 0, 0);
+    PutTextDef(document, 10, {u"", 7});
+    PutTextDef(document, 11, {u"", 8});
+    PutTextDef(document, 12, {u"", 9}); // a category that does not exist
+    std::vector<bool> rehearsal;
+    for (uint16_t number : {10, 11, 12}) {
+        TaviTextExpression definition(number);
+        ASSERT_TRUE(definition.Load());
+        rehearsal.push_back(definition.IsRehearsalMark() != 0);
+    }
+    EXPECT_EQ(rehearsal, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(ScoreExprTest, TheIgnoreGraceNotesMarkerIsTheFirstOneNotOnAStaffList) {
+    PutCategory(7, 2, kCatUsesStaffList, 1);
+    PutCategory(8, 2, 0, 0);
+    PutTextDef(document, 10, {u"Palvorin: ignore grace notes", 7});
+    PutTextDef(document, 11, {u"Palvorin: ignore grace notes", 8});
+    TaviTextExpression marker(0);
+    ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
+    EXPECT_EQ(marker.GetCmper1(), 11);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(ScoreExprTest, WithoutAnIgnoreGraceNotesMarkerOffStaffListsNoneIsFound) {
+    PutCategory(7, 2, kCatUsesStaffList, 1);
+    PutTextDef(document, 10, {u"Palvorin: ignore grace notes", 7});
+    TaviTextExpression marker(0);
+    EXPECT_FALSE(marker.LoadForExpFlagIgnoreGraceNotes());
+    EXPECT_EQ(marker.GetCmper1(), 0);
+    EXPECT_FALSE(marker.IsLoaded());
+}
+
+TEST_F(ScoreExprTest, AnIgnoreGraceNotesMarkerWhoseCategoryIsMissingIsTakenWithTheLoadErrorPending) {
+    PutTextDef(document, 10, {u"Palvorin: ignore grace notes", 9});
+    TaviTextExpression marker(0);
+    ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
+    EXPECT_EQ(marker.GetCmper1(), 10);
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+}
+
+} // namespace

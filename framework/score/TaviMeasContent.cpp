@@ -48,6 +48,19 @@ template <class Visit> bool AllStavesOf(const TaviDoc& document, const EREGION* 
     return true;
 }
 
+// Whether a frame shows something in a voiced part: a rest-only frame, or a note that the part
+// shows.
+bool ShowsInVoicedPart(const TaviTGFPtr& frame) {
+    bool anyNote = false;
+    for (twobyte slot = 0; slot < frame.EntryCount(); ++slot) {
+        const TaviEntryPtr entry = frame.Entry(slot);
+        if (!entry.IsNote()) continue;
+        anyNote = true;
+        if (entry.NumVisibleNotesInPart() > 0) return true;
+    }
+    return frame.EntryCount() > 0 && !anyNote;
+}
+
 } // namespace
 
 // The staff read at the start of each staff-style span of the measure.
@@ -57,7 +70,16 @@ template <class Visit> void TaviMeas::VisitStyleSpans(twobyte staff, Visit visit
 }
 
 tbool TaviMeas::HasEntries(twobyte staff) const {
-    return Cell(staff).HasFrame();
+    const TaviGfhold cell = Cell(staff);
+    if (!cell.IsLoaded()) return 0;
+    if (!TaviStaffView::CurrPartForDoc(GetDocumentID()).IsVoicedStaff(staff)) return cell.HasFrame();
+    const TaviDocSwitch inDocument(*this);
+    for (twobyte layer = 0; layer < MaxLayers(); ++layer) {
+        if (cell.FrameID(layer) == 0) continue;
+        const TaviTGFPtr frame(staff, MeasNum(), layer, GetDocumentID());
+        if (ShowsInVoicedPart(frame)) return 1;
+    }
+    return 0;
 }
 
 tbool TaviMeas::IsInstEmpty(twobyte staff) const {

@@ -1,5 +1,6 @@
 #include "score/TaviMultimeasureRest.h"
 
+#include "entries/TaviEntryMetrics.h"
 #include "markings/TaviShape.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -175,6 +176,17 @@ TaviRegion TaviMultimeasureRest::SpansRegion() const {
 
 bool TaviMultimeasureRest::DrawnWithSymbols() const {
     return (restFlags & kMMRestUseSymbols) && Length() < symbolLimit;
+}
+
+fourbyte TaviMultimeasureRest::AdjustmentForCenteredExpressions(twobyte staff, twobyte withBar) const {
+    fourbyte width = 0;
+    if (Length() >= 2 && TaviMeas(utwobyte(LastMeas()), 0).IsLast()) {
+        TaviMeasureMetrics metrics(staff, FirstMeas());
+        if (metrics.Get(1)) width = metrics.Block().width46;
+    }
+    fourbyte adjustment = TaviMeas(utwobyte(FirstMeas()), 1).AdjustmentForCenteredExpressions(width);
+    if (withBar && !DrawnWithSymbols()) adjustment += (fourbyte(barAdjust1) + fourbyte(barAdjust2)) / 2;
+    return adjustment;
 }
 
 fourbyte TaviMultimeasureRest::CenterOfShapeScaled(double scale) const {

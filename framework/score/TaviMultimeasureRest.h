@@ -80,6 +80,12 @@ public:
     // The same in the bound region's list, or list 0.
     TaviRegion SpansRegion() const;
 
+    // Where expressions centred over the rest start, from its first measure's spacing
+    // (TaviMeas::AdjustmentForCenteredExpressions): for a rest of two or more measures ending the
+    // document, of the width the host gives its first measure on staff (metrics byte 46, 0 without
+    // metrics), else of width 0; with withBar, half the two bar adjustments are added unless the
+    // rest is drawn with symbols.
+    fourbyte AdjustmentForCenteredExpressions(twobyte staff, twobyte withBar) const;
     // Half the rest's width scaled, rounded half away from zero, plus half the two bar adjustments
     // when the rest is not drawn with symbols.
     fourbyte CenterOfShapeScaled(double scale) const;

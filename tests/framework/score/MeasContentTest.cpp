@@ -6,6 +6,8 @@
 
 #include "host/frames.h"
 #include "host/layout.h"
+#include "host/parts.h"
+#include "records/TaviMetricsCache.h"
 #include "runtime/Tavi.h"
 #include "score/TaviMeas.h"
 #include "score/TaviRegion.h"
@@ -95,6 +97,25 @@ TEST_F(MeasContentTest, AStaffIsEmptyWhenItShowsNoMusic) {
         EXPECT_EQ(TaviMeas(utwobyte(c.measure), 1).IsInstEmpty(c.staff) != 0, c.empty) << c.sentence;
         SetAltNotation(c.staff, 0);
     }
+}
+
+TEST_F(MeasContentTest, OnAVoicedStaffOnlyWhatThePartShowsCounts) {
+    EXENTRY hidden = Note(4096);
+    hidden.flags |= kEntryHidden;
+    ASSERT_TRUE(simhost::PutEntries(document, 3, 5, 0, {hidden}));
+    ASSERT_TRUE(simhost::PutEntries(document, 3, 6, 1, {hidden}));
+    ASSERT_TRUE(simhost::PutEntries(document, 3, 6, 0, {Rest(4096)}));
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    EXPECT_TRUE(TaviMeas(5, 1).HasEntries(3)) << "without voicing every frame counts";
+
+    __XEDTVoicingDef voicing{};
+    voicing.flags = kPartVoicedStaff;
+    Put(document, tag::PartVoicing, Key(3), voicing);
+    TaviMetricsCache::InitCache();
+    EXPECT_FALSE(TaviMeas(5, 1).HasEntries(3)) << "a note the part does not show";
+    EXPECT_TRUE(TaviMeas(5, 1).IsInstEmpty(3));
+    EXPECT_TRUE(TaviMeas(6, 1).HasEntries(3)) << "a frame of rests only";
+    EXPECT_TRUE(TaviMeas(2, 1).HasEntries(1)) << "staff 1 is not voiced";
 }
 
 TEST_F(MeasContentTest, AStackIsEmptyWhenEveryStaffOfItsSlotsIs) {

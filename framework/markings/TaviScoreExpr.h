@@ -19,6 +19,7 @@
 #include <map>
 
 class TaviScoreExprStaffList;
+class TaviVarStringUtf16;
 
 class TaviScoreExpr
     : public TaviMeasOtherTemplate<MyExpressionAssign, tag::ScoreExpr, kMeas0Expressions, MEAS_OTHER_FLAG_FIELD_0> {
@@ -78,6 +79,14 @@ public:
     tbool IsAtEDUPosition(fourbyte position) const;
     // Into the two halves when supported; else a position of 0 or more into the separate one.
     void SetEDUPosition(fourbyte position);
+
+    // ---- Descriptions (TaviScoreExprDescription.cpp) ----
+
+    // The staff's instrument name, or for a staff-list placeholder "top" / "bottom staff".
+    void GetStaffAssignmentDescription(TaviVarStringUtf16& text) const;
+    // Empty when not loaded; else the staff, " - ", the start point in inRegion (or in the region
+    // of the measure in view) at the placement's position, and the views it is limited to.
+    void GetLocationDescription(TaviVarStringUtf16& text, const TaviRegion* inRegion = nullptr) const;
 
     // ---- The measure-item engine ----
 

@@ -9,6 +9,8 @@
 #include "markings/TaviTextExpressionMarkers.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
+#include "runtime/TaviVarString.h"
+#include "score/TaviRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,44 @@ TEST_F(ScoreExprTest, AnIgnoreGraceNotesMarkerWhoseCategoryIsMissingIsTakenWithT
     ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
     EXPECT_EQ(marker.GetCmper1(), 10);
     EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Descriptions ----
+
+TEST_F(ScoreExprTest, TheLocationDescriptionNamesTheStaffThePointAndTheViews) {
+    PutAssigns(document, 1, {{1, -2, kExprAssignViewMask, 1, 1}, {1, 1, kExprAssignPartsOnly}, {1, 1}});
+    const TaviRegion region(1, 1);
+    struct Case {
+        const char* sentence;
+        uint16_t inci;
+        std::u16string starts;
+        std::u16string ends;
+    } cases[] = {
+        {"a bottom-staff placeholder shown in both views by both bits", 0, u"Bottom Staff - ", u" (6144)"},
+        {"a parts-only placement", 1, u"", u" (Parts Only)"},
+    };
+    for (const Case& each : cases) {
+        TaviScoreExpr placement(nullptr, nullptr, 1, twobyte(each.inci));
+        ASSERT_TRUE(placement.Load()) << each.sentence;
+        TaviVarStringUtf16 text;
+        placement.GetLocationDescription(text, &region);
+        const std::u16string description = Text(text.GetText());
+        EXPECT_EQ(description.substr(0, each.starts.size()), each.starts) << each.sentence;
+        ASSERT_GE(description.size(), each.ends.size()) << each.sentence;
+        EXPECT_EQ(description.substr(description.size() - each.ends.size()), each.ends) << each.sentence;
+    }
+    TaviScoreExpr plain(nullptr, nullptr, 1, 2);
+    ASSERT_TRUE(plain.Load());
+    TaviVarStringUtf16 text;
+    plain.GetLocationDescription(text, &region);
+    EXPECT_EQ(Text(text.GetText()).find(u" ("), std::u16string::npos) << "no view restriction, no brackets";
+    TaviScoreExpr unloaded(nullptr, nullptr, 1, 0);
+    unloaded.GetLocationDescription(text, &region);
+    EXPECT_EQ(text.Length(), 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/bundle.h"
 #include "simhost/Dialogs.h"
 #include "simhost/HostFunctions.h"
+#include "simhost/Metrics.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -82,6 +83,7 @@ void Host::Reset() {
     Dialogs::Get().Reset();
     DocumentServices::Get().Reset();
     ResetMassEdits();
+    ResetMetrics();
     // Registering under the same identifier again keeps the platform's bundle (so a bundle that
     // holds it keeps working) and moves the registry generation on.
     const std::string library = platform::ExecutablePathForAddress(reinterpret_cast<const void*>(&fx::Lookup));
@@ -359,6 +361,7 @@ void Host::ReportUnfinished() {
                                                                  " (\"" + document.title + "\")");
     ReportUnfreedFrames();
     ReportUnendedMassEdits();
+    ReportUnfreedMetrics();
 }
 
 } // namespace simhost

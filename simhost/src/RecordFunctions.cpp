@@ -1,6 +1,7 @@
 // Host functions of the record store and of undoable edits; they act on the current document, and
 // the record functions on its current view (ViewRecords.h).
 #include "CellRecords.h"
+#include "ExpressionViews.h"
 #include "HostState.h"
 #include "ScoreStructure.h"
 #include "ViewRecords.h"
@@ -61,6 +62,13 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
     if (!document) return false;
     const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
+    if (IsExpressionViewTag(tag)) {
+        const auto view = ExpressionViewStep(records, tag, key, forward, IsNewRecordKey(tag, *id));
+        if (!view) return false;
+        WriteKey(tag, key, *id);
+        CopyOut(tag, *view, buffer, size);
+        return true;
+    }
     const RecordBytes* bytes = !forward                   ? records.Previous(tag, key)
                                : IsNewRecordKey(tag, *id) ? records.First(tag, key)
                                                           : records.Next(tag, key);
@@ -78,7 +86,10 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     if (!document || !BytesIn(function, tag, buffer, size, bytes)) return false;
     RecordKey key = KeyFromId(tag, *id);
     ViewRecords records(document->content, document->currentPart);
-    if (!(records.*write)(tag, key, bytes)) return false;
+    const bool written = IsExpressionViewTag(tag)
+                             ? StoreExpressionView(records, tag, key, bytes, write == &ViewRecords::Create)
+                             : (records.*write)(tag, key, bytes);
+    if (!written) return false;
     WriteKey(tag, key, *id);
     return true;
 }
@@ -107,7 +118,15 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
     Document* document = RecordCallDocument("FX_LoadEData", id, size, true);
     if (!document) return false;
     if (IsStaffViewTag(tag)) return LoadStaffView(*document, tag, *id, buffer, size);
-    const RecordBytes* bytes = ViewRecords(document->content, document->currentPart).Find(tag, KeyFromId(tag, *id));
+    const ViewRecords records(document->content, document->currentPart);
+    const RecordKey key = KeyFromId(tag, *id);
+    if (IsExpressionViewTag(tag)) {
+        const auto view = ExpressionView(records, tag, key);
+        if (!view) return false;
+        CopyOut(tag, *view, buffer, size);
+        return true;
+    }
+    const RecordBytes* bytes = records.Find(tag, key);
     if (!bytes) return false;
     CopyOut(tag, *bytes, buffer, size);
     return true;
@@ -133,7 +152,10 @@ tbool FX_CreateEData(ufourbyte tag, EDataID* id, const void* buffer, ufourbyte s
 
 tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     Document* document = RecordCallDocument("FX_DeleteEData", id, nullptr, false);
-    return document && ViewRecords(document->content, document->currentPart).Delete(tag, KeyFromId(tag, *id));
+    if (!document) return false;
+    ViewRecords records(document->content, document->currentPart);
+    const RecordKey key = KeyFromId(tag, *id);
+    return IsExpressionViewTag(tag) ? DeleteExpressionView(records, tag, key) : records.Delete(tag, key);
 }
 
 tbool FX_StartFinaleEdit_UTF16(const eUniChar16* name, ufourbyte) {

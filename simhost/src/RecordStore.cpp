@@ -128,12 +128,13 @@ uint32_t RecordStore::NextIncidence(uint32_t tag, const RecordKey& key) const {
     return SameBaseKey(record->first, key, incidence) ? record->first.fields[incidence] + 1 : 0;
 }
 
-std::optional<uint32_t> RecordStore::NewNumber(uint32_t tag) const {
-    const int number = KeyFieldsOf(tag).number;
+std::optional<uint32_t> RecordStore::NewNumber(uint32_t tag, const RecordKey& key, int number) const {
     uint32_t highest = 0;
     if (const auto records = tags_.find(tag); records != tags_.end())
-        for (const auto& [key, bytes] : records->second)
-            if (key.fields[number] != kNewNumber && key.fields[number] > highest) highest = key.fields[number];
+        for (const auto& [stored, bytes] : records->second)
+            if (SameBaseKey(stored, key, number) && stored.fields[number] != kNewNumber &&
+                stored.fields[number] > highest)
+                highest = stored.fields[number];
     const uint32_t assigned = highest + 1;
     if (assigned >= kNewNumber) return std::nullopt;
     return assigned;
@@ -157,10 +158,16 @@ bool RecordStore::Save(uint32_t tag, RecordKey& key, const RecordBytes& bytes) {
 bool RecordStore::Create(uint32_t tag, RecordKey& key, const RecordBytes& bytes) {
     const KeyFields fields = KeyFieldsOf(tag);
     RecordKey assigned = key;
-    if (fields.number >= 0 && assigned.fields[fields.number] == kNewNumber) {
-        const auto number = NewNumber(tag);
+    // A detail record of a real first number with a new second number (a new staff group of a
+    // staff list) gets the second number: one above the highest under the same first number.
+    int numberField = fields.number;
+    if (fields.count == 3 && fields.incidence == 2 && numberField == 0 && assigned.fields[0] != kNewNumber &&
+        assigned.fields[1] == kNewNumber)
+        numberField = 1;
+    if (numberField >= 0 && assigned.fields[numberField] == kNewNumber) {
+        const auto number = NewNumber(tag, assigned, numberField);
         if (!number) return false;
-        assigned.fields[fields.number] = *number;
+        assigned.fields[numberField] = *number;
     }
     if (fields.incidence >= 0 && assigned.fields[fields.incidence] == kNewIncidence)
         assigned.fields[fields.incidence] = NextIncidence(tag, assigned);

@@ -75,7 +75,9 @@ public:
 private:
     // The incidence after the last one of key's record (key's incidence ignored); 0 when none.
     uint32_t NextIncidence(uint32_t tag, const RecordKey& key) const;
-    std::optional<uint32_t> NewNumber(uint32_t tag) const;
+    // One above the highest number in field `number` among the records whose fields before it
+    // equal key's (at least 1); none when that would reach 0xFFFF.
+    std::optional<uint32_t> NewNumber(uint32_t tag, const RecordKey& key, int number) const;
 
     std::map<uint32_t, Records> tags_; // by tag, then key in the host's order
 };

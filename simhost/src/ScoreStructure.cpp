@@ -3,6 +3,7 @@
 #include "ScoreStructure.h"
 
 #include "MeasureNumbers.h"
+#include "StaffStyles.h"
 #include "ViewRecords.h"
 #include "host/records_score.h"
 #include "host/tags.h"
@@ -211,6 +212,7 @@ tbool LoadStaffView(Document& document, uint32_t tag, const EDataID& id, void* b
     if (!record || (tag == tag::StaffRaw && key.fields[1] != 0)) return false;
     RecordBytes bytes(sizeof(EDTStaffSpec2014));
     if (tag == tag::VirtualStaff) {
+        ApplyStaffStyles(view, id, *record);
         if (const auto own = MeasureFloat(view, staff, int16_t(key.fields[1]))) {
             if (own->floatFlags & kFloatTime) record->displayFlags |= kStaffDisplayOwnTime;
             if (own->floatFlags & kFloatKey) record->displayFlags |= kStaffDisplayOwnKey;

@@ -1,10 +1,13 @@
 #include "entries/TaviNotePtr.h"
 
 #include "host/functions.h"
+#include "markings/TaviSmartShape.h"
 #include "records/TaviGfhold.h"
 #include "score/TaviKeySignature.h"
 #include "score/TaviMeas.h"
 #include "score/TaviStaff.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -67,7 +70,7 @@ tbool TaviNotePtr::IsLower2nd() const {
     return record.notes[noteSlot + 1].displacement - record.notes[noteSlot].displacement < 2;
 }
 
-twobyte TaviNotePtr::GetMidiNote(twobyte) const {
+twobyte TaviNotePtr::GetMidiNote(twobyte applyOctaveShapes) const {
     if (!IsValid()) return -1;
     const EXTGF2005a& frame = *entry.GetTGFPtr().GetTGF();
     TaviDocSwitch current(entry.GetTGFPtr().GetDoc());
@@ -75,7 +78,10 @@ twobyte TaviNotePtr::GetMidiNote(twobyte) const {
     if (!measure.Load()) return -1;
     const EXNOTE note = GetNote();
     const utwobyte key = FX_GetKeySig(frame.measure, frame.staff, 1, 0, kHostInterfaceVersion);
-    return FX_NoteToMidi(&note, key, kHostInterfaceVersion);
+    const twobyte midi = FX_NoteToMidi(&note, key, kHostInterfaceVersion);
+    if (!applyOctaveShapes) return midi;
+    const twobyte shift = TaviSmartShape::OctaveShiftAt(Inst(), frame.measure, entry.GetGlobalEllDur());
+    return shift == 0 ? midi : twobyte(std::clamp(midi + shift, 0, 127));
 }
 
 twobyte TaviNotePtr::GetTCDNormal(utwobyte key, twobyte* alteration) const {

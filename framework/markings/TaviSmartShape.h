@@ -1,0 +1,181 @@
+// Smart shapes (slurs, hairpins, lines, trills, octave shapes ...) drawn between two ends.
+//
+// TaviSmartShape wraps the shape record together with the records the host keeps beside it: one
+// measure record ('otMx', TaviSmartShapeMeasSimple) in every measure from the shape's left measure
+// to its right measure, and a centre shape (TaviCenterShape) for each measure strictly between
+// them; the centre shape named by the first measure of a middle system holds the offsets of the
+// shape's piece on that system. Measures that hold measure records carry kMeas1SmartShapes.
+// Shapes anchored to entries also have a mark ('edEx') on their left and right entries.
+//
+// An end is measure-attached (staff, measure, EDU position in the measure) or entry-attached
+// (staff, measure, entry number). Measure-attached positions are stored as staff EDU by hosts of
+// version 18 and later, as global EDU (the measure's time) by older ones.
+#pragma once
+
+#include "host/smart_shapes.h"
+#include "host/tags.h"
+#include "records/TaviEntryDetail.h"
+#include "records/TaviOther.h"
+
+#include <map>
+
+class TaviEntryPtr;
+class TaviRegion;
+
+// One middle-system piece of a shape: keyed {shape, centre number}.
+class TaviCenterShape : public TaviDetailTemplate<EDTCenterShape, tag::CenterShape> {
+public:
+    TaviCenterShape(utwobyte shape, utwobyte center);
+
+    // The record's Init; the part id becomes the current part's.
+    void Init(twobyte inci) override;
+    // Loads in the current view; in a part view that lacks the record, from the score (whose id
+    // then becomes the part id). The current view is restored.
+    tbool Load() override;
+    // Commits in the record's own view; when that is another view, the same centre shape of the
+    // current view is written with this one's data too.
+    tbool Commit() override;
+    // Deletes the record and, unless deleteThisViewOnly, the same record in every part view. The
+    // answer is the first delete's.
+    tbool Delete() override;
+    // From another centre shape only (else TaviAppError): the part id and the record bytes.
+    tbool CopyAttributes(const TaviEnigmaData& other) override;
+
+    utwobyte CenterNumber() const { return cmper2; }
+    twobyte PartID() const { return partID; }
+    void SetDeleteThisViewOnly(twobyte value) { deleteThisViewOnly = value; }
+
+private:
+    twobyte partID = 0;             // the view the record was found in (score 0)
+    twobyte deleteThisViewOnly = 0; // 0: Delete also deletes the record in every part view
+};
+
+class TaviSmartShape : public TaviOtherTemplate<EDTSmartShape, tag::SmartShape> {
+public:
+    // The pieces a shape object can stand for.
+    enum ObjectKind : fourbyte { kWholeShape = 0, kFirstSystemPiece = 1, kLastSystemPiece = 2, kMiddlePiece = 3 };
+
+    // The shape of number in the current document, loaded unless number is 0xFFFF (none).
+    explicit TaviSmartShape(utwobyte number = kNewRecord);
+
+    // ---- Records ----
+
+    // The base Init, then InitLocal (the object kind stays).
+    void Init(twobyte inci) override;
+    // Clears the assigned measures, the centre map and the flip mark.
+    void InitLocal();
+    // A fresh shape of type: slurs (types 0 and 1) get the flags of a new slur and active offsets
+    // at both ends; other types are stored but leave TaviAppError.
+    void InitializeForType(twobyte type);
+    // The record, then the centre shapes its measure records name (read in the score view).
+    tbool Load() override;
+    tbool LoadNext() override;
+    // Writes the record and brings the measure records and centre shapes in step with the
+    // shape's measures (a middle piece writes only its centre shape).
+    tbool Commit() override;
+    // Removes the measure records and centre shapes, then the record.
+    tbool Delete() override;
+    // Makes the parts share the score's shape again: measure records, record, entry marks.
+    tbool Relink() override;
+    // Both ends' staves have a slot in the current view.
+    tbool ExistsInCurrentStaffView() const override;
+
+    // Writes a measure record for each measure from the left measure to the right one (and the
+    // centre shapes of the measures inside); reuseCentres takes the centre numbers of the map.
+    tbool AssignToMeasures(twobyte reuseCentres);
+    // Removes the records of the measures last assigned: all of them with deleteAll, else those
+    // now outside the shape; first and last records keep no centre shape.
+    tbool DeleteFromMeasures(twobyte deleteAll, twobyte thisViewOnly);
+    // Marks the left entry and, when it is another one, the right entry (entry-anchored only).
+    tbool AssignToEntries();
+
+    // ---- Kinds ----
+
+    tbool IsAttachedToEntries() const;
+    // Attached to entries, or of a type that is always anchored to entries (38, 39).
+    tbool IsEntryAnchored() const;
+    tbool IsSlur() const;
+    // The partner type a flip gives; the shape's own type for shapes that never flip.
+    twobyte FlipType() const;
+    // The semitones the octave shapes of a measure move a note at the music point (staff,
+    // measure, global EDU) by: +12 under an 8va, -12 under an 8vb, +24 / -24 under a 15ma /
+    // 15mb; the last matching shape in the measure's records decides; 0 under none. Shapes
+    // attached to entries do not count.
+    static twobyte OctaveShiftAt(twobyte staff, twobyte measure, fourbyte position);
+
+    // ---- Ends ----
+
+    // The entry of an end of an entry-anchored shape; a null entry otherwise.
+    TaviEntryPtr LeftEntry() const;
+    TaviEntryPtr RightEntry() const;
+    // Ends in global EDU (the measure's time) and staff EDU (the end staff's time).
+    fourbyte LeftGlobalEDU() const;
+    fourbyte RightGlobalEDU() const;
+    fourbyte LeftStaffEDU() const;
+    fourbyte RightStaffEDU() const;
+    void SetLeftGlobalEDU(fourbyte position);
+    void SetRightGlobalEDU(fourbyte position);
+    // An end anchored at a measure position (global EDU) or at an entry.
+    void SetLeftGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID);
+    void SetRightGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID);
+    void SetLeftEntryEndpoint(twobyte staff, twobyte measure, ufourbyte entryNumber, twobyte noteID);
+    void SetRightEntryEndpoint(twobyte staff, twobyte measure, ufourbyte entryNumber, twobyte noteID);
+    // The conversions of a measure position between a staff's time and the measure's; identity
+    // for hosts before version 18.
+    static fourbyte Global2StaffEDU(fourbyte position, twobyte measure, twobyte staff);
+    static fourbyte Staff2GlobalEDU(fourbyte position, twobyte measure, twobyte staff);
+
+    // ---- Regions ----
+
+    // out becomes the shape's span over source's document and staff list; false when an end's
+    // staff has no slot there. withEntryDurations stretches an entry-anchored end over its entry.
+    tbool ShapeSpansRegion(TaviRegion& out, const TaviRegion& source, twobyte withEntryDurations) const;
+    // The music point (staff, measure, global EDU) lies on an end's staff within the shape.
+    tbool IsMusicPointInShape(twobyte staff, twobyte measure, fourbyte position) const;
+
+    // ---- State ----
+
+    twobyte LeftMeasure() const { return left.measure; }
+    twobyte RightMeasure() const { return right.measure; }
+    twobyte AssignedLeftMeasure() const { return assignedLeft; }
+    twobyte AssignedRightMeasure() const { return assignedRight; }
+    ObjectKind Kind() const { return kind; }
+    // The centre shapes found by Load, by measure.
+    const std::map<twobyte, TaviCenterShape>& CenterShapes() const { return centers; }
+
+private:
+    void OnAfterSuccessfulLoad();
+    tbool AssignToMeasure(twobyte measure, twobyte reuseCentres);
+    tbool CommitCenterFor(twobyte measure, twobyte named, twobyte reuseCentres, twobyte& number);
+    tbool RemoveFromMeasure(twobyte measure, twobyte remove, twobyte thisViewOnly);
+    tbool MarkEntry(const TaviEntryPtr& entry) const;
+    TaviEntryPtr EntryOf(const ESmartShapeEndpoint& end) const;
+    fourbyte EndGlobalEDU(const ESmartShapeEndpoint& end, bool isRight) const;
+    fourbyte EndStaffEDU(const ESmartShapeEndpoint& end, bool isRight) const;
+    void SetEndGlobalEDU(ESmartShapeEndpoint& end, fourbyte position) const;
+
+    twobyte assignedLeft = 0;  // left measure when the measure records were last written (0: none)
+    twobyte assignedRight = 0; // right measure then
+    ObjectKind kind = kWholeShape;
+    twobyte flipped = 0;                        // the type changed since the last Commit
+    std::map<twobyte, TaviCenterShape> centers; // measure -> the centre shape its record named at Load
+};
+
+// A shape's record in one measure ('otMx', {measure, inci}), without the shape.
+class TaviSmartShapeMeasSimple : public TaviOtherTemplate<EDTSmartShapeMeas, tag::SmartShapeMeas, 0x09000000> {
+public:
+    TaviSmartShapeMeasSimple(utwobyte measure, twobyte inci) : TaviOtherTemplate(measure, inci) {}
+    // Loads the measure's record of shape (incidences 0, 1, 2 ...); when none, the object becomes
+    // a new record of the measure (incidence -1) and 0 is answered.
+    tbool LoadForShapeID(utwobyte shape);
+};
+
+// A shape's mark on an entry ('edEx'), without the shape.
+class TaviSmartShapeAssignSimple : public TaviEntDetTemplate<EDTSmartShapeEntMark, tag::SmartShapeAssign, 0, 0x20, 1> {
+public:
+    explicit TaviSmartShapeAssignSimple(const TaviEntryPtr& owner, twobyte incidence = -1)
+        : TaviEntDetTemplate(owner, incidence) {}
+    // Loads the entry's mark of shape; when none, the object is a new mark and 0 is answered.
+    tbool LoadForShapeID(utwobyte shape);
+    TaviEntryDetail* Clone() const override { return new TaviSmartShapeAssignSimple(*this); }
+};

@@ -1,0 +1,158 @@
+// TaviSmartShape: where its ends are anchored (measure positions in global or staff EDU, or
+// entries) and how the shape relates to regions and points of the score.
+#include "entries/TaviEntryPtr.h"
+#include "markings/TaviSmartShape.h"
+#include "runtime/Tavi.h"
+#include "score/TaviMeas.h"
+#include "score/TaviRegion.h"
+
+#include <algorithm>
+
+namespace {
+
+// Hosts from version 18 on store measure positions in the end staff's time.
+bool StoresStaffEDU() {
+    return (Tavi::FinaleVersion >> 24) >= 18;
+}
+
+} // namespace
+
+fourbyte TaviSmartShape::Global2StaffEDU(fourbyte position, twobyte measure, twobyte staff) {
+    if (!StoresStaffEDU() || position == 0) return position;
+    TaviMeas meas(utwobyte(measure), 1);
+    return meas.IsLoaded() ? meas.Global2StaffEDU(position, staff) : position;
+}
+
+fourbyte TaviSmartShape::Staff2GlobalEDU(fourbyte position, twobyte measure, twobyte staff) {
+    if (!StoresStaffEDU() || position == 0) return position;
+    TaviMeas meas(utwobyte(measure), 1);
+    return meas.IsLoaded() ? meas.Staff2GlobalEDU(position, staff) : position;
+}
+
+TaviEntryPtr TaviSmartShape::EntryOf(const ESmartShapeEndpoint& end) const {
+    if (!IsEntryAnchored()) return TaviEntryPtr();
+    TaviDocSwitch current(*this);
+    return TaviEntryPtr(fourbyte(end.value), end.staff, end.measure, GetDocumentID(), -1);
+}
+
+TaviEntryPtr TaviSmartShape::LeftEntry() const {
+    return EntryOf(left);
+}
+
+TaviEntryPtr TaviSmartShape::RightEntry() const {
+    return EntryOf(right);
+}
+
+// A missing left entry stands at the start of its measure, a missing right one at the end.
+fourbyte TaviSmartShape::EndGlobalEDU(const ESmartShapeEndpoint& end, bool isRight) const {
+    if (IsEntryAnchored()) {
+        const TaviEntryPtr entry = EntryOf(end);
+        if (entry.IsValid()) return entry.GetGlobalEllDur();
+        return isRight ? GetMeasureDuration(0, end.measure) : 0;
+    }
+    const fourbyte stored = fourbyte(end.value);
+    if (!StoresStaffEDU() || stored == 0) return stored;
+    TaviDocSwitch current(*this);
+    return Staff2GlobalEDU(stored, end.measure, end.staff);
+}
+
+fourbyte TaviSmartShape::EndStaffEDU(const ESmartShapeEndpoint& end, bool isRight) const {
+    if (IsEntryAnchored()) {
+        const TaviEntryPtr entry = EntryOf(end);
+        if (entry.IsValid()) return entry.GetStaffEllDur();
+        return isRight ? GetMeasureDuration(end.staff, end.measure) : 0;
+    }
+    const fourbyte stored = fourbyte(end.value);
+    if (StoresStaffEDU() || stored == 0) return stored;
+    TaviDocSwitch current(*this);
+    TaviMeas meas(utwobyte(end.measure), 1);
+    return meas.IsLoaded() ? meas.Global2StaffEDU(stored, end.staff) : stored;
+}
+
+void TaviSmartShape::SetEndGlobalEDU(ESmartShapeEndpoint& end, fourbyte position) const {
+    if (IsEntryAnchored()) return;
+    TaviDocSwitch current(*this);
+    end.value = ufourbyte(Global2StaffEDU(position, end.measure, end.staff));
+}
+
+fourbyte TaviSmartShape::LeftGlobalEDU() const {
+    return EndGlobalEDU(left, false);
+}
+fourbyte TaviSmartShape::RightGlobalEDU() const {
+    return EndGlobalEDU(right, true);
+}
+fourbyte TaviSmartShape::LeftStaffEDU() const {
+    return EndStaffEDU(left, false);
+}
+fourbyte TaviSmartShape::RightStaffEDU() const {
+    return EndStaffEDU(right, true);
+}
+void TaviSmartShape::SetLeftGlobalEDU(fourbyte position) {
+    SetEndGlobalEDU(left, position);
+}
+void TaviSmartShape::SetRightGlobalEDU(fourbyte position) {
+    SetEndGlobalEDU(right, position);
+}
+
+void TaviSmartShape::SetLeftGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID) {
+    left.staff = staff;
+    left.measure = measure;
+    leftNoteID = noteID;
+    SetLeftGlobalEDU(position);
+}
+
+void TaviSmartShape::SetRightGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID) {
+    right.staff = staff;
+    right.measure = measure;
+    rightNoteID = noteID;
+    SetRightGlobalEDU(position);
+}
+
+void TaviSmartShape::SetLeftEntryEndpoint(twobyte staff, twobyte measure, ufourbyte entryNumber, twobyte noteID) {
+    left.staff = staff;
+    left.measure = measure;
+    left.value = entryNumber;
+    leftNoteID = noteID;
+}
+
+void TaviSmartShape::SetRightEntryEndpoint(twobyte staff, twobyte measure, ufourbyte entryNumber, twobyte noteID) {
+    right.staff = staff;
+    right.measure = measure;
+    right.value = entryNumber;
+    rightNoteID = noteID;
+}
+
+// ---- Regions ----
+
+tbool TaviSmartShape::ShapeSpansRegion(TaviRegion& out, const TaviRegion& source, twobyte withEntryDurations) const {
+    TaviDocSwitch current(source);
+    const twobyte leftSlot = source.Inst2Slot(left.staff), rightSlot = source.Inst2Slot(right.staff);
+    if (leftSlot <= 0 || rightSlot <= 0) return 0;
+    EREGION span = source;
+    span.start.slot = leftSlot;
+    span.start.meas = left.measure;
+    span.start.pos = LeftGlobalEDU();
+    span.end.slot = rightSlot;
+    span.end.meas = right.measure;
+    span.end.pos = RightGlobalEDU();
+    if (withEntryDurations && IsEntryAnchored()) {
+        const TaviEntryPtr entry = RightEntry();
+        const fourbyte duration = entry.IsValid() ? entry.GetDuration() : 0;
+        if (duration > 0) {
+            const fourbyte limit = std::max<fourbyte>(source.EndDuraOfMeas(right.measure, 1) - 1, 0);
+            span.end.pos = std::min(span.end.pos + duration - 1, limit);
+        }
+    }
+    out = source;
+    out.Init(&span);
+    return 1;
+}
+
+tbool TaviSmartShape::IsMusicPointInShape(twobyte staff, twobyte measure, fourbyte position) const {
+    if (staff != left.staff && staff != right.staff) return 0;
+    TaviDocSwitch current(*this);
+    const TaviRegion point(staff, 0, measure, position);
+    TaviRegion span;
+    if (!ShapeSpansRegion(span, point, 1)) return 0;
+    return span.ContainsInstBeatLocation(staff, measure, position, IsEntryAnchored() ? 0 : 1);
+}

@@ -4,9 +4,13 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/functions.h"
+#include "markings/TaviScoreExpr.h"
+#include "markings/TaviTextExpression.h"
+#include "markings/TaviTextExpressionMarkers.h"
 #include "records/TaviGfhold.h"
 #include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
+#include "score/TaviRegion.h"
 #include "score/TaviRepeat.h"
 #include "score/TaviStaff.h"
 #include "score/TaviStaffSystem.h"
@@ -29,6 +33,8 @@ constexpr utwobyte kMeas0ForwardRepeat = 0x0008;
 constexpr utwobyte kMeas0BarlineBreak = 0x0002;
 
 constexpr twobyte kLastSlot = 0x7FFF;
+constexpr twobyte kLastIncidence = 0x7FFF;
+constexpr twobyte kNoMMRestAtAll = TaviMeas::kBreakBefore | TaviMeas::kBreakAfter | TaviMeas::kNoMMRest;
 
 twobyte MaxLayers() {
     return FX_GetMaxLayers(kHostInterfaceVersion);
@@ -194,7 +200,6 @@ tbool TaviMeas::FindClosestPreviousNotePosition(twobyte staff, fourbyte eduPos, 
 }
 
 twobyte TaviMeas::BreaksMMRest(twobyte system, twobyte ignoreFlagged) const {
-    (void)ignoreFlagged;
     const TaviDocSwitch inDocument(*this);
     const utwobyte list = system != 0 ? utwobyte(system) : 0;
     twobyte result = 0, repeats = -1;
@@ -206,13 +211,39 @@ twobyte TaviMeas::BreaksMMRest(twobyte system, twobyte ignoreFlagged) const {
     for (twobyte slot = 1;; ++slot) {
         const twobyte staff = SlotToInst(slot, list);
         if (staff == 0) break;
-        if (!CanInstShowMMRest(staff)) return kBreakBefore | kBreakAfter | kNoMMRest;
+        if (!CanInstShowMMRest(staff)) return kNoMMRestAtAll;
         if (!(result & kBreakBefore) && (InstHasVisibleKeySig(staff) || InstHasVisibleTimeSig(staff)))
             result |= kBreakBefore;
         if ((result & (kBreakBefore | kBreakAfter)) != (kBreakBefore | kBreakAfter)) result |= repeatBreaks();
     }
+    const twobyte expressions = ExpressionBreaks(system, ignoreFlagged);
+    if (expressions == kNoMMRestAtAll) return kNoMMRestAtAll;
+    result |= expressions;
     if (measFlags0 & kMeas0BreakMMRest) result |= kBreakAfter;
     return result;
+}
+
+twobyte TaviMeas::ExpressionBreaks(twobyte system, twobyte ignoreFlagged) const {
+    TaviRegion whole;
+    whole.SetDocumentID(GetDocumentID());
+    const utwobyte list = system != 0 ? utwobyte(system) : 0;
+    whole.MaximizeVertical(list);
+    whole.start.meas = 1;
+    whole.end.meas = LastMeas();
+    whole.end.pos = kEndOfMeasure;
+    twobyte breaks = 0;
+    TaviScoreExpr assignment(nullptr, nullptr, utwobyte(MeasNum()), 0);
+    for (twobyte inci = 0; inci < kLastIncidence && assignment.LoadInci(inci); ++inci) {
+        if (!assignment.ExistsInCurrentStaffView()) continue;
+        if (ignoreFlagged && (assignment.assignFlags & kExprAssignHidden)) continue;
+        if (InstToSlot(assignment.EffectiveInst(whole), list) == 0) continue;
+        if (assignment.cachedDefFlag != 0) breaks |= kBreakBefore;
+        // Only text definitions carry markers; a shape placement names a shape definition.
+        if (assignment.assignFlags & kExprAssignShape) continue;
+        TaviTextExpression definition(assignment.expressionID);
+        if (definition.Load() && definition.ActionFlags(kExpFlagYarrowenSkip)) return kNoMMRestAtAll;
+    }
+    return breaks;
 }
 
 twobyte TaviMeas::RepeatBreaks() const {

@@ -1,6 +1,7 @@
 // The music of a measure: empty staves and stacks, equal measures, how a measure breaks a
 // multimeasure rest, non-standard staves, the closest earlier note, and the slots of a region
 // that hold music.
+#include "ExpressionFixture.h"
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 
@@ -332,6 +333,44 @@ TEST_F(BreaksTest, ASystemAsksOnlyTheStavesOfItsOwnList) {
     Put(document, tag::InstrumentUsed, Key(uint16_t(system), 1), none);
     EXPECT_EQ(TaviMeas(4, 1).BreaksMMRest(system, 0), 0);
     EXPECT_EQ(TaviMeas(4, 1).BreaksMMRest(0, 0), 7) << "list 0 still holds staff 1";
+}
+
+TEST_F(BreaksTest, ExpressionsBreakBeforeOrKeepTheMeasureOutOfRests) {
+    using namespace expression_fixture;
+    PutTextDef(document, 1, {u"", 0, 3, 0, 0x0400});
+    PutTextDef(document, 2, {u"Yarrowen: skip"});
+    PutTextDef(document, 3, {u"tempo"});
+    struct Case {
+        const char* sentence;
+        std::vector<Assign> assigns;
+        twobyte ignoreFlagged, breaks;
+    };
+    const Case cases[] = {
+        {"a plain expression does not break", {{3, 1}}, 0, 0},
+        {"an expression whose definition breaks rests: break before", {{1, 2}}, 0, 1},
+        {"the skip marker keeps the measure out of rests", {{3, 1}, {2, 3}}, 0, 7},
+        {"a hidden skip marker counts unless flagged ones are ignored", {{2, 1, 0x4000}}, 0, 7},
+        {"ignoring flagged ones passes over a hidden skip marker", {{2, 1, 0x4000}}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (uint16_t inci = 0; inci < 4; ++inci)
+            Put(document, tag::ScoreExpr, Key(5, inci), MyExpressionAssign{});
+        PutAssigns(document, 5, c.assigns);
+        EXPECT_EQ(TaviMeas(5, 1).BreaksMMRest(0, c.ignoreFlagged), c.breaks) << c.sentence;
+    }
+}
+
+TEST_F(BreaksTest, OnlyExpressionsOnTheStavesOfTheListCount) {
+    using namespace expression_fixture;
+    PutTextDef(document, 2, {u"Yarrowen: skip"});
+    PutAssigns(document, 5, {{2, 1}});
+    const twobyte system = TaviMeas(5, 1).StaffSystemNum(0);
+    EDTInstrumentUsed only3{}, none{};
+    only3.staff = 3;
+    Put(document, tag::InstrumentUsed, Key(uint16_t(system), 0), only3);
+    Put(document, tag::InstrumentUsed, Key(uint16_t(system), 1), none);
+    EXPECT_EQ(TaviMeas(5, 1).BreaksMMRest(system, 0), 0) << "the marker sits on staff 1";
+    EXPECT_EQ(TaviMeas(5, 1).BreaksMMRest(0, 0), 7);
 }
 
 // ---- Staves and notes ----

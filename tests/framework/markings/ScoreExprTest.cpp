@@ -7,6 +7,7 @@
 #include "markings/TaviScoreExpr.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTextExpressionMarkers.h"
+#include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviVarString.h"
@@ -287,6 +288,87 @@ TEST_F(ScoreExprTest, TheLocationDescriptionNamesTheStaffThePointAndTheViews) {
     TaviScoreExpr unloaded(nullptr, nullptr, 1, 0);
     unloaded.GetLocationDescription(text, &region);
     EXPECT_EQ(text.Length(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Placements compared and copied by the measure-item engine ----
+
+TEST_F(ScoreExprTest, PlacementsAreTheSameByDefinitionWithinADocumentAndThroughTheCacheAcrossDocuments) {
+    PutAssigns(document, 1, {{1, 1}, {2, 1}, {1, -1, 0, 1, 1}});
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    TaviScoreExpr source(nullptr, &cache, 1, 0);
+    ASSERT_TRUE(source.Load());
+    ASSERT_TRUE(source.CacheThis(cache, 1, 0));
+    TaviScoreExpr other(nullptr, nullptr, 1, 1), listed(nullptr, nullptr, 1, 2), same(nullptr, nullptr, 1, 0);
+    ASSERT_TRUE(other.Load() && listed.Load() && same.Load());
+    EXPECT_TRUE(same.IsSameMeasOther(source, 0));
+    EXPECT_FALSE(other.IsSameMeasOther(source, 0)) << "another definition";
+    EXPECT_FALSE(listed.IsSameMeasOther(source, 0)) << "a staff-list placement against a single-staff one";
+
+    const int16_t target = NewScore("Target", 1, 1);
+    PutTextDef(target, 5, {u"", 0, 10}); // what the user sees of source's definition 1 differs
+    PutTextDef(target, 6, {u"at a position", 0, 3});
+    PutAssigns(target, 1, {{5, 1}, {6, 1}});
+    TaviScoreExpr differs(nullptr, nullptr, 1, 0), matches(nullptr, nullptr, 1, 1);
+    ASSERT_TRUE(differs.Load() && matches.Load());
+    EXPECT_FALSE(differs.IsSameMeasOther(source, 0));
+    EXPECT_TRUE(matches.IsSameMeasOther(source, 0));
+
+    TaviScoreExpr uncached(nullptr, nullptr, 1, 0);
+    uncached.SetDocumentID(document);
+    Host::Get().SetCurrentDocument(document);
+    ASSERT_TRUE(uncached.Load());
+    Host::Get().SetCurrentDocument(target);
+    EXPECT_FALSE(matches.IsSameMeasOther(uncached, 0));
+    const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetText(), "Different docs called without an Enigma cache.");
+}
+
+TEST_F(ScoreExprTest, ACopiedPlacementLandsOnTheTargetsMeasureStaffAndPosition) {
+    PutAssigns(document, 1, {{1, 1, kExprAssignPartsOnly, 0, 0, 512}});
+    TaviRegion from(1, 1), to(2, 3);
+    ASSERT_TRUE(from.MoveFirstMeas(0));
+    ASSERT_TRUE(to.MoveFirstMeas(0));
+    TaviScoreExpr source(&from, nullptr, 1, 0);
+    ASSERT_TRUE(source.Load());
+    TaviScoreExpr copy(&to, nullptr, 3, -1);
+    ASSERT_TRUE(copy.CopyMeasOtherAttributes(source, 0, 0, 0));
+    ASSERT_TRUE(copy.Commit());
+
+    ASSERT_EQ(AssignCount(document, 3), 1u);
+    const MyExpressionAssign stored = StoredAssign(document, 3, 0);
+    EXPECT_EQ(stored.expressionID, 1);
+    EXPECT_EQ(stored.staff, 2);
+    EXPECT_EQ(stored.eduPosLow, 512);
+    EXPECT_EQ(stored.assignFlags & kExprAssignViewMask, kExprAssignPartsOnly);
+    EXPECT_TRUE(MeasureHasExpressions(document, 3));
+}
+
+TEST_F(ScoreExprTest, APlacementNotYetStoredTakesItsCategorysStaffList) {
+    PutCategory(7, 2, kCatUsesStaffList, 4);
+    PutCategory(8, 2, 0, 4);
+    struct Case {
+        const char* sentence;
+        uint16_t category;
+        uint16_t staffList;
+        uint16_t categoryAfter;
+    } cases[] = {
+        {"a category that places on its staff list", 7, 4, 7},
+        {"a category that does not", 8, 0, 8},
+        {"a category that does not load", 9, 0, 0},
+    };
+    for (const Case& each : cases) {
+        TaviScoreExpr placement(nullptr, nullptr, 2, -1);
+        placement.staffList = 3;
+        placement.cachedCategory = each.category;
+        placement.UpdateStaffListFromCategory();
+        EXPECT_EQ(placement.staffList, each.staffList) << each.sentence;
+        EXPECT_EQ(placement.cachedCategory, each.categoryAfter) << each.sentence;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Staff styles: the style record with its dependents, assignments stored over ranges (covered
 // ones removed, overlapped ones cut back, neighbours of the same style merged in parts), removed
-// over a region, the selection modes, copies into another document, serialization.
+// over a region, the selection modes, copies into another document, serialization, and the
+// staff at a point with a style applied.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 
@@ -195,6 +196,14 @@ TEST_F(StaffStyleTest, AStoredAssignmentCommittedAgainKeepsItselfAndFollowsWhatM
         EXPECT_EQ(Stored(document, 1), row.after);
         EXPECT_EQ(PendingCode(), 0);
     }
+}
+
+TEST_F(StaffStyleTest, AnAssignmentOfAMissingStyleIsNotStored) {
+    PutAssigned(document, 1, {{kSlash, 1, 0, 1, kEnd}});
+    EXPECT_FALSE(CommitNew({40, 1, 0, 4, kEnd}));
+    EXPECT_EQ(PendingCode(), 29998);
+    EXPECT_EQ(Tavi::pException->GetWhere(), std::string("tbool TaviStaffStyleAssign::CommitInCurrentView()"));
+    EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kSlash, 1, 0, 1, kEnd}}));
 }
 
 TEST_F(StaffStyleTest, InAPartNeighboursOfTheSameStyleAreMerged) {
@@ -488,6 +497,42 @@ TEST_F(StaffStyleTest, SerializedStyleCarriesItsNameTextAndDependentsIntoAnother
     ASSERT_TRUE(name.IsLoaded());
     EXPECT_EQ(name.RawText().Text(), u"Cello");
     EXPECT_EQ(Host::Get().CurrentDocument(), target);
+}
+
+TEST_F(StaffStyleTest, TheStaffAtAPointShowsTheStylesInForceThere) {
+    EDTStaffStyle2014 tab = Style(kStyleMask1NotationStyle | kStyleMask1Transposition | kStyleMask1Lines,
+                                  kStyleMask2FullNamePos, 0, u"Tab");
+    tab.altNotation = 2;
+    tab.staffFlags = kStaffTab;
+    tab.fretInstID = 5;
+    tab.transposition = 0x2000 | 7;
+    tab.lines = 6;
+    Put(document, tag::StaffStyle, Key(13), tab);
+    EDTStaffStyle2014 hidden = Style(0, 0, kStyleMask3Hide, u"Hidden");
+    hidden.hideFlags = kStaffHiddenEverywhere;
+    Put(document, tag::StaffStyle, Key(14), hidden);
+    PutAssigned(document, 1, {{13, 2, 0, 3, 2047}, {14, 4, 0, 4, kEnd}});
+    struct Row {
+        twobyte measure;
+        fourbyte position;
+        bool styled;
+        bool hidden;
+    };
+    const Row rows[] = {
+        {1, 0, false, false}, {2, 0, true, false}, {3, 2047, true, false}, {3, 2048, false, false}, {4, 0, false, true},
+    };
+    for (const Row& row : rows) {
+        TaviStaff staff(1, row.measure, row.position);
+        ASSERT_TRUE(staff.IsLoaded());
+        SCOPED_TRACE(::testing::Message() << "measure " << row.measure << " at " << row.position);
+        EXPECT_EQ(staff.AltNotationType(), row.styled ? 2 : 0);
+        EXPECT_EQ(bool(staff.staffFlags & kStaffTab), row.styled);
+        EXPECT_EQ(staff.transposition, row.styled ? 0x2007 : 0);
+        EXPECT_EQ(staff.lines, row.styled ? 6 : 5);
+        EXPECT_EQ(staff.FullNamePos().GetTag(), row.styled ? tag::StyleNamePos : tag::NamePos);
+        EXPECT_EQ(bool(staff.IsHidden()), row.hidden);
+    }
+    EXPECT_EQ(GetStaff(document, 1).lines, 5) << "the staff record itself is unchanged";
 }
 
 } // namespace

@@ -384,7 +384,13 @@ tbool TaviPageText::TransferPageText(const TaviPartView& source, twobyte firstPa
 
     TaviPageText walk(0, -1);
     walk.InitNew(-1);
-    while (walk.LoadNext()) {
+    // The records are stepped through apart from their blocks: a text whose block does not load
+    // is reported rather than ending the walk unseen.
+    while (walk.TaviEnigmaData::LoadNext()) {
+        if (!walk.LoadText(nullptr)) {
+            TaviLoadEDataFailed(kTransferWhere, tag::Text).Raise();
+            break;
+        }
         if (!IsTaken(walk, firstPage, lastPage, flags, sourceLast)) continue;
         if (deleting) {
             doomed.push_back(walk);
@@ -397,7 +403,7 @@ tbool TaviPageText::TransferPageText(const TaviPartView& source, twobyte firstPa
         remembered.push_back({twobyte(walk.GetCmper1() != 0 ? walk.FirstPage() : 0), walk.GetInci(),
                               walk.LeadingBlankPages(), walk.MaxLeadingBlankPages(), walk.MaxPages()});
     }
-    if (deleting) return DeleteFound(doomed) && !ErrorPending() ? 1 : 0;
+    if (deleting) return !ErrorPending() && DeleteFound(doomed) ? 1 : 0;
     destination.MakeCurrentInFinale();
     if (ErrorPending()) return 0;
 

@@ -74,10 +74,10 @@ public:
           store_(part == 0 ? document.content.records : document.content.parts[part]) {}
 
     void Run() {
-        const std::vector<Unit> units = Units();
-        const std::vector<SystemPlan> systems = PlanSystems(units);
+        std::vector<SystemPlan> systems;
+        const std::vector<EDTPageSpec> pages = PlanPages(Units(), systems);
         WriteSystems(systems);
-        WritePages(systems);
+        WritePages(pages);
         if (part_ != 0 && store_.Count(0) == 0) document_.content.parts.erase(part_);
     }
 
@@ -157,9 +157,11 @@ private:
         return plan;
     }
 
-    int64_t SystemWidth(const EDTStaffSystemSpec2005& spec, const EDTPageFormatPrefs& format) const {
-        const int64_t width = int64_t(format.pageWidth) - std::abs(format.margins[1]) - std::abs(format.margins[3]) -
-                              std::abs(spec.left) - std::abs(spec.right);
+    // The room for measures of a system on page: the page's width less its margins and the
+    // system's, at the system's percentage. A resized page so lays out its music by its own size.
+    static int64_t SystemWidth(const EDTStaffSystemSpec2005& spec, const EDTPageSpec& page) {
+        const int64_t width = int64_t(page.width) - std::abs(page.left) - std::abs(page.right) - std::abs(spec.left) -
+                              std::abs(spec.right);
         return width * 100 / Percent(spec.percent);
     }
 
@@ -171,32 +173,18 @@ private:
 
     // How many units from index first go on one system.
     size_t FillSystem(const std::vector<Unit>& units, size_t first, const SystemPlan& plan,
-                      const EDTPageFormatPrefs& format) const {
+                      const EDTPageSpec& page) const {
         size_t next = first + 1;
         if (const int16_t frozen = FrozenEnd(units[first].first)) {
             while (next < units.size() && units[next].first < frozen)
                 ++next;
             return next - first;
         }
-        const int64_t room = SystemWidth(plan.spec, format);
+        const int64_t room = SystemWidth(plan.spec, page);
         int64_t used = units[first].width;
         while (next < units.size() && used + units[next].width <= room)
             used += units[next++].width;
         return next - first;
-    }
-
-    std::vector<SystemPlan> PlanSystems(const std::vector<Unit>& units) const {
-        const EDTPageFormatPrefs format = PageFormat();
-        std::vector<SystemPlan> systems;
-        for (size_t first = 0; first < units.size();) {
-            SystemPlan plan = SystemRecord(static_cast<int16_t>(systems.size() + 1));
-            const size_t count = FillSystem(units, first, plan, format);
-            plan.spec.startMeas = units[first].first;
-            plan.spec.endMeas = units[first + count - 1].end;
-            systems.push_back(plan);
-            first += count;
-        }
-        return systems;
     }
 
     // The view's staves in a new system's list, slot 1 first.
@@ -236,16 +224,29 @@ private:
         }
     }
 
-    // EVPU a system takes on a page.
-    int64_t SystemHeight(uint16_t number, const EDTStaffSystemSpec2005& spec) const {
+    // How far below the system's top staff its lowest staff lies: by the system's own staff list,
+    // or by the list a new system gets (WriteDefaultList).
+    int64_t LowestStaffOffset(uint16_t number, bool ownList) const {
+        if (!ownList) {
+            const size_t staves = StaffList(document_.id, 0, part_).size();
+            return staves > 1 ? int64_t(staves - 1) * kStaffDistance : 0;
+        }
         int32_t lowest = 0;
         for (int16_t slot = 1; slot < 0x7FFF; ++slot) {
             const auto entry = Read<EDTInstrumentUsed>(store_.Find(tag::InstrumentUsed, ListKey(number, slot)));
             if (!entry || entry->staff == 0) break;
             lowest = std::max(lowest, std::abs(entry->offset));
         }
-        const int64_t extent = int64_t(std::abs(spec.top)) + lowest + kStaffLinesHeight + std::abs(spec.bottom);
-        return extent * Percent(spec.percent) / 100;
+        return lowest;
+    }
+
+    // EVPU a system takes on a page: its staves at its percentage, between its margins (page
+    // distances, as its side margins are in SystemWidth).
+    int64_t SystemHeight(uint16_t number, const SystemPlan& plan) const {
+        const EDTStaffSystemSpec2005& spec = plan.spec;
+        const int64_t staves =
+            (LowestStaffOffset(number, plan.ownList) + kStaffLinesHeight) * Percent(spec.percent) / 100;
+        return std::abs(spec.top) + staves + std::abs(spec.bottom);
     }
 
     static int64_t PageRoom(const EDTPageSpec& page) {
@@ -277,38 +278,46 @@ private:
         return page;
     }
 
-    // How many systems from index first fit on page.
-    size_t FillPage(const std::vector<SystemPlan>& systems, size_t first, const EDTPageSpec& page) const {
+    // Systems from units[first] on, each filled to page's width, onto page while its height holds
+    // them (one at least); answers the first unit left for the next page.
+    size_t FillPage(const std::vector<Unit>& units, size_t first, EDTPageSpec& page,
+                    std::vector<SystemPlan>& systems) const {
+        page.firstSystem = static_cast<int16_t>(systems.size() + 1);
         const int64_t room = PageRoom(page);
-        int64_t used = SystemHeight(uint16_t(first + 1), systems[first].spec);
-        size_t next = first + 1;
-        while (next < systems.size()) {
-            const int64_t height = SystemHeight(uint16_t(next + 1), systems[next].spec);
-            if (used + height > room) break;
+        int64_t used = 0;
+        for (bool onPage = false; first < units.size(); onPage = true) {
+            const auto number = static_cast<int16_t>(systems.size() + 1);
+            SystemPlan plan = SystemRecord(number);
+            const size_t count = FillSystem(units, first, plan, page);
+            const int64_t height = SystemHeight(uint16_t(number), plan);
+            if (onPage && used + height > room) break;
+            plan.spec.startMeas = units[first].first;
+            plan.spec.endMeas = units[first + count - 1].end;
+            systems.push_back(plan);
             used += height;
-            ++next;
+            first += count;
         }
-        return next - first;
+        return first;
     }
 
-    void WritePages(const std::vector<SystemPlan>& systems) {
-        const std::vector<EDTPageSpec> old = OldPages();
+    // The view's pages: blank pages stay where they are, the pages that held music take it again
+    // (pages left without music are dropped), and new pages of the page format take the rest.
+    std::vector<EDTPageSpec> PlanPages(const std::vector<Unit>& units, std::vector<SystemPlan>& systems) const {
         std::vector<EDTPageSpec> pages;
-        size_t system = 0;
-        for (const EDTPageSpec& page : old) {
-            if (page.firstSystem == kBlankPage) {
-                pages.push_back(page);
-            } else if (system < systems.size()) {
-                pages.push_back(page);
-                pages.back().firstSystem = static_cast<int16_t>(system + 1);
-                system += FillPage(systems, system, page);
-            }
+        size_t unit = 0;
+        for (const EDTPageSpec& page : OldPages()) {
+            if (page.firstSystem != kBlankPage && unit >= units.size()) continue;
+            pages.push_back(page);
+            if (page.firstSystem != kBlankPage) unit = FillPage(units, unit, pages.back(), systems);
         }
-        while (system < systems.size()) {
+        while (unit < units.size()) {
             pages.push_back(NewPage(static_cast<int>(pages.size() + 1)));
-            pages.back().firstSystem = static_cast<int16_t>(system + 1);
-            system += FillPage(systems, system, pages.back());
+            unit = FillPage(units, unit, pages.back(), systems);
         }
+        return pages;
+    }
+
+    void WritePages(const std::vector<EDTPageSpec>& pages) {
         RemoveAll(tag::Page);
         for (size_t i = 0; i < pages.size(); ++i)
             store_.Put(tag::Page, OtherKey(tag::Page, static_cast<uint16_t>(i + 1)), Bytes(pages[i]));

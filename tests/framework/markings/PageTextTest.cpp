@@ -527,6 +527,16 @@ TEST_F(PageTextTransfer, AFailedCommitStopsTheCopyWithTheErrorAndTheDestinationC
     EXPECT_EQ(TextsOn(1, destination), std::vector<std::u16string>{u"one"}); // what went before stays
 }
 
+TEST_F(PageTextTransfer, ATextWhoseBlockIsMissingIsReportedAndNothingIsCopied) {
+    Put(document, tag::PageText, Key(1, 1), TextRecord(99, 1, 1)); // block 99 does not exist
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(destination));
+    const nlohmann::json before = simhost::DocumentJson(destination);
+    EXPECT_FALSE(Transfer(1, 4, 1, 0x0C));
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    EXPECT_EQ(Host::Get().CurrentDocument(), destination);
+    EXPECT_EQ(simhost::DocumentJson(destination), before);
+}
+
 TEST_F(PageTextTransfer, DeletingWorksOnTheCurrentViewWhateverTheSource) {
     struct {
         const char* sentence;
@@ -605,8 +615,8 @@ TEST_F(PageResize, ScaleToSizeScalesMarginsAndTheContentsOfItsPageByTheWidth) {
         TaviPage page(utwobyte(2));
         page.ScaleToSize(3672, 5000, c.keepBottom, c.usePercent); // factor 1.5
         const EDTPageSpec scaled = PageRecord(page);
-        EXPECT_EQ(scaled.width, 3672);
-        EXPECT_EQ(scaled.height, 5000);
+        EXPECT_EQ(fourbyte(scaled.width), 3672);
+        EXPECT_EQ(fourbyte(scaled.height), 5000);
         EXPECT_EQ(scaled.left, 150);
         EXPECT_EQ(scaled.right, -150);
         EXPECT_EQ(scaled.top, c.top);
@@ -651,8 +661,8 @@ TEST_F(PageResize, ShiftToSizePutsTheMarginOnTheOuterSideAndTheRestOfTheHeightBe
         TaviPage page(c.page);
         page.ShiftToSize(2600, 3300, c.marginIsLeft, 72, c.useTop, 144, 1, 1);
         const EDTPageSpec shifted = PageRecord(page);
-        EXPECT_EQ(shifted.width, 2600);
-        EXPECT_EQ(shifted.height, 3300);
+        EXPECT_EQ(fourbyte(shifted.width), 2600);
+        EXPECT_EQ(fourbyte(shifted.height), 3300);
         EXPECT_EQ(shifted.left, c.left);
         EXPECT_EQ(shifted.right, c.right);
         EXPECT_EQ(shifted.top, c.top);
@@ -687,6 +697,39 @@ TEST_F(PageResize, RangeTextsAreScaledWhenTheyShowOnTheGivenPages) {
     EXPECT_EQ(PendingCode(), kTaviSaveEDataFailed);
     EXPECT_EQ(Stored(0, 0).hOffset, 20); // refused
     EXPECT_EQ(Stored(0, 1).hOffset, 20); // the walk went on
+}
+
+TEST_F(PageResize, ALayoutAfterEveryPageWasScaledKeepsTheSameSystemsOnTheSamePages) {
+    const int16_t doc = NewScore("Laid out", 2, 40);
+    ASSERT_TRUE(simhost::UpdateLayout(doc, 0));
+    const auto systems = [doc] {
+        std::vector<std::pair<int16_t, int16_t>> measures;
+        for (uint16_t n = 1; Has(doc, tag::StaffSystem, Key(n)); ++n) {
+            const auto system = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(n));
+            measures.emplace_back(system.startMeas, system.endMeas);
+        }
+        return measures;
+    };
+    const auto firstSystems = [doc] {
+        std::vector<int16_t> firsts;
+        for (uint16_t n = 1; Has(doc, tag::Page, Key(n)); ++n)
+            firsts.push_back(Get<EDTPageSpec>(doc, tag::Page, Key(n)).firstSystem);
+        return firsts;
+    };
+    const auto measuresBefore = systems();
+    const auto pagesBefore = firstSystems();
+    ASSERT_GT(measuresBefore.size(), 2u);
+
+    for (uint16_t n = 1; n <= pagesBefore.size(); ++n) {
+        TaviPage page(n);
+        const fourbyte width = page.width, height = page.height;
+        page.ScaleToSize(width * 3 / 2, height * 3 / 2, 0, 0);
+        ASSERT_TRUE(page.Commit());
+    }
+    ASSERT_TRUE(simhost::UpdateLayout(doc, 0));
+    EXPECT_EQ(systems(), measuresBefore);
+    EXPECT_EQ(firstSystems(), pagesBefore);
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(1)).percent, 150);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "host/layout.h"
 #include "host/page_text.h"
 #include "markings/TaviPageText.h"
+#include "markings/TaviShape.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -535,6 +537,29 @@ TEST_F(PageTextTransfer, ATextWhoseBlockIsMissingIsReportedAndNothingIsCopied) {
     EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
     EXPECT_EQ(Host::Get().CurrentDocument(), destination);
     EXPECT_EQ(simhost::DocumentJson(destination), before);
+}
+
+TEST_F(PageTextTransfer, AnEnclosedTextTakesACopyOfItsEnclosureIntoAnotherDocument) {
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(document));
+    TaviShape shape(0);
+    ASSERT_TRUE(shape.SetNewSize(140));
+    std::memset(shape.DataBuffer(), 0x5A, 140);
+    ASSERT_TRUE(shape.Commit());
+    TaviPageText boxed(3, -1);
+    boxed.firstPage = boxed.lastPage = 3;
+    ASSERT_TRUE(boxed.Text().SetText_UTF8("boxed"));
+    boxed.Text().enclosureShape = shape.GetCmper1();
+    ASSERT_TRUE(boxed.Commit());
+
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(destination));
+    const EDataID taken{{shape.GetCmper1(), 0, 0, 0}}; // the number is another shape's there
+    ASSERT_TRUE(Host::Get().PutRecord(destination, tag::Shape, taken, std::vector<uint8_t>(140, 1)));
+    ASSERT_TRUE(Transfer(3, 3, 1, 0x08));
+    const uint16_t block = Stored(1, 0, destination).textBlock;
+    const uint16_t enclosure = Get<EDTTextBlock25_4>(destination, tag::Text, Key(block)).enclosureShape;
+    ASSERT_NE(enclosure, 0);
+    EXPECT_NE(enclosure, shape.GetCmper1());
+    EXPECT_EQ(Host::Get().GetRecord(destination, tag::Shape, Key(enclosure)), std::vector<uint8_t>(140, 0x5A));
 }
 
 TEST_F(PageTextTransfer, DeletingWorksOnTheCurrentViewWhateverTheSource) {

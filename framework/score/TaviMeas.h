@@ -186,6 +186,9 @@ private:
     // Calls visit with the staff at the start of each staff-style span of the staff in this
     // measure, from EDU 0 to the end of the measure, until visit answers false.
     template <class Visit> void VisitStyleSpans(twobyte staff, Visit visit) const;
+    // The last EDU of the staff-style span of the staff that holds pos in this measure;
+    // 0x7FFFFFFF when it lasts to the end of the measure.
+    fourbyte StyleSpanEnd(twobyte staff, fourbyte pos) const;
     // The breaks of the measure's expression assignments on the staves of system's list: a
     // break-flagged one breaks before; one whose definition carries the skip marker answers 7.
     twobyte ExpressionBreaks(twobyte system, twobyte ignoreFlagged) const;

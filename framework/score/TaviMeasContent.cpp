@@ -13,6 +13,7 @@
 #include "score/TaviRegion.h"
 #include "score/TaviRepeat.h"
 #include "score/TaviStaff.h"
+#include "score/TaviStaffStyle.h"
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
@@ -69,10 +70,29 @@ bool ShowsInVoicedPart(const TaviTGFPtr& frame) {
 
 } // namespace
 
-// The staff read at the start of each staff-style span of the measure.
+// The staff read at the start of each staff-style span of the measure: a span ends where an
+// assignment of the staff in force ends inside the measure or just before one starts there.
 template <class Visit> void TaviMeas::VisitStyleSpans(twobyte staff, Visit visit) const {
-    const TaviStaff atStart(utwobyte(staff), MeasNum(), 0);
-    visit(atStart);
+    const fourbyte duration = GetMeasureDuration(staff, MeasNum());
+    for (fourbyte pos = 0;;) {
+        if (!visit(TaviStaff(utwobyte(staff), MeasNum(), pos))) return;
+        const fourbyte end = StyleSpanEnd(staff, pos);
+        if (end == kEndOfMeasure || end + 1 >= duration) return;
+        pos = end + 1;
+    }
+}
+
+fourbyte TaviMeas::StyleSpanEnd(twobyte staff, fourbyte pos) const {
+    fourbyte end = kEndOfMeasure;
+    TaviStaffStyleAssign assignment(utwobyte(staff), 0, TaviStaffStyleAssign::kModeAll, 0, nullptr, nullptr);
+    for (twobyte inci = 0; inci < kLastIncidence && assignment.LoadInci(inci); ++inci) {
+        const EXMEASRANGE range = assignment.Range();
+        const bool startsLater = range.startMeas == MeasNum() && range.startPos > pos;
+        const bool startedBefore = range.startMeas < MeasNum() || (range.startMeas == MeasNum() && !startsLater);
+        if (startsLater) end = std::min(end, fourbyte(range.startPos - 1));
+        if (startedBefore && range.endMeas == MeasNum() && range.endPos >= pos) end = std::min(end, range.endPos);
+    }
+    return end;
 }
 
 tbool TaviMeas::HasEntries(twobyte staff) const {

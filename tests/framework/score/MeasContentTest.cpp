@@ -8,6 +8,7 @@
 #include "host/frames.h"
 #include "host/layout.h"
 #include "host/parts.h"
+#include "host/staff_styles.h"
 #include "records/TaviMetricsCache.h"
 #include "runtime/Tavi.h"
 #include "score/TaviMeas.h"
@@ -117,6 +118,35 @@ TEST_F(MeasContentTest, OnAVoicedStaffOnlyWhatThePartShowsCounts) {
     EXPECT_TRUE(TaviMeas(5, 1).IsInstEmpty(3));
     EXPECT_TRUE(TaviMeas(6, 1).HasEntries(3)) << "a frame of rests only";
     EXPECT_TRUE(TaviMeas(2, 1).HasEntries(1)) << "staff 1 is not voiced";
+}
+
+TEST_F(MeasContentTest, StaffStyleSpansOfTheMeasureAreWalkedOneByOne) {
+    // Style 1: notation type 1; style 2: blank notation (type 6) with the other layers hidden.
+    EDTStaffStyle2012 slashes{}, blank{};
+    slashes.altNotation = 1;
+    slashes.mask1 = kStyleMask1NotationStyle;
+    blank.altNotation = 6;
+    blank.mask1 = kStyleMask1NotationStyle;
+    Put(document, tag::StaffStyle, Key(1), slashes);
+    Put(document, tag::StaffStyle, Key(2), blank);
+    const auto assign = [&](int16_t staff, uint16_t inci, uint16_t style, int16_t measure, int32_t from, int32_t to) {
+        EDTStaffStyleAssign record{};
+        record.styleID = style;
+        record.range = {measure, from, measure, to};
+        Put(document, tag::StaffStyleAssign, Key(uint16_t(staff), inci), record);
+        auto flagged = GetStaff(document, staff);
+        flagged.staffFlags |= kStaffStyleAssigns;
+        PutStaff(document, staff, flagged);
+    };
+    assign(3, 0, 1, 5, 2048, kEndOfMeasure);
+    EXPECT_FALSE(TaviMeas(5, 1).IsInstEmpty(3)) << "the second half has notation type 1";
+    EXPECT_TRUE(TaviMeas(6, 1).IsInstEmpty(3)) << "no span of measure 6 is styled";
+    EXPECT_EQ(TaviMeas(5, 1).BreaksMMRest(0, 0), 7) << "nor can it show a rest";
+
+    assign(1, 0, 2, 2, 0, 2047);
+    EXPECT_FALSE(TaviMeas(2, 1).IsInstEmpty(1)) << "only the first half is blank: the notes count";
+    assign(1, 1, 2, 2, 2048, kEndOfMeasure);
+    EXPECT_TRUE(TaviMeas(2, 1).IsInstEmpty(1)) << "both halves blank";
 }
 
 TEST_F(MeasContentTest, AStackIsEmptyWhenEveryStaffOfItsSlotsIs) {

@@ -84,3 +84,41 @@ TEST_F(OctaveShapes, TheResultStaysWithinMidiRange) {
 }
 
 } // namespace
+
+namespace {
+
+// Shapes anchored to entries: marks on both end entries, ends read through the entries.
+TEST_F(OctaveShapes, ShapesAnchoredToEntriesMarkTheirEntriesAndSpanThem) {
+    document = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+    Put(document, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
+    const TaviTGFPtr frame(1, 1, 0, document);
+    TaviSmartShape slur;
+    slur.shapeType = 0;
+    slur.flags = kSmartShapeEntryAttached;
+    slur.SetLeftEntryEndpoint(1, 1, frame.Entry(0).GetEntryNumber(), 0);
+    slur.SetRightEntryEndpoint(1, 1, frame.Entry(2).GetEntryNumber(), 0);
+    ASSERT_TRUE(slur.Commit());
+    ASSERT_TRUE(slur.AssignToEntries());
+
+    EXPECT_EQ(slur.LeftGlobalEDU(), 0);
+    EXPECT_EQ(slur.RightGlobalEDU(), 2048);
+    EXPECT_EQ(slur.RightStaffEDU(), 2048);
+    const TaviTGFPtr reread(1, 1, 0, document);
+    for (twobyte slot = 0; slot < 4; ++slot) {
+        TaviSmartShapeAssignSimple mark(reread.Entry(slot));
+        const bool end = slot == 0 || slot == 2;
+        EXPECT_EQ(mark.LoadForShapeID(slur.GetCmper1()) != 0, end) << "entry " << slot;
+        EXPECT_EQ(reread.Entry(slot).HasFlag(kEntry2SmartShapeMarks, 0, 1) != 0, end) << "entry " << slot;
+    }
+
+    // The span runs to the end of the right entry, which it does not include.
+    EXPECT_TRUE(slur.IsMusicPointInShape(1, 1, 2048));
+    EXPECT_TRUE(slur.IsMusicPointInShape(1, 1, 3000));
+    EXPECT_FALSE(slur.IsMusicPointInShape(1, 1, 3072));
+    EXPECT_FALSE(slur.IsMusicPointInShape(2, 1, 1024)) << "another staff";
+    EXPECT_TRUE(slur.ExistsInCurrentStaffView());
+    slur.right.staff = 9;
+    EXPECT_FALSE(slur.ExistsInCurrentStaffView()) << "a staff the view does not hold";
+}
+
+} // namespace

@@ -53,8 +53,9 @@ fourbyte Scaled(fourbyte value, fourbyte s) {
 
 ERECT TaviMetricsExtent(const EEntryMetricsHead& head, fourbyte s) {
     const ERECT note = head.noteRect, stem = head.stemRect;
-    const ERECT extent{std::min(note.left, stem.left), std::max(note.top, stem.top), std::max(note.right, stem.right),
-                       std::min(note.bottom, stem.bottom)};
+    // Packed fields go in by value (initializer lists), never by reference.
+    const ERECT extent{std::min({note.left, stem.left}), std::max({note.top, stem.top}),
+                       std::max({note.right, stem.right}), std::min({note.bottom, stem.bottom})};
     return AbsRect(extent, s);
 }
 
@@ -235,10 +236,10 @@ fourbyte TaviEntryMetrics::AbsBottomOfNotes() const {
 
 const EMetricsAttachment* TaviEntryMetrics::Attachments(twobyte note, fourbyte& count) const {
     if (note >= 0 && note < NoteCount()) {
-        count = std::max<fourbyte>(block.notes[note].attachmentCount, 0);
+        count = std::max({block.notes[note].attachmentCount, 0});
         return block.notes[note].attachments;
     }
-    count = std::max<fourbyte>(block.attachmentCount, 0);
+    count = std::max({block.attachmentCount, 0});
     return block.attachments;
 }
 

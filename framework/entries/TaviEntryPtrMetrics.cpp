@@ -158,8 +158,8 @@ tbool TaviEntryPtr::SystemExtentRect(ERECT& out, twobyte) const {
         const fourbyte top = toS14(12 * staff.GetTopStaffLine());
         const fourbyte bottom = toS14(12 * staff.GetBotStaffLine());
         const fourbyte lines = toS14(measure.staffTop);
-        out.top = std::max(out.top, top + lines);
-        out.bottom = std::min(out.bottom, bottom + lines);
+        out.top = std::max({out.top, top + lines});
+        out.bottom = std::min({out.bottom, bottom + lines});
     }
     out.top -= measure.systemTop;
     out.bottom -= measure.systemTop;

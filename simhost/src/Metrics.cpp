@@ -208,8 +208,10 @@ std::vector<uint32_t> Positions(const Document& document, const CellEntries& ent
     SetFrameEntries(*frame, entries.data(), entries.size());
     TimeFrame(*frame, document.content.records);
     std::vector<uint32_t> positions;
-    for (int16_t slot = 0; slot < frame->count; ++slot)
-        positions.push_back(frame->entries[slot].elapsed);
+    for (int16_t slot = 0; slot < frame->count; ++slot) {
+        const uint32_t elapsed = frame->entries[slot].elapsed; // a packed field: copied, never referenced
+        positions.push_back(elapsed);
+    }
     DestroyFrame(frame);
     return positions;
 }

@@ -47,6 +47,16 @@ protected:
         Tavi::pException = nullptr;
     }
     static size_t Calls(const char* function) { return simhost::Host::Get().CallCount(function); }
+    // Staff 1 becomes voiced in the views of doc.
+    static void VoiceStaff1(int16_t doc) {
+        __XEDTVoicingDef voicing{};
+        voicing.flags = kPartVoicedStaff;
+        std::vector<uint8_t> bytes(sizeof voicing);
+        std::memcpy(bytes.data(), &voicing, sizeof voicing);
+        EDataID id{};
+        id.word[0] = 1;
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::PartVoicing, id, bytes));
+    }
 };
 
 TEST_F(MetricsTest, AStaffLeftOutOfItsSystemFailsWith29986AndCachesNothing) {
@@ -92,8 +102,8 @@ TEST_F(MetricsTest, MetricsComeFromTheCacheUntilItIsEmptied) {
     ASSERT_EQ(frame.GetMeasureMetrics(&first, 0), 1);
     ASSERT_EQ(frame.GetMeasureMetrics(&again, 0), 1);
     EXPECT_EQ(Calls("FX_GetTGFEntryMetrics"), 1u);
-    EXPECT_EQ(again.scale18, first.scale18);
-    EXPECT_EQ(again.left, first.left);
+    EXPECT_EQ(fourbyte(again.scale18), fourbyte(first.scale18));
+    EXPECT_EQ(fourbyte(again.left), fourbyte(first.left));
 
     const TaviEntryPtr note = frame.Entry(1);
     EEntryMetrics entry{}, cached{};
@@ -101,8 +111,8 @@ TEST_F(MetricsTest, MetricsComeFromTheCacheUntilItIsEmptied) {
     ASSERT_EQ(note.GetEntryMetrics(&entry, 0, &measure), 1);
     ASSERT_EQ(note.GetEntryMetrics(&cached, 0, &measure), 1);
     EXPECT_EQ(Calls("FX_GetEntryMetrics"), 1u);
-    EXPECT_EQ(cached.head.noteRect.left, entry.head.noteRect.left);
-    EXPECT_EQ(measure.scale6, first.scale6);
+    EXPECT_EQ(fourbyte(cached.head.noteRect.left), fourbyte(entry.head.noteRect.left));
+    EXPECT_EQ(fourbyte(measure.scale6), fourbyte(first.scale6));
 
     TaviMetricsCache::InitCache();
     ASSERT_EQ(note.GetEntryMetrics(&cached, 0, nullptr), 1);
@@ -122,7 +132,7 @@ TEST_F(MetricsTest, AnEmptyLayerTakesTheMeasureMetricsOfAnotherLayer) {
         const TaviTGFPtr frame(1, 1, 0, doc);
         EMeasureMetrics measure{};
         ASSERT_EQ(frame.GetMeasureMetrics(&measure, 0), 1);
-        EXPECT_EQ(measure.scale18, 10000);
+        EXPECT_EQ(fourbyte(measure.scale18), 10000);
         EXPECT_EQ(Calls("FX_GetTGFEntryMetrics"), 3u); // layer 0 and 1 have none, layer 2 has
     }
     EXPECT_EQ(LoadedTGFCounter, loaded);
@@ -137,8 +147,8 @@ TEST_F(MetricsTest, AnEmptyMeasureGetsMetricsThroughATemporaryEighthAndStaysEmpt
     EXPECT_EQ(frame.GetMeasureMetrics(&measure, 0), 0);
     EXPECT_EQ(Tavi::pException, nullptr);
     ASSERT_EQ(frame.ForceGetMetricsWithInsertDelete(&measure), 1);
-    EXPECT_EQ(measure.scale6, 10000);
-    EXPECT_EQ(measure.left, 240); // right after measure 1's room
+    EXPECT_EQ(fourbyte(measure.scale6), 10000);
+    EXPECT_EQ(fourbyte(measure.left), 240); // right after measure 1's room
     // The frame is empty again, in the handle and in the document (the host keeps the cell's
     // record, with no frame in it).
     EXPECT_EQ(frame.EntryCount(), 0);
@@ -165,13 +175,13 @@ TEST_F(MetricsTest, AMeasureInsideAMultimeasureRestGetsTheRestsFirstMeasure) {
     const TaviStaffSystem system(3, 0, 1);
     EMeasureMetrics measure{};
     ASSERT_EQ(inside.GetMeasureMetricsInclMultiRests(&measure, system), 1);
-    EXPECT_EQ(measure.left, 240); // the rest's place, after measure 1
-    EXPECT_EQ(measure.width10 + measure.width46, 300);
+    EXPECT_EQ(fourbyte(measure.left), 240); // the rest's place, after measure 1
+    EXPECT_EQ(fourbyte(measure.width10) + fourbyte(measure.width46), 300);
     EXPECT_EQ(simhost::SaveScore(doc)["entries"], before); // the temporary eighths are gone
     // A measure after the rest is not inside it: it is forced on its own.
     TaviTGFPtr after(1, 5, 0, doc);
     ASSERT_EQ(after.GetMeasureMetricsInclMultiRests(&measure, system), 1);
-    EXPECT_EQ(measure.left, 540);
+    EXPECT_EQ(fourbyte(measure.left), 540);
 }
 
 // Entry metrics set exactly through the host's hooks.
@@ -304,10 +314,10 @@ TEST_F(GivenMetricsTest, GeometryOfGivenMetrics) {
         SCOPED_TRACE(row.sentence);
         ERECT got{};
         row.get(got);
-        EXPECT_EQ(got.left, row.expected.left);
-        EXPECT_EQ(got.top, row.expected.top);
-        EXPECT_EQ(got.right, row.expected.right);
-        EXPECT_EQ(got.bottom, row.expected.bottom);
+        EXPECT_EQ(fourbyte(got.left), fourbyte(row.expected.left));
+        EXPECT_EQ(fourbyte(got.top), fourbyte(row.expected.top));
+        EXPECT_EQ(fourbyte(got.right), fourbyte(row.expected.right));
+        EXPECT_EQ(fourbyte(got.bottom), fourbyte(row.expected.bottom));
     }
 }
 
@@ -327,23 +337,23 @@ TEST_F(MetricsTest, EntryGeometryFromTheLayout) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sentence);
-        EXPECT_EQ(note.HorizDistToEdge(row.fromLeft, row.fromStem, 0), row.expected);
+        EXPECT_EQ(note.HorizDistToEdge(row.fromLeft, row.fromStem, 0), fourbyte(row.expected));
     }
     ERECT extent{};
     EEntryMetrics entry{};
     EMeasureMetrics measure{};
     ASSERT_EQ(note.AbsExtentRect(extent, &entry, &measure), 1);
-    EXPECT_EQ(extent.left, 78);
-    EXPECT_EQ(extent.right, 102);
-    EXPECT_EQ(entry.head.noteRect.left, 78);
-    EXPECT_EQ(measure.scale14, 10000);
+    EXPECT_EQ(fourbyte(extent.left), 78);
+    EXPECT_EQ(fourbyte(extent.right), 102);
+    EXPECT_EQ(fourbyte(entry.head.noteRect.left), 78);
+    EXPECT_EQ(fourbyte(measure.scale14), 10000);
     EXPECT_EQ(note.AbsEntryWidth(nullptr, nullptr), 25);
     // Middle C on a treble staff: the stem reaches up into the staff, the notehead lies below it;
     // the system extent is kept within the lines above and relative to the system's top line.
     ASSERT_EQ(note.SystemExtentRect(extent, 0), 1);
-    EXPECT_EQ(extent.top, 0);
-    EXPECT_EQ(extent.bottom, -132);
-    EXPECT_EQ(extent.left, 78);
+    EXPECT_EQ(fourbyte(extent.top), 0);
+    EXPECT_EQ(fourbyte(extent.bottom), -132);
+    EXPECT_EQ(fourbyte(extent.left), 78);
 }
 
 TEST_F(MetricsTest, ExtentOfANullEntryIsAnApplicationError) {
@@ -381,11 +391,11 @@ TEST_F(MetricsTest, AttachmentsOfNotesTheEntryAndTheMeasureAreFoundAndFreed) {
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.sentence);
-            EXPECT_EQ(metrics.FindAttachment(row.type, row.subtype, row.note), row.expected);
+            EXPECT_EQ(metrics.FindAttachment(row.type, row.subtype, row.note), fourbyte(row.expected));
         }
         EXPECT_EQ(metrics.AttachmentX(0, 0), 78 + 12);
         EXPECT_EQ(metrics.AttachmentX(1, 0), 0); // out of range
-        EXPECT_EQ(metrics.AttachmentY(0, 5), metrics.Block().head.stemRect.top);
+        EXPECT_EQ(metrics.AttachmentY(0, 5), fourbyte(metrics.Block().head.stemRect.top));
         EXPECT_EQ(metrics.Measure().AttachmentXInMMCoordinates(1, 1), 240);
         EXPECT_EQ(metrics.Measure().AttachmentXInMMCoordinates(1, 7), 0);
         EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 3u);
@@ -422,13 +432,7 @@ TEST_F(MetricsTest, VoicedStaffShowsOnlyTheNotesItsMetricsList) {
     EXPECT_TRUE(low.IsBottomNote());
     EXPECT_TRUE(high.IsTopNote());
 
-    __XEDTVoicingDef voicing{};
-    voicing.flags = kPartVoicedStaff;
-    std::vector<uint8_t> bytes(sizeof voicing);
-    std::memcpy(bytes.data(), &voicing, sizeof voicing);
-    EDataID id{};
-    id.word[0] = 1;
-    ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::PartVoicing, id, bytes));
+    VoiceStaff1(doc);
     TaviMetricsCache::InitCache();
     EXPECT_EQ(chord.NumVisibleNotesInPart(), 1); // the host shows the highest note alone
     EXPECT_FALSE(low.IsVisibleInPart());
@@ -445,6 +449,22 @@ TEST_F(MetricsTest, VoicedStaffShowsOnlyTheNotesItsMetricsList) {
     EXPECT_FALSE(high.IsTopNote());
 }
 
+TEST_F(MetricsTest, OnAVoicedStaffOnlyEntriesWithMetricsMakeAnotherLayerVisible) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    Put(doc, 1, 1, 1, {Note(4096, {4})});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    simhost::Host::Get().FailCall("FX_GetEntryMetrics"); // the host has metrics for no entry
+    EXPECT_EQ(frame.Entry(0).AreOtherLayersVisible(), 1);
+    EXPECT_EQ(Calls("FX_GetEntryMetrics"), 0u); // not asked on a staff without voicing
+
+    VoiceStaff1(doc);
+    EXPECT_EQ(frame.Entry(0).AreOtherLayersVisible(), 0);
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(frame.Entry(0).AreOtherLayersVisible(), 1);
+}
+
 TEST_F(MetricsTest, NoteMetricsAndOffsetsFromTheEntry) {
     const int16_t doc = LaidOutScore();
     const TaviTGFPtr frame(1, 1, 0, doc);
@@ -457,7 +477,7 @@ TEST_F(MetricsTest, NoteMetricsAndOffsetsFromTheEntry) {
     ENoteMetrics record{};
     EMeasureMetrics measure{};
     ASSERT_EQ(note.GetNoteMetrics(&record, 0, &measure), 1);
-    EXPECT_EQ(record.horizontal, 125);
+    EXPECT_EQ(fourbyte(record.horizontal), 125);
     EXPECT_EQ(note.OffsetFromEntry(nullptr, 0), 25);
     EEntryMetrics entry{};
     ASSERT_EQ(frame.Entry(1).GetEntryMetrics(&entry, 0, nullptr), 1);

@@ -80,6 +80,9 @@ public:
     // back.
     tbool CopyButSaveIDs(const void* source, fourbyte n) override;
     void InitForPutSerialized() override;
+    // A staff's settings-copy value is its whole serialization, so that it travels with its names
+    // and dependents.
+    tbool IsSerializedValueASerialization() const override { return 1; }
 
     // Points the dependents at their records, loads both name positions and, for a percussion
     // staff, the drum staff. Always 1.

@@ -135,6 +135,23 @@ TEST_F(StaffAdditionsTest, AStaffCopiedWithItsDependents) {
     EXPECT_EQ(Get<EDTDrumStaff2010>(document, tag::DrumStaff, Key(2)).drumLibrary, 7);
 }
 
+TEST_F(StaffAdditionsTest, AStaffsSettingsValueCarriesItsName) {
+    DressStaffOne();
+    TaviStaff source(1, 0);
+    const fourbyte size = source.LoadAndGetValueForSerialization(nullptr, 0);
+    ASSERT_GT(size, 136) << "the whole serialization, not the bare record";
+    std::vector<uint8_t> value(static_cast<size_t>(size));
+    ASSERT_EQ(source.LoadAndGetValueForSerialization(value.data(), size), size);
+
+    TaviStaff target(2, 0);
+    TaviStaff scratch(2, 0);
+    ASSERT_TRUE(target.Load());
+    EXPECT_EQ(target.PutAndCommitValueForSerialization(value.data(), size, scratch, 1, 0), 2);
+    const uint16_t name = GetStaff(document, 2).fullNameID;
+    ASSERT_NE(name, 0);
+    EXPECT_EQ(Text(TaviText(tag::BlockText, name, 1).GetPlainText(0).GetText()), u"Flute");
+}
+
 TEST_F(StaffAdditionsTest, FlagsWithoutTheirRecordsAreClearedOnCommit) {
     EDTStaffSpec2014 record = Staff();
     record.staffFlags = kStaffCustomShapeNotes | kStaffTab;

@@ -340,7 +340,13 @@ void Tavi::GetExpressionFlags(twobyte measure, ufourbyte mask) {
     TaviMeas record(utwobyte(measure), 0);
     if (!record.Load() || !(record.measFlags0 & kMeas0Expressions)) return;
     TaviScoreExpr assignment(nullptr, nullptr, utwobyte(measure), 0);
-    for (twobyte inci = 0; inci < kLastIncidence && assignment.LoadInci(inci); ++inci) {
+    // The record alone: a definition that does not load makes no marker, and raises no error the
+    // walk would take for its own.
+    const auto loadRecord = [&assignment](twobyte inci) {
+        assignment.Init(inci);
+        return assignment.TaviMeasOther::Load();
+    };
+    for (twobyte inci = 0; inci < kLastIncidence && loadRecord(inci); ++inci) {
         // Markers are text expressions: a shape placement names a shape definition, whose number
         // says nothing about the text definition of the same number.
         if (assignment.assignFlags & kExprAssignShape) continue;

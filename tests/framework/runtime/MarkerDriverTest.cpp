@@ -88,6 +88,16 @@ TEST_F(MarkerDriverTest, MeasuresCarryingAnAskedForMarkerAreSkippedAndTheOthersW
     EXPECT_EQ(sorrendel.seen[6], (MarkerMap{{0, 0x20}}));
 }
 
+TEST_F(MarkerDriverTest, APlacementWhoseDefinitionIsMissingMakesNoMarkerAndHidesNoLaterOne) {
+    PutAssigns(document, 3, {{9}, {1}});
+    MarkerWalker palvorin(kExpFlagPalvorinSkipMeasure);
+    simhost::Host::Get().ClearCallLog();
+    ASSERT_TRUE(palvorin.Run(0x0F10));
+    EXPECT_EQ(palvorin.seen[3], (MarkerMap{{1, 0x10}}));
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(simhost::Host::Get().CallCount("FX_UpdateLayout"), 0u);
+}
+
 TEST_F(MarkerDriverTest, WithoutAMaskNoMarkersAreGathered) {
     MarkerWalker walker(kExpFlagAll);
     ASSERT_TRUE(walker.Run(0));

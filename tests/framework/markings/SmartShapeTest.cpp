@@ -188,7 +188,8 @@ TEST_F(SmartShapeTest, FlipTypesAndKinds) {
 TEST_F(SmartShapeTest, OnlySlursCanBeMadeFromAType) {
     TaviSmartShape slur;
     slur.InitializeForType(1);
-    EXPECT_EQ(slur.flags, kSmartShapeNewSlurFlags);
+    const uint32_t slurFlags = slur.flags; // a copy: the packed field is not aligned for a reference
+    EXPECT_EQ(slurFlags, kSmartShapeNewSlurFlags);
     EXPECT_EQ(slur.left.flags, kSmartShapeEndOffsetsActive);
     EXPECT_EQ(Tavi::pException, nullptr);
     TaviSmartShape line;

@@ -93,7 +93,8 @@ TEST_F(ClefSerialization, AShapeClefTakesItsShapeIntoTheTargetDocument) {
     TaviClef copy(kShapeClef);
     ASSERT_TRUE(copy.PutSerialized(blob.data(), fourbyte(blob.size())));
     const EDTClefDef2012 record = Read(copy);
-    EXPECT_EQ(record.character, 0xE050u);
+    const uint32_t character = record.character; // a copy: the packed field is not aligned for a reference
+    EXPECT_EQ(character, 0xE050u);
     ASSERT_NE(record.shapeID, 0);
     const auto shape = Host::Get().GetRecord(target, tag::Shape, EDataID{{record.shapeID, 0, 0, 0}});
     ASSERT_TRUE(shape.has_value()) << "the shape was made in the target document";

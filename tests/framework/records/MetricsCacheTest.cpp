@@ -25,7 +25,7 @@ EMeasureMetrics MeasureMetrics(int32_t left) {
 
 EEntryMetrics EntryMetrics(int16_t notes) {
     EEntryMetrics metrics{};
-    metrics.noteCount = notes;
+    metrics.head.noteCount = notes;
     metrics.notes[11].noteID = 12;
     return metrics;
 }
@@ -72,10 +72,10 @@ TEST_F(MetricsCache, EntryMetricsAreFiledByDocumentStaffMeasureAndEntry) {
     TaviMetricsCache::PutEntryMetInCache(nextMeasure.Entry(0), EntryMetrics(3));
     EEntryMetrics out{};
     ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(0), out));
-    EXPECT_EQ(out.noteCount, 2) << "the second put wins";
+    EXPECT_EQ(out.head.noteCount, 2) << "the second put wins";
     EXPECT_EQ(out.notes[11].noteID, 12);
     ASSERT_TRUE(TaviMetricsCache::GetEntryMetFromCache(nextMeasure.Entry(0), out));
-    EXPECT_EQ(out.noteCount, 3) << "the same entry number in another measure is another entry";
+    EXPECT_EQ(out.head.noteCount, 3) << "the same entry number in another measure is another entry";
     EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(here.Entry(1), out));
     EXPECT_FALSE(TaviMetricsCache::GetEntryMetFromCache(otherStaff.Entry(0), out));
     Host::Get().NewDocument("Other");
@@ -89,7 +89,7 @@ TEST_F(MetricsCache, EntryMetricsAreFiledByDocumentStaffMeasureAndEntry) {
 TEST_F(MetricsCache, MeasureMetricsKeepTheBlockWithoutTheHostsAttachmentList) {
     TestFrame here(1, 2, {}), other(1, 3, {});
     EMeasureMetrics metrics = MeasureMetrics(300);
-    int attachments = 0;
+    EMetricsAttachment attachments{};
     metrics.attachments = &attachments;
     TaviMetricsCache::PutMeasMetInCache(here.Handle(), metrics);
     EMeasureMetrics out = MeasureMetrics(0);

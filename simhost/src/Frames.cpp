@@ -302,14 +302,19 @@ void FrameStore::Put(const FrameKey& key, CellEntries entries) {
     if (entries.empty())
         cells.erase(key);
     else
-        cells[key] = std::move(entries);
+        cells[key] = std::make_shared<const CellEntries>(std::move(entries));
+}
+
+const CellEntries* FrameStore::Find(const FrameKey& key) const {
+    const auto cell = cells.find(key);
+    return cell == cells.end() ? nullptr : cell->second.get();
 }
 
 bool FrameStore::operator==(const FrameStore& other) const {
     if (lastEntryNumber != other.lastEntryNumber || cells.size() != other.cells.size()) return false;
     return std::equal(cells.begin(), cells.end(), other.cells.begin(), [](const auto& a, const auto& b) {
-        return a.first == b.first && a.second.size() == b.second.size() &&
-               std::memcmp(a.second.data(), b.second.data(), sizeof(EXENTRY) * a.second.size()) == 0;
+        return a.first == b.first && a.second->size() == b.second->size() &&
+               std::memcmp(a.second->data(), b.second->data(), sizeof(EXENTRY) * a.second->size()) == 0;
     });
 }
 
@@ -398,8 +403,8 @@ bool PutEntries(int16_t document, int16_t staff, int16_t measure, int16_t layer,
 std::optional<std::vector<EXENTRY>> StoredEntries(int16_t document, int16_t staff, int16_t measure, int16_t layer) {
     const Document* found = S().Find(document);
     if (!found) return std::nullopt;
-    const auto cell = found->content.frames.cells.find({staff, measure, layer});
-    return cell == found->content.frames.cells.end() ? std::vector<EXENTRY>{} : cell->second;
+    const CellEntries* cell = found->content.frames.Find({staff, measure, layer});
+    return cell ? *cell : std::vector<EXENTRY>{};
 }
 
 size_t LiveFrames() {
@@ -415,9 +420,9 @@ EXTGF2005a* FX_LoadTGF(utwobyte list, twobyte slot, twobyte measure, twobyte lay
     if (staff < 1 || measure < 1 || measure > ScoreMeasures(document->content)) return nullptr;
     if (layer < 0 || layer >= impl::FX_GetMaxLayers(version)) return nullptr;
     const FrameKey key{staff, measure, layer};
-    const auto cell = document->content.frames.cells.find(key);
-    EXTGF2005a* frame =
-        S().frames.Add(document->id, key, cell == document->content.frames.cells.end() ? CellEntries{} : cell->second);
+    static const CellEntries kNoEntries;
+    const CellEntries* cell = document->content.frames.Find(key);
+    EXTGF2005a* frame = S().frames.Add(document->id, key, cell ? *cell : kNoEntries);
     frame->list = list;
     frame->slot = slot;
     TimeFrame(*frame, document->content.records);

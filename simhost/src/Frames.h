@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -42,8 +43,14 @@ struct FrameKey {
 };
 
 struct FrameStore {
-    std::map<FrameKey, CellEntries> cells; // cells without entries have no element
-    uint32_t lastEntryNumber = 0;          // highest entry number handed out or stored in the document
+    // Cells without entries have no element. A cell's entries are shared, never changed in place:
+    // an open edit keeps a copy of the document's content, and sharing makes that copy cost one
+    // pointer per cell instead of the whole music; Put stores a new list.
+    std::map<FrameKey, std::shared_ptr<const CellEntries>> cells;
+    uint32_t lastEntryNumber = 0; // highest entry number handed out or stored in the document
+
+    // A cell's entries; null when it has none.
+    const CellEntries* Find(const FrameKey& key) const;
 
     // Stores a cell's entries (none: the cell goes) and keeps lastEntryNumber at or above every
     // stored number, so new numbers are found without a scan of the document.

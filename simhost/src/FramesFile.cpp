@@ -180,15 +180,15 @@ bool ReadFrames(const json& file, FrameStore& frames, std::string& error) {
 
 void InstallFrames(DocumentContent& content, FrameStore frames) {
     content.frames = FrameStore{};
-    for (auto& [key, entries] : frames.cells)
-        PutCellEntries(content, key, std::move(entries));
+    for (const auto& [key, entries] : frames.cells)
+        PutCellEntries(content, key, *entries);
 }
 
 json FramesJson(const FrameStore& frames) {
     json cells = json::array();
     for (const auto& [key, entries] : frames.cells) {
         json list = json::array();
-        for (const EXENTRY& entry : entries)
+        for (const EXENTRY& entry : *entries)
             list.push_back(EntryJson(entry));
         cells.push_back({{"staff", key.staff}, {"measure", key.measure}, {"layer", key.layer}, {"list", list}});
     }

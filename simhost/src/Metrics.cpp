@@ -142,8 +142,8 @@ std::optional<Geometry> GeometryOf(Document& document, int16_t staff, int16_t me
 }
 
 const CellEntries* StoredCell(const Document& document, int16_t staff, int16_t measure, int16_t layer) {
-    const auto cell = document.content.frames.cells.find({staff, measure, layer});
-    return cell == document.content.frames.cells.end() || cell->second.empty() ? nullptr : &cell->second;
+    const CellEntries* cell = document.content.frames.Find({staff, measure, layer});
+    return cell && !cell->empty() ? cell : nullptr;
 }
 
 bool CellHasMusic(const Document& document, int16_t staff, int16_t measure) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace simhost {
@@ -163,22 +164,39 @@ Document* CurrentDocument(const char* function) {
 
 // ---- The score's extent ----
 
+namespace {
+
+// Calls visit with each staff record id in ascending order until it answers false; answers
+// whether any staff record was met.
+template <class Visit> bool ForEachStaffRecordId(const DocumentContent& content, Visit visit) {
+    const auto found = content.records.All().find(tag::Staff);
+    if (found == content.records.All().end()) return false;
+    bool any = false;
+    for (const auto& [key, bytes] : found->second) {
+        if (key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
+        any = true;
+        if (!visit(int16_t(key.fields[0]))) break;
+    }
+    return any;
+}
+
+} // namespace
+
 std::vector<int16_t> StaffRecordIds(const DocumentContent& content) {
     std::vector<int16_t> ids;
-    const auto found = content.records.All().find(tag::Staff);
-    if (found == content.records.All().end()) return ids;
-    for (const auto& [key, bytes] : found->second)
-        if (key.fields[1] == 0 && key.fields[0] >= 1 && key.fields[0] <= 0x7FFF) ids.push_back(int16_t(key.fields[0]));
+    ForEachStaffRecordId(content, [&](int16_t id) {
+        ids.push_back(id);
+        return true;
+    });
     return ids;
 }
 
 int16_t LastMeasureRecord(const DocumentContent& content) {
     const auto found = content.records.All().find(tag::Meas);
     if (found == content.records.All().end()) return 0;
-    int16_t last = 0;
-    for (const auto& [key, bytes] : found->second)
-        if (key.fields[0] <= 0x7FFF) last = std::max(last, int16_t(key.fields[0]));
-    return last;
+    // Keys are ordered by measure number first: the last one below 0x8000 is the highest measure.
+    const auto above = found->second.lower_bound(RecordKey{{0x8000, 0, 0}});
+    return above == found->second.begin() ? 0 : int16_t(std::prev(above)->first.fields[0]);
 }
 
 int16_t ScoreStaves(const DocumentContent& content) {
@@ -193,9 +211,22 @@ int16_t ScoreMeasures(const DocumentContent& content) {
 
 int16_t DefaultScoreListStaff(const DocumentContent& content, int16_t slot) {
     if (slot < 1) return 0;
-    const std::vector<int16_t> ids = StaffRecordIds(content);
-    if (ids.empty()) return slot <= content.staves ? slot : 0;
-    return size_t(slot) <= ids.size() ? ids[size_t(slot) - 1] : 0;
+    int16_t seen = 0;
+    int16_t staff = 0;
+    const bool any = ForEachStaffRecordId(content, [&](int16_t id) {
+        if (++seen == slot) staff = id;
+        return staff == 0;
+    });
+    if (!any) return slot <= content.staves ? slot : 0;
+    return staff;
+}
+
+std::vector<int16_t> DefaultScoreList(const DocumentContent& content) {
+    std::vector<int16_t> ids = StaffRecordIds(content);
+    if (!ids.empty()) return ids;
+    for (int16_t staff = 1; staff <= content.staves; ++staff)
+        ids.push_back(staff);
+    return ids;
 }
 
 // ---- Views of the staff record ----

@@ -33,6 +33,8 @@ int16_t ScoreMeasures(const DocumentContent& content);
 // The staff at a slot of the score's list while the list keeps no entries of its own: the staff
 // records in ascending order, else staves 1 .. ScoreStaves. 0 when the slot has none.
 int16_t DefaultScoreListStaff(const DocumentContent& content, int16_t slot);
+// That whole list, slot 1 first.
+std::vector<int16_t> DefaultScoreList(const DocumentContent& content);
 
 // The staff at a point ('SOSC') and the raw staff ('O\x06IS', the first 72 bytes of the staff
 // record) are views of the staff record, not records of their own.

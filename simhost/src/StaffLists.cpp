@@ -67,6 +67,9 @@ int16_t StaffAtSlot(const Document& document, int16_t part, uint16_t list, int16
 }
 
 std::vector<int16_t> ListOf(const Document& document, int16_t part, uint16_t list) {
+    const RecordStore* own = ViewStore(document, part);
+    if (list == 0 && !HasEntries(own, list) && !HasEntries(&document.content.records, list))
+        return DefaultScoreList(document.content);
     std::vector<int16_t> staves;
     for (int16_t slot = 1; slot < kMaxSlot; ++slot) {
         const int16_t staff = StaffAtSlot(document, part, list, slot);

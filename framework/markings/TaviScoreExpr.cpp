@@ -239,6 +239,13 @@ void TaviScoreExpr::SetEDUPosition(fourbyte position) {
     if (position >= 0) separatePosition = position;
 }
 
+void TaviScoreExpr::SetHAdjustmentForFixedFont() {
+    if (staffList != 0 || (assignFlags & kExprAssignShape)) return;
+    TaviTextExpression definition(expressionID);
+    if (!definition.Load()) return;
+    horzOffset = twobyte(horzOffset - definition.GetAdjustmentForAbsFonts(staff, MeasNum()));
+}
+
 // ---- The measure-item engine ----
 
 tbool TaviScoreExpr::DoesNoteBasedFlagMatch() const {

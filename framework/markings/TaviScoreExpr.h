@@ -79,6 +79,10 @@ public:
     tbool IsAtEDUPosition(fourbyte position) const;
     // Into the two halves when supported; else a position of 0 or more into the separate one.
     void SetEDUPosition(fourbyte position);
+    // A single-staff placement of a text definition whose first font is fixed size keeps its
+    // text where it was meant to be when the host scales the measure: the definition's
+    // correction for the staff and measure is subtracted from the horizontal offset.
+    void SetHAdjustmentForFixedFont();
 
     // ---- Descriptions (TaviScoreExprDescription.cpp) ----
 

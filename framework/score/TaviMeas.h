@@ -12,8 +12,10 @@
 #include "records/TaviOther.h"
 #include "score/TaviTimeSig.h"
 
+struct EDTEnclosure25_4;
 class TaviEnigmaCache;
 class TaviGfhold;
+class TaviMarkingCategory;
 class TaviRegion;
 class TaviStaff;
 class TaviStaffSystem;
@@ -176,6 +178,30 @@ public:
     // that is not loaded becomes the one holding the measure. 0 when none has both.
     fourbyte CalcVertDistanceToMidpointBetween(twobyte staff1, twobyte staff2, TaviStaffSystem& system,
                                                twobyte rebuild) const;
+
+    // ---- Expressions (TaviMeasExpressions.cpp) ----
+    // Each works in the current document and answers the expression definition number used; 0
+    // on failure, with the error left pending.
+
+    // A new assignment of text definition exprDef to the staff in this measure, shown, at hOffset
+    // (corrected for a fixed-size font) and vOffset (EVPU). An assignment of the same definition
+    // already on the staff here lends it its position, offsets, staff list and visibility. With
+    // partOnly it shows in the current part only (in the score: the score only).
+    utwobyte CreateNewExp(utwobyte exprDef, twobyte staff, fourbyte hOffset, fourbyte vOffset, twobyte partOnly) const;
+    // A text definition of text in font (fontId, size, efx), with an optional description and
+    // enclosure, alignment (4, 5: centred, 6: right justified) and word 24 = value24, in category
+    // categoryId (0: none), assigned as above. An identical definition of the category, or one
+    // without category (then moved into it), is used instead of storing a new one.
+    utwobyte CreateNewExp(twobyte staff, const eUniChar16* text, const eUniChar16* description, twobyte fontId,
+                          twobyte size, twobyte efx, twobyte alignment, twobyte value24, fourbyte hOffset,
+                          fourbyte vOffset, twobyte partOnly, const EDTEnclosure25_4* enclosure,
+                          utwobyte categoryId) const;
+    // A text definition of category set up as the category sets its texts, with text in the
+    // category's text font, assigned as above; an identical definition (matchFlag: strictly
+    // identical only) is used instead of storing a new one.
+    utwobyte CreateNewExp(twobyte staff, const TaviMarkingCategory& category, const eUniChar16* text,
+                          const eUniChar16* description, fourbyte hOffset, fourbyte vOffset, twobyte partOnly,
+                          twobyte matchFlag, const EDTEnclosure25_4* enclosure) const;
 
     // ---- Kind masks of the measure-attached item engine ----
 

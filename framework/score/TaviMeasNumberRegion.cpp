@@ -437,6 +437,33 @@ tbool TaviMeasNumberRegion::Create() {
     return TaviOtherTemplate::Create();
 }
 
+// ---- Expressions ----
+
+utwobyte TaviMeasNumberRegion::ApplyEquivalentExpression(twobyte staff, twobyte measure, utwobyte categoryId) const {
+    const EMeasNumberDisplay view = View(MNVIEW_CURRENT);
+    if ((view.settings & kMeasNumHideFirst) && measure == startMeas) return 1;
+    const TaviMeas target(utwobyte(measure), 1);
+    if (!target.IsLoaded()) return 0;
+    TaviVarStringUtf16 text;
+    DisplayNumString(text, EffectiveMeasNum(measure));
+    twobyte alignment = 0;
+    fourbyte start = 0;
+    const utwobyte justify = view.settings & kMeasNumJustifyMask;
+    if (justify == kMeasNumJustifyCenter) {
+        alignment = 5;
+        start = target.AdjustmentForCenteredExpressions(0);
+    } else if (justify == kMeasNumJustifyRight) {
+        alignment = 6;
+    } else if (view.settings & kMeasNumGroupBit7) {
+        alignment = 2;
+    }
+    const twobyte effects = GroupFont(view, GetPrimarySettingsGroup(MNVIEW_CURRENT)).effects;
+    const twobyte inPart = FX_GetCurrentPartID(kHostInterfaceVersion) > 0 ? 1 : 0;
+    return target.CreateNewExp(staff, text.GetText(), nullptr, view.multipleFont.fontID, view.multipleFont.size,
+                               effects, alignment, 3, start + view.multipleXdisp, view.multipleYdisp, inPart, nullptr,
+                               categoryId);
+}
+
 tbool TaviMeasNumberRegion::Delete() {
     const TaviDocSwitch current(*this);
     const twobyte last = LastMeas();

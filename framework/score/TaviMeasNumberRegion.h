@@ -166,6 +166,15 @@ public:
     tbool ArePrimaryStaticColumnsTheSame(const TaviMeasNumberRegion& other, twobyte withEnclosure, twobyte withTexts,
                                          twobyte withNumbering) const;
 
+    // ---- Expressions ----
+
+    // Makes the number the measure shows an expression on the staff, as this region shows it in
+    // the current view (alignment, font, displacement inside systems), in category categoryId and
+    // visible in the current part only when a part is current. Answers the definition number (0
+    // on failure, error pending); 1, making nothing, for the region's first measure when the view
+    // shows no number there.
+    utwobyte ApplyEquivalentExpression(twobyte staff, twobyte measure, utwobyte categoryId) const;
+
     // ---- Serialization ----
 
     // Dependents 2, 3, 4: fonts of the score block (start, inside, rest spans); 5, 6, 7: those of

@@ -239,6 +239,8 @@ TEST_F(MeasExpressionTest, ACategoryDefinitionIsReusedForTheSameText) {
     EXPECT_EQ(stored.GetDescription(), u"sweetly");
     EXPECT_TRUE(TaviText::IsTextFontTag(reinterpret_cast<const eUniChar16*>(stored.Text().c_str())))
         << "in the category's text font";
+    EXPECT_EQ(StoredAssign(document, 2, 0).expressionID, dolce);
+    EXPECT_TRUE(MeasureHasExpressions(document, 2));
 
     const size_t definitions = DefinitionCount();
     EXPECT_EQ(make(u"dolce"), dolce);

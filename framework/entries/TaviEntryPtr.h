@@ -161,6 +161,18 @@ public:
     // Whether the entry has accidental or notehead modifications or note alterations.
     tbool HasNoteDetails() const;
 
+    // (block: beam groups and stem direction)
+
+    // (block: stems and the notes on the stem side)
+
+    // (block: articulations)
+
+    // (block: tracking expressions)
+
+    // (block: smart-shape marks)
+
+    // (block: entry-detail engine)
+
 private:
     // The entry record at slot of this frame, null outside it.
     EXENTRY* EntryAt(twobyte at) const;

@@ -162,16 +162,76 @@ public:
     tbool HasNoteDetails() const;
 
     // (block: beam groups and stem direction)
+    // Directions: 1 up, 2 down, 0 free (overrides only), 99 undetermined (TaviUtil::enumSTEM_DIRECTION).
+    // The beam group's stem direction (TaviBeam::GetStemDirection(1)); 99 without a frame, or for
+    // a rest unless evenForRest. A bound cache's memo answers first and keeps the answer.
+    twobyte StemDirection(twobyte evenForRest) const;
+    // The direction the layout forces (alternate notation, frozen stem, layer, staff, voice 2); 0
+    // when free, 99 for an invalid handle.
+    twobyte StemDirectionOverride() const;
+    // The direction the host drew, from the entry metrics; 99 when they cannot be had.
+    twobyte StemDirFromMetrics() const;
+    // +1 for up, else -1; direction 99 = StemDirection(1).
+    twobyte StemSign(twobyte direction) const;
+    // Slots of the first and last entries of the entry's beam group in its frame.
+    void GetBeamSlots(twobyte* first, twobyte* last) const;
+    tbool IsInBeam() const;
+    tbool IsBeamStart() const;
+    // The beam group holding the entry (a group of one for an entry alone).
+    class TaviBeam Beam() const;
+    // No beam can run into this entry from the one before it.
+    tbool BeamMustStartHere() const;
+    // Whether a beam group may run on through this entry; fromNeighbour: asked while looking
+    // from a neighbour (forward: the previous one), which tolerates a beam start here.
+    tbool IsBeamContinuable(twobyte fromNeighbour, twobyte forward) const;
+    // Commits primary beam alterations of width 0 for both directions (nothing for a quarter
+    // note or longer, which answers true); the frame is to be saved.
+    tbool HideBeams();
 
     // (block: stems and the notes on the stem side)
 
     // (block: articulations)
+    // Whether an articulation of the entry changes its stem length (never for hosts before
+    // 0x1A000000); the articulations are read from incidence 0 until one does not load.
+    tbool HasStemLengthChangingArticulation() const;
 
     // (block: tracking expressions)
+    // Whether the note-attached expression expr sits at this entry: same document, measure and
+    // staff, the entry's position and grace number (and layer with checkLayer; not an entry that
+    // launches voice 2 with skipVoice2Launch), and the previous entry of the voice is not tracked.
+    tbool DoesThisExpressionTrackMe(const class TaviScoreExpr& expr, twobyte skipVoice2Launch,
+                                    twobyte checkLayer) const;
+    // Adds delta (EVPU) to the horizontal offset of every expression of the measure tracking
+    // this entry; false at the first failure or without a frame.
+    tbool ShiftTrackingExpressionsBy(twobyte delta);
+    // Deletes every expression of the measure tracking this entry; false when a delete fails.
+    tbool ClearTrackingExpressions();
 
     // (block: smart-shape marks)
 
     // (block: entry-detail engine)
+    // The kinds of records attached to the entry that mask selects (TaviEntryDetailKinds.h), one
+    // kind after another in a fixed order; a kind that fails makes the answer false and the rest
+    // still run. The caller saves the frames when a changed flag is set.
+    //
+    // Copies the kinds from source (read through its cache when it carries one). createMissing
+    // lets target records be created; alwaysNewDependents makes new dependent records (shapes,
+    // definitions, texts) instead of reusing equal ones; mirrorMissing processes one-record kinds
+    // that ask for it even when the source has none. durationChanged and changed may be null.
+    tbool CopyEntryDetails(uint64_t mask, const TaviEntryPtr& source, twobyte createMissing,
+                           twobyte alwaysNewDependents, twobyte* durationChanged, twobyte* changed,
+                           twobyte mirrorMissing);
+    // Deletes the kinds from the entry; deleted tells whether a record went, entryChanged whether
+    // the entry record changed (tupletChanged: through its tuplets). The out-pointers may be null.
+    tbool ClearEntryDetails(uint64_t mask, twobyte& deleted, twobyte* tupletChanged, twobyte* entryChanged);
+    // Re-points the records of the kinds at the entry after its number or place changed (in the
+    // score view unless inScoreView says the current view is to be used).
+    tbool RelinkEntryDetails(uint64_t mask, twobyte inScoreView);
+    // Puts every record of the kinds, with their dependent records, into the cache.
+    tbool CacheEntryDetails(uint64_t mask, TaviEnigmaCache& cache) const;
+    // Moves the kinds from source to this entry (notes paired by pitch), removes them from source
+    // (its tuplets stay) and moves the smart-shape ends that name source to this entry.
+    tbool TransferEntryDetails(TaviEntryPtr& source, uint64_t mask);
 
 private:
     // The entry record at slot of this frame, null outside it.

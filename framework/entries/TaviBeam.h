@@ -1,0 +1,125 @@
+// TaviBeam: one beam group, the run of entries of one voice drawn under one primary beam.
+//
+// Built from the group's first and last entries (TaviEntryPtr::Beam finds them). It holds a
+// working copy of the group's primary beam alteration (the record of the first entry) and answers
+// the questions about the group: stem direction, shape, stem lengths under the beam, whether it
+// is half of a beam drawn across a system break. Walks over the group go from the first entry by
+// NextSameVEntry (inside the frame when both ends share it) while the entry lies in the group.
+//
+// Directions are TaviUtil::enumSTEM_DIRECTION values; 99 as an argument means the group's own
+// direction (GetStemDirection(1)). Staff positions are in steps, lengths in EVPU, widths in EFIX.
+// A group whose first entry has no frame answers neutral values (99, 0, false).
+#pragma once
+
+#include "entries/TaviEntryPtr.h"
+#include "host/beams.h"
+#include "records/TaviPseudoPref.h"
+
+class TaviBeam : public EDTBeamAltRecord {
+public:
+    // Which end of the group ShortEnd names.
+    enum enumBEAM_END : twobyte { BEAM_END_FIRST = 0, BEAM_END_LAST = 1 };
+
+    // Copies the ends, loads both option pages and, when the first entry has stem details, the
+    // primary alteration; otherwise the working record is the default record. Never refused:
+    // failures are left pending (a page that does not load, ends without a frame).
+    TaviBeam(const TaviEntryPtr& first, const TaviEntryPtr& last);
+
+    // ---- State ----
+    const TaviEntryPtr& GetFirst() const { return first; }
+    const TaviEntryPtr& GetLast() const { return last; }
+    EDTBeamAltRecord& AltRecord() { return *this; }
+    const EDTBeamAltRecord& AltRecord() const { return *this; }
+    ufourbyte GetLoadedTag() const { return loadedTag; }
+    tbool IsSameFrame() const { return sameFrame; }
+    const TaviBeamPrefs& BeamPrefs() const { return beamPrefs; }
+    const TaviStemsPrefs& StemsPrefs() const { return stemsPrefs; }
+
+    // ---- Tags and records ----
+    // The alteration tag: 'E\x02BH' for direction 1, else 'E\x02BL'; + 0x2000 for a secondary
+    // beam. Direction 99: GetStemDirection(1).
+    ufourbyte GetExTag(twobyte direction, twobyte secondary) const;
+    // Whether record equals the default record (bytes 0-7 and 14-19 zero, width -1; the secondary
+    // duration and the beam style are not compared).
+    static tbool IsAltRecordEmpty(const EDTBeamAltRecord& record);
+    // record becomes the default record of the current beam style with the secondary duration given.
+    void RevertToDefault(EDTBeamAltRecord& record, twobyte secondaryDuration) const;
+    // The working record becomes the default primary record; no tag is loaded any more.
+    void InitBeamAlt();
+    // Loads both option pages of the current document; a page that does not load leaves
+    // TaviLoadEDataFailed ("TaviBeam::InitPrefs") and answers false.
+    tbool InitPrefs();
+
+    // ---- The group ----
+    tbool IsBeam() const;
+    tbool IsEntryInBeam(const TaviEntryPtr& entry) const;
+    twobyte GetNumberOfNotes() const;
+    twobyte GetNumberOfBeams() const;
+    tbool HasOverrideStem() const;
+    tbool HasRestAtEndPoint() const;
+    tbool HasCustomStemAtEndPoint(twobyte direction) const;
+    tbool CheckStartEndFlags(ufourbyte mask) const;
+    tbool HasV2Embedded() const;
+    tbool HasGraceNoteEmbedded() const;
+    tbool HasRhythmicSlashNotation() const;
+    tbool HasStemLengthChangingArticulation() const;
+    twobyte MaxUnbrokenBeam(twobyte count) const;
+
+    // ---- Stem direction and shape ----
+    twobyte GetStemDirection(twobyte checkOverrides) const;
+    enumBEAM_END ShortEnd(twobyte direction) const;
+    twobyte ActualBeamAngle(twobyte direction) const; // EVPU, last tip minus first tip
+    twobyte ActualBeamDirection(twobyte direction) const;
+    tbool IsDefaultFlat(twobyte direction) const;
+    twobyte EffectiveBeamSlope() const;
+    tbool IsContinuous(ufourbyte excludedEntryNumber) const;
+    tbool HasSignificantDirectionChange() const;
+    tbool IsBeamOverSystemBreak(twobyte direction) const;
+
+    // ---- Stem lengths and width ----
+    void GetStemLengthsForFlattenedBeam(twobyte& start, twobyte& end, twobyte direction) const;
+    twobyte BegDefaultStemLen(twobyte direction) const;
+    twobyte EndDefaultStemLen(twobyte direction) const;
+    fourbyte BeamWidth() const; // EFIX
+    void SetBeamWidth(fourbyte width);
+    void SetBeamStemLengths(twobyte start, twobyte end);
+
+    // ---- The primary alteration record of the first entry ----
+    tbool LoadAltRecord();
+    tbool CreateAltRecord();
+    tbool SaveAltRecord();
+    tbool DeleteAltRecord();
+    // Writes the working record (deleting it when it is the default record and may be deleted);
+    // the entry's stem-detail flag is set or cleared in entry's frame, which the caller saves.
+    tbool CommitAltRecord(TaviEntryPtr& entry);
+    tbool CommitZeroManualOffsets(TaviEntryPtr& entry);
+
+private:
+    // The entry after entry in the group, a null handle past the last.
+    TaviEntryPtr NextInBeam(const TaviEntryPtr& entry) const;
+    // The current document's beam style (0 when the page did not load).
+    utwobyte CurrentBeamStyle() const { return beamPrefs.beamStyle; }
+    // Direction 99 resolved to GetStemDirection(1).
+    twobyte ResolveDirection(twobyte direction) const;
+    // The stem-side staff positions of both ends and the extreme toward the beam.
+    struct ShapeEnds {
+        twobyte direction; // the group's stem direction
+        twobyte first;     // stem-side staff position of the first end
+        twobyte last;      // of the last end
+        twobyte extreme;   // the larger for stems up, the smaller otherwise
+    };
+    ShapeEnds GetShapeEnds() const;
+    // Whether an entry counts in the shape tests.
+    bool CountsInShape(const TaviEntryPtr& entry) const;
+    // The end of the group that may continue across a system break, with the other end; see
+    // IsBeamOverSystemBreak. BreakSide::None when neither side can.
+    enum class BreakSide { None, Start, End };
+    BreakSide FindBreakSide() const;
+
+    TaviEntryPtr first;        // the group's first entry (a copy)
+    TaviEntryPtr last;         // the group's last entry (a copy)
+    tbool sameFrame = 0;       // both ends lie in the same frame: walks stay inside it
+    ufourbyte loadedTag = 0;   // tag of the loaded or created primary alteration; 0 = none
+    TaviBeamPrefs beamPrefs;   // 'pfOb' of the current document at construction
+    TaviStemsPrefs stemsPrefs; // 'pfOs' of the current document at construction
+};

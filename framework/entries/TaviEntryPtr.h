@@ -189,6 +189,51 @@ public:
     tbool HideBeams();
 
     // (block: stems and the notes on the stem side)
+    // Directions are TaviUtil::enumSTEM_DIRECTION values; 99 as an argument means the entry's own
+    // direction (StemDirection(1)). Staff positions are in steps, lengths in EVPU.
+    // The note slot at the top / bottom of the entry: -1 for a rest or an entry without notes; on
+    // a staff voiced in the current part view the note the entry metrics list last / first.
+    twobyte TopNoteSlot() const;
+    twobyte BottomNoteSlot() const;
+    // The staff position of the note at noteIndex (of the rest for a rest); staffRefPos, when
+    // given, receives the staff's stem-reversal position.
+    twobyte StaffPos(twobyte noteIndex, twobyte* staffRefPos) const;
+    // The note at the stem's end (top for stems up) and at the other end, and their positions.
+    twobyte StemSideNoteSlot(twobyte direction) const;
+    twobyte NoteSideNoteSlot(twobyte direction) const;
+    twobyte StemSideStaffPos(twobyte direction) const;
+    twobyte NoteSideStaffPos(twobyte direction) const;
+    // Whether the stem points away from the usual side for where its stem-side note sits; the
+    // staff's stem-reversal position is written to staffRefPos when given.
+    tbool IsReverseStem(twobyte direction, twobyte* staffRefPos) const;
+    tbool HasStemSideCrossStaff() const;
+    // Whether some note is a second set on the other side of the stem.
+    tbool HasNonAligned2nd(twobyte direction) const;
+    // Whether a custom stem without a shape hides the stem and every notehead is blank.
+    tbool IsInvisible(twobyte direction) const;
+    // The entry's stem (TaviStem.h), marked beamed when the entry is in a beam group.
+    class TaviStem Stem() const;
+    twobyte StemLength(twobyte direction) const;
+    twobyte DefaultStemLen(twobyte direction) const;
+    // Stem-side note position x 12 plus the stem length (the default one in a beam), EVPU.
+    twobyte StemOrBeamTip(twobyte direction) const;
+    // Whether the entry has the record of its kind (direction 99: StemDirection(0)).
+    tbool HasCustomStem(twobyte direction) const;
+    tbool HasBeamExtension(twobyte direction) const;
+    // Any stem, custom-stem, beam-alteration or beam-stub record.
+    tbool HasStemDetails() const;
+    // The note-alteration percentage (100 without one) and that scaled for a grace note by the
+    // document's grace-note size.
+    twobyte PercentAlteration() const;
+    twobyte EffectiveEnduction() const;
+    // The shape of the custom stem (0: none, or a hidden stem).
+    utwobyte GetCustomStem() const;
+    // Writes a custom stem drawing shape; the frame is to be saved afterwards.
+    tbool SetCustomStem(utwobyte shape);
+    // Hides the stem in both directions (custom stems without shape).
+    tbool SetNoStem();
+    // Deletes the custom stem; true when there is none.
+    tbool ClearCustomStem();
 
     // (block: articulations)
     // Whether an articulation of the entry changes its stem length (never for hosts before

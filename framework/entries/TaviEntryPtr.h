@@ -253,6 +253,13 @@ public:
     tbool ClearTrackingExpressions();
 
     // (block: smart-shape marks)
+    // Whether a slur starts (ends) at this entry: one of its smart-shape marks names a slur whose
+    // left (right) end is this entry.
+    tbool SlurStartsHere() const;
+    tbool SlurEndsHere() const;
+    // Moves the smart-shape marks ('edEx', then the lyric ones 'edLx') of source onto this entry,
+    // re-anchoring the shapes' ends; both frames are to be saved. False at the first failure.
+    tbool MoveSmartShapeEndpoints(TaviEntryPtr& source);
 
     // (block: entry-detail engine)
     // The kinds of records attached to the entry that mask selects (TaviEntryDetailKinds.h), one

@@ -132,6 +132,38 @@ public:
     tbool ShapeSpansRegion(TaviRegion& out, const TaviRegion& source, twobyte withEntryDurations) const;
     // The music point (staff, measure, global EDU) lies on an end's staff within the shape.
     tbool IsMusicPointInShape(twobyte staff, twobyte measure, fourbyte position) const;
+    // The shape's span (entry durations included) lies in region: its end counts inclusively for
+    // measure-attached shapes, exclusively for entry-anchored ones.
+    tbool IsShapeInRegion(const TaviRegion& region) const;
+    // Anchors both ends of a measure-attached shape at region's start and end (note ids 0);
+    // TaviAppError for an entry-anchored shape, a region of another document or slots without
+    // staves, with the shape unchanged.
+    tbool SetToRegion(const TaviRegion& region);
+
+    // ---- Durations ----
+
+    // EDU from the left end to the right end in the measures' own time.
+    fourbyte GlobalDura() const;
+    // The grace duration (TaviEntryPtr::GraceEllDur) of an entry-anchored end; 0 otherwise.
+    fourbyte LeftGraceDura() const;
+    fourbyte RightGraceDura() const;
+
+    // ---- Comparison and copy (TaviSmartShapeCopy.cpp) ----
+
+    // Takes source's record but keeps this shape's anchoring (staves, measures, note ids and
+    // positions); the centre map is source's when both span the same measures of one document,
+    // else emptied. TaviAppError for a source of another class.
+    tbool CopyAttributes(const TaviEnigmaData& source) override;
+    // IsWithinFudgeFactor with no tolerance; TaviAppError for another class.
+    tbool IsSame(const TaviEnigmaData& other, TaviEnigmaCache& cache) const override;
+    // IsSame, and the same ends: the same entries, or the same staves, measures and positions.
+    tbool IsSameExact(const TaviEnigmaData& other, TaviEnigmaCache& cache) const override;
+    // Same type (and note ids when attached to entries), global duration within tolerance EDU of
+    // other's (measured in cache's view), equal grace durations at one end at least, and the same
+    // custom line.
+    tbool IsWithinFudgeFactor(const TaviSmartShape& other, TaviEnigmaCache* cache, fourbyte tolerance) const;
+    // Same document, same left and right measures.
+    tbool SpansSameMeasures(const TaviSmartShape& other) const;
 
     // ---- State ----
 
@@ -177,5 +209,18 @@ public:
         : TaviEntDetTemplate(owner, incidence) {}
     // Loads the entry's mark of shape; when none, the object is a new mark and 0 is answered.
     tbool LoadForShapeID(utwobyte shape);
+    // Makes this a mark of a shape attached to a lyric ('edLx'), which no entry flag tracks.
+    void UseLyricTag();
+    // The same shape number (TaviAppError for another class).
+    tbool IsSame(const TaviEntryDetail& other) const override;
+    // Takes the shape number.
+    tbool CopyAttributes(const TaviEntryDetail& source, twobyte found) override;
+    // Moves source's mark from sourceEntry onto destEntry, this mark's entry: every end of the
+    // shape anchored at sourceEntry is re-anchored at this mark's entry (staff and measure of its
+    // frame), the shape committed when an end moved, this mark committed on destEntry and source
+    // deleted from sourceEntry. keep becomes 0 (the source incidence is gone). False when the shape
+    // does not load or a write fails.
+    tbool MoveEndpoint(TaviSmartShapeAssignSimple& source, TaviEntryPtr& sourceEntry, TaviEntryPtr& destEntry,
+                       twobyte& keep);
     TaviEntryDetail* Clone() const override { return new TaviSmartShapeAssignSimple(*this); }
 };

@@ -3,6 +3,7 @@
 #include "entries/TaviEntryPtr.h"
 #include "markings/TaviSmartShape.h"
 #include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
 #include "score/TaviRegion.h"
 
@@ -155,4 +156,43 @@ tbool TaviSmartShape::IsMusicPointInShape(twobyte staff, twobyte measure, fourby
     TaviRegion span;
     if (!ShapeSpansRegion(span, point, 1)) return 0;
     return span.ContainsInstBeatLocation(staff, measure, position, IsEntryAnchored() ? 0 : 1);
+}
+
+tbool TaviSmartShape::IsShapeInRegion(const TaviRegion& region) const {
+    TaviRegion span;
+    if (!ShapeSpansRegion(span, region, 1)) return 0;
+    return region.ContainsRegion(span, IsEntryAnchored() ? 0 : 1);
+}
+
+tbool TaviSmartShape::SetToRegion(const TaviRegion& region) {
+    constexpr const char* kWhere = "TaviSmartShape::SetToRegion";
+    if (IsEntryAnchored()) return TaviAppError(kWhere, "Attempted to set a note-attached shape to a region.").Raise();
+    if (region.GetDocumentID() != GetDocumentID())
+        return TaviAppError(kWhere, "Region document does not match shape document.").Raise();
+    TaviDocSwitch current(*this);
+    const twobyte startStaff = region.Slot2Inst(region.start.slot);
+    if (startStaff == 0) return TaviAppError(kWhere, "Start Slot does not exist.").Raise();
+    const twobyte endStaff = region.Slot2Inst(region.end.slot);
+    if (endStaff == 0) return TaviAppError(kWhere, "End Slot does not exist.").Raise();
+    SetLeftGlobalEDUEndpoint(startStaff, region.start.meas, region.start.pos, 0);
+    SetRightGlobalEDUEndpoint(endStaff, region.end.meas, region.end.pos, 0);
+    return 1;
+}
+
+// ---- Durations ----
+
+fourbyte TaviSmartShape::GlobalDura() const {
+    TaviDocSwitch current(*this);
+    fourbyte duration = RightGlobalEDU() - LeftGlobalEDU();
+    for (int measure = left.measure; measure < right.measure; ++measure)
+        duration += GetMeasureDuration(0, twobyte(measure));
+    return duration;
+}
+
+fourbyte TaviSmartShape::LeftGraceDura() const {
+    return IsEntryAnchored() ? LeftEntry().GraceEllDur() : 0;
+}
+
+fourbyte TaviSmartShape::RightGraceDura() const {
+    return IsEntryAnchored() ? RightEntry().GraceEllDur() : 0;
 }

@@ -15,9 +15,6 @@ constexpr fourbyte kEndTolerance = 10;
 // Bytes of the number, unit and reference words at the start of the record.
 constexpr size_t kRatioBytes = 8;
 
-// The longest notated duration drawn with a stem (EDU).
-constexpr twobyte kLongestStemmedDuration = 4095;
-
 constexpr const char* kEndSlotWhere = "void TaviTuplet::GetEndEntrySlot() const";
 
 } // namespace
@@ -140,8 +137,4 @@ tbool TaviTuplet::HasRestAtEndPoint() const {
     if (entry.IsRest()) return 1;
     if (!entry.IsValid() || EndSlot() < 0) return 0;
     return entry.GetTGFPtr().Entry(endEntrySlot).IsRest();
-}
-
-tbool TaviTuplet::BegNeedsIgnoreFormatOffset() const {
-    return !(entry.IsNote() && entry.GetDuration() <= kLongestStemmedDuration);
 }

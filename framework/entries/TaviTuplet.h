@@ -145,6 +145,13 @@ private:
     bool IsBeamSideMode() const;
     // Placement mode 0, or the by-notes-under-one-beam option with the tuplet in one beam.
     bool IsPlacedByNotes() const;
+    // The note slot at the tuplet's note side of the start entry.
+    twobyte LaunchNoteSlot() const;
+    // The entry's note-side position x 12, or with tips its stem or beam tip (EVPU).
+    fourbyte ContourValue(const TaviEntryPtr& at, bool tips, twobyte direction) const;
+    bool HasJaggedContour(bool tips, twobyte direction) const;
+    // Calls visit (answering whether to go on) for each entry of the tuplet after the start entry.
+    template <class Visit> void ForEachAfterStart(Visit visit) const;
     // The start entry's direction for 99, else direction.
     twobyte ResolveDirection(twobyte direction) const;
     // The end slot from the walk over the voice in the tuplet's notated time; -1 when none.

@@ -126,6 +126,9 @@ public:
     tbool CreateStaffListAssignment(const TaviScoreExprStaffList& list, twobyte staff, twobyte& inciOut);
     // A placement not yet loaded takes its category's staff list (or none).
     void UpdateStaffListFromCategory();
+    // The entry a single-staff, note-based placement is attached to: the first entry it tracks
+    // in the layers it is for, loaded from its document into found; false when there is none.
+    tbool GetTrackingNote(class TaviEntryPtr& found) const;
 
     twobyte GetCopyFilter() const { return copyFilter; }
     void SetCopyFilter(twobyte mask) { copyFilter = mask; }

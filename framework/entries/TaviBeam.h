@@ -17,6 +17,8 @@
 
 class TaviBeam : public EDTBeamAltRecord {
 public:
+    // Longest walk over a group (entries).
+    static constexpr int kMaxWalk = 0x7FFF;
     // Which end of the group ShortEnd names.
     enum enumBEAM_END : twobyte { BEAM_END_FIRST = 0, BEAM_END_LAST = 1 };
 
@@ -97,6 +99,10 @@ public:
 private:
     // The entry after entry in the group, a null handle past the last.
     TaviEntryPtr NextInBeam(const TaviEntryPtr& entry) const;
+    // Calls visit(entry) for the group's entries from the first while it answers true.
+    template <class Visit> void ForEachEntry(Visit visit) const;
+    // Step 4 of GetStemDirection: the staff positions of the group's main notes decide.
+    twobyte DirectionFromStaffPositions() const;
     // The current document's beam style (0 when the page did not load).
     utwobyte CurrentBeamStyle() const { return beamPrefs.beamStyle; }
     // Direction 99 resolved to GetStemDirection(1).
@@ -123,3 +129,12 @@ private:
     TaviBeamPrefs beamPrefs;   // 'pfOb' of the current document at construction
     TaviStemsPrefs stemsPrefs; // 'pfOs' of the current document at construction
 };
+
+template <class Visit> void TaviBeam::ForEachEntry(Visit visit) const {
+    if (!first.IsValid()) return;
+    int steps = 0;
+    // A sharing handle: the walk inside the first entry's frame loads nothing.
+    for (TaviEntryPtr at = first.GetTGFPtr().Entry(first.GetSlot()); at.IsValid() && steps < kMaxWalk;
+         at = NextInBeam(at), ++steps)
+        if (!visit(at)) return;
+}

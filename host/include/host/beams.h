@@ -57,5 +57,7 @@ constexpr uint16_t kBeamStyleFlat = 1;
 // beam level (the primary beam first) that the extension breaks.
 constexpr uint16_t kBeamExtensionActive = 0x0800;
 constexpr uint16_t kBeamExtensionFirstLevel = 0x0200;
+// EXENTRY::flags2: the entry's beam is drawn flat.
+constexpr uint16_t kEntry2FlatBeam = 0x0200;
 // Added to a primary alteration's tag to give the secondary one's.
 constexpr uint32_t kSecondaryBeamAltTagOffset = 0x2000;

@@ -20,10 +20,13 @@ struct EDTLyricEntryInfo {
     int16_t values[5];
 };
 
-// 'dtBv', 'dtBc', 'dtBs' {0, 0, inci}: the baseline of one lyric text number (10 bytes).
-struct EDTLyricBaseline {
-    int16_t textNumber; // +0: the lyric text number the baseline belongs to
-    int16_t values[4];  // +2: positions, copied whole
+// Baselines ({system, staff, inci}; system 0 and staff 0 hold the document-wide ones): the
+// vertical position of a line of lyrics ('dtBv', 'dtBc', 'dtBs' per lyric text number, 'dtbv',
+// 'dtbc', 'dtBS' per system), of expressions or of chord symbols (10 bytes).
+struct EDTBaseline {
+    int16_t values[2];   // +0: positions, copied whole
+    int16_t lyricNumber; // +4: the lyric text number (lyric baselines)
+    int16_t more[2];     // +6: positions, copied whole
 };
 
 #pragma pack(pop)
@@ -32,4 +35,5 @@ static_assert(sizeof(EDTLyric2011) == 20);
 static_assert(offsetof(EDTLyric2011, syllable) == 2);
 static_assert(offsetof(EDTLyric2011, values) == 4);
 static_assert(sizeof(EDTLyricEntryInfo) == 10);
-static_assert(sizeof(EDTLyricBaseline) == 10);
+static_assert(sizeof(EDTBaseline) == 10);
+static_assert(offsetof(EDTBaseline, lyricNumber) == 4);

@@ -147,10 +147,12 @@ tbool TaviSmartShapeAssign::Delete(TaviEntryPtr& owner) {
     if (own.LoadForShapeID(number) && !own.Delete(owner)) return 0;
     if (end.IsValid()) {
         const bool otherFrame = !end.HasSameTGF(owner);
-        TaviEntryPtr endHere =
-            otherFrame ? end : owner.GetTGFPtr().Entry(owner.GetTGFPtr().EntrySlot(fourbyte(end.GetEntryNumber())));
+        // The end entry's flag goes in the frame that is saved: its own, or the caller's.
+        TaviEntryPtr inOwnersFrame =
+            otherFrame ? TaviEntryPtr()
+                       : owner.GetTGFPtr().Entry(owner.GetTGFPtr().EntrySlot(fourbyte(end.GetEntryNumber())));
         TaviSmartShapeAssignSimple endMark = SimpleMark(end, endTag);
-        if (endMark.LoadForShapeID(number) && !endMark.Delete(endHere)) return 0;
+        if (endMark.LoadForShapeID(number) && !endMark.Delete(otherFrame ? end : inOwnersFrame)) return 0;
         if (otherFrame && !end.GetTGFPtr().SaveTGF()) return FrameSaveFailed("TaviSmartShapeAssign::Delete");
     }
     Init(-1);

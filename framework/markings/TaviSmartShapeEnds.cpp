@@ -140,8 +140,10 @@ tbool TaviSmartShape::ShapeSpansRegion(TaviRegion& out, const TaviRegion& source
         const TaviEntryPtr entry = RightEntry();
         const fourbyte duration = entry.IsValid() ? entry.GetDuration() : 0;
         if (duration > 0) {
+            // The end grows over the entry up to the source's end, but never moves back before
+            // the entry's own position: a right entry beyond the source stays beyond it.
             const fourbyte limit = std::max<fourbyte>(source.EndDuraOfMeas(right.measure, 1) - 1, 0);
-            span.end.pos = std::min(span.end.pos + duration - 1, limit);
+            span.end.pos = std::max(span.end.pos, std::min(span.end.pos + duration - 1, limit));
         }
     }
     out = source;

@@ -292,8 +292,9 @@ tbool TaviArticulation::Create() {
 }
 
 tbool TaviArticulation::Delete(TaviEntryPtr& target) {
-    TaviEntDetTemplate::Delete(target);
-    return 1;
+    // A refused delete is reported: a clear that took it for done would find the record again
+    // and delete it for ever.
+    return TaviEntDetTemplate::Delete(target);
 }
 
 tbool TaviArticulation::IsSame(const TaviEntryDetail& other) const {

@@ -81,7 +81,7 @@ public:
 
     // Marks the record as new to the host (+12 = -1, hosts from 0x1A000000), then the base create.
     tbool Create() override;
-    // The base delete; the answer is always true.
+    // The base delete (false when the host refuses it).
     tbool Delete(TaviEntryPtr& target) override;
     // No definition named.
     tbool IsEmpty() const override { return definition == 0 ? 1 : 0; }

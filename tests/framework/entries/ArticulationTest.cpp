@@ -290,6 +290,28 @@ TEST_F(ArticulationTest, DeleteAnswersTrueAndDropsTheFlagWithTheLastMark) {
     EXPECT_FALSE(entry.LoadEntryDetail(tag::Articulation, 0, nullptr, 14, kHostInterfaceVersion));
 }
 
+TEST_F(ArticulationTest, ARefusedDeleteStopsAClearInsteadOfRepeatingIt) {
+    const int16_t doc = OpenNamed();
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    AddMark(entry, 4);
+    AddMark(entry, 5);
+    Host::Get().FailCall("FX_DeleteEData", tag::Articulation, 2);
+    TaviArticulation mark(entry, -1);
+    twobyte changed = 0, deleted = 0;
+    EXPECT_FALSE(mark.ClearDetail(entry, &changed, deleted));
+    Host::Get().ClearFaults();
+    TaviArticulation left(entry, 0);
+    ASSERT_TRUE(left.Load());
+    EXPECT_EQ(left.DefinitionNumber(), 5) << "the first was deleted, the second refused";
+    EXPECT_TRUE(entry.GetFlags() & kEntryArticulations);
+
+    ASSERT_TRUE(mark.ClearDetail(entry, &changed, deleted));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(entry.LoadEntryDetail(tag::Articulation, 0, nullptr, 14, kHostInterfaceVersion));
+    EXPECT_FALSE(entry.GetFlags() & kEntryArticulations);
+}
+
 TEST_F(ArticulationTest, MarksAreTheSameByNumberInADocumentAndByTheirDefinitionsAcrossDocuments) {
     const int16_t source = OpenNamed();
     PutDefinition(source, 1, CharDefinition(0x2E));

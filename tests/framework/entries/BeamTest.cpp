@@ -5,6 +5,8 @@
 #include "entries/TaviBeam.h"
 #include "entries/TaviBeamAlt.h"
 #include "runtime/Tavi.h"
+#include "score/TaviPartView.h"
+#include "simhost/Host.h"
 #include "simhost/Metrics.h"
 #include "simhost/ScoreFile.h"
 
@@ -500,6 +502,29 @@ TEST_F(BeamOverBreakTest, RestsBetweenTheGroupAndTheMeasureEdge) {
     EXPECT_FALSE(other.Entry(2).Beam().IsBeamOverSystemBreak(99));
 }
 
+TEST_F(BeamOverBreakTest, CustomStemsAtTheEnds) {
+    // Stems up (the entries' stem bit names the custom-stem record of that direction).
+    Put(doc, 1, 1, 0, {At({-3}, kEntryStemUp), At({-3}, kEntryStemUp), Note(3072, {0})});
+    TaviTGFPtr frame(1, 1, 0, 0);
+    TaviEntryPtr first = frame.Entry(0);
+    TaviEntryPtr last = frame.Entry(1);
+    Extend(first, -40, 0, kBeamExtensionActive);
+    ASSERT_TRUE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
+    // A custom stem that draws the normal stem changes nothing.
+    ASSERT_TRUE(first.SetCustomStem(0xFFFF));
+    EXPECT_TRUE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
+    // A drawn custom stem at the candidate end: not a beam over a break.
+    ASSERT_TRUE(first.SetCustomStem(5));
+    EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
+    // A hidden stem whose noteheads still show: not the invisible placeholder either.
+    ASSERT_TRUE(first.SetCustomStem(0));
+    EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
+    // Back to the normal stem at the candidate end, a custom stem at the other end refuses.
+    ASSERT_TRUE(first.SetCustomStem(0xFFFF));
+    ASSERT_TRUE(last.SetCustomStem(0xFFFF));
+    EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
+}
+
 // ---- The beam entry details ----
 
 TEST_F(BeamTest, BeamAltDetailSamenessEmptinessAndCopies) {
@@ -595,6 +620,55 @@ TEST_F(BeamTest, ExtensionEmptinessAndItsFlag) {
     ASSERT_TRUE(extension.Commit(entry));
     EXPECT_TRUE(entry.GetFlags() & kEntryBeamExtension);
     EXPECT_TRUE(extension.EntryNeedsFlag());
+}
+
+} // namespace
+
+namespace {
+
+// ---- Linked parts ----
+
+TEST_F(BeamTest, TheScoreKeepsADefaultAlterationWhileAPartShowsAnotherOne) {
+    Put(doc, 1, 1, 0, {At({-3}), At({-4})});
+    const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    {
+        TaviBeam beam = FirstBeam(frame);
+        beam.leftVAdjust = 6;
+        ASSERT_TRUE(beam.CommitAltRecord(entry));
+    }
+    TaviBeamAlt alteration(entry, 0, tag::BeamAlt);
+    // Bytes the part views do not tell apart leave the record the same in the part.
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, part));
+    {
+        TaviBeamAlt inPart(entry, 0, tag::BeamAlt);
+        ASSERT_TRUE(inPart.Load());
+        inPart.reserved16 = 5;
+        inPart.beamStyle = utwobyte(inPart.beamStyle + 1);
+        ASSERT_TRUE(inPart.Commit(entry));
+    }
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, 0));
+    EXPECT_TRUE(alteration.IsSameInThisView(TaviPartView(part)));
+    // A width of its own in the part makes it differ.
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, part));
+    {
+        TaviBeam inPart = FirstBeam(frame);
+        inPart.SetBeamWidth(inPart.BeamPrefs().beamWidth + 128);
+        ASSERT_TRUE(inPart.CommitAltRecord(entry));
+    }
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, 0));
+    EXPECT_FALSE(alteration.IsSameInThisView(TaviPartView(part)));
+    EXPECT_FALSE(alteration.CanDeleteEmpty());
+
+    // Back to the default in the score: the record stays, emptied, for the part's sake.
+    TaviBeam inScore = FirstBeam(frame);
+    inScore.leftVAdjust = 0;
+    ASSERT_TRUE(inScore.CommitAltRecord(entry));
+    EDTBeamAltRecord stored{};
+    ASSERT_TRUE(entry.LoadEntryDetail(tag::BeamAlt, 0, &stored, sizeof stored, kHostInterfaceVersion));
+    EXPECT_TRUE(TaviBeam::IsAltRecordEmpty(stored));
+    EXPECT_TRUE(entry.GetFlags() & kEntryStemDetails);
 }
 
 } // namespace

@@ -8,12 +8,15 @@
 //
 // The wrappers are built on sharing handles of the entries' frames, so that every kind sees the
 // flag bits the kinds before it changed in the frame, saved or not.
+#include "entries/TaviArticulation.h"
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
+#include "entries/TaviStemAlt.h"
 #include "entries/TaviTie.h"
 #include "entries/TaviTuplet.h"
+#include "markings/TaviSmartShapeAssign.h"
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
 
@@ -45,10 +48,11 @@ struct KindStep {
     CopyRule rule;      // how a copy treats notes and rests
     uint8_t operations; // Operation bits
     Builder build;
+    bool needsRegion = false; // the kind's skip rules ask the entry's region: passed over without one
 };
 
 template <class Detail> DetailPtr Make(const TaviEntryPtr& entry, uint64_t, Role) {
-    return std::make_unique<Detail>(entry);
+    return std::make_unique<Detail>(entry, twobyte(-1));
 }
 
 // The target tuplet gives the target entry the source entry's duration when the mask asks.
@@ -56,6 +60,16 @@ DetailPtr MakeTuplet(const TaviEntryPtr& entry, uint64_t mask, Role) {
     auto tuplet = std::make_unique<TaviTuplet>(entry, -1);
     tuplet->SetCopyEntryDuration((mask & K::kTupletCopiesDuration) ? 1 : 0);
     return tuplet;
+}
+
+// A kind whose tag is chosen at construction.
+template <class Detail, ufourbyte Tag> DetailPtr MakeTagged(const TaviEntryPtr& entry, uint64_t, Role) {
+    return std::make_unique<Detail>(entry, -1, Tag);
+}
+
+// A smart-shape mark must find its shape when it is read; the target of a copy gets a new one.
+template <class Mark> DetailPtr MakeMark(const TaviEntryPtr& entry, uint64_t, Role role) {
+    return std::make_unique<Mark>(entry, -1, role == Role::Reading ? 1 : 0);
 }
 
 // With kTieFlagOnly the tie details alter only notes that carry the tie flag.
@@ -67,13 +81,20 @@ template <class Tie> DetailPtr MakeTie(const TaviEntryPtr& entry, uint64_t mask,
 // copy handles it first and a clear last (kFrozenStemStep).
 constexpr KindStep kSteps[] = {
     {K::kTuplets, CopyRule::NotesAndRests, kAll, MakeTuplet},
+    {K::kArticulations, CopyRule::SameKindOnly, kAll, Make<TaviArticulation>},
+    {K::kLyrics | K::kLyricSmartShapes, CopyRule::SameKindOnly, kCopy | kClear | kCache,
+     MakeMark<TaviSmartShapeLyricAssign>, true},
     {K::kCrossStaff, CopyRule::NoteDetail, kAll, Make<TaviCrossStaff>},
+    {K::kStemAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviStemAlt, tag::StemAlt>},
+    {K::kStemAlts2, CopyRule::SameKindOnly, kAll, MakeTagged<TaviStemAlt, tag::StemAlt2>},
+    {K::kCustomStems, CopyRule::SameKindOnly, kAll, Make<TaviCustomStem>},
     {K::kFrozenStems, CopyRule::SameKindOnly, kCache, Make<TaviFrozenStemDetail>},
     {K::kEntryBits, CopyRule::SameKindOnly, kAll, Make<TaviEntryBit10Detail>},
     {K::kEntryBits, CopyRule::SameKindOnly, kAll, Make<TaviEntryBit08Detail>},
     {K::kAccidentalMods, CopyRule::NoteDetail, kAll, Make<TaviAccidentalMods>},
     {K::kNoteheadMods, CopyRule::NoteDetail, kAll, Make<TaviNoteheadMods>},
     {K::kNoteAlts, CopyRule::SameKindOnly, kAll, Make<TaviNoteAlts>},
+    {K::kSmartShapeMarks, CopyRule::SameKindOnly, kAll, MakeMark<TaviSmartShapeAssign>, true},
     {K::kTieStarts, CopyRule::NoteDetail, kAll, MakeTie<TaviTieStartRaw>},
     {K::kTieEnds, CopyRule::NoteDetail, kAll, MakeTie<TaviTieEndRaw>},
     {K::kDotMods, CopyRule::NoteDetail, kAll, Make<TaviDotAlts>},
@@ -103,6 +124,11 @@ TaviEntryPtr SharingHandle(const TaviEntryPtr& entry) {
     return shared;
 }
 
+// The kind's skip rules would leave an error for an entry without region and skip anyway.
+bool PassedOver(const KindStep& step, const TaviEntryPtr& entry) {
+    return step.needsRegion && !entry.GetRegion();
+}
+
 // Both are notes or both are rests.
 bool SameKind(const TaviEntryPtr& a, const TaviEntryPtr& b) {
     return a.IsValid() && b.IsValid() && a.IsNote() == b.IsNote();
@@ -124,6 +150,7 @@ struct CopyJob {
 };
 
 tbool CopyKind(const KindStep& step, CopyJob& job) {
+    if (PassedOver(step, job.source) || PassedOver(step, job.target)) return 1;
     const DetailPtr to = step.build(job.target, job.mask, Role::CopyTarget);
     const DetailPtr from = step.build(job.source, job.mask, Role::Reading);
     if (step.rule != CopyRule::NoteDetail)
@@ -156,6 +183,7 @@ void CopyHorizontalOffset(CopyJob& job) {
 }
 
 tbool ClearKind(const KindStep& step, TaviEntryPtr& entry, uint64_t mask, twobyte& deleted, twobyte& changed) {
+    if (PassedOver(step, entry)) return 1;
     twobyte kindDeleted = 0;
     const tbool result = step.build(entry, mask, Role::Reading)->ClearDetail(entry, &changed, kindDeleted);
     if (kindDeleted) deleted = 1;
@@ -208,13 +236,23 @@ tbool TaviEntryPtr::ClearEntryDetails(uint64_t mask, twobyte& deleted, twobyte* 
 tbool TaviEntryPtr::RelinkEntryDetails(uint64_t mask, twobyte inScoreView) {
     TaviEntryPtr entry = SharingHandle(*this);
     tbool result = ForEachKind(mask, kRelink, [&](const KindStep& step) {
-        return step.build(entry, mask, Role::Reading)->RelinkDetail(inScoreView);
+        return PassedOver(step, entry) || step.build(entry, mask, Role::Reading)->RelinkDetail(inScoreView);
     });
     // The part's own frozen stem and offset go back into the score's entry.
     if ((mask & (K::kFrozenStems | K::kHorizontalOffsets)) &&
         !TaviEntryPartFieldDetail(entry, 0).RelinkDetail(inScoreView))
         result = 0;
     return result;
+}
+
+tbool TaviEntryPtr::TransferEntryDetails(TaviEntryPtr& source, uint64_t mask) {
+    if (!IsValid() || !source.IsValid()) return 0;
+    if (!CopyEntryDetails(mask | K::kNotesByPitch, source, 1, 1, nullptr, nullptr, 0)) return 0;
+    twobyte deleted = 0;
+    // The source keeps its tuplets: they span its neighbours as well.
+    const tbool cleared = source.ClearEntryDetails(mask & ~K::kTuplets, deleted, nullptr, nullptr);
+    const tbool moved = MoveSmartShapeEndpoints(source);
+    return cleared && moved;
 }
 
 tbool TaviEntryPtr::CacheEntryDetails(uint64_t mask, TaviEnigmaCache& cache) const {

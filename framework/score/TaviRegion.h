@@ -197,6 +197,9 @@ public:
     // outside the region's measures, slots and layers.
     fourbyte TGFIndex(const TaviTGFPtr& frame) const;
     size_t TGFCacheCount() const { return m_frameCache.size(); }
+    // Caches the details that mask selects of every entry of the cached frames that lies in the
+    // region (TaviEntryPtr::CacheEntryDetails); false without cached frames or when any entry failed.
+    tbool TGFCacheEntryDetails(uint64_t mask, TaviEnigmaCache& cache) const;
 
     // The staves of the start list's slots 1, 2, 3 ... up to the first without a staff.
     void InstCacheCreate();

@@ -3,17 +3,23 @@
 // offset, frozen stem) and how notes and rests are told apart.
 #include "EntryFixture.h"
 
+#include "entries/TaviArticulation.h"
 #include "entries/TaviEntryDetailKinds.h"
+#include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTie.h"
 #include "entries/TaviTuplet.h"
+#include "host/smart_shapes.h"
 #include "host/tags.h"
+#include "markings/TaviSmartShape.h"
+#include "markings/TaviSmartShapeAssign.h"
 #include "records/TaviEnigmaCache.h"
 #include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
+#include "score/TaviRegion.h"
 #include "simhost/ScoreFile.h"
 
 namespace {
@@ -50,6 +56,30 @@ protected:
         TaviNoteAlts alts(entry);
         return alts.Load() ? alts.values[0] : int16_t(0);
     }
+    static void AddArticulation(TaviEntryPtr& entry, twobyte definition) {
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(definition);
+        ASSERT_TRUE(mark.Commit(entry));
+    }
+    static twobyte Articulation(const TaviEntryPtr& entry) {
+        TaviArticulation mark(entry, 0);
+        return mark.Load() ? mark.DefinitionNumber() : twobyte(0);
+    }
+    // A slur on staff 1 of measure 1 from the entry at slot left to the one at slot right.
+    static utwobyte AddSlur(const TaviTGFPtr& frame, twobyte left, twobyte right) {
+        TaviSmartShape slur;
+        slur.shapeType = 0;
+        slur.flags = kSmartShapeEntryAttached;
+        slur.SetLeftEntryEndpoint(1, 1, frame.Entry(left).GetEntryNumber(), 0);
+        slur.SetRightEntryEndpoint(1, 1, frame.Entry(right).GetEntryNumber(), 0);
+        EXPECT_TRUE(slur.Commit());
+        EXPECT_TRUE(slur.AssignToEntries());
+        return slur.GetCmper1();
+    }
+    static bool HasMark(const TaviEntryPtr& entry, utwobyte shape) {
+        TaviSmartShapeAssignSimple mark(entry);
+        return mark.LoadForShapeID(shape) != 0;
+    }
     static nlohmann::json Snapshot(int16_t document) { return simhost::DocumentJson(document); }
 };
 
@@ -82,6 +112,10 @@ struct NoteRestRow {
     bool tupletCopied;
     bool sameKindCopied; // note alterations, duration, offset, frozen stem
 };
+
+void PrintTo(const NoteRestRow& row, std::ostream* out) {
+    *out << row.what;
+}
 
 class NotesAndRests : public EngineTest, public ::testing::WithParamInterface<NoteRestRow> {};
 
@@ -250,6 +284,132 @@ TEST_F(EngineTest, CachedDetailsAreCopiedIntoAnotherDocument) {
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(durationChanged, 1);
     EXPECT_EQ(Snapshot(source), sourceBefore) << "the source document is only read";
+}
+
+TEST_F(EngineTest, AFailingKindDoesNotStopTheOthers) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr from = frame.Entry(0);
+    AddTuplet(from, 3);
+    AddNotehead(from, 0, 0xE0A9);
+    TaviEntryPtr to = frame.Entry(1);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::Tuplet);
+    twobyte changed = 0;
+    EXPECT_FALSE(to.CopyEntryDetails(K::kTuplets | K::kNoteheadMods, from, 1, 0, nullptr, &changed, 0));
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(Tuplets(to), 0);
+    EXPECT_EQ(Notehead(to, 0), 0xE0A9u) << "the kinds after the failing one still run";
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(EngineTest, SmartShapeMarksTravelOnlyWithARegion) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+    const std::vector<EXENTRY> quarters = {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})};
+    Put(doc, 1, 1, 0, quarters);
+    Put(doc, 2, 1, 0, quarters);
+    const utwobyte slur = AddSlur(TaviTGFPtr(1, 1, 0, doc), 0, 2);
+    const TaviTGFPtr source(1, 1, 0, doc); // loaded with the marks' flags
+    TaviEntryPtr from = source.Entry(0);
+    ASSERT_TRUE(HasMark(from, slur));
+    TaviTGFPtr targetFrame(2, 1, 0, doc);
+    TaviEntryPtr to = targetFrame.Entry(0);
+
+    // Without a region the marks are passed over, and no error is left behind.
+    const nlohmann::json before = Snapshot(doc);
+    twobyte changed = 0;
+    EXPECT_TRUE(to.CopyEntryDetails(K::kSmartShapeMarks, from, 1, 0, nullptr, &changed, 0));
+    twobyte deleted = 0;
+    EXPECT_TRUE(from.ClearEntryDetails(K::kSmartShapeMarks, deleted, nullptr, nullptr));
+    EXPECT_TRUE(from.RelinkEntryDetails(K::kSmartShapeMarks, 0));
+    EXPECT_EQ(Tavi::pException, nullptr) << PendingText();
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_EQ(changed + deleted, 0);
+
+    // Within a region that holds the shape, the copy makes a shape of its own on the target staff.
+    TaviRegion region(0, 1);
+    from.SetRegion(&region);
+    to.SetRegion(&region);
+    ASSERT_TRUE(to.CopyEntryDetails(K::kSmartShapeMarks, from, 1, 0, nullptr, &changed, 0)) << PendingText();
+    ASSERT_TRUE(targetFrame.SaveTGF());
+    EXPECT_EQ(changed, 1);
+    TaviSmartShapeAssign mark(to, 0);
+    ASSERT_TRUE(mark.Load());
+    const utwobyte copy = mark.Shape().GetCmper1();
+    EXPECT_NE(copy, slur);
+    const TaviTGFPtr reread(2, 1, 0, doc);
+    EXPECT_TRUE(HasMark(reread.Entry(0), copy));
+    EXPECT_TRUE(HasMark(reread.Entry(2), copy)) << "the right end lies where the source's does";
+    EXPECT_TRUE(HasMark(source.Entry(0), slur)) << "the source keeps its shape";
+
+    // Clearing the source's marks removes its shape.
+    ASSERT_TRUE(from.ClearEntryDetails(K::kSmartShapeMarks, deleted, nullptr, nullptr));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(TaviSmartShape(slur).IsLoaded());
+}
+
+TEST_F(EngineTest, TransferMovesDetailsAndShapeEndsButLeavesTheSourceItsTuplets) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0}), Note(1024, {2}), Note(1024, {3})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr from = frame.Entry(0);
+    AddTuplet(from, 3);
+    AddArticulation(from, 4);
+    AddNotehead(from, 0, 0xE0A9);
+    from.GetEntry()->hOffset = 24;
+    ASSERT_TRUE(frame.SaveTGF());
+    const utwobyte slur = AddSlur(frame, 0, 2);
+    TaviTGFPtr current(1, 1, 0, doc);
+    from = current.Entry(0);
+    TaviEntryPtr to = current.Entry(1);
+
+    const uint64_t mask = K::kTuplets | K::kArticulations | K::kNoteheadMods | K::kHorizontalOffsets;
+    ASSERT_TRUE(to.TransferEntryDetails(from, mask)) << PendingText();
+    ASSERT_TRUE(current.SaveTGF());
+
+    const TaviTGFPtr reread(1, 1, 0, doc);
+    const TaviEntryPtr moved = reread.Entry(1);
+    const TaviEntryPtr left = reread.Entry(0);
+    EXPECT_EQ(Tuplets(moved), 1);
+    EXPECT_EQ(Articulation(moved), 4);
+    EXPECT_EQ(Notehead(moved, 0), 0xE0A9u);
+    EXPECT_EQ(moved.GetEntry()->hOffset, 24);
+    EXPECT_EQ(Tuplets(left), 1) << "the source keeps its tuplet";
+    EXPECT_EQ(Articulation(left), 0);
+    EXPECT_EQ(Notehead(left, 0), 0u);
+    EXPECT_EQ(left.GetEntry()->hOffset, 0);
+    EXPECT_FALSE(HasMark(left, slur));
+    EXPECT_TRUE(HasMark(moved, slur));
+    EXPECT_EQ(TaviSmartShape(slur).LeftEntry().GetEntryNumber(), moved.GetEntryNumber());
+
+    // Entries without a frame transfer nothing.
+    TaviEntryPtr none;
+    EXPECT_FALSE(none.TransferEntryDetails(to, mask));
+    EXPECT_FALSE(to.TransferEntryDetails(none, mask));
+}
+
+TEST_F(EngineTest, RelinkTakesThePartFieldsOnlyForTheStemAndOffsetKinds) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    AddTuplet(entry, 3);
+    AddArticulation(entry, 2);
+    {
+        TaviEntryPartFieldDetail fields(entry);
+        fields.values[0] = 1;
+        ASSERT_TRUE(fields.Commit(entry));
+    }
+    ASSERT_TRUE(frame.SaveTGF());
+    const auto partFields = [&entry] { return TaviEntryPartFieldDetail(entry).Load() != 0; };
+
+    ASSERT_TRUE(entry.RelinkEntryDetails(K::kTuplets | K::kArticulations, 0));
+    EXPECT_EQ(Tuplets(entry), 1);
+    EXPECT_EQ(Articulation(entry), 2);
+    EXPECT_TRUE(partFields()) << "the part fields stay without the stem or offset kinds";
+
+    ASSERT_TRUE(entry.RelinkEntryDetails(K::kHorizontalOffsets, 0));
+    EXPECT_FALSE(partFields());
 }
 
 } // namespace

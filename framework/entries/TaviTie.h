@@ -155,14 +155,12 @@ public:
     twobyte DefaultDirection() const;
     // Tie over with the stem up, or tie under with the stem down.
     tbool IsDirectionSameAsStem() const;
-    // Fixes the direction in the record (1 over, 2 under); 0 lets the rules decide again.
-    void SetDirection(twobyte direction);
 
     // ---- Placement ----
     // Types of both ends; answers the end's.
     twobyte GetPlacement(twobyte* start, twobyte* end, twobyte crossCheck, twobyte direction,
                          twobyte noLookAhead) const;
-    // The type of one end (see TaviTieDirection.cpp).
+    // The type of one end (see TaviTiePlacement.cpp).
     twobyte GetStemTieOffsetType(twobyte forEnd, twobyte direction, twobyte stemDirection, const TaviNotePtr& other,
                                  ufourbyte noteFlags, twobyte flagsGiven) const;
     // This object's end (start of a tie-start object, end of a tie-end object) takes an outer type.
@@ -194,7 +192,7 @@ public:
 
     // ---- Length and span ----
     // Horizontal length in EVPU; 0 with an error pending.
-    twobyte Length(twobyte crossCheck) const;
+    fourbyte Length(twobyte crossCheck) const;
     // 0 short, 1 medium, 2 long; 3 for every tie-end record when the options say so.
     twobyte SpanType(twobyte crossCheck) const;
     // The note lies within the staff's lines (a tie beside it may meet them).
@@ -209,13 +207,18 @@ private:
     bool HasNote() const { return note.IsValid(); }
     // One end's move: the start (+2, +12, +16) or the end (+4, +14, +18).
     void OffsetOneEnd(twobyte type, const TaviTieOffsetHV& hv, twobyte forEnd, twobyte crossCheck, twobyte replace);
-    // The direction of a single note against its neighbour's stem (DefaultDirection rule 3).
-    twobyte SingleNoteDirection(twobyte stem, twobyte fallback) const;
+    // DefaultDirection of a note of a chord, of a single note (fallback: against the stem).
     twobyte ChordDirection(twobyte fallback) const;
-    twobyte NeighbourStemDirection() const;
+    twobyte SingleNoteDirection(twobyte stem, twobyte fallback) const;
+    // The seconds rule of the options applied to a chord note's direction.
+    twobyte SecondsAdjusted(twobyte result) const;
+    // The stem direction of the entry the tie runs to (from, for a tie-end object); 99 unknown.
+    twobyte NeighbourStemDirection(twobyte stem) const;
+    // The end's type of a tie-start object without a tied-to note, from the entry after it.
     twobyte NextEntryEndType(twobyte direction, twobyte crossCheck) const;
-    // Start and end x of Length (scaled), with their corrections; false with an error pending.
-    bool LengthEnds(twobyte crossCheck, double& startX, double& endX, double& corrections) const;
+    // A slur search along the tie chain (see TaviTie.cpp).
+    tbool SlurSearch(bool forward, bool fromOtherNote, twobyte followChain, bool (*test)(const TaviEntryPtr&),
+                     TaviNotePtr* found) const;
 
     TaviNotePtr note;             // the tie's note (copy)
     twobyte isEnd = 0;            // 1: the note's tie-end record

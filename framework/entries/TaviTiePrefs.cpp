@@ -60,7 +60,8 @@ tbool TaviTiePrefs::Load() {
 }
 
 tbool TaviTiePrefs::Commit() {
-    if (!SaveOver(*this) || !SaveOver(offsets) || !SaveOver(contours)) return 0;
+    SetLoaded(1);
+    if (!TaviPrefTemplate::Commit() || !SaveOver(offsets) || !SaveOver(contours)) return 0;
     SizePrefs size(0);
     if (!Reload(size)) return 0;
     size.tieThickness = tieThickness;

@@ -25,26 +25,26 @@ struct EDTTieMods {
     uint16_t endPlace;       // +18: end placement word, same layout
     int16_t leftContour[2];  // +20: left contour pair
     int16_t rightContour[2]; // +24: right contour pair
-    uint16_t contour;        // +28: 0 = default contour, else kTieContourFixed / kTieContourFixedRelative
+    uint16_t contour;        // +28: 0 = default contour, else kTieContourSet / kTieContourSetAlt (set by a height)
 };
 
 // 'pfTI' number 0: the document's tie options (46 bytes).
 struct EDTTiePrefs {
-    int16_t reserved0[8];        // +0: the host's own
-    int16_t systemStartHoriz;    // +16: horizontal offset of a tie's start at a system's start (tie-end records)
-    int16_t systemEndHoriz;      // +18: horizontal offset of a tie's end at its system's end
-    int16_t outerPlacement;      // +20: non-zero: outer notes of a chord take the outer placement types
-    uint16_t optionBits;         // +22: kTiePrefsLocalBits mirrored into local bit 0x0080
-    int16_t chordDirectionRule;  // +24: inner notes of chords: 0 against the stem, 1 by staff position, 2 by halves
-    int16_t secondsRule;         // +26: non-zero: the notes of a second are tied apart
-    int16_t mixedStemsRule;      // +28: single notes between opposite stems: 0 over, 1 under, else against the stem
-    int16_t avoidOneDot;         // +30: non-zero: ties of entries with one dot start after it
-    int16_t avoidMoreDots;       // +32: the same for entries with more dots
-    int16_t tieEndSpecial;       // +34: non-zero: tie ends on kNoteTieEndSpecial notes of single notes
-    int16_t reserved36[2];       // +36: the host's own
-    int16_t fixedHeightRelative; // +40: non-zero: SetHeight writes kTieContourFixed, else kTieContourFixedRelative
-    int16_t reserved42;          // +42: the host's own
-    int16_t tieEndsSpanType3;    // +44: non-zero: every tie-end record counts as span type 3
+    int16_t reserved0[8];       // +0: the host's own
+    int16_t systemStartHoriz;   // +16: horizontal offset of a tie's start at a system's start (tie-end records)
+    int16_t systemEndHoriz;     // +18: horizontal offset of a tie's end at its system's end
+    int16_t outerPlacement;     // +20: non-zero: outer notes of a chord take the outer placement types
+    uint16_t optionBits;        // +22: kTiePrefsLocalBits mirrored into local bit 0x0080
+    int16_t chordDirectionRule; // +24: inner notes of chords: 0 against the stem, 1 by staff position, 2 by halves
+    int16_t secondsRule;        // +26: non-zero: the notes of a second are tied apart
+    int16_t mixedStemsRule;     // +28: single notes between opposite stems: 0 over, 1 under, else against the stem
+    int16_t avoidOneDot;        // +30: non-zero: ties of entries with one dot start after it
+    int16_t avoidMoreDots;      // +32: the same for entries with more dots
+    int16_t tieEndSpecial;      // +34: non-zero: tie ends on kNoteTieEndSpecial notes of single notes
+    int16_t reserved36[2];      // +36: the host's own
+    int16_t contourHeightMode;  // +40: non-zero: SetHeight writes kTieContourSet, else kTieContourSetAlt
+    int16_t reserved42;         // +42: the host's own
+    int16_t tieEndsSpanType3;   // +44: non-zero: every tie-end record counts as span type 3
 };
 
 // One placement type's default offsets of both ends of a tie.
@@ -93,7 +93,7 @@ static_assert(offsetof(EDTTiePrefs, mixedStemsRule) == 28);
 static_assert(offsetof(EDTTiePrefs, avoidOneDot) == 30);
 static_assert(offsetof(EDTTiePrefs, avoidMoreDots) == 32);
 static_assert(offsetof(EDTTiePrefs, tieEndSpecial) == 34);
-static_assert(offsetof(EDTTiePrefs, fixedHeightRelative) == 40);
+static_assert(offsetof(EDTTiePrefs, contourHeightMode) == 40);
 static_assert(offsetof(EDTTiePrefs, tieEndsSpanType3) == 44);
 static_assert(sizeof(TaviTieOffsetRecord) == kTieOffsetBytes);
 static_assert(sizeof(EDTTieContourPrefs) == kTieContourPrefsBytes);
@@ -107,6 +107,7 @@ constexpr uint16_t kTieLocalOneDot = 0x0008;        // copy of EDTTiePrefs::avoi
 constexpr uint16_t kTieLocalMoreDots = 0x0020;      // copy of EDTTiePrefs::avoidMoreDots
 constexpr uint16_t kTieLocalOptionBits = 0x0080;    // copy of EDTTiePrefs::optionBits & kTiePrefsLocalBits
 constexpr uint16_t kTieLocalTieEndSpecial = 0x0200; // copy of EDTTiePrefs::tieEndSpecial
+constexpr uint16_t kTieLocalCopies = 0x03FC;        // 0x0004-0x0200: every bit SetLocalBits rewrites
 constexpr uint16_t kTiePrefsLocalBits = 0x0003;     // EDTTiePrefs::optionBits mirrored by kTieLocalOptionBits
 
 // EDTTieMods::direction.
@@ -120,8 +121,8 @@ constexpr uint16_t kTiePlaceOver = 0x2000;
 constexpr uint16_t kTiePlaceUnder = 0x1000;
 
 // EDTTieMods::contour.
-constexpr uint16_t kTieContourFixed = 0x4000;
-constexpr uint16_t kTieContourFixedRelative = 0x6000;
+constexpr uint16_t kTieContourSet = 0x4000;
+constexpr uint16_t kTieContourSetAlt = 0x6000;
 
 // Note flags (EXNOTE::flags) that tie placement reads; the host's further meaning is its own.
 constexpr uint32_t kNoteTieEndSpecial = 0x01000000;   // with EDTTiePrefs::tieEndSpecial: end code 8

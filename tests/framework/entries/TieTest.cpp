@@ -1,0 +1,880 @@
+// Ties: the alteration records of both ends as note details, the local option word, direction by
+// the record, the entry, the layer, the voice and the document's rules, placement of both ends,
+// offsets moved, replaced and returned to their defaults, reverting, height, span and length, the
+// tie options with their companions, and slurs along tie chains.
+#include "EntryFixture.h"
+
+#include "entries/TaviEntryMetrics.h"
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviNotePtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "entries/TaviTie.h"
+#include "host/prefs.h"
+#include "host/tags.h"
+#include "host/ties.h"
+#include "records/TaviEnigmaPref.h"
+#include "records/TaviMetricsCache.h"
+#include "score/TaviStaff.h"
+#include "simhost/Layout.h"
+#include "simhost/Metrics.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frozen stems: the tests decide every entry's stem direction.
+constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+constexpr uint32_t kDown = kEntryFreezeStem;
+
+twobyte H(fourbyte packed) {
+    return twobyte(utwobyte(ufourbyte(packed) & 0xFFFF));
+}
+twobyte V(fourbyte packed) {
+    return twobyte(utwobyte(ufourbyte(packed) >> 16));
+}
+
+class TieTest : public EntryTest {
+protected:
+    void TearDown() override {
+        simhost::ResetMetrics();
+        EntryTest::TearDown();
+    }
+    // Changes the document's tie options (the current document) and stores them.
+    static void SetOptions(const std::function<void(TaviTiePrefs&)>& change) {
+        TaviTiePrefs prefs;
+        ASSERT_TRUE(prefs.Load());
+        change(prefs);
+        ASSERT_TRUE(prefs.Commit());
+    }
+    // Offsets of every placement type: start (10 + type, 20 + type), end (30 + type, 40 + type).
+    static void SetDistinctOffsetTable() {
+        SetOptions([](TaviTiePrefs& prefs) {
+            for (int type = 0; type < 6; ++type)
+                prefs.Offsets().rows[type] = {int16_t(10 + type), int16_t(20 + type), int16_t(30 + type),
+                                              int16_t(40 + type)};
+        });
+    }
+    static std::string PendingWhere() {
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        return error ? std::string(error->GetWhere()) + " | " + error->GetText() : std::string();
+    }
+    static void ClearPending() {
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+};
+
+// ---- Records ----
+
+TEST_F(TieTest, EachEndLoadsTheRecordOfItsOwnNoteAndTag) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0, 4}, kUp, kNoteTieStart), Note(2048, {0, 4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr upper(1, frame.Entry(0));
+    TaviNotePtr arrival(1, frame.Entry(1));
+
+    TaviTie start(upper, 0, 0);
+    EXPECT_FALSE(start.IsLoaded()) << "no alteration yet";
+    start.startHoriz = 14;
+    ASSERT_TRUE(start.CommitForNote(upper));
+    TaviTie end(arrival, 1, 0);
+    end.endVert = -9;
+    ASSERT_TRUE(end.CommitForNote(arrival));
+
+    const TaviTie startAgain(upper, 0, 0);
+    ASSERT_TRUE(startAgain.IsLoaded());
+    EXPECT_EQ(startAgain.startHoriz, 14);
+    EXPECT_EQ(startAgain.NoteID(), upper.GetNoteID());
+    EXPECT_FALSE(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).IsLoaded()) << "the lower note has none";
+    EXPECT_FALSE(TaviTie(upper, 1, 0).IsLoaded()) << "the start note has no tie-end record";
+    const TaviTie endAgain(arrival, 1, 0);
+    ASSERT_TRUE(endAgain.IsLoaded());
+    EXPECT_EQ(endAgain.endVert, -9);
+    EXPECT_TRUE(frame.Entry(0).HasFlag(kEntryDotTieMods, 0, 0));
+
+    // The raw variants the entry-detail engine uses read the same records.
+    TaviTieStartRaw rawStart(frame.Entry(0));
+    ASSERT_TRUE(rawStart.LoadForNote(upper, 0));
+    EXPECT_EQ(rawStart.startHoriz, 14);
+    TaviTieEndRaw rawEnd(frame.Entry(1));
+    ASSERT_TRUE(rawEnd.LoadForNote(arrival, 0));
+    EXPECT_EQ(rawEnd.endVert, -9);
+    EXPECT_FALSE(TaviTieEndRaw(frame.Entry(0)).LoadForNote(upper, 0));
+}
+
+TEST_F(TieTest, DeletingTheLastRecordKeepsTheTieFlagsOfTheNote) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr note(0, frame.Entry(0));
+    TaviTie tie(note, 0, 0);
+    tie.endHoriz = 5;
+    ASSERT_TRUE(tie.CommitForNote(note));
+    ASSERT_TRUE(tie.DeleteForNote(note));
+    EXPECT_FALSE(TaviTie(note, 0, 0).IsLoaded());
+    EXPECT_FALSE(frame.Entry(0).HasFlag(kEntryDotTieMods, 0, 0)) << "no tie or dot record is left";
+    EXPECT_TRUE(note.HasFlag(kNoteTieStart, 0)) << "the tie itself belongs to the note";
+}
+
+TEST_F(TieTest, AnAlterationWithNothingSetIsNotStored) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr note(0, frame.Entry(0));
+    TaviTie tie(note, 0, 0);
+    ASSERT_TRUE(tie.CommitForNote(note));
+    EXPECT_FALSE(TaviTie(note, 0, 0).IsLoaded()) << "the local option bits alone make no alteration";
+}
+
+// ---- Local option word ----
+
+struct LocalBitsRow {
+    const char* sentence;
+    uint16_t before;
+    int16_t oneDot, moreDots, tieEnd;
+    uint16_t optionBits;
+    uint16_t after;
+};
+
+class LocalBits : public TieTest, public ::testing::WithParamInterface<LocalBitsRow> {};
+
+TEST_P(LocalBits, SavingRewritesTheCopiesOfTheDocumentOptions) {
+    const LocalBitsRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    SetOptions([&](TaviTiePrefs& prefs) {
+        prefs.avoidOneDot = row.oneDot;
+        prefs.avoidMoreDots = row.moreDots;
+        prefs.tieEndSpecial = row.tieEnd;
+        prefs.optionBits = row.optionBits;
+    });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr note(0, frame.Entry(0));
+    TaviTie tie(note, 0, 0);
+    tie.localOptions = row.before;
+    tie.startHoriz = 1;
+    ASSERT_TRUE(tie.CommitForNote(note));
+    const TaviTie stored(note, 0, 0);
+    ASSERT_TRUE(stored.IsLoaded());
+    EXPECT_EQ(stored.localOptions, row.after) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LocalBits,
+    ::testing::Values(
+        LocalBitsRow{"plain options set the four fixed bits only", 0, 0, 0, 0, 0, 0x0154},
+        LocalBitsRow{"stale copies are cleared, the user's outer choice kept", 0x02AB, 0, 0, 0, 0, 0x0157},
+        LocalBitsRow{"one dot adds its copy", 0, 1, 0, 0, 0, 0x015C},
+        LocalBitsRow{"more dots, the option bits and the tie-end option add theirs", 0, 0, 1, 1, 0x0002, 0x03F4},
+        LocalBitsRow{"an option bit outside the low two is not copied", 0, 0, 0, 0, 0x0004, 0x0154},
+        LocalBitsRow{"bits above the copies survive", 0xF000, 1, 1, 0, 0, 0xF17C}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+// ---- Reverting and height ----
+
+TEST_F(TieTest, HeightAndRevertsTouchTheirOwnFields) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+
+    tie.SetHeight(7, 3);
+    EXPECT_EQ(tie.leftContour[0], 3);
+    EXPECT_EQ(tie.leftContour[1], 7);
+    EXPECT_EQ(tie.rightContour[0], 3);
+    EXPECT_EQ(tie.rightContour[1], 7);
+    EXPECT_EQ(tie.contour, kTieContourSetAlt) << "the option at +40 is clear";
+    SetOptions([](TaviTiePrefs& prefs) { prefs.contourHeightMode = 1; });
+    TaviTie withMode(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    withMode.SetHeight(7, 3);
+    EXPECT_EQ(withMode.contour, kTieContourSet);
+
+    auto filled = [&] {
+        TaviTie all(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+        EDTTieMods& record = all.Record();
+        std::memset(&record, 0xFF, sizeof record);
+        return all;
+    };
+    TaviTie position = filled();
+    position.RevertPositionToDefault();
+    EXPECT_EQ(position.startHoriz, 0);
+    EXPECT_EQ(position.endHoriz, 0);
+    EXPECT_EQ(position.startVert, 0);
+    EXPECT_EQ(position.endPlace, 0);
+    EXPECT_EQ(position.leftContour[0], -1) << "the height stays";
+    EXPECT_EQ(position.contour, 0xFFFF);
+    EXPECT_EQ(position.direction, 0xFFFF);
+
+    TaviTie height = filled();
+    height.RevertHeightToDefault();
+    EXPECT_EQ(height.rightContour[1], 0);
+    EXPECT_EQ(height.contour, 0);
+    EXPECT_EQ(height.startVert, -1) << "the position stays";
+
+    TaviTie all = filled();
+    all.RevertToSorrendelDefault();
+    EXPECT_EQ(all.localOptions, 0xFFFC);
+    EXPECT_EQ(all.direction, 0xE7FE);
+    EXPECT_EQ(all.noteID, -1);
+    EXPECT_EQ(all.reserved10, -1);
+    EXPECT_EQ(all.startPlace, 0);
+    EXPECT_EQ(all.leftContour[1], 0);
+    EXPECT_EQ(all.contour, 0);
+}
+
+// ---- Direction ----
+
+struct DirectionRow {
+    const char* sentence;
+    uint32_t entryFlags;
+    uint32_t noteFlags;
+    uint16_t directionWord;
+    twobyte expected;
+};
+
+class Directions : public TieTest, public ::testing::WithParamInterface<DirectionRow> {};
+
+TEST_P(Directions, TheFirstRuleThatSpeaksDecides) {
+    const DirectionRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(2048, {0}, row.entryFlags, kNoteTieStart | row.noteFlags), Note(2048, {0}, row.entryFlags, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.direction = row.directionWord;
+    EXPECT_EQ(tie.Direction(), row.expected) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Directions,
+    ::testing::Values(
+        DirectionRow{"the record fixes under", kUp | kEntryTieByFlip, 0, 0x0801, TaviTie::kUnder},
+        DirectionRow{"the record fixes over", kDown, 0, 0x0800, TaviTie::kOver},
+        DirectionRow{"the under bit alone fixes nothing", kUp, 0, 0x0001, TaviTie::kUnder},
+        DirectionRow{"a flipped note of a flipping entry is over", kUp | kEntryTieByFlip, kNoteTieFlipped, 0,
+                     TaviTie::kOver},
+        DirectionRow{"an unflipped note of a flipping entry is under", kDown | kEntryTieByFlip, 0, 0, TaviTie::kUnder},
+        DirectionRow{"ties by stem follow an up stem over", kUp | kEntryTieByStem, 0, 0, TaviTie::kOver},
+        DirectionRow{"ties by stem follow a down stem under", kDown | kEntryTieByStem, 0, 0, TaviTie::kUnder},
+        DirectionRow{"otherwise against the stem: up stem, tie under", kUp, 0, 0, TaviTie::kUnder},
+        DirectionRow{"otherwise against the stem: down stem, tie over", kDown, 0, 0, TaviTie::kOver}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+TEST_F(TieTest, ANullNoteHasNoDirectionOrPlacement) {
+    OpenScore();
+    TaviTie tie(TaviNotePtr(), 0, 0);
+    EXPECT_EQ(tie.Direction(), TaviTie::kUndetermined);
+    EXPECT_EQ(tie.DefaultDirection(), TaviTie::kUndetermined);
+    twobyte start = 0, end = 0;
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, TaviTie::kUndetermined, 0), TaviTie::kIndeterminate);
+    EXPECT_EQ(start, TaviTie::kIndeterminate);
+    EXPECT_EQ(end, TaviTie::kIndeterminate);
+    EXPECT_FALSE(tie.IsOuter(0));
+    EXPECT_FALSE(tie.IsEndOfSystem(1));
+    EXPECT_FALSE(tie.IsTieInStaff());
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+// Chords: which notes of a three-note (or four-note) chord are tied under, by the chord rule.
+struct ChordRow {
+    const char* sentence;
+    int16_t rule;
+    int16_t seconds;
+    std::vector<int16_t> displacements;
+    uint32_t stem;
+    std::vector<twobyte> expected; // per note, lowest first
+};
+
+class ChordDirections : public TieTest, public ::testing::WithParamInterface<ChordRow> {};
+
+TEST_P(ChordDirections, OuterNotesPointOutwardInnerNotesFollowTheRule) {
+    const ChordRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    EXENTRY chord = Rest(2048, row.stem | kEntryNote);
+    for (const int16_t displacement : row.displacements) {
+        EXNOTE note{};
+        note.displacement = displacement;
+        note.flags = kNoteTieStart;
+        chord.notes[chord.noteCount] = note;
+        chord.noteCount = int16_t(chord.noteCount + 1);
+    }
+    Put(doc, 1, 1, 0, {chord, Rest(2048)});
+    TaviStaff staff(1, 0);
+    ASSERT_TRUE(staff.Load());
+    staff.stemReversal = -4; // the middle line
+    ASSERT_TRUE(staff.Commit());
+    SetOptions([&](TaviTiePrefs& prefs) {
+        prefs.chordDirectionRule = row.rule;
+        prefs.secondsRule = row.seconds;
+    });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    for (size_t slot = 0; slot < row.expected.size(); ++slot) {
+        const TaviTie tie(TaviNotePtr(twobyte(slot), frame.Entry(0)), 0, 0);
+        EXPECT_EQ(tie.DefaultDirection(), row.expected[slot]) << row.sentence << ", note " << slot;
+    }
+}
+
+constexpr twobyte O = TaviTie::kOver;
+constexpr twobyte U = TaviTie::kUnder;
+
+// Treble staff: displacement 0 is middle C (position -10); the reference line is set to the middle
+// line (position -4, displacement 6).
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ChordDirections,
+    ::testing::Values(
+        ChordRow{"rule 0, stem up: the inner note against the stem", 0, 0, {0, 4, 8}, kUp, {U, U, O}},
+        ChordRow{"rule 0, stem down: the inner note against the stem", 0, 0, {0, 4, 8}, kDown, {U, O, O}},
+        ChordRow{"rule 2: a middle note below the reference line goes under", 2, 0, {0, 4, 8}, kDown, {U, U, O}},
+        ChordRow{"rule 2: a middle note above the reference line goes over", 2, 0, {4, 8, 12}, kUp, {U, O, O}},
+        ChordRow{"rule 2, four notes: halves", 2, 0, {0, 2, 4, 6}, kDown, {U, U, O, O}},
+        ChordRow{"rule 1: by position against the reference line", 1, 0, {2, 4, 8, 10}, kUp, {U, U, O, O}},
+        ChordRow{"seconds: the upper note of a second is not tied under", 0, 1, {0, 4, 5, 10}, kUp, {U, U, O, O}},
+        ChordRow{"seconds: the lower note of a second is not tied over", 0, 1, {0, 4, 5, 10}, kDown, {U, U, O, O}},
+        ChordRow{"no seconds rule: the second is tied as the rule says", 0, 0, {0, 4, 5, 10}, kUp, {U, U, U, O}}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+struct MixedRow {
+    const char* sentence;
+    int16_t rule;
+    uint32_t firstStem, secondStem;
+    twobyte expected, expectedFromEnd;
+};
+
+class MixedStems : public TieTest, public ::testing::WithParamInterface<MixedRow> {};
+
+TEST_P(MixedStems, ASingleNoteTiedBetweenOppositeStemsFollowsTheRule) {
+    const MixedRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, row.firstStem, kNoteTieStart), Note(2048, {4}, row.secondStem, kNoteTieEnd)});
+    SetOptions([&](TaviTiePrefs& prefs) { prefs.mixedStemsRule = row.rule; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).DefaultDirection(), row.expected) << row.sentence;
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).DefaultDirection(), row.expectedFromEnd)
+        << row.sentence << " (seen from the end)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, MixedStems,
+                         ::testing::Values(MixedRow{"same stems: against them", 1, kUp, kUp, U, U},
+                                           MixedRow{"mixed, rule 0: over", 0, kUp, kDown, O, O},
+                                           MixedRow{"mixed, rule 1: under", 1, kDown, kUp, U, U},
+                                           MixedRow{"mixed, another rule: against the own stem", 5, kDown, kUp, O, U}),
+                         [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+TEST_F(TieTest, IgnoringTheTieEndFlagSkipsTheNeighbourRule) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kDown, 0)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.mixedStemsRule = 0; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).DefaultDirection(), O)
+        << "the next note entry's stem is compared even without a tied-to note";
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 1).DefaultDirection(), U);
+}
+
+TEST_F(TieTest, DirectionSameAsStem) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    EXPECT_FALSE(tie.IsDirectionSameAsStem()) << "under an up stem";
+    tie.direction = kTieDirectionFixed;
+    EXPECT_TRUE(tie.IsDirectionSameAsStem()) << "fixed over an up stem";
+}
+
+// ---- Placement ----
+
+TEST_F(TieTest, InnerTiesStayInnerWithoutTheOuterOption) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    twobyte start = 0, end = 0;
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, TaviTie::kUndetermined, 0), TaviTie::kInnerUnder);
+    EXPECT_EQ(start, TaviTie::kInnerUnder);
+    EXPECT_FALSE(tie.IsOuter(0));
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, TaviTie::kOver, 0), TaviTie::kInnerOver);
+}
+
+struct PlacementRow {
+    const char* sentence;
+    uint32_t firstStem, secondStem;
+    int16_t duration;
+    uint32_t startNoteFlags, endNoteFlags;
+    twobyte direction;
+    twobyte start, end;
+};
+
+class Placements : public TieTest, public ::testing::WithParamInterface<PlacementRow> {};
+
+TEST_P(Placements, OuterNotesTakeOuterTypesWithTheOption) {
+    const PlacementRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(row.duration, {4}, row.firstStem, kNoteTieStart | row.startNoteFlags),
+         Note(row.duration, {4}, row.secondStem, kNoteTieEnd | row.endNoteFlags)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    twobyte start = 0, end = 0;
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, row.direction, 0), row.end) << row.sentence;
+    EXPECT_EQ(start, row.start) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Placements,
+    ::testing::Values(PlacementRow{"up stems, tie over: the start beside the stem", kUp, kUp, 1024, 0, 0, O, 4, 2},
+                      PlacementRow{"up stems, tie under: below the noteheads", kUp, kUp, 1024, 0, 0, U, 3, 3},
+                      PlacementRow{"down stems, tie under: the end beside the stem", kDown, kDown, 1024, 0, 0, U, 3, 5},
+                      PlacementRow{"the start's stem-side flag moves the start off the stem", kUp, kUp, 1024,
+                                   kNoteTieStemSideUp, 0, O, 2, 2},
+                      PlacementRow{"the tied-to note's stem-side flag brings the end beside the stem", kUp, kUp, 1024,
+                                   0, kNoteTieStemSideUp, O, 4, 4},
+                      PlacementRow{"down stems, a start flagged for the stem side goes beside it", kDown, kDown, 1024,
+                                   kNoteTieStemSideDown, kNoteTieStemSideDown, U, 5, 3},
+                      PlacementRow{"notes without stems take the plain outer types", kUp, kUp, 4096, 0, 0, O, 2, 2}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+TEST_F(TieTest, TheLocalOuterChoiceOverridesTheOption) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {4}, kUp, kNoteTieStart), Note(4096, {4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.localOptions = kTieLocalOuterSet | kTieLocalOuterValue;
+    EXPECT_EQ(tie.GetPlacement(nullptr, nullptr, 0, U, 0), TaviTie::kOuterUnder);
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    TaviTie inner(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    inner.localOptions = kTieLocalOuterSet;
+    EXPECT_EQ(inner.GetPlacement(nullptr, nullptr, 0, U, 0), TaviTie::kInnerUnder);
+}
+
+TEST_F(TieTest, AnInnerNoteOfAChordIsTiedBesideItsNotehead) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0, 4, 8}, kUp, kNoteTieStart), Note(4096, {0, 4, 8}, kUp, kNoteTieEnd)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(1, frame.Entry(0)), 0, 0).GetPlacement(nullptr, nullptr, 0, U, 0),
+              TaviTie::kInnerUnder);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).GetPlacement(nullptr, nullptr, 0, U, 0),
+              TaviTie::kOuterUnder);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).GetPlacement(nullptr, nullptr, 0, O, 0),
+              TaviTie::kInnerOver)
+        << "the bottom note tied over lies inside the chord";
+}
+
+TEST_F(TieTest, ATieOffTheEndOfTheLastMeasureEndsAsAtASystemEnd) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp), Note(2048, {4}, kUp, kNoteTieStart)});
+    SetDistinctOffsetTable();
+    SetOptions([](TaviTiePrefs& prefs) {
+        prefs.systemEndHoriz = 77;
+        prefs.outerPlacement = 1;
+    });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie last(TaviNotePtr(0, frame.Entry(1)), 0, 0);
+    EXPECT_TRUE(last.IsEndOfSystem(0));
+    twobyte start = 0, end = 0;
+    EXPECT_EQ(last.GetPlacement(&start, &end, 0, O, 0), TaviTie::kStemSideOver);
+    EXPECT_EQ(last.GetPlacement(&start, &end, 0, U, 0), TaviTie::kStemSideUnder);
+    EXPECT_EQ(start, TaviTie::kOuterUnder) << "the start keeps its own type";
+    EXPECT_EQ(last.OffsetTypeFlag(TaviTie::kStemSideUnder, 1, 0, U), 15);
+    EXPECT_EQ(H(last.PrefsOffset(TaviTie::kStemSideUnder, 1, 0)), 77) << "the system-end option";
+    EXPECT_EQ(V(last.PrefsOffset(TaviTie::kStemSideUnder, 1, 0)), 45) << "the table's end vertical";
+
+    TaviTie first(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    EXPECT_FALSE(first.IsEndOfSystem(1)) << "another entry follows";
+    EXPECT_FALSE(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).IsEndOfSystem(1)) << "never for a tie-end object";
+}
+
+TEST_F(TieTest, TheNextEntryDecidesTheEndOfATieWithoutItsTiedToNote) {
+    const int16_t doc = OpenScore();
+    // Over: a next chord whose top note lies above this note gives an inner end; under: a next chord
+    // whose bottom note lies below it.
+    Put(doc, 1, 1, 0, {Note(1024, {4}, kUp, kNoteTieStart), Note(1024, {2, 8}, kUp), Rest(2048)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    twobyte start = 0, end = 0;
+    tie.GetPlacement(&start, &end, 0, O, 0);
+    EXPECT_EQ(end, TaviTie::kInnerOver);
+    EXPECT_EQ(start, TaviTie::kInnerOver) << "an inner end makes the start inner too";
+    tie.GetPlacement(&start, &end, 0, U, 0);
+    EXPECT_EQ(end, TaviTie::kInnerUnder);
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, U, 1), TaviTie::kOuterUnder) << "without looking ahead";
+}
+
+// ---- Offsets ----
+
+TEST_F(TieTest, OffsetTypeCodes) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1536, {4}, kUp, kNoteTieStart), Note(512, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    // Dotted: 1536 EDU is a dotted half; the frame's entry gets one dot through its duration.
+    const TaviTie start(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    const TaviTie end(TaviNotePtr(0, frame.Entry(1)), 1, 0);
+    struct Row {
+        const char* sentence;
+        const TaviTie& tie;
+        twobyte type, forEnd, direction, expected;
+    };
+    const Row rows[] = {
+        {"inner start", start, TaviTie::kInnerOver, 0, O, 2},
+        {"inner end", start, TaviTie::kInnerUnder, 1, U, 1},
+        {"outer over", start, TaviTie::kOuterOver, 0, O, 6},
+        {"outer under", start, TaviTie::kOuterUnder, 1, U, 5},
+        {"beside the stem over, start", start, TaviTie::kStemSideOver, 0, O, 14},
+        {"beside the stem over, end", start, TaviTie::kStemSideOver, 1, O, 13},
+        {"beside the stem under, start", start, TaviTie::kStemSideUnder, 0, U, 12},
+        {"beside the stem under, end", start, TaviTie::kStemSideUnder, 1, U, 11},
+        {"the start of a tie-end object comes from the previous system", end, TaviTie::kInnerOver, 0, O, 16},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.tie.OffsetTypeFlag(row.type, row.forEnd, 0, row.direction), row.expected) << row.sentence;
+    EXPECT_EQ(Tavi::pException, nullptr);
+
+    EXPECT_EQ(start.OffsetTypeFlag(TaviTie::kIndeterminate, 0, 0, O), 99);
+    EXPECT_EQ(PendingWhere(), "TaviTie::OffsetTypeFlag | Invalid Placement Type");
+}
+
+TEST_F(TieTest, TieStartsAfterDotsWhenTheOptionsSaySo) {
+    const int16_t doc = OpenScore();
+    EXENTRY dotted = Note(1536, {4}, kUp, kNoteTieStart);
+    Put(doc, 1, 1, 0, {dotted, Note(512, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    ASSERT_EQ(frame.Entry(0).NumAugDots(), 1);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 0, 0, O), 2);
+    SetOptions([](TaviTiePrefs& prefs) { prefs.avoidOneDot = 1; });
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 0, 0, O), 7);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 1, 0, O), 1) << "only the start";
+}
+
+TEST_F(TieTest, DefaultOffsetsComeFromTheTableAndTheSystemOptions) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    SetDistinctOffsetTable();
+    SetOptions([](TaviTiePrefs& prefs) { prefs.systemStartHoriz = -33; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie start(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    const TaviTie end(TaviNotePtr(0, frame.Entry(1)), 1, 0);
+    EXPECT_EQ(H(start.PrefsOffset(3, 0, 0)), 13);
+    EXPECT_EQ(V(start.PrefsOffset(3, 0, 0)), 23);
+    EXPECT_EQ(H(start.PrefsOffset(5, 1, 0)), 35);
+    EXPECT_EQ(V(start.PrefsOffset(5, 1, 0)), 45);
+    EXPECT_EQ(H(end.PrefsOffset(2, 0, 0)), -33) << "a tie-end record starts at a system's start";
+    EXPECT_EQ(V(end.PrefsOffset(2, 0, 0)), 22);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(start.PrefsOffset(TaviTie::kIndeterminate, 0, 0), 0);
+    EXPECT_EQ(PendingWhere(), "TaviTie::PrefsOffset | No Prefs Offset for Inderterminate Placement");
+}
+
+TEST_F(TieTest, MovingAnEndMakesItAbsoluteAndBackOnTheDefaultClearsIt) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    SetDistinctOffsetTable();
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0); // under, inner: type 1 at both ends
+    tie.startHoriz = 2;                                // relative to the default (11, 21)
+
+    TaviTieOffsetSpec move;
+    move.start = {5, -1};
+    tie.Offset(move, 0, 0);
+    EXPECT_EQ(tie.startHoriz, 11 + 2 + 5);
+    EXPECT_EQ(tie.startVert, 21 - 1);
+    EXPECT_EQ(tie.startPlace, kTiePlaceAbsolute | kTiePlaceUnder | 2);
+    EXPECT_EQ(tie.endPlace, 0) << "a zero move leaves the end alone";
+    EXPECT_EQ(H(tie.EffectiveOffset(1, 0, 0)), 18);
+
+    move.start = {-7, 1};
+    tie.Offset(move, 0, 0);
+    EXPECT_EQ(tie.startHoriz, 0) << "back on the default: nothing stored";
+    EXPECT_EQ(tie.startVert, 0);
+    EXPECT_EQ(tie.startPlace, 0);
+    EXPECT_EQ(H(tie.EffectiveOffset(1, 0, 0)), 11);
+
+    // Replacing starts from the default; a zero pair puts the end back on it.
+    tie.endHoriz = 9;
+    tie.endPlace = kTiePlaceAbsolute;
+    TaviTieOffsetSpec replace;
+    replace.end = {0, 0};
+    tie.Offset(replace, 0, 1);
+    EXPECT_EQ(tie.endHoriz, 0);
+    EXPECT_EQ(tie.endPlace, 0);
+    replace.end = {4, 0};
+    tie.Offset(replace, 0, 1);
+    EXPECT_EQ(tie.endHoriz, 31 + 4);
+    EXPECT_EQ(tie.endVert, 41);
+    EXPECT_EQ(tie.endPlace, kTiePlaceAbsolute | kTiePlaceUnder | 1);
+
+    tie.InSetRight(-5, 0);
+    EXPECT_EQ(tie.endHoriz, 30);
+    EXPECT_EQ(tie.endVert, 41);
+}
+
+TEST_F(TieTest, AnOffsetTableMovesEachEndByItsOwnType) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.direction = kTieDirectionFixed; // over, inner: type 0
+    TaviTieOffsetRecord table{};
+    table.rows[0] = {1, 2, 3, 4};
+    table.rows[1] = {50, 50, 50, 50};
+    tie.Offset(table, 0, 0);
+    EXPECT_EQ(tie.startHoriz, 1);
+    EXPECT_EQ(tie.startVert, 2);
+    EXPECT_EQ(tie.endHoriz, 3);
+    EXPECT_EQ(tie.endVert, 4);
+    EXPECT_EQ(tie.startPlace, kTiePlaceAbsolute | kTiePlaceOver | 2);
+    EXPECT_EQ(tie.endPlace, kTiePlaceAbsolute | kTiePlaceOver | 1);
+}
+
+TEST_F(TieTest, OffsetsStayWithinTheRecordsFields) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.startHoriz = 32000;
+    tie.startPlace = kTiePlaceAbsolute;
+    TaviTieOffsetSpec move;
+    move.start = {2000, 0};
+    tie.Offset(move, 0, 0);
+    EXPECT_EQ(tie.startHoriz, 32767) << "no wrap to a large negative offset";
+}
+
+// ---- Staff ----
+
+struct InStaffRow {
+    const char* sentence;
+    int16_t displacement;
+    uint16_t directionWord;
+    bool inStaff;
+};
+
+class InStaff : public TieTest, public ::testing::WithParamInterface<InStaffRow> {};
+
+TEST_P(InStaff, NotesInsideOrJustOutsideTheLinesWithTheTiePointingIn) {
+    const InStaffRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {row.displacement}, kUp, kNoteTieStart), Note(2048, {row.displacement}, kUp)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.direction = row.directionWord;
+    EXPECT_EQ(tie.IsTieInStaff() != 0, row.inStaff) << row.sentence;
+}
+
+constexpr uint16_t kFixedOver = kTieDirectionFixed;
+constexpr uint16_t kFixedUnder = kTieDirectionFixed | kTieDirectionUnder;
+
+// Treble staff: top line position 0 (displacement 10), bottom line -8 (displacement 2).
+INSTANTIATE_TEST_SUITE_P(Positions, InStaff,
+                         ::testing::Values(InStaffRow{"the middle line", 6, kFixedOver, true},
+                                           InStaffRow{"on the top line, tie over", 10, kFixedOver, false},
+                                           InStaffRow{"on the top line, tie under", 10, kFixedUnder, true},
+                                           InStaffRow{"two steps above the top line, tie under", 12, kFixedUnder, true},
+                                           InStaffRow{"three steps above, tie under", 13, kFixedUnder, false},
+                                           InStaffRow{"two steps below the bottom line, tie over", 0, kFixedOver, true},
+                                           InStaffRow{"two steps below the bottom line, tie under", 0, kFixedUnder,
+                                                      false}),
+                         [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+// ---- Length and span ----
+
+class TieLength : public TieTest {
+protected:
+    void SetUp() override {
+        TieTest::SetUp();
+        simhost::ResetMetrics();
+        TaviMetricsCache::InitCache();
+    }
+    struct Measure {
+        fourbyte scale18 = 10000, scale6 = 10000;
+        fourbyte left = 100;
+        int16_t width10 = 400, width46 = 0;
+        bool oneLine = true; // false: every measure on a line of its own
+    };
+    // Measure metrics of every measure from m (measure n lies 1000 EVPU right of measure 1);
+    // note metrics by entry number: x and width of the entry's first note.
+    static void SetMetrics(const Measure& m, std::map<ufourbyte, fourbyte> xs, int16_t noteWidth) {
+        simhost::SetMeasureMetricsHook([=](int16_t, int16_t measure, EMeasureMetrics& metrics) {
+            metrics.scale18 = m.scale18;
+            metrics.scale6 = m.scale6;
+            metrics.left = m.left + (measure - 1) * 1000;
+            metrics.width10 = m.width10;
+            metrics.width46 = m.width46;
+            const utwobyte line = m.oneLine ? 1 : utwobyte(measure);
+            std::memcpy(metrics.reserved0, &line, sizeof line);
+        });
+        simhost::SetEntryMetricsHook([=](int16_t, int16_t, uint32_t entryNumber, EEntryMetrics2014& metrics) {
+            const auto found = xs.find(entryNumber);
+            if (found == xs.end()) return;
+            metrics.notes[0].horizontal = found->second;
+            metrics.notes[0].width = noteWidth;
+        });
+    }
+    static ufourbyte Number(const TaviTGFPtr& frame, twobyte slot) { return frame.Entry(slot).GetEntryNumber(); }
+};
+
+TEST_F(TieLength, InnerTieBetweenTwoNotesOfAMeasure) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    SetDistinctOffsetTable();
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0); // under, type 1: start (11, 21), end (31, 41)
+    // start x = 200 + 24 (correction -6), end x = 500 (correction -6), plus the end's and minus the
+    // start's horizontal offset.
+    EXPECT_EQ(tie.Length(0), 500 - 224 - 12 + 31 - 11);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    tie.startHoriz = 30;
+    tie.startPlace = kTiePlaceAbsolute;
+    EXPECT_EQ(tie.Length(0), 500 - 224 - 12 + 31 - 30) << "an absolute start offset replaces the default";
+    // Over both ends are inner too; an outer tie leaves and reaches its noteheads nearer their middles.
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTie outer(TaviNotePtr(0, frame.Entry(0)), 0, 0); // under an up stem: types 3 and 3
+    EXPECT_EQ(outer.Length(0), TaviRoundHalfAway(500 + 0.5625 * 24 - (200 + 0.4375 * 24)) + 33 - 13);
+}
+
+TEST_F(TieLength, ScalesDivideOut) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    Measure scaled;
+    scaled.scale18 = 5000;
+    scaled.scale6 = 20000;
+    SetMetrics(scaled, {{Number(frame, 0), 200}, {Number(frame, 1), 600}}, 20);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    // View scale 2 divides the x values; the drawing scale 0.5 divides the span: (300 - 120) / 0.5 - 12.
+    EXPECT_EQ(tie.Length(0), 348);
+    // The cross-system argument drops the view scale: (600 - 220) / 0.5 - 12.
+    EXPECT_EQ(tie.Length(1), 748);
+}
+
+TEST_F(TieLength, ATieIntoTheNextMeasureEndsAtItsNoteOnTheSameLineElseAtTheBarline) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTGFPtr next(1, 2, 0, doc);
+    const std::map<ufourbyte, fourbyte> xs = {{Number(frame, 1), 300}, {Number(next, 0), 1200}};
+    Measure measure;
+    measure.width46 = 7;
+    SetMetrics(measure, xs, 20);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(1)), 0, 0);
+    EXPECT_EQ(tie.Length(0), 1200 - 320 - 12);
+
+    measure.oneLine = false;
+    SetMetrics(measure, xs, 20);
+    TaviMetricsCache::InitCache();
+    // This measure's right edge (100 + 400) with the second width as the end's correction.
+    EXPECT_EQ(tie.Length(0), 500 - 320 - 6 + 7);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(TieLength, MissingMetricsLeaveTheErrorAndNoLength) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    EXPECT_EQ(tie.Length(0), 0);
+    EXPECT_NE(Tavi::pException, nullptr);
+}
+
+TEST_F(TieLength, SpanTypesByTheContourLimits) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24); // length 264, zero offset table
+    struct Row {
+        int16_t shortLimit, longLimit;
+        twobyte expected;
+    };
+    for (const Row row : {Row{300, 600, 0}, Row{264, 600, 0}, Row{263, 600, 1}, Row{100, 265, 1}, Row{100, 264, 2}}) {
+        SetOptions([&](TaviTiePrefs& prefs) {
+            prefs.Contours().shortSpanLimit = row.shortLimit;
+            prefs.Contours().longSpanLimit = row.longLimit;
+        });
+        const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+        ASSERT_EQ(tie.Length(0), 264);
+        EXPECT_EQ(tie.SpanType(0), row.expected) << row.shortLimit << " / " << row.longLimit;
+    }
+}
+
+TEST_F(TieTest, EveryTieEndCountsAsItsOwnSpanWhenTheOptionsSaySo) {
+    const int16_t doc = OpenScore();
+    // No layout: any measuring would fail and leave an error.
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp | kEntryHidden, kNoteTieEnd)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.tieEndsSpanType3 = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).SpanType(0), 3);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+// ---- Tie options ----
+
+TEST_F(TieTest, OptionsCarryTheirCompanionRecordsAndTheTieThickness) {
+    OpenScore();
+    SetOptions([](TaviTiePrefs& prefs) {
+        prefs.secondsRule = 1;
+        prefs.Offsets().rows[4].endVert = -12;
+        prefs.Contours().longSpanLimit = 900;
+        prefs.SetTieThickness(0x1234);
+    });
+    TaviPrefTemplate<EDTSizePrefs, tag::SizePrefs> size(0);
+    ASSERT_TRUE(size.Load());
+    EXPECT_EQ(size.tieThickness, 0x1234);
+
+    TaviTiePrefs reread;
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.secondsRule, 1);
+    EXPECT_EQ(reread.Offsets().rows[4].endVert, -12);
+    EXPECT_EQ(reread.Contours().longSpanLimit, 900);
+    EXPECT_EQ(reread.GetTieThickness(), 0x1234);
+}
+
+TEST_F(TieTest, OptionsTravelAsOneSerializedBlob) {
+    const int16_t source = OpenScore();
+    SetOptions([](TaviTiePrefs& prefs) {
+        prefs.chordDirectionRule = 2;
+        prefs.systemEndHoriz = -18;
+        prefs.Offsets().rows[2] = {1, 2, 3, 4};
+        prefs.Contours().shortSpanLimit = 144;
+        prefs.SetTieThickness(777);
+    });
+    TaviTiePrefs original;
+    ASSERT_TRUE(original.Load());
+    const fourbyte size = original.GetSerializedSize();
+    std::vector<char> blob(size_t(size), 0);
+    ASSERT_TRUE(original.GetSerialized(blob.data(), size, 0));
+
+    const int16_t target = OpenScore();
+    ASSERT_NE(source, target);
+    TaviTiePrefs copy;
+    ASSERT_TRUE(copy.Load());
+    EXPECT_EQ(copy.chordDirectionRule, 0);
+    ASSERT_TRUE(copy.PutSerialized(blob.data(), size));
+    EXPECT_EQ(copy.GetSerializationVersion(), 1) << "the record's own version is only used inside its field";
+    ASSERT_TRUE(copy.Commit());
+
+    TaviTiePrefs stored;
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.chordDirectionRule, 2);
+    EXPECT_EQ(stored.systemEndHoriz, -18);
+    EXPECT_EQ(stored.Offsets().rows[2].endHoriz, 3);
+    EXPECT_EQ(stored.Contours().shortSpanLimit, 144);
+    EXPECT_EQ(stored.GetTieThickness(), 777);
+
+    // A blob cut short inside a field is refused and leaves the options as they were.
+    ClearPending();
+    TaviTiePrefs refused;
+    ASSERT_TRUE(refused.Load());
+    EXPECT_FALSE(refused.PutSerialized(blob.data(), size - 8));
+    EXPECT_EQ(refused.chordDirectionRule, 2);
+}
+
+} // namespace

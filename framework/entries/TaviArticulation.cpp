@@ -306,8 +306,9 @@ tbool TaviArticulation::IsSame(const TaviEntryDetail& other) const {
     const TaviEntryPtr& theirEntry = mark->GetEntry();
     const twobyte theirDocument = theirEntry.GetTGFPtr().GetDoc().GetDocumentID();
     TaviEnigmaCache* cache = theirEntry.GetCache();
-    if (!cache || theirDocument == entry.GetTGFPtr().GetDoc().GetDocumentID())
-        return definition == mark->definition ? 1 : 0;
+    const bool numbersOnly = !cache || theirDocument == entry.GetTGFPtr().GetDoc().GetDocumentID();
+    // A mark naming no definition has nothing to compare by content.
+    if (numbersOnly || definition == 0 || mark->definition == 0) return definition == mark->definition ? 1 : 0;
     TaviArticulationDefinition mine{utwobyte(definition)};
     TaviArticulationDefinition theirs = DefinitionIn(mark->definition, theirDocument);
     return mine.CheckIsSame(theirs, *cache);

@@ -342,6 +342,10 @@ TEST_F(ArticulationTest, MarksAreTheSameByNumberInADocumentAndByTheirDefinitions
     here.SetDefinitionNumber(2);
     EXPECT_TRUE(here.IsSame(cachedDot)) << "another number, the same symbol";
     EXPECT_FALSE(here.IsSame(cachedAccent)) << "the same number, another symbol";
+    TaviArticulation cachedEmpty(from, -1), emptyHere(targetFrame.Entry(1), -1);
+    EXPECT_TRUE(emptyHere.IsSame(cachedEmpty)) << "two marks naming no definition";
+    EXPECT_FALSE(here.IsSame(cachedEmpty));
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(ArticulationTest, CopyingAMarkIntoAnotherDocumentBringsItsDefinitionShapesAndFonts) {

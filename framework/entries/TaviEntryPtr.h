@@ -22,9 +22,12 @@
 #include "host/rect.h"
 #include "host/types.h"
 
+#include <map>
+
 class TaviEnigmaCache;
 class TaviNotePtr;
 class TaviRegion;
+class TaviScoreExpr;
 class TaviStaff;
 
 class TaviEntryPtr {

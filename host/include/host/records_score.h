@@ -79,7 +79,8 @@ struct EDTStaffSpec2012 {
     uint16_t altNotation;       // +4: bits 0-3 notation type, 4-7 its layer (0-based), 0x0800 stems up
                                 //     (type 2), 0x2000 the other layers stay visible
     int16_t fontID;             // +6: the staff's font number
-    int16_t reserved8;          // +8
+    uint8_t staffOptions;       // +8: kStaffFlatBeams
+    uint8_t reserved9;          // +9
     uint16_t staffFlags;        // +10: kStaff... bits
     uint8_t firstClef;          // +12: clef index
     uint8_t transposeClef;      // +13: clef index of the transposition clef
@@ -112,6 +113,8 @@ struct EDTStaffSpec2012 {
 struct EDTStaffSpec2014 : EDTStaffSpec2012 {};
 
 constexpr ufourbyte kStaffRecordVersion = 0x12000000;
+// EDTStaffSpec2012::staffOptions: the staff's beams are drawn flat.
+constexpr uint8_t kStaffFlatBeams = 0x40;
 // EDTStaffSpec2012::staffFlags.
 constexpr uint16_t kStaffCustomShapeNotes = 0x0080;
 constexpr uint16_t kStaffTab = 0x0200;
@@ -245,6 +248,7 @@ static_assert(sizeof(EDTMeasureFloat2014) == 16);
 static_assert(sizeof(EDTStaffSpec2014) == 136);
 static_assert(offsetof(EDTStaffSpec2012, altNotation) == 4);
 static_assert(offsetof(EDTStaffSpec2012, fontID) == 6);
+static_assert(offsetof(EDTStaffSpec2012, staffOptions) == 8);
 static_assert(offsetof(EDTStaffSpec2012, staffFlags) == 10);
 static_assert(offsetof(EDTStaffSpec2012, firstClef) == 12);
 static_assert(offsetof(EDTStaffSpec2012, transposeClef) == 13);

@@ -31,6 +31,17 @@ tbool TaviEntryPtr::DoesThisExpressionTrackMe(const TaviScoreExpr& expr, twobyte
     return !SitsAt(PrevSameVEntry(1), expr, skipVoice2Launch, 1);
 }
 
+ufourbyte TaviEntryPtr::GetExpressionFlagsForEntry(const std::map<twobyte, ufourbyte>& flagsByIncidence) const {
+    if (!IsValid()) return 0;
+    const TaviDocSwitch current(tgf.GetDoc());
+    ufourbyte flags = 0;
+    for (const auto& [incidence, bits] : flagsByIncidence) {
+        TaviScoreExpr expr(nullptr, nullptr, utwobyte(tgf.GetTGF()->measure), incidence);
+        if (expr.Load() && DoesThisExpressionTrackMe(expr, 0, 1)) flags |= bits;
+    }
+    return flags;
+}
+
 tbool TaviEntryPtr::ShiftTrackingExpressionsBy(twobyte delta) {
     if (!IsValid() || !MayWrite("TaviEntryPtr::ShiftTrackingExpressionsBy")) return 0;
     TaviScoreExpr expr(nullptr, nullptr, utwobyte(tgf.GetTGF()->measure), -1);

@@ -246,9 +246,12 @@ public:
     // (block: tracking expressions)
     // Whether the note-attached expression expr sits at this entry: same document, measure and
     // staff, the entry's position and grace number (and layer with checkLayer; not an entry that
-    // launches voice 2 with skipVoice2Launch), and the previous entry of the voice is not tracked.
-    tbool DoesThisExpressionTrackMe(const class TaviScoreExpr& expr, twobyte skipVoice2Launch,
-                                    twobyte checkLayer) const;
+    // launches voice 2 with skipVoice2Launch); of several entries of the voice at that point only
+    // the first is tracked.
+    tbool DoesThisExpressionTrackMe(const TaviScoreExpr& expr, twobyte skipVoice2Launch, twobyte checkLayer) const;
+    // The OR of the marker flags of the measure's expressions (by incidence) that track this entry
+    // (layers compared).
+    ufourbyte GetExpressionFlagsForEntry(const std::map<twobyte, ufourbyte>& flagsByIncidence) const;
     // Adds delta (EVPU) to the horizontal offset of every expression of the measure tracking
     // this entry; false at the first failure or without a frame.
     tbool ShiftTrackingExpressionsBy(twobyte delta);

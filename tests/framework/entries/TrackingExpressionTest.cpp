@@ -9,6 +9,7 @@
 #include "entries/TaviTGFPtr.h"
 #include "markings/TaviScoreExpr.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,22 @@ TEST_F(TrackingExpressionTest, AnEntryLaunchingVoiceTwoIsPassedOverOnlyWhenAsked
     EXPECT_FALSE(frame.Entry(0).DoesThisExpressionTrackMe(expr, 1, 1));
     EXPECT_TRUE(frame.Entry(0).DoesThisExpressionTrackMe(expr, 0, 1));
     EXPECT_TRUE(frame.Entry(1).DoesThisExpressionTrackMe(expr, 1, 1)) << "voice 2 is a voice of its own";
+}
+
+TEST_F(TrackingExpressionTest, AnEntryGathersTheMarkerFlagsOfThePlacementsTrackingIt) {
+    PutGraceBar();
+    PutPlacements(document, 1,
+                  {{{kOnNote, 1, 0, 0, 0, 1024}},
+                   {{kOnNote, 1, 0, 0, 0, 2048}},
+                   {{kOnNote, 1, 2, 0, 0, 1024}},
+                   {{kOnNote, 1, 1, 0, 0, 1024}}});
+    // Incidence 9 does not exist; incidence 2 is for another layer.
+    const std::map<twobyte, ufourbyte> flags = {{0, 0x1}, {1, 0x2}, {2, 0x4}, {3, 0x10}, {9, 0x8}};
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    EXPECT_EQ(frame.Entry(3).GetExpressionFlagsForEntry(flags), 0x11u);
+    EXPECT_EQ(frame.Entry(4).GetExpressionFlagsForEntry(flags), 0x2u);
+    EXPECT_EQ(frame.Entry(5).GetExpressionFlagsForEntry(flags), 0u);
+    EXPECT_EQ(TaviEntryPtr().GetExpressionFlagsForEntry(flags), 0u);
 }
 
 // ---- The entry a placement finds ----

@@ -4,11 +4,14 @@
 // comparison that keeps a record in a part, and custom stems copied with their shape.
 #include "StemFixture.h"
 
+#include "entries/TaviBeam.h"
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviNotePtr.h"
 #include "entries/TaviStem.h"
 #include "entries/TaviStemAlt.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/articulations.h"
+#include "host/beams.h"
 #include "host/stems.h"
 #include "host/tags.h"
 #include "markings/TaviShape.h"
@@ -162,6 +165,29 @@ TEST_F(StemTest, ABeamedStemIsNeverSnapped) {
     ForceLengths(88, -88);
     EXPECT_EQ(frame.Entry(0).StemLength(kUp), 88);
     EXPECT_EQ(TaviStem(frame.Entry(0), 1).Tag(), tag::StemAlt2);
+}
+
+TEST_F(StemTest, AHiddenEndOfABeamAcrossASystemBreakTakesTheOtherEndsLength) {
+    // Two beamed eighths at the start of the measure; the first stands for the end of a beam
+    // coming from the previous system: a blank note without stem.
+    const uint32_t up = kEntryFreezeStem | kEntryStemUp;
+    const int16_t doc = OpenWith({Note(512, {kC4}, up), Note(512, {kC4}, up), Rest(3072)});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr first = frame.Entry(0), last = frame.Entry(1);
+    ASSERT_TRUE(first.IsInBeam());
+    ASSERT_TRUE(first.SetNoStem());
+    ASSERT_TRUE(TaviNotePtr(0, first).SetNoteheadTo(32));
+    EDTBeamAltRecord beam{};
+    beam.rightVAdjust = 6;
+    beam.width = kBeamAltDefaultWidth;
+    ASSERT_TRUE(first.CreateEntryDetail(tag::BeamAlt, &beam, sizeof beam, 0, kHostInterfaceVersion));
+    ForceLengths(90, -90);
+    ASSERT_TRUE(first.IsInvisible(kUp));
+    ASSERT_TRUE(first.Beam().IsBeamOverSystemBreak(kUp));
+
+    EXPECT_EQ(last.DefaultStemLen(kUp), 90);
+    EXPECT_EQ(first.DefaultStemLen(kUp), 90 - 6) << "the last end's length less the beam's right adjustment";
+    EXPECT_EQ(first.StemLength(kUp), 90) << "its own laid-out length is not redirected";
 }
 
 // ---- Wanted lengths and offsets ----

@@ -10,7 +10,9 @@
 #include "host/tags.h"
 #include "markings/TaviSmartShapeAssign.h"
 #include "markings/TaviSmartShapeMeas.h"
+#include "records/TaviEnigmaCache.h"
 #include "score/TaviMeas.h"
+#include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 
 #include <cstring>
@@ -337,6 +339,50 @@ TEST_F(MarkCopies, ATargetRestOrASourceWithoutRegionCopiesNothing) {
     EXPECT_EQ(PendingText(), "TaviSmartShapeAssign::CopyAttributes | Entry has no region pointer.");
 }
 
+TEST_F(MarkCopies, AShapeIsCopiedIntoAnotherDocumentOnceThroughTheCache) {
+    const int16_t source = document;
+    CommitShape(1, 0, 2, 1);
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+    TaviEntryPtr from = Entry(1, 1, 0);
+    {
+        TaviSmartShapeAssign cacher(from, -1, 1);
+        ASSERT_TRUE(cacher.CacheEveryInci(cache)) << PendingText();
+    }
+    OpenMarksScore();
+    const int16_t target = document;
+    ASSERT_NE(target, source);
+    TaviDoc(target).SetFinaleToThisDocument();
+    TaviRegion sourceRegion(1, 1);
+    sourceRegion.SetDocumentID(source);
+    sourceRegion.end.meas = 2;
+    from.SetCache(&cache);
+    from.SetRegion(&sourceRegion);
+    TaviRegion targetRegion(1, 3);
+    targetRegion.end.meas = 4;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        TaviEntryPtr to = Entry(1, 3, 1);
+        to.SetRegion(&targetRegion);
+        TaviSmartShapeAssign sourceMark(from, -1, 1);
+        TaviSmartShapeAssign targetMark(to, -1, 0);
+        ASSERT_TRUE(sourceMark.IsFromCache());
+        twobyte changed = 0;
+        ASSERT_TRUE(targetMark.CopyDetail(sourceMark, to, 1, 1, 0, &changed, 0)) << PendingText();
+        ASSERT_TRUE(to.GetTGFPtr().SaveTGF());
+        EXPECT_EQ(changed, pass == 0 ? 1 : 0) << "pass " << pass;
+    }
+    ASSERT_EQ(Host::Get().RecordCount(target, tag::SmartShape), 1u) << "the second pass finds the first copy";
+    const std::vector<int16_t> marks = MarksOn(Number(1, 3, 1));
+    ASSERT_EQ(marks.size(), 1u);
+    const TaviSmartShape copy{utwobyte(marks[0])};
+    ASSERT_TRUE(copy.IsLoaded());
+    EXPECT_EQ(copy.right.value, Number(1, 4, 2)) << "as far from the copy's start as in the source";
+    EXPECT_EQ(MarksOn(Number(1, 4, 2)), marks);
+    EXPECT_TRUE(Flagged(1, 3, 1));
+    EXPECT_TRUE(Flagged(1, 4, 2));
+    EXPECT_EQ(Host::Get().RecordCount(source, tag::SmartShape), 1u) << "the source is left alone";
+}
+
 // ---- Measure records ----
 
 class ShapeRecords : public SmartShapeMarks {
@@ -473,6 +519,40 @@ TEST_F(ShapeRecords, TheMeasureItemEngineCopiesAShapeOnceToAnotherStaffAndMeasur
     EXPECT_EQ(RecordsIn(4), std::vector<int16_t>{int16_t(copy.GetCmper1())});
     EXPECT_TRUE(MeasureFlag(3));
     EXPECT_TRUE(MeasureFlag(4));
+}
+
+TEST_F(ShapeRecords, AShapeIsCopiedFromAnotherDocumentThroughTheCache) {
+    const int16_t source = document;
+    Committed(1, 1, 1024, 2, 512);
+    TaviRegion sourceRegion(1, 1);
+    sourceRegion.end.meas = 2;
+    ASSERT_TRUE(sourceRegion.MoveFirstMeas(0));
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+    {
+        TaviSmartShapeMeas cacher(&sourceRegion, nullptr, 1, -1);
+        ASSERT_TRUE(cacher.CacheEveryInci(cache)) << PendingText();
+    }
+    const TaviMeas sourceMeasure(1, 1);
+    OpenMarksScore();
+    const int16_t target = document;
+    TaviDoc(target).SetFinaleToThisDocument();
+    TaviRegion targetRegion(1, 2);
+    targetRegion.end.meas = 3;
+    ASSERT_TRUE(targetRegion.MoveFirstMeas(0));
+    const TaviMeas targetMeasure(2, 1);
+
+    TaviSmartShapeMeas from(&sourceRegion, &cache, 1, -1);
+    from.SetShapeRequired(1);
+    TaviSmartShapeMeas to(&targetRegion, nullptr, 2, -1);
+    ASSERT_TRUE(to.CopyMeasOther(from, sourceMeasure, targetMeasure, 0, 0, 1, 0)) << PendingText();
+    ASSERT_EQ(RecordsIn(2).size(), 1u);
+    const TaviSmartShape copy{utwobyte(RecordsIn(2)[0])};
+    ASSERT_TRUE(copy.IsLoaded());
+    EXPECT_EQ(copy.LeftMeasure(), 2);
+    EXPECT_EQ(copy.LeftGlobalEDU(), 1024);
+    EXPECT_EQ(copy.RightMeasure(), 3);
+    EXPECT_EQ(copy.RightGlobalEDU(), 512);
+    EXPECT_EQ(Host::Get().RecordCount(target, tag::SmartShape), 1u);
 }
 
 TEST_F(ShapeRecords, CommittingANewRecordWritesOneRecordPerMeasure) {

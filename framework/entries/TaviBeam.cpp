@@ -99,7 +99,10 @@ tbool TaviBeam::IsBeam() const {
 
 tbool TaviBeam::IsEntryInBeam(const TaviEntryPtr& entry) const {
     if (!entry.IsValid() || !first.IsValid() || !last.IsValid()) return 0;
-    if (sameFrame) return first.GetSlot() <= entry.GetSlot() && entry.GetSlot() <= last.GetSlot();
+    // Slots compare only within the group's frame: an entry of another frame is not in it.
+    if (sameFrame)
+        return entry.GetTGFPtr().IsSame(first.GetTGFPtr()) && first.GetSlot() <= entry.GetSlot() &&
+               entry.GetSlot() <= last.GetSlot();
     const EntryOrder at = OrderOf(entry);
     return OrderOf(first) <= at && at <= OrderOf(last);
 }

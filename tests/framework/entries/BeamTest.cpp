@@ -152,6 +152,16 @@ TEST_F(BeamTest, GroupQuestions) {
     EXPECT_FALSE(beam.HasRhythmicSlashNotation());
     EXPECT_TRUE(beam.IsEntryInBeam(frame.Entry(2)));
     EXPECT_FALSE(beam.IsEntryInBeam(TaviEntryPtr()));
+    // The same slot in another measure is not in the group.
+    Put(doc, 1, 2, 0, {Eighth(), Eighth(), Eighth()});
+    EXPECT_FALSE(beam.IsEntryInBeam(TaviTGFPtr(1, 2, 0, 0).Entry(2)));
+}
+
+TEST_F(BeamTest, RhythmicSlashNotationOnTheGroupsStaff) {
+    Put(doc, 1, 1, 0, {Eighth(), Eighth()});
+    EXPECT_FALSE(FirstBeam(TaviTGFPtr(1, 1, 0, 0)).HasRhythmicSlashNotation());
+    SetStaff(1, kStaffBeaming, 0x0002);
+    EXPECT_TRUE(FirstBeam(TaviTGFPtr(1, 1, 0, 0)).HasRhythmicSlashNotation());
 }
 
 TEST_F(BeamTest, ExtensionBreaksBeamLevels) {

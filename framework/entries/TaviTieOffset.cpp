@@ -29,7 +29,6 @@ constexpr twobyte kCodeEndOfSystem = 15;
 constexpr twobyte kCodeSystemStart = 16;
 constexpr twobyte kCodeInvalid = 99;
 
-constexpr twobyte kStemUp = 1;
 constexpr twobyte kStemDown = 2;
 // EVPU between a notehead and a tie end beside it.
 constexpr fourbyte kNoteheadGap = 8;

@@ -6,12 +6,15 @@
 
 #include "entries/TaviEntryMetrics.h"
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviLayer.h"
 #include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTie.h"
 #include "host/prefs.h"
+#include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "host/ties.h"
+#include "markings/TaviSmartShape.h"
 #include "records/TaviEnigmaPref.h"
 #include "records/TaviMetricsCache.h"
 #include "score/TaviStaff.h"
@@ -812,6 +815,153 @@ TEST_F(TieTest, EveryTieEndCountsAsItsOwnSpanWhenTheOptionsSaySo) {
     SetOptions([](TaviTiePrefs& prefs) { prefs.tieEndsSpanType3 = 1; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).SpanType(0), 3);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+// ---- Direction by layer and voice ----
+
+TEST_F(TieTest, ALayerThatForcesTiesDecidesAfterTheNoteFlips) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp | kEntryTieByFlip, kNoteTieStart)});
+    TaviLayer layer(0);
+    ASSERT_TRUE(layer.Load());
+    layer.flags = TaviLayer::kForceStems | TaviLayer::kForceTies | TaviLayer::kUpAndOver;
+    ASSERT_TRUE(layer.Commit());
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).Direction(), O) << "against the up stem would be under";
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 0, 0).Direction(), U) << "the unflipped note comes first";
+
+    layer.flags = TaviLayer::kForceStems;
+    ASSERT_TRUE(layer.Commit());
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).Direction(), U) << "stems alone force no tie";
+}
+
+// ---- Systems ----
+
+TEST_F(TieTest, ATieIntoAnotherSystemRunsOffItsSystemsEndWhenAsked) {
+    // Measures wider than the page: one system each.
+    const int16_t doc =
+        OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}}));
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(1)), 0, 0);
+    EXPECT_FALSE(tie.IsEndOfSystem(0)) << "not the document's last measure";
+    EXPECT_TRUE(tie.IsEndOfSystem(1));
+    EXPECT_EQ(tie.OffsetTypeFlag(TaviTie::kInnerUnder, 1, 1, U), 15);
+    EXPECT_EQ(tie.OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 1);
+
+    const int16_t narrow = OpenScore();
+    Put(narrow, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(narrow, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(narrow));
+    const TaviTGFPtr sameLine(1, 1, 0, narrow);
+    EXPECT_FALSE(TaviTie(TaviNotePtr(0, sameLine.Entry(1)), 0, 0).IsEndOfSystem(1)) << "both measures on one system";
+}
+
+// ---- Slurs along tie chains ----
+
+class TieSlurs : public TieTest {
+protected:
+    // Four quarter Cs tied in a chain (0-1-2-3); a slur from entry 0 to entry 1 and one from
+    // entry 1 to entry 3; a shape that is no slur from entry 2 to entry 3.
+    void SetUp() override {
+        TieTest::SetUp();
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0,
+            {Note(1024, {0}, kUp, kNoteTieStart), Note(1024, {0}, kUp, kNoteTieStart | kNoteTieEnd),
+             Note(1024, {0}, kUp, kNoteTieStart | kNoteTieEnd), Note(1024, {0}, kUp, kNoteTieEnd)});
+        frame = TaviTGFPtr(1, 1, 0, doc);
+        Attach(0, 1, 0);
+        Attach(1, 3, 1);
+        Attach(2, 3, 12);
+    }
+    void Attach(twobyte left, twobyte right, twobyte type) {
+        TaviSmartShape shape;
+        shape.shapeType = type;
+        shape.flags = kSmartShapeEntryAttached;
+        shape.SetLeftEntryEndpoint(1, 1, frame.Entry(left).GetEntryNumber(), 0);
+        shape.SetRightEntryEndpoint(1, 1, frame.Entry(right).GetEntryNumber(), 0);
+        ASSERT_TRUE(shape.Commit());
+        ASSERT_TRUE(shape.AssignToEntries());
+    }
+    void TearDown() override {
+        frame = TaviTGFPtr(); // the host's copy goes back before the host checks its frames
+        TieTest::TearDown();
+    }
+    TaviTie TieAt(twobyte slot, twobyte isEnd) const { return TaviTie(TaviNotePtr(0, frame.Entry(slot)), isEnd, 0); }
+
+    TaviTGFPtr frame;
+};
+
+TEST_F(TieSlurs, SearchesRunAlongTheChainAndAnswerTheNoteFound) {
+    struct Row {
+        const char* sentence;
+        bool end; // DoesSlurEndHere, else DoesSlurStartHere
+        twobyte slot, isEnd, follow, fromOther;
+        twobyte found; // slot of the note found, -1: none
+    };
+    const Row rows[] = {
+        {"start: the shape at the tie's own note is no slur", false, 2, 0, 0, 0, -1},
+        {"start: back along the chain", false, 2, 0, 1, 0, 1},
+        {"start: a tie end without the chain answers at once", false, 3, 1, 0, 0, -1},
+        {"start: a tie end looks back from the note it is tied from", false, 3, 1, 1, 0, 1},
+        {"start: from the other note, which carries the tie-end flag", false, 0, 0, 0, 1, 1},
+        {"start: forward stops where the chain ends", false, 2, 0, 1, 1, -1},
+        {"end: at the tied-to note only", true, 1, 0, 0, 0, -1},
+        {"end: forward along the chain", true, 1, 0, 1, 0, 3},
+        {"end: a tie end at its own note", true, 3, 1, 0, 0, 3},
+        {"end: from the other note back along the chain", true, 3, 1, 1, 1, 1},
+        {"end: from the other note without the chain answers at once", true, 3, 1, 0, 1, -1},
+        {"end: from the other note of a tie start, its own note", true, 1, 0, 0, 1, 1},
+    };
+    for (const Row& row : rows) {
+        const TaviTie tie = TieAt(row.slot, row.isEnd);
+        TaviNotePtr found;
+        const tbool hit = row.end ? tie.DoesSlurEndHere(row.follow, row.fromOther, &found)
+                                  : tie.DoesSlurStartHere(row.follow, row.fromOther, &found);
+        EXPECT_EQ(hit != 0, row.found >= 0) << row.sentence;
+        if (hit && row.found >= 0) {
+            EXPECT_TRUE(found.GetEntryPtr().IsSameEntry(frame.Entry(row.found))) << row.sentence;
+        }
+    }
+}
+
+// ---- Positions against the notehead ----
+
+TEST_F(TieLength, EndsLieBesideOrAboveTheirNoteheadsPlusTheirOffsets) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    SetDistinctOffsetTable();
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    ERECT rect{};
+    {
+        const TaviEntryMetrics metrics(frame.Entry(0), 0);
+        ASSERT_TRUE(metrics.IsHeld());
+        metrics.AbsRelativeNoteRect(0, rect, 1, 0);
+    }
+    const fourbyte top = rect.top, bottom = rect.bottom, left = rect.left, right = rect.right;
+    ASSERT_GT(top, bottom);
+    ASSERT_GT(right, left);
+
+    const TaviTie start(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    // Under, inner (type 1): beside the notehead's right edge at its middle, plus (11, 21).
+    fourbyte packed = start.GetRelativeOffsetFromNotehead(U, 0, 0);
+    EXPECT_EQ(H(packed), right + 8 + 11);
+    EXPECT_EQ(V(packed), bottom + TaviRoundHalfAway((top - bottom + 1) / 2.0) + 21);
+
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTie outer(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    // Under an up stem, outer (type 3): below the notehead's middle, plus (13, 23).
+    packed = outer.GetRelativeOffsetFromNotehead(U, 0, 0);
+    EXPECT_EQ(H(packed), left + TaviRoundHalfAway((right - left + 1) / 2.0) + 13);
+    EXPECT_EQ(V(packed), bottom + 23);
+    // Over an up stem, beside the stem (type 4): the notehead's top.
+    packed = outer.GetRelativeOffsetFromNotehead(O, 0, 0);
+    EXPECT_EQ(H(packed), right + 8 + 14);
+    EXPECT_EQ(V(packed), top + 24);
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 

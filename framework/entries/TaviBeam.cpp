@@ -245,5 +245,12 @@ twobyte TaviBeam::DirectionFromStaffPositions() const {
 twobyte TaviBeam::EffectiveBeamSlope() const {
     if (CurrentBeamStyle() == kBeamStyleFlat) return 0;
     if (first.HasFlag(kEntry2FlatBeam, 0, 1)) return 0;
+    if (first.IsValid()) {
+        // The staff at the first entry, its staff styles applied.
+        const EXTGF2005a& frame = *first.GetTGFPtr().GetTGF();
+        const TaviDocSwitch current(first.GetTGFPtr().GetDoc());
+        const TaviStaff staff(utwobyte(frame.staff), frame.measure, first.GetStaffEllDur());
+        if (staff.staffOptions & kStaffFlatBeams) return 0;
+    }
     return beamPrefs.beamSlope;
 }

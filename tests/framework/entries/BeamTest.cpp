@@ -390,6 +390,16 @@ TEST_F(BeamTest, SlopeIsZeroForFlatBeams) {
         frame.GetTGF()->entries[0].flags2 = kEntry2FlatBeam;
         EXPECT_EQ(FirstBeam(frame).EffectiveBeamSlope(), 0);
     }
+    {
+        TaviStaff staff(1, 0);
+        ASSERT_TRUE(staff.Load());
+        staff.staffOptions = kStaffFlatBeams;
+        ASSERT_TRUE(staff.Commit());
+        EXPECT_EQ(FirstBeam(TaviTGFPtr(1, 1, 0, 0)).EffectiveBeamSlope(), 0);
+        staff.staffOptions = 0;
+        ASSERT_TRUE(staff.Commit());
+        ASSERT_EQ(FirstBeam(TaviTGFPtr(1, 1, 0, 0)).EffectiveBeamSlope(), page.beamSlope);
+    }
     SetBeamStyle(kBeamStyleFlat);
     EXPECT_EQ(FirstBeam(TaviTGFPtr(1, 1, 0, 0)).EffectiveBeamSlope(), 0);
 }

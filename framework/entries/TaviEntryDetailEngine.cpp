@@ -9,10 +9,12 @@
 // The wrappers are built on sharing handles of the entries' frames, so that every kind sees the
 // flag bits the kinds before it changed in the frame, saved or not.
 #include "entries/TaviArticulation.h"
+#include "entries/TaviBeamAlt.h"
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
+#include "entries/TaviSecondaryBeamBreak.h"
 #include "entries/TaviStemAlt.h"
 #include "entries/TaviTie.h"
 #include "entries/TaviTuplet.h"
@@ -20,6 +22,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -85,9 +88,17 @@ constexpr KindStep kSteps[] = {
     {K::kLyrics | K::kLyricSmartShapes, CopyRule::SameKindOnly, kCopy | kClear | kCache,
      MakeMark<TaviSmartShapeLyricAssign>, true},
     {K::kCrossStaff, CopyRule::NoteDetail, kAll, Make<TaviCrossStaff>},
+    {K::kPrimaryBeamBreaks, CopyRule::NotesAndRests, kAll, Make<TaviPrimaryBeamBreak>},
+    {K::kPrimaryBeamAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviBeamAlt, tag::BeamAltDown>},
+    {K::kPrimaryBeamAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviBeamAlt, tag::BeamAlt>},
+    {K::kSecondaryBeamAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviBeamAlt, tag::SecondaryBeamAltDown>},
+    {K::kSecondaryBeamAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviBeamAlt, tag::SecondaryBeamAlt>},
+    {K::kSecondaryBeamBreaks, CopyRule::NotesAndRests, kAll, Make<TaviSecondaryBeamBreak>},
+    {K::kBeamExtensions, CopyRule::SameKindOnly, kAll, Make<TaviBeamExtension>},
     {K::kStemAlts, CopyRule::SameKindOnly, kAll, MakeTagged<TaviStemAlt, tag::StemAlt>},
     {K::kStemAlts2, CopyRule::SameKindOnly, kAll, MakeTagged<TaviStemAlt, tag::StemAlt2>},
     {K::kCustomStems, CopyRule::SameKindOnly, kAll, Make<TaviCustomStem>},
+    {K::kBeamStubDirections, CopyRule::SameKindOnly, kAll, Make<TaviBeamStubDirection>},
     {K::kFrozenStems, CopyRule::SameKindOnly, kCache, Make<TaviFrozenStemDetail>},
     {K::kEntryBits, CopyRule::SameKindOnly, kAll, Make<TaviEntryBit10Detail>},
     {K::kEntryBits, CopyRule::SameKindOnly, kAll, Make<TaviEntryBit08Detail>},
@@ -149,8 +160,22 @@ struct CopyJob {
     twobyte durationChanged = 0;
 };
 
+tbool CopyKindDetails(const KindStep& step, CopyJob& job);
+
+// A step may change the target's entry record without reporting it (a copy that deletes the
+// target's record clears its flag): the caller saves the frame only when changed is set.
 tbool CopyKind(const KindStep& step, CopyJob& job) {
     if (PassedOver(step, job.source) || PassedOver(step, job.target)) return 1;
+    const EXENTRY* record = job.target.GetEntry();
+    if (!record) return CopyKindDetails(step, job);
+    EXENTRY before;
+    std::memcpy(&before, record, sizeof before);
+    const tbool result = CopyKindDetails(step, job);
+    if (std::memcmp(&before, job.target.GetEntry(), sizeof before) != 0) job.changed = 1;
+    return result;
+}
+
+tbool CopyKindDetails(const KindStep& step, CopyJob& job) {
     const DetailPtr to = step.build(job.target, job.mask, Role::CopyTarget);
     const DetailPtr from = step.build(job.source, job.mask, Role::Reading);
     if (step.rule != CopyRule::NoteDetail)

@@ -45,11 +45,13 @@ private:
 
 tbool TaviTiePrefs::Load() {
     SetLoaded(0);
-    if (!TaviPrefTemplate::Load()) {
+    if (!TaviPrefTemplate::Load() || !Reload(offsets) || !Reload(contours)) {
+        // Ties then follow zero options, never a mix of fresh and stale records.
         Init(0);
+        offsets.Init(0);
+        contours.Init(0);
         return 0;
     }
-    if (!Reload(offsets) || !Reload(contours)) return 0;
     SizePrefs size(0);
     if (!Reload(size)) return 0;
     tieThickness = size.tieThickness;

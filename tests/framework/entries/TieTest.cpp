@@ -987,6 +987,37 @@ TEST_F(TieTest, OptionsCarryTheirCompanionRecordsAndTheTieThickness) {
     EXPECT_EQ(reread.GetTieThickness(), 0x1234);
 }
 
+TEST_F(TieTest, OptionsThatDoNotLoadLeaveZeroOptions) {
+    struct Row {
+        const char* sentence;
+        uint32_t failingTag;
+        bool tieRecordsKept;
+    };
+    const Row rows[] = {
+        {"the tie options", tag::TiePrefs, false},
+        {"the offset table", tag::TieOffset, false},
+        {"the contour options", tag::TieContourPrefs, false},
+        {"the size options: the tie records stay", tag::SizePrefs, true},
+        {"item 41: the tie records stay", TaviGenericPrefItem<41, 2, 3>::kTag, true},
+    };
+    for (const Row& row : rows) {
+        OpenScore();
+        SetOptions([](TaviTiePrefs& prefs) {
+            prefs.chordDirectionRule = 2;
+            prefs.Offsets().rows[0].startHoriz = 5;
+            prefs.Contours().longSpanLimit = 400;
+        });
+        simhost::Host::Get().FailCall("FX_LoadEData", row.failingTag);
+        TaviTiePrefs prefs;
+        EXPECT_FALSE(prefs.Load()) << row.sentence;
+        EXPECT_EQ(prefs.chordDirectionRule, row.tieRecordsKept ? 2 : 0) << row.sentence;
+        EXPECT_EQ(prefs.Offsets().rows[0].startHoriz, row.tieRecordsKept ? 5 : 0) << row.sentence;
+        EXPECT_EQ(prefs.Contours().longSpanLimit, row.tieRecordsKept ? 400 : 0) << row.sentence;
+        EXPECT_EQ(Tavi::pException, nullptr) << row.sentence << ": a load reports by its answer only";
+        simhost::Host::Get().ClearFaults();
+    }
+}
+
 TEST_F(TieTest, OptionsTravelAsOneSerializedBlob) {
     const int16_t source = OpenScore();
     SetOptions([](TaviTiePrefs& prefs) {

@@ -133,6 +133,56 @@ TEST_F(BeamTest, NullEndpointsLeaveTheErrorAndNeutralAnswers) {
     EXPECT_TRUE(TaviBeam::IsAltRecordEmpty(beam.AltRecord()));
 }
 
+TEST_F(BeamTest, AnOptionsPageThatDoesNotLoadEndsConstruction) {
+    Put(doc, 1, 1, 0, {At({-3}), At({-4})});
+    simhost::Host::Get().FailCall("FX_LoadEData", tag::DistancePrefs);
+    // Null ends: the page's error is the one left, the endpoint check never ran.
+    const TaviBeam beam{TaviEntryPtr(), TaviEntryPtr()};
+    const auto* error = dynamic_cast<const TaviLoadEDataFailed*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetWhere(), "TaviBeam::InitPrefs");
+    EXPECT_EQ(error->GetTag(), tag::BeamPrefs);
+    EXPECT_TRUE(TaviBeam::IsAltRecordEmpty(beam.AltRecord()));
+    EXPECT_EQ(beam.GetLoadedTag(), 0u);
+}
+
+TEST_F(BeamTest, RecordFailuresLeaveTheirErrors) {
+    struct Case {
+        const char* function;
+        const char* where;
+        fourbyte code;
+        bool storeFirst; // the record exists before the failing commit
+        int16_t adjust;  // the working record's left vertical adjustment at the failing commit
+    };
+    const Case cases[] = {
+        {"FX_CreateEData", "TaviBeam::CreateAltRecord", kTaviSaveEDataFailed, false, 5},
+        {"FX_SaveEData", "TaviBeam::SaveAltRecord", kTaviSaveEDataFailed, true, 6},
+        {"FX_DeleteEData", "TaviBeam::DeleteAltRecord", kTaviDeleteEDataFailed, true, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.function);
+        Put(doc, 1, 1, 0, {At({-3}), At({-4})});
+        TaviTGFPtr frame(1, 1, 0, 0);
+        TaviEntryPtr entry = frame.Entry(0);
+        TaviBeam beam = FirstBeam(frame);
+        if (row.storeFirst) {
+            beam.leftVAdjust = 3;
+            ASSERT_TRUE(beam.CommitAltRecord(entry));
+        }
+        simhost::Host::Get().FailCall(row.function, tag::BeamAlt);
+        beam.leftVAdjust = row.adjust;
+        EXPECT_FALSE(beam.CommitAltRecord(entry));
+        const auto* error = dynamic_cast<const TaviEDataIOFailed*>(Tavi::pException);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->GetCode(), row.code);
+        EXPECT_STREQ(error->GetWhere(), row.where);
+        EXPECT_EQ(error->GetTag(), tag::BeamAlt);
+        EXPECT_EQ(bool(entry.GetFlags() & kEntryStemDetails), row.storeFirst);
+        simhost::Host::Get().ClearFaults();
+        ClearPending();
+    }
+}
+
 // ---- The group ----
 
 TEST_F(BeamTest, GroupQuestions) {

@@ -183,6 +183,8 @@ void TaviSmartShape::OnAfterSuccessfulLoad() {
 tbool TaviSmartShape::Commit() {
     const twobyte a = assignedLeft, b = assignedRight;
     if (!TaviOtherTemplate::Commit()) return 0;
+    // An empty shape was not written (or was deleted with its records): it lies in no measure.
+    if (!IsLoaded()) return 1;
     TaviViewSwitch score{TaviScoreView()};
     if (a != 0 && b != 0 && !flipped && a == left.measure && b == right.measure) return 1;
     if (a != 0 && b != 0 && !DeleteFromMeasures(0, 0)) return 0;

@@ -117,6 +117,9 @@ tbool TaviSmartShapeAssign::CreateEndMark() {
 }
 
 tbool TaviSmartShapeAssign::Commit(TaviEntryPtr& owner) {
+    // A shape that did not load would be written as an empty shape in no measure.
+    if (IsLoaded() && !shape.IsLoaded())
+        return TaviAppError("TaviSmartShapeAssign::Commit", "Attempted to Commit shape without loading it.").Raise();
     if (!shape.Commit()) return 0;
     if (!IsLoaded()) shapeID = twobyte(shape.GetCmper1());
     if (!TaviEntDetTemplate::Commit(owner)) return 0;
@@ -159,8 +162,11 @@ tbool TaviSmartShapeAssign::Delete(TaviEntryPtr& owner) {
     return 1;
 }
 
+// The mark itself is relinked too: that moves it behind the entry's other marks, so that a walk
+// relinking an entry's marks one by one reaches each of them once.
 tbool TaviSmartShapeAssign::Relink() {
-    return shape.Relink();
+    if (!shape.Relink()) return 0;
+    return TaviEntDetTemplate::Relink();
 }
 
 tbool TaviSmartShapeAssign::IsEmpty() const {

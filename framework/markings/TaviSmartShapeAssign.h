@@ -25,11 +25,13 @@ public:
     // new. Answers whether the mark loaded.
     tbool Load() override;
     // Commits the shape (which writes its measure records), then the mark on entry, then flags
-    // the shape's right entry (saving its frame when it is another frame than entry's).
+    // the shape's right entry (saving its frame when it is another frame than entry's). A loaded
+    // mark whose shape did not load is refused (TaviAppError).
     tbool Commit(TaviEntryPtr& owner) override;
     // Deletes the whole shape and both of its marks.
     tbool Delete(TaviEntryPtr& owner) override;
-    // Relinks the shape (its measure records and entry marks).
+    // Relinks the shape (its measure records and entry marks), then the mark itself (which moves
+    // it behind the entry's other marks).
     tbool Relink() override;
     // Only when the mark names the member shape.
     tbool Save() override;

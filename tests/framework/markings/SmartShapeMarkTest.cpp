@@ -15,6 +15,7 @@
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +177,46 @@ TEST_F(SmartShapeMarks, DeletingAStartMarkDeletesTheShapeBothMarksAndTheirFlags)
     EXPECT_TRUE(ShapeExists(kept));
     EXPECT_TRUE(Flagged(1, 3, 0));
     EXPECT_FALSE(mark.IsLoaded());
+}
+
+TEST_F(SmartShapeMarks, RelinkingAnEntrysMarksReachesEachOfItsShapes) {
+    const utwobyte first = CommitShape(1, 0, 1, 2);
+    const utwobyte second = CommitShape(1, 0, 1, 3);
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    for (const utwobyte number : {first, second}) {
+        TaviSmartShape inPart(number);
+        inPart.left.y = 40;
+        ASSERT_TRUE(inPart.Save());
+        ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::SmartShape, EDataID{{number, 0, 0, 0}}));
+    }
+
+    TaviRegion region(1, 1);
+    TaviEntryPtr entry = Entry(1, 1, 0);
+    entry.SetRegion(&region);
+    TaviSmartShapeAssign marks(entry, -1, 1);
+    ASSERT_TRUE(marks.RelinkDetail(0)) << PendingText();
+    EXPECT_EQ(Host::Get().CurrentPart(document), part);
+    for (const utwobyte number : {first, second})
+        EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::SmartShape, EDataID{{number, 0, 0, 0}}))
+            << "shape " << number;
+    std::vector<int16_t> marked = MarksOn(Number(1, 1, 0));
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<int16_t>{int16_t(first), int16_t(second)})) << "each mark once";
+}
+
+TEST_F(SmartShapeMarks, AMarkWithoutItsShapeIsNotCommittedAndAnEmptyShapeLiesInNoMeasure) {
+    PutMark(Number(1, 1, 0), 77);
+    TaviEntryPtr entry = Entry(1, 1, 0);
+    TaviSmartShapeAssign mark(entry, 0, 0);
+    ASSERT_TRUE(mark.Load());
+    EXPECT_FALSE(mark.Commit(entry));
+    EXPECT_EQ(PendingText(), "TaviSmartShapeAssign::Commit | Attempted to Commit shape without loading it.");
+
+    TaviSmartShape empty;
+    EXPECT_TRUE(empty.Commit());
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::SmartShapeMeas), 0u);
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::SmartShape), 0u);
 }
 
 TEST_F(SmartShapeMarks, TheEngineTakesAShapeFromItsStartMarkInsideTheRegionOnly) {

@@ -9,6 +9,7 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
+#include "entries/TaviSecondaryBeamBreak.h"
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTie.h"
 #include "entries/TaviTuplet.h"
@@ -110,7 +111,7 @@ struct NoteRestRow {
     bool sourceIsRest;
     bool targetIsRest;
     bool tupletCopied;
-    bool sameKindCopied; // note alterations, duration, offset, frozen stem
+    bool sameKindCopied; // note alterations, articulations, duration, offset, frozen stem
 };
 
 void PrintTo(const NoteRestRow& row, std::ostream* out) {
@@ -130,13 +131,20 @@ TEST_P(NotesAndRests, OnlyKindsForBothCrossBetweenANoteAndARest) {
     TaviEntryPtr to = frame.Entry(1);
     AddTuplet(from, 3);
     AddNoteAlts(from, 7);
+    AddArticulation(from, 5);
+    TaviSecondaryBeamBreak breaks(from);
+    breaks.breaks[0] = 1;
+    ASSERT_TRUE(breaks.Commit(from));
     from.GetEntry()->hOffset = 30;
 
-    const uint64_t mask = K::kTuplets | K::kNoteAlts | K::kNotatedDurations | K::kHorizontalOffsets | K::kFrozenStems;
+    const uint64_t mask = K::kTuplets | K::kNoteAlts | K::kArticulations | K::kSecondaryBeamBreaks |
+                          K::kNotatedDurations | K::kHorizontalOffsets | K::kFrozenStems;
     twobyte durationChanged = 0, changed = 0;
     ASSERT_TRUE(to.CopyEntryDetails(mask, from, 1, 0, &durationChanged, &changed, 0)) << row.what;
     EXPECT_EQ(Tuplets(to), row.tupletCopied ? 1 : 0) << row.what;
+    EXPECT_TRUE(TaviSecondaryBeamBreak(to).Load()) << row.what << ": beam breaks cross as tuplets do";
     EXPECT_EQ(NoteAlts(to), row.sameKindCopied ? 7 : 0) << row.what;
+    EXPECT_EQ(Articulation(to), row.sameKindCopied ? 5 : 0) << row.what;
     EXPECT_EQ(to.GetDuration(), row.sameKindCopied ? 512 : 1024) << row.what;
     EXPECT_EQ(to.GetEntry()->hOffset, row.sameKindCopied ? 30 : 0) << row.what;
     EXPECT_EQ((to.GetFlags() & kEntryFreezeStem) != 0, row.sameKindCopied) << row.what;

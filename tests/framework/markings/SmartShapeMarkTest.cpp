@@ -596,6 +596,55 @@ TEST_F(ShapeRecords, AShapeIsCopiedFromAnotherDocumentThroughTheCache) {
     EXPECT_EQ(Host::Get().RecordCount(target, tag::SmartShape), 1u);
 }
 
+TEST_F(ShapeRecords, IdenticalShapesOfOneMeasureAreCopiedAsManyTimesAsTheyAre) {
+    Committed(1, 1, 0, 1, 2048);
+    Committed(1, 1, 0, 1, 2048);
+    Committed(1, 1, 0, 1, 1024);
+    TaviRegion sourceRegion(1, 1);
+    TaviRegion targetRegion(1, 3);
+    const TaviMeas sourceMeasure(1, 1), targetMeasure(3, 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        TaviSmartShapeMeas source(&sourceRegion, nullptr, 1, -1);
+        source.SetShapeRequired(1);
+        TaviSmartShapeMeas target(&targetRegion, nullptr, 3, -1);
+        ASSERT_TRUE(target.CopyMeasOther(source, sourceMeasure, targetMeasure, 0, 0, 1, 0)) << PendingText();
+        EXPECT_EQ(RecordsIn(3).size(), 3u) << "pass " << pass;
+    }
+}
+
+TEST_F(ShapeRecords, CachingAShapesFirstRecordCachesTheRecordsOfItsNextMeasure) {
+    struct Row {
+        const char* sentence;
+        twobyte regionEnd; // the cached region: staff 1 from measure 1 to this measure
+        bool nextCached;
+    };
+    const Row rows[] = {
+        {"the shape lies in the region", 4, true},
+        {"the shape leaves the region", 2, false},
+    };
+    for (const Row& row : rows) {
+        OpenMarksScore();
+        const int16_t source = document;
+        Committed(1, 1, 0, 3, 1024);
+        Committed(1, 2, 0, 2, 1024);
+        TaviRegion region(1, 1);
+        region.end.meas = row.regionEnd;
+        TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+        TaviSmartShapeMeas cacher(&region, nullptr, 1, -1);
+        ASSERT_TRUE(cacher.CacheEveryInci(cache)) << row.sentence;
+
+        OpenMarksScore();
+        TaviDoc(document).SetFinaleToThisDocument();
+        for (twobyte inci = 0; inci < 2; ++inci) {
+            TaviSmartShapeMeas cached(nullptr, &cache, 2, -1);
+            EXPECT_EQ(cached.LoadInci(inci) != 0, row.nextCached) << row.sentence << ", incidence " << inci;
+            EXPECT_EQ(cached.Shape().IsLoaded() != 0, row.nextCached) << row.sentence << ", incidence " << inci;
+        }
+        TaviSmartShapeMeas later(nullptr, &cache, 3, -1);
+        EXPECT_FALSE(later.LoadInci(0)) << row.sentence << ": only the next measure";
+    }
+}
+
 TEST_F(ShapeRecords, CommittingANewRecordWritesOneRecordPerMeasure) {
     TaviSmartShapeMeas record(nullptr, nullptr, 2, -1);
     record.Shape().shapeType = kSmartShapeOctaveDown;

@@ -627,8 +627,10 @@ protected:
         AddTuplet(6, kEighthTriplet);
         ASSERT_TRUE(simhost::UpdateLayout(document));
         const std::vector<EXENTRY> stored = *simhost::StoredEntries(document, 1, 1, 0);
-        for (size_t slot = 0; slot < stored.size(); ++slot)
-            slotOf[stored[slot].entryNumber] = int16_t(slot);
+        for (size_t slot = 0; slot < stored.size(); ++slot) {
+            const uint32_t number = stored[slot].entryNumber; // packed: read by value
+            slotOf[number] = int16_t(slot);
+        }
         simhost::SetMeasureMetricsHook([](int16_t staff, int16_t measure, EMeasureMetrics& metrics) {
             if (staff != 1 || measure != 1) return;
             metrics.scale6 = 5000;   // the staff drawn at half size

@@ -157,7 +157,9 @@ public:
     tbool IsDirectionSameAsStem() const;
 
     // ---- Placement ----
-    // Types of both ends; answers the end's.
+    // Types of both ends (direction 99: Direction()); answers the end's. crossCheck: a tie whose
+    // tied-to note lies in another system ends at its system's end; noLookAhead: the end takes
+    // the start's type without looking at the note or entry the tie runs to.
     twobyte GetPlacement(twobyte* start, twobyte* end, twobyte crossCheck, twobyte direction,
                          twobyte noLookAhead) const;
     // The type of one end (see TaviTiePlacement.cpp).
@@ -179,6 +181,9 @@ public:
     twobyte OffsetTypeFlag(twobyte type, twobyte forEnd, twobyte crossCheck, twobyte direction) const;
     void Offset(const TaviTieOffsetSpec& spec, twobyte crossCheck, twobyte replace);
     void Offset(const TaviTieOffsetRecord& table, twobyte crossCheck, twobyte replace);
+    // One end's move: the start (+2, +12, +16) or the end (+4, +14, +18) by hv from its drawn
+    // place (replace: from its default); an end that lands on its default stores nothing.
+    void OffsetOneEnd(twobyte type, const TaviTieOffsetHV& hv, twobyte forEnd, twobyte crossCheck, twobyte replace);
     void DoOffset(twobyte startType, twobyte endType, const TaviTieOffsetSpec& spec, twobyte crossCheck,
                   twobyte replace);
     // Moves the end's horizontal position by amount (EVPU).
@@ -205,8 +210,6 @@ public:
 private:
     // The note has a frame with entries.
     bool HasNote() const { return note.IsValid(); }
-    // One end's move: the start (+2, +12, +16) or the end (+4, +14, +18).
-    void OffsetOneEnd(twobyte type, const TaviTieOffsetHV& hv, twobyte forEnd, twobyte crossCheck, twobyte replace);
     // DefaultDirection of a note of a chord, of a single note (fallback: against the stem).
     twobyte ChordDirection(twobyte fallback) const;
     twobyte SingleNoteDirection(twobyte stem, twobyte fallback) const;

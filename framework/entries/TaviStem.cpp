@@ -22,13 +22,14 @@ twobyte ClampLength(fourbyte value) {
     return twobyte(std::clamp<fourbyte>(value, INT16_MIN, INT16_MAX));
 }
 
-// Leaves TaviNoEntryMetrics naming the entry; answers 0.
-tbool NoMetrics(const TaviEntryPtr& entry) {
+// Leaves TaviNoEntryMetrics naming the entry; answers false.
+bool NoMetrics(const TaviEntryPtr& entry) {
     const EXTGF2005a* frame = entry.GetTGFPtr().GetTGF();
     const twobyte staff = frame ? frame->staff : twobyte(0);
     const twobyte measure = frame ? frame->measure : twobyte(0);
     const twobyte layer = frame ? frame->layer : twobyte(0);
-    return TaviNoEntryMetrics("TaviStem::StemLength", entry.GetSlot(), staff, measure, layer).Raise();
+    TaviNoEntryMetrics("TaviStem::StemLength", entry.GetSlot(), staff, measure, layer).Raise();
+    return false;
 }
 
 } // namespace
@@ -123,35 +124,45 @@ tbool TaviStem::CommitAltRecord(TaviEntryPtr& target) {
 
 // ---- Lengths ----
 
-twobyte TaviStem::GetStemLengthFromMetrics(twobyte direction) const {
-    const twobyte resolved = Resolve(direction);
+bool TaviStem::LaidOutLength(twobyte resolved, fourbyte& length) const {
+    length = 0;
     EEntryMetrics metrics{};
     EMeasureMetrics measure{};
-    if (!entry.GetEntryMetrics(&metrics, 0, &measure)) return twobyte(NoMetrics(entry));
+    if (!entry.GetEntryMetrics(&metrics, 0, &measure)) return NoMetrics(entry);
     const fourbyte scale = measure.scale18;
     // A zero scale word marks metrics the host could not make: nothing to divide by.
-    if (scale == 0) return twobyte(NoMetrics(entry));
+    if (scale == 0) return NoMetrics(entry);
     const ERECT stem = metrics.head.stemRect;
     const fourbyte tip = resolved == TaviUtil::STEMDIR_UP ? stem.top : stem.bottom;
     const fourbyte reference = measure.staffTop;
     // Bounded before rounding: the host's blocks are outside input.
     const double fromStaff =
         std::clamp(double(tip) / (double(scale) / 10000.0) - double(reference), double(INT16_MIN), double(INT16_MAX));
-    const fourbyte length =
-        2 * TaviRoundHalfAway(fromStaff * 0.5) - kStepEVPU * fourbyte(entry.StemSideStaffPos(resolved));
+    length = 2 * TaviRoundHalfAway(fromStaff * 0.5) - kStepEVPU * fourbyte(entry.StemSideStaffPos(resolved));
+    return true;
+}
+
+bool TaviStem::SnappedLength(twobyte resolved, fourbyte& length) const {
+    if (!LaidOutLength(resolved, length)) return false;
+    const fourbyte adjustment = Adjustment(resolved);
+    const fourbyte fromDefault = length - adjustment;
+    if (fromDefault % kSpaceEVPU == 0 || entry.IsInBeam()) return true;
+    // Documents whose stem lengths are not whole spaces keep the laid-out length.
+    if (stemsPrefs.stems[1] % kSpaceEVPU != 0 || stemsPrefs.stems[2] % kSpaceEVPU != 0) return true;
+    length = adjustment + kSpaceEVPU * TaviRoundHalfAway(double(fromDefault) / double(kSpaceEVPU));
+    return true;
+}
+
+twobyte TaviStem::GetStemLengthFromMetrics(twobyte direction) const {
+    fourbyte length = 0;
+    LaidOutLength(Resolve(direction), length);
     return ClampLength(length);
 }
 
 twobyte TaviStem::StemLength(twobyte direction) const {
-    const twobyte resolved = Resolve(direction);
-    const fourbyte length = GetStemLengthFromMetrics(resolved);
-    const fourbyte adjustment = Adjustment(resolved);
-    const fourbyte fromDefault = length - adjustment;
-    if (fromDefault % kSpaceEVPU == 0 || entry.IsInBeam()) return ClampLength(length);
-    // Documents whose stem lengths are not whole spaces keep the laid-out length.
-    if (stemsPrefs.stems[1] % kSpaceEVPU != 0 || stemsPrefs.stems[2] % kSpaceEVPU != 0) return ClampLength(length);
-    const fourbyte snapped = kSpaceEVPU * TaviRoundHalfAway(double(fromDefault) / double(kSpaceEVPU));
-    return ClampLength(adjustment + snapped);
+    fourbyte length = 0;
+    SnappedLength(Resolve(direction), length);
+    return ClampLength(length);
 }
 
 twobyte TaviStem::PlainDefaultStemLen(twobyte direction) const {
@@ -182,7 +193,11 @@ void TaviStem::SetStemOffset(twobyte offset, twobyte direction) {
 tbool TaviStem::SetStemLength(twobyte length, twobyte direction) {
     const twobyte resolved = Resolve(direction);
     const tbool changing = entry.HasStemLengthChangingArticulation();
-    const twobyte wanted = ClampLength(fourbyte(length) - StemLength(resolved) + Adjustment(resolved));
+    // Without the laid-out length there is nothing to measure the wanted one against: the
+    // adjustment stays as it is (the error is pending).
+    fourbyte current = 0;
+    if (!SnappedLength(resolved, current)) return changing;
+    const twobyte wanted = ClampLength(fourbyte(length) - current + Adjustment(resolved));
     if (resolved == TaviUtil::STEMDIR_UP) {
         upAdjust = (wanted < 0 && changing) ? twobyte(0) : wanted;
         downAdjust = 0;

@@ -66,8 +66,8 @@ public:
     // The direction's adjustment becomes offset, the other one 0.
     void SetStemOffset(twobyte offset, twobyte direction);
     // Sets the adjustment so that the stem gets length; with a stem-length-changing articulation
-    // a stem is never shortened toward the notes. Answers whether the entry has such an
-    // articulation.
+    // a stem is never shortened toward the notes; without the laid-out length nothing changes.
+    // Answers whether the entry has such an articulation.
     tbool SetStemLength(twobyte length, twobyte direction);
 
 private:
@@ -75,6 +75,11 @@ private:
     tbool InitPrefs();
     // Direction 99 resolved to the entry's own direction.
     twobyte Resolve(twobyte direction) const;
+    // The laid-out length for a resolved direction; false (TaviNoEntryMetrics pending, length 0)
+    // when the metrics cannot be had.
+    bool LaidOutLength(twobyte resolved, fourbyte& length) const;
+    // That length snapped as StemLength answers it; false as above.
+    bool SnappedLength(twobyte resolved, fourbyte& length) const;
     // StemLength minus the adjustment, without following a beam across a system break.
     twobyte PlainDefaultStemLen(twobyte direction) const;
 

@@ -92,12 +92,26 @@ TEST_F(StemTest, LaidOutLengthIsMeasuredFromTheStemSideNote) {
 }
 
 TEST_F(StemTest, MissingMetricsGiveZeroAndNameTheEntry) {
-    OpenNotes();
+    OpenNotes(kEntryStemDetails);
     TaviTGFPtr frame(1, 1, 0, 0);
+    StoreStemAlt(frame.Entry(1), tag::StemAlt, 0, 3); // would snap a length of 0 to 3 - 6
     simhost::Host::Get().FailCall("FX_GetEntryMetrics");
     EXPECT_EQ(TaviStem(frame.Entry(1), 0).StemLength(kDown), 0);
     EXPECT_EQ(PendingCode(), kTaviNoEntryMetrics);
     EXPECT_EQ(PendingWhere(), "TaviStem::StemLength");
+}
+
+TEST_F(StemTest, WithoutTheLaidOutLengthAWantedLengthChangesNothing) {
+    OpenNotes(kEntryStemDetails);
+    TaviTGFPtr frame(1, 1, 0, 0);
+    StoreStemAlt(frame.Entry(0), tag::StemAlt, 12, 0);
+    TaviStem stem(frame.Entry(0), 0);
+    ASSERT_TRUE(stem.IsLoaded());
+    simhost::Host::Get().FailCall("FX_GetEntryMetrics");
+    stem.SetStemLength(84, kUp);
+    EXPECT_EQ(int16_t(stem.upAdjust), 12) << "not 84 - 0 + 12";
+    EXPECT_EQ(int16_t(stem.downAdjust), 0);
+    EXPECT_EQ(PendingCode(), kTaviNoEntryMetrics);
 }
 
 TEST_F(StemTest, AZeroScaleWordIsNotDividedBy) {
@@ -499,6 +513,18 @@ TEST_F(StemTest, ACustomStemCopiedIntoAnotherDocumentBringsItsShape) {
     EXPECT_NE(number, 0);
     EXPECT_NE(number, 1) << "shape 1 of the target draws something else";
     EXPECT_EQ(simhost::Host::Get().GetRecord(target, tag::Shape, Key(number)), drawn);
+}
+
+TEST_F(StemTest, ACustomStemWhoseShapeIsMissingIsStillCached) {
+    const int16_t doc = OpenNotes();
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    TaviCustomStem stem(entry, 0);
+    stem.shapeID = 7; // no such shape
+    ASSERT_TRUE(stem.Commit(entry));
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(doc), 0)};
+    EXPECT_TRUE(TaviCustomStem(entry, 0).CacheEveryInci(cache));
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(StemTest, AnEmptyCustomStemHidesTheStemAndIsKept) {

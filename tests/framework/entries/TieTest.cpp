@@ -541,6 +541,54 @@ TEST_F(TieTest, OffsetTypeCodes) {
     EXPECT_EQ(PendingWhere(), "TaviTie::OffsetTypeFlag | Invalid Placement Type");
 }
 
+struct SecondRow {
+    const char* sentence;
+    uint32_t stem;
+    twobyte slot, forEnd, direction;
+    twobyte expected;
+};
+
+class SecondCodes : public TieTest, public ::testing::WithParamInterface<SecondRow> {};
+
+TEST_P(SecondCodes, InnerEndsOfASecondSetAgainstTheStemTakeTheirOwnCodes) {
+    const SecondRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4, 5}, row.stem, kNoteTieStart), Note(2048, {4, 5}, row.stem, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(row.slot, frame.Entry(0)), 0, 0);
+    EXPECT_EQ(tie.OffsetTypeFlag(TaviTie::kInnerOver, row.forEnd, 0, row.direction), row.expected) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, SecondCodes,
+    ::testing::Values(SecondRow{"stem up, start of the lower note", kUp, 0, 0, O, 4},
+                      SecondRow{"stem up, start of the upper note beside the stem", kUp, 1, 0, U, 2},
+                      SecondRow{"stem up, end of the upper note tied over", kUp, 1, 1, O, 3},
+                      SecondRow{"stem up, end of the upper note tied under", kUp, 1, 1, U, 1},
+                      SecondRow{"stem up, end of the lower note", kUp, 0, 1, O, 1},
+                      SecondRow{"stem down, start of the lower note tied under", kDown, 0, 0, U, 4},
+                      SecondRow{"stem down, start of the lower note tied over", kDown, 0, 0, O, 2},
+                      SecondRow{"stem down, start of the upper note", kDown, 1, 0, U, 2},
+                      SecondRow{"stem down, end of the upper note", kDown, 1, 1, O, 3},
+                      SecondRow{"stem down, end of the lower note", kDown, 0, 1, U, 1}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+TEST_F(TieTest, AMarkedTiedToNoteOfASingleNoteTakesTheTieEndCode) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(1024, {4}, kUp, kNoteTieStart), Note(1024, {4}, kUp, kNoteTieEnd | kNoteTieEndSpecial),
+         Note(1024, {2, 4}, kUp, kNoteTieStart), Note(1024, {2, 4}, kUp, kNoteTieEnd | kNoteTieEndSpecial)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie single(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    EXPECT_EQ(single.OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 1) << "the option is off";
+    SetOptions([](TaviTiePrefs& prefs) { prefs.tieEndSpecial = 1; });
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 8);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 8)
+        << "a tie-end object's own note is the tied-to note";
+    EXPECT_EQ(TaviTie(TaviNotePtr(1, frame.Entry(2)), 0, 0).OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 1)
+        << "only single notes";
+}
+
 TEST_F(TieTest, TieStartsAfterDotsWhenTheOptionsSaySo) {
     const int16_t doc = OpenScore();
     EXENTRY dotted = Note(1536, {4}, kUp, kNoteTieStart);

@@ -68,7 +68,8 @@ tbool TaviTuplet::IsInOneBeam() const {
 // ---- The tuplet's entries ----
 
 template <class Visit> void TaviTuplet::ForEachAfterStart(Visit visit) const {
-    for (TaviEntryPtr at = SharedStart().NextSameVEntry(0); IsEntryInTuplet(at); at = at.NextSameVEntry(0))
+    // A tuplet ends in its start entry's frame: the walk stays in that frame.
+    for (TaviEntryPtr at = SharedStart().NextSameVEntry(1); IsEntryInTuplet(at); at = at.NextSameVEntry(1))
         if (!visit(at)) return;
 }
 

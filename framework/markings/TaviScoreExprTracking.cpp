@@ -21,11 +21,11 @@ tbool TaviScoreExpr::GetTrackingNote(TaviEntryPtr& found) const {
     for (twobyte layer = 0; layer < layers; ++layer) {
         if (!IsForLayer(layer)) continue;
         const TaviTGFPtr frame(SingleInst(), twobyte(cmper1), layer, GetDocumentID());
-        for (twobyte slot = 0; slot < frame.EntryCount(); ++slot) {
-            const TaviEntryPtr entry = frame.Entry(slot);
+        // Handles sharing the frame: the walk loads nothing more.
+        for (TaviEntryPtr entry = frame.Entry(0); entry.IsValid(); entry = entry.NextEntry(1)) {
             if (entry.GetStaffEllDur() > position) break;
             if (!entry.DoesThisExpressionTrackMe(*this, 1, 1)) continue;
-            found = TaviEntryPtr(slot, frame);
+            found = TaviEntryPtr(entry.GetSlot(), frame);
             return 1;
         }
     }

@@ -112,7 +112,7 @@ tbool TaviStem::DeleteAltRecord() {
 tbool TaviStem::CommitAltRecord(TaviEntryPtr& target) {
     TaviStemAlt alt(entry, 0, Tag());
     static_cast<STHG&>(alt) = AltRecord();
-    if (alt.CanDeleteEmpty() && IsAltRecordEmpty()) {
+    if (IsAltRecordEmpty() && alt.CanDeleteEmpty()) {
         if (!DeleteAltRecord()) return 0;
         if (!target.HasStemDetails()) alt.ClearFlag(target);
         return 1;

@@ -79,7 +79,8 @@ tbool TaviCustomStem::CopyDependentStructs(const TaviEntryDetail& source, TaviEn
     if (sourceNumber == 0) return 1;
     TaviShape sourceShape(sourceNumber);
     TaviShape copy(0);
-    utwobyte copied = 0;
+    // A number that names no record (0xFFFF) is kept as it is: CopyThis leaves it unchanged.
+    utwobyte copied = sourceNumber;
     if (!copy.CopyThis(sourceShape, cache, forceCopy, copied, 1)) return 0;
     shapeID = copied;
     return 1;

@@ -515,6 +515,21 @@ TEST_F(StemTest, ACustomStemCopiedIntoAnotherDocumentBringsItsShape) {
     EXPECT_EQ(simhost::Host::Get().GetRecord(target, tag::Shape, Key(number)), drawn);
 }
 
+TEST_F(StemTest, ACustomStemNamingNoShapeKeepsItsNumberInACopy) {
+    const int16_t source = OpenNotes();
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+    TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviCustomStem from(sourceFrame.Entry(0), 0);
+    from.shapeID = 0xFFFF;
+    const int16_t target = OpenNotes();
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(target));
+    TaviTGFPtr targetFrame(1, 1, 0, target);
+    TaviCustomStem to(targetFrame.Entry(0), 0);
+    ASSERT_TRUE(to.CopyAttributes(from, 0));
+    ASSERT_TRUE(to.CopyDependentStructs(from, cache, 0));
+    EXPECT_EQ(uint16_t(to.shapeID), 0xFFFF) << "not turned into a hidden stem (0)";
+}
+
 TEST_F(StemTest, ACustomStemWhoseShapeIsMissingIsStillCached) {
     const int16_t doc = OpenNotes();
     TaviTGFPtr frame(1, 1, 0, doc);

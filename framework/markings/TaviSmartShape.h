@@ -115,6 +115,12 @@ public:
     fourbyte RightStaffEDU() const;
     void SetLeftGlobalEDU(fourbyte position);
     void SetRightGlobalEDU(fourbyte position);
+    // Store a position given in the end staff's time; ignored for entry-anchored shapes.
+    void SetLeftStaffEDU(fourbyte position);
+    void SetRightStaffEDU(fourbyte position);
+    // Store the raw position value (a stored EDU position or an entry number).
+    void SetLeftVal(ufourbyte value) { left.value = value; }
+    void SetRightVal(ufourbyte value) { right.value = value; }
     // An end anchored at a measure position (global EDU) or at an entry.
     void SetLeftGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID);
     void SetRightGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID);
@@ -135,6 +141,17 @@ public:
     // The shape's span (entry durations included) lies in region: its end counts inclusively for
     // measure-attached shapes, exclusively for entry-anchored ones.
     tbool IsShapeInRegion(const TaviRegion& region) const;
+    // Bit 0: the left end's staff has a slot in region's slot range and the end is (measure,
+    // value) as stored; bit 1: the same for the right end.
+    twobyte IsEndpointMusicPoint(twobyte measure, ufourbyte value, const TaviRegion& region) const;
+    // 1 when region holds the left end's (staff, measure, stored value), plus 2 when it holds the
+    // right end's; inclusiveEnd is used for the right end.
+    twobyte RegionContainsEndpoint(const TaviRegion& region, twobyte inclusiveEnd) const;
+    // Whether the shape's left and right measures lie on different staff systems.
+    tbool SpansSystem() const;
+    // Whether the ends may be moved to other measures or staves: not in a part view, not for a
+    // piece of the shape, not for shapes anchored to entries.
+    tbool AnchorChangeAllowed() const;
     // Anchors both ends of a measure-attached shape at region's start and end (note ids 0);
     // TaviAppError for an entry-anchored shape, a region of another document or slots without
     // staves, with the shape unchanged.
@@ -185,6 +202,7 @@ private:
     fourbyte EndGlobalEDU(const ESmartShapeEndpoint& end, bool isRight) const;
     fourbyte EndStaffEDU(const ESmartShapeEndpoint& end, bool isRight) const;
     void SetEndGlobalEDU(ESmartShapeEndpoint& end, fourbyte position) const;
+    void SetEndStaffEDU(ESmartShapeEndpoint& end, fourbyte position) const;
 
     twobyte assignedLeft = 0;  // left measure when the measure records were last written (0: none)
     twobyte assignedRight = 0; // right measure then

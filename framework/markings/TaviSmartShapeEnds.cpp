@@ -1,11 +1,13 @@
 // TaviSmartShape: where its ends are anchored (measure positions in global or staff EDU, or
 // entries) and how the shape relates to regions and points of the score.
 #include "entries/TaviEntryPtr.h"
+#include "host/functions.h"
 #include "markings/TaviSmartShape.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaffSystem.h"
 
 #include <algorithm>
 
@@ -93,6 +95,24 @@ void TaviSmartShape::SetLeftGlobalEDU(fourbyte position) {
 }
 void TaviSmartShape::SetRightGlobalEDU(fourbyte position) {
     SetEndGlobalEDU(right, position);
+}
+
+void TaviSmartShape::SetEndStaffEDU(ESmartShapeEndpoint& end, fourbyte position) const {
+    if (IsEntryAnchored()) return;
+    if (StoresStaffEDU() || position == 0) {
+        end.value = ufourbyte(position);
+        return;
+    }
+    TaviDocSwitch current(*this);
+    TaviMeas meas(utwobyte(end.measure), 1);
+    end.value = ufourbyte(meas.IsLoaded() ? meas.Staff2GlobalEDU(position, end.staff) : position);
+}
+
+void TaviSmartShape::SetLeftStaffEDU(fourbyte position) {
+    SetEndStaffEDU(left, position);
+}
+void TaviSmartShape::SetRightStaffEDU(fourbyte position) {
+    SetEndStaffEDU(right, position);
 }
 
 void TaviSmartShape::SetLeftGlobalEDUEndpoint(twobyte staff, twobyte measure, fourbyte position, twobyte noteID) {
@@ -197,4 +217,33 @@ fourbyte TaviSmartShape::LeftGraceDura() const {
 
 fourbyte TaviSmartShape::RightGraceDura() const {
     return IsEntryAnchored() ? RightEntry().GraceEllDur() : 0;
+}
+
+// ---- Ends against regions and systems ----
+
+twobyte TaviSmartShape::IsEndpointMusicPoint(twobyte measure, ufourbyte value, const TaviRegion& region) const {
+    const auto matches = [&](const ESmartShapeEndpoint& end) {
+        return region.SlotIsValid(region.Inst2Slot(end.staff)) && end.measure == measure && end.value == value;
+    };
+    return twobyte((matches(left) ? 1 : 0) | (matches(right) ? 2 : 0));
+}
+
+twobyte TaviSmartShape::RegionContainsEndpoint(const TaviRegion& region, twobyte inclusiveEnd) const {
+    const bool leftIn = region.ContainsInstBeatLocation(left.staff, left.measure, fourbyte(left.value), 0);
+    const bool rightIn =
+        region.ContainsInstBeatLocation(right.staff, right.measure, fourbyte(right.value), inclusiveEnd);
+    return twobyte((leftIn ? 1 : 0) | (rightIn ? 2 : 0));
+}
+
+tbool TaviSmartShape::SpansSystem() const {
+    TaviDocSwitch current(*this);
+    TaviStaffSystem first;
+    if (!first.LoadForMeas(left.measure)) return 0;
+    const twobyte start = twobyte(first.Number());
+    return TaviStaffSystem::FindStaffSystemNum(right.measure, 0, start) != start ? 1 : 0;
+}
+
+tbool TaviSmartShape::AnchorChangeAllowed() const {
+    if (FX_GetCurrentPartID(kHostInterfaceVersion) > 0) return 0;
+    return kind == kWholeShape && !IsEntryAnchored() ? 1 : 0;
 }

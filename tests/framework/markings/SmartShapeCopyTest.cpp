@@ -1,14 +1,19 @@
 // Smart shapes compared and copied: one shape's look onto another that keeps its place, the
-// tolerant and the exact comparison, and the spans and durations they rest on.
+// tolerant and the exact comparison, and the ends, spans and durations they rest on.
 #include "../entries/EntryFixture.h"
 
 #include "entries/TaviEntryPtr.h"
+#include "host/records_score.h"
 #include "host/smart_shapes.h"
 #include "markings/TaviSmartShape.h"
 #include "records/TaviEnigmaCache.h"
+#include "runtime/Tavi.h"
 #include "score/TaviMeas.h"
 #include "score/TaviRegion.h"
+#include "score/TaviStaffSystem.h"
+#include "simhost/Layout.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -207,6 +212,114 @@ TEST_F(ShapeCopies, AShapeLiesInARegionUpToItsEndForMeasureShapesAndBeforeItForE
         region.end.pos = row.regionEnd;
         EXPECT_EQ(row.shape.IsShapeInRegion(region) != 0, row.inside) << row.sentence;
     }
+}
+
+// Restores the recorded host version when a case ends.
+class VersionScope {
+public:
+    explicit VersionScope(ufourbyte version) : saved(Tavi::FinaleVersion) { Tavi::FinaleVersion = version; }
+    ~VersionScope() { Tavi::FinaleVersion = saved; }
+    VersionScope(const VersionScope&) = delete;
+    VersionScope& operator=(const VersionScope&) = delete;
+
+private:
+    ufourbyte saved;
+};
+
+TEST_F(ShapeCopies, MeasurePositionsAreStoredInTheStaffsTimeFromVersion18On) {
+    EDTMeasureFloat2014 own{};
+    own.floatFlags = kFloatTime;
+    own.beats = 3;
+    own.divBeat = 512; // 3/8 on staff 1 against 4/4: staff 512 is global 1365
+    std::vector<uint8_t> bytes(sizeof own);
+    std::memcpy(bytes.data(), &own, sizeof own);
+    ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::MeasFloat, EDataID{{1, 1, 0, 0}}, bytes));
+    struct Row {
+        const char* sentence;
+        ufourbyte version;
+        ufourbyte stored;
+    };
+    const Row rows[] = {
+        {"a host of version 17 stores global EDU", 0x11000000, 1365},
+        {"a host of version 26 stores staff EDU", 0x1A100000, 512},
+    };
+    for (const Row& row : rows) {
+        const VersionScope version(row.version);
+        TaviSmartShape shape = Placed(1, 1, 0, 1, 0);
+        shape.SetLeftGlobalEDU(1365);
+        EXPECT_EQ(shape.left.value, row.stored) << row.sentence;
+        EXPECT_EQ(shape.LeftStaffEDU(), 512) << row.sentence;
+        EXPECT_EQ(shape.LeftGlobalEDU(), 1365) << row.sentence;
+        shape.SetRightStaffEDU(512);
+        EXPECT_EQ(shape.right.value, row.stored) << row.sentence;
+        EXPECT_EQ(shape.RightGlobalEDU(), 1365) << row.sentence;
+        shape.SetRightStaffEDU(0);
+        EXPECT_EQ(shape.right.value, 0u) << row.sentence;
+    }
+    TaviSmartShape slur = Slur(1, 2);
+    const ufourbyte entry = slur.left.value;
+    slur.SetLeftStaffEDU(512);
+    EXPECT_EQ(slur.left.value, entry) << "an entry-anchored end keeps its entry";
+}
+
+TEST_F(ShapeCopies, EndsAreFoundAtMusicPointsAndInRegions) {
+    TaviSmartShape shape = Placed(1, 1, 1024, 3, 512);
+    shape.right.staff = 2;
+    const TaviRegion bothStaves(0, 1);
+    TaviRegion staffOne(1, 1);
+    EXPECT_EQ(shape.IsEndpointMusicPoint(1, 1024, bothStaves), 1);
+    EXPECT_EQ(shape.IsEndpointMusicPoint(3, 512, bothStaves), 2);
+    EXPECT_EQ(shape.IsEndpointMusicPoint(3, 512, staffOne), 0) << "the right end's staff is outside";
+    EXPECT_EQ(shape.IsEndpointMusicPoint(1, 1023, bothStaves), 0);
+
+    struct Row {
+        const char* sentence;
+        twobyte staff; // 0: both staves
+        twobyte lastMeasure;
+        fourbyte endPosition;
+        twobyte inclusiveEnd;
+        twobyte found;
+    };
+    const Row rows[] = {
+        {"the first measures hold the left end", 0, 2, 0x7FFFFFFF, 0, 1},
+        {"the whole span holds both", 0, 3, 0x7FFFFFFF, 0, 3},
+        {"a region ending just before the right end", 0, 3, 511, 0, 1},
+        {"the same region counted inclusively", 0, 3, 511, 1, 3},
+        {"one staff holds only its end", 1, 3, 0x7FFFFFFF, 0, 1},
+    };
+    for (const Row& row : rows) {
+        TaviRegion region(row.staff, 1);
+        region.end.meas = row.lastMeasure;
+        region.end.pos = row.endPosition;
+        EXPECT_EQ(shape.RegionContainsEndpoint(region, row.inclusiveEnd), row.found) << row.sentence;
+    }
+}
+
+TEST_F(ShapeCopies, OnlyWholeMeasureShapesOfTheScoreMayBeReanchored) {
+    EXPECT_TRUE(Placed(1, 1, 0, 2, 0).AnchorChangeAllowed());
+    EXPECT_FALSE(Slur(1, 2).AnchorChangeAllowed());
+    TaviSmartShape entryType = Placed(1, 1, 0, 2, 0, kSmartShapeEntryOnly39);
+    EXPECT_FALSE(entryType.AnchorChangeAllowed());
+    const int16_t part = simhost::Host::Get().AddPart(document, "Horn");
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, part));
+    EXPECT_FALSE(Placed(1, 1, 0, 2, 0).AnchorChangeAllowed()) << "in a part view";
+}
+
+TEST_F(ShapeCopies, AShapeSpansSystemsWhenItsEndsLieOnDifferentOnes) {
+    // Eight wide measures: three to a system once laid out.
+    nlohmann::json measures = nlohmann::json::array();
+    for (int i = 0; i < 8; ++i)
+        measures.push_back({{"time", "4/4"}, {"width", 700}});
+    document = OpenScore(measures);
+    TaviDoc(document).SetFinaleToThisDocument();
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    ASSERT_EQ(TaviStaffSystem::FindStaffSystemNum(3, 0, 1), 1);
+    ASSERT_EQ(TaviStaffSystem::FindStaffSystemNum(4, 0, 1), 2);
+
+    EXPECT_FALSE(Placed(1, 1, 0, 3, 0).SpansSystem());
+    EXPECT_TRUE(Placed(1, 3, 0, 4, 0).SpansSystem());
+    EXPECT_FALSE(Placed(1, 5, 0, 6, 0).SpansSystem()) << "both ends on the second system";
+    EXPECT_TRUE(Placed(1, 2, 0, 8, 0).SpansSystem());
 }
 
 } // namespace

@@ -160,6 +160,36 @@ const NoteRestRow kNoteRestRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Engine, NotesAndRests, ::testing::ValuesIn(kNoteRestRows));
 
+TEST_F(EngineTest, ATupletTakesTheSourceDurationAlongOnlyWhenAsked) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(512, {0}), Note(1024, {2}), Note(1024, {4})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr from = frame.Entry(0);
+    TaviTuplet tuplet(from, -1);
+    tuplet.number = 3;
+    tuplet.unit = 256;
+    tuplet.referenceNumber = 2;
+    tuplet.referenceUnit = 256;
+    ASSERT_TRUE(tuplet.Commit(from));
+
+    const struct {
+        twobyte slot;
+        uint64_t mask;
+        twobyte duration;
+    } rows[] = {
+        {1, K::kTuplets, 1024},
+        {2, K::kTuplets | K::kTupletCopiesDuration, 512},
+    };
+    for (const auto& row : rows) {
+        TaviEntryPtr to = frame.Entry(row.slot);
+        twobyte durationChanged = 0;
+        ASSERT_TRUE(to.CopyEntryDetails(row.mask, from, 1, 0, &durationChanged, nullptr, 0));
+        EXPECT_EQ(Tuplets(to), 1) << "slot " << row.slot;
+        EXPECT_EQ(to.GetDuration(), row.duration) << "slot " << row.slot;
+        EXPECT_EQ(durationChanged, 1) << "slot " << row.slot;
+    }
+}
+
 TEST_F(EngineTest, CopiedOffsetMakesTheMeasureTakeNoteAdjustmentsIn) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {2})});

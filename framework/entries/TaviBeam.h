@@ -96,11 +96,65 @@ public:
     tbool CommitAltRecord(TaviEntryPtr& entry);
     tbool CommitZeroManualOffsets(TaviEntryPtr& entry);
 
+    // ---- Secondary beams (TaviBeamSecondary.cpp) ----
+    // Levels: 1 is the primary beam, n the (n - 1)-th secondary beam; an entry has NumFlags() beams.
+    // The level from which the entry's beams start anew here (1 for the group's first entry); 0
+    // when none does, for an entry with at most one beam and, unless secondary beams extend over
+    // rests, for a rest.
+    twobyte SecBeamStartsHere(const TaviEntryPtr& entry) const;
+    // The level from which the entry's beams end here (1 for the group's last entry); 0 when none.
+    twobyte SecBeamEndsHere(const TaviEntryPtr& entry) const;
+    // The level from which the entry's beams are stubs joined to neither neighbour; 0 when none.
+    twobyte SingletonBeamStub(const TaviEntryPtr& entry) const;
+    tbool HasSingletonBeamStub() const;
+    // The highest secondary level the entry shares with both neighbours (0 below level 2).
+    twobyte SecondaryBeamForFrenchBeam(const TaviEntryPtr& entry) const;
+    // The height (EVPU) of count beam levels at the page's width and separation; 0 for count 0
+    // or a width below half an EVPU.
+    twobyte PrefBeamThickness(twobyte count) const;
+    // Signed by the stem (+ up): the height of the entry's count beams (count 0: all of them),
+    // less the secondary alteration of that level where it starts, scaled by the entry's size.
+    twobyte BeamThickness(const TaviEntryPtr& entry, twobyte direction, twobyte count) const;
+    twobyte GetMaxBeamThickness(twobyte direction) const;
+    // The main entry whose beams reach nearest the beam's side (a null handle when none counts).
+    TaviEntryPtr GetClosestEntryToBeam(twobyte direction) const;
+    // The closest entry's stem length less its beam thickness, EVPU; 0 when no entry counts.
+    twobyte GetMinDistanceToBeam(twobyte direction) const;
+
+    // Secondary alterations of any entry of the group: one incidence per level, told apart by the
+    // secondary duration (1024 >> level); inci -1 = not stored.
+    // Loads the record of that duration (false for a duration above 256, touching nothing); when
+    // none is stored, inci -1 and record the default record of that duration.
+    tbool LoadSecAltRecord(const TaviEntryPtr& entry, twobyte secondaryDuration, EDTBeamAltRecord& record,
+                           twobyte& inci, twobyte direction) const;
+    tbool CreateSecAltRecord(const TaviEntryPtr& entry, EDTBeamAltRecord& record, twobyte& inci,
+                             twobyte direction) const;
+    tbool SaveSecAltRecord(const TaviEntryPtr& entry, EDTBeamAltRecord& record, twobyte inci, twobyte direction) const;
+    tbool DeleteSecAltRecord(const TaviEntryPtr& entry, twobyte inci, twobyte direction) const;
+    // Stores a record that differs from the default (stamped with the current style) and sets the
+    // entry's stem-detail flag; deletes a default one (inci becomes -1) and clears the flag unless
+    // other stem records need it. The entry's frame is to be saved by the caller.
+    tbool CommitSecAltRecord(TaviEntryPtr& entry, EDTBeamAltRecord& record, twobyte& inci, twobyte direction) const;
+
+    // Writes the secondary alterations that put the group's secondary beams separation EVPU apart,
+    // on the group's entries in frame (saved by the caller). True at once when the group's first
+    // entry is not in frame.
+    tbool SetBeamSepTo(twobyte separation, TaviTGFPtr& frame, twobyte direction);
+    // Shortens (undo: restores) the stems of the group's entries in frame by the secondary beams
+    // they share with both neighbours, through their stem alterations. False for a group of one.
+    tbool ProcessFrenchBeam(TaviTGFPtr& frame, twobyte direction, twobyte undo);
+
 private:
     // The entry after entry in the group, a null handle past the last.
     TaviEntryPtr NextInBeam(const TaviEntryPtr& entry) const;
-    // Calls visit(entry) for the group's entries from the first while it answers true.
+    // Calls visit(entry) for the group's entries from the first (or from start) while it answers true.
     template <class Visit> void ForEachEntry(Visit visit) const;
+    template <class Visit> void ForEachEntryFrom(const TaviEntryPtr& start, Visit visit) const;
+    // Whether entry is the group's first / last entry.
+    bool IsFirst(const TaviEntryPtr& entry) const { return entry.IsSameEntry(first); }
+    bool IsLast(const TaviEntryPtr& entry) const { return entry.IsSameEntry(last); }
+    // The group's entry in frame at the first entry's slot; a null handle when it is not the first.
+    TaviEntryPtr FirstIn(const TaviTGFPtr& frame) const;
     // Step 4 of GetStemDirection: the staff positions of the group's main notes decide.
     twobyte DirectionFromStaffPositions() const;
     // The current document's beam style (0 when the page did not load).
@@ -130,11 +184,13 @@ private:
     TaviStemsPrefs stemsPrefs; // 'pfOs' of the current document at construction
 };
 
-template <class Visit> void TaviBeam::ForEachEntry(Visit visit) const {
-    if (!first.IsValid()) return;
+template <class Visit> void TaviBeam::ForEachEntryFrom(const TaviEntryPtr& start, Visit visit) const {
     int steps = 0;
-    // A sharing handle: the walk inside the first entry's frame loads nothing.
-    for (TaviEntryPtr at = first.GetTGFPtr().Entry(first.GetSlot()); at.IsValid() && steps < kMaxWalk;
-         at = NextInBeam(at), ++steps)
+    for (TaviEntryPtr at = start; at.IsValid() && steps < kMaxWalk; at = NextInBeam(at), ++steps)
         if (!visit(at)) return;
+}
+
+template <class Visit> void TaviBeam::ForEachEntry(Visit visit) const {
+    // A sharing handle: the walk inside the first entry's frame loads nothing.
+    if (first.IsValid()) ForEachEntryFrom(first.GetTGFPtr().Entry(first.GetSlot()), visit);
 }

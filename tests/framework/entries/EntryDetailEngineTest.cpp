@@ -386,6 +386,44 @@ TEST_F(EngineTest, SmartShapeMarksTravelOnlyWithARegion) {
     EXPECT_FALSE(TaviSmartShape(slur).IsLoaded());
 }
 
+TEST_F(EngineTest, CachedSmartShapesAreCopiedIntoAnotherDocument) {
+    const auto open = [this] {
+        const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+        Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
+        return doc;
+    };
+    const int16_t source = open();
+    const utwobyte slur = AddSlur(TaviTGFPtr(1, 1, 0, source), 0, 2);
+    const TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviEntryPtr from = sourceFrame.Entry(0);
+    TaviRegion sourceRegion(0, 1);
+    from.SetRegion(&sourceRegion);
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+    ASSERT_TRUE(from.CacheEntryDetails(K::kSmartShapeMarks, cache)) << PendingText();
+
+    const int16_t target = open();
+    TaviDoc(target).SetFinaleToThisDocument();
+    from.SetCache(&cache);
+    TaviTGFPtr targetFrame(1, 1, 0, target);
+    TaviEntryPtr to = targetFrame.Entry(0);
+    TaviRegion targetRegion(0, 1);
+    to.SetRegion(&targetRegion);
+    twobyte changed = 0;
+    ASSERT_TRUE(to.CopyEntryDetails(K::kSmartShapeMarks, from, 1, 0, nullptr, &changed, 0)) << PendingText();
+    ASSERT_TRUE(targetFrame.SaveTGF());
+    EXPECT_EQ(changed, 1);
+
+    TaviSmartShapeAssign mark(to, 0);
+    ASSERT_TRUE(mark.Load()) << PendingText();
+    EXPECT_TRUE(mark.Shape().IsSlur());
+    const TaviTGFPtr reread(1, 1, 0, target);
+    EXPECT_TRUE(HasMark(reread.Entry(0), mark.Shape().GetCmper1()));
+    EXPECT_TRUE(HasMark(reread.Entry(2), mark.Shape().GetCmper1()));
+    EXPECT_FALSE(HasMark(reread.Entry(1), mark.Shape().GetCmper1()));
+    TaviDoc(source).SetFinaleToThisDocument();
+    EXPECT_TRUE(HasMark(sourceFrame.Entry(0), slur)) << "the source keeps its shape";
+}
+
 TEST_F(EngineTest, TransferMovesDetailsAndShapeEndsButLeavesTheSourceItsTuplets) {
     const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
     Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0}), Note(1024, {2}), Note(1024, {3})});

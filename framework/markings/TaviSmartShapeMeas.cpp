@@ -59,12 +59,7 @@ tbool TaviSmartShapeMeas::Load() {
 }
 
 tbool TaviSmartShapeMeas::Create() {
-    TaviSmartShapeMeasSimple existing(utwobyte(MeasNum()), -1);
-    if (!existing.LoadForShapeID(utwobyte(shapeID))) return TaviMeasOtherTemplate::Create();
-    // The shape's own commit wrote this record: its incidence and centre shape are the host's.
-    inci = existing.GetInci();
-    centerID = existing.centerID;
-    loaded = 1;
+    if (!AdoptShapesRecord()) return TaviMeasOtherTemplate::Create();
     return Save();
 }
 
@@ -77,7 +72,25 @@ tbool TaviSmartShapeMeas::Commit() {
         shapeID = twobyte(shape.GetCmper1());
     else if (utwobyte(shapeID) != shape.GetCmper1())
         return TaviAppError(kWhere, "Attempted to Commit with wrong Shape ID.").Raise();
+    if (IsLoaded() && !AdoptShapesRecord()) {
+        // The shape no longer reaches this measure: its record went with the shape's commit
+        // (which kept the measure's flag in step), and the incidence this record had may now
+        // hold another shape's record.
+        loaded = 0;
+        inci = -1;
+        return 1;
+    }
     return TaviMeasOtherTemplate::Commit();
+}
+
+tbool TaviSmartShapeMeas::AdoptShapesRecord() {
+    TaviSmartShapeMeasSimple existing(utwobyte(MeasNum()), -1);
+    if (!existing.LoadForShapeID(utwobyte(shapeID))) return 0;
+    // The shape's own commit wrote this record: its incidence and centre shape are the host's.
+    inci = existing.GetInci();
+    centerID = existing.centerID;
+    loaded = 1;
+    return 1;
 }
 
 tbool TaviSmartShapeMeas::Delete() {

@@ -25,7 +25,8 @@ public:
     // record new; 0 is answered then.
     tbool Load() override;
     // Commits the shape first (which writes all its measure records), then this record over the
-    // one the shape wrote in this measure, then the measure's flag.
+    // one the shape wrote in this measure, then the measure's flag. A loaded record whose shape
+    // no longer reaches the measure is gone with it: nothing more is written and it becomes new.
     tbool Commit() override;
     // With the shape loaded, deletes the whole shape (all its measure records); without it, only
     // this record, and only when shape required is clear.
@@ -74,6 +75,9 @@ public:
 
 private:
     void LoadShape();
+    // Takes the incidence and centre shape of the measure's record of this shape; 0 when the
+    // measure has none.
+    tbool AdoptShapesRecord();
     // The staff the region's walk stands on (0 without a region).
     twobyte CurrentStaff() const;
     // Caches the records of the first measure after the shape's left one that the document has.

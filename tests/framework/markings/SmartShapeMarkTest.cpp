@@ -658,6 +658,22 @@ TEST_F(ShapeRecords, CommittingANewRecordWritesOneRecordPerMeasure) {
     EXPECT_TRUE(MeasureFlag(2));
 }
 
+TEST_F(ShapeRecords, ARecordWhoseShapeLeavesItsMeasureDoesNotOverwriteAnotherRecord) {
+    const utwobyte moving = Committed(1, 1, 0, 3, 1024);
+    const utwobyte staying = Committed(2, 3, 0, 3, 2048);
+    ASSERT_EQ(RecordsIn(3), (std::vector<int16_t>{int16_t(moving), int16_t(staying)}));
+    TaviSmartShapeMeas record(nullptr, nullptr, 3, -1);
+    record.SetShapeRequired(1);
+    ASSERT_TRUE(record.LoadInci(0));
+    ASSERT_EQ(record.Shape().GetCmper1(), moving);
+    record.Shape().right.measure = 2;
+    ASSERT_TRUE(record.Commit()) << PendingText();
+    EXPECT_EQ(RecordsIn(3), std::vector<int16_t>{int16_t(staying)});
+    EXPECT_EQ(RecordsIn(2), std::vector<int16_t>{int16_t(moving)});
+    EXPECT_TRUE(MeasureFlag(3));
+    EXPECT_FALSE(record.IsLoaded());
+}
+
 TEST_F(ShapeRecords, ARecordWhoseShapeIsNotLoadedIsNotCommittedOrRelinked) {
     std::vector<uint8_t> bytes(sizeof(EDTSmartShapeMeas), 0);
     bytes[0] = 55;

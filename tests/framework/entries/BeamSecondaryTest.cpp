@@ -14,9 +14,8 @@ namespace {
 constexpr int16_t kThirtySecond = 128;
 constexpr int16_t kUp = 1;
 constexpr int16_t kDown = 2;
-// Entry bits of a stem frozen up / down.
+// Entry bits of a stem frozen up.
 constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
-constexpr uint32_t kFrozenDown = kEntryFreezeStem;
 
 EXENTRY Beamed(int16_t duration, uint32_t flags = kFrozenUp) {
     return Note(duration, {kMiddleLineNote - 4}, flags);

@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(tuplet.Commit(entry));
         ASSERT_TRUE(frame.SaveTGF());
     }
-    // A tuplet of the frame's entry at slot, loaded (the entry shares the frame).
+    // A tuplet of the frame's entry at slot, loaded; its entry shares the frame, which must outlive it.
     static TaviTuplet Loaded(const TaviTGFPtr& frame, int16_t slot, int16_t inci = 0) {
         TaviTuplet tuplet(frame.Entry(slot), inci);
         EXPECT_TRUE(tuplet.Load()) << "tuplet " << inci << " on slot " << slot;
@@ -511,6 +511,50 @@ TEST_F(TupletTest, InBeamSideModeTheStemSideIsTheBeamsAndTheOffsetTurnsForStemsD
     plain.options = 0;
     EXPECT_EQ(plain.StemSideOffset(99), -84) << "without beam-side mode: 84 on the stem's side";
     EXPECT_EQ(plain.StemSideOffset(kUp), 84);
+}
+
+TEST_F(TupletTest, UnderOneBeamTheTupletCanBePlacedByItsNotesInsteadOfItsLaunchNote) {
+    // Stems up, bottoms at -8 and -2: placed by the notes the reference is -24, by the launch note
+    // (the start's bottom, -96) it is -96; the tuplet below the notes stands at -96 + 40.
+    const std::vector<int16_t> positions = {-8, -5, -2};
+    for (const bool broken : {false, true}) {
+        std::vector<EXENTRY> entries;
+        for (const int16_t position : positions)
+            entries.push_back(At(kEighth, position, kFrozenUp));
+        if (broken) entries[1].flags |= kEntryBeamStart;
+        entries.push_back(Note(kQuarter, {6}));
+        Put(document, 1, 1, 0, entries);
+        AddTuplet(
+            0, {3, kEighth, 2, kEighth, uint16_t(0x1000 | TaviTuplet::kByNotesUnderOneBeam | TaviTuplet::kBelowNotes)});
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        TaviTuplet tuplet = Loaded(frame, 0);
+        tuplet.vOffset = 40;
+        EXPECT_EQ(bool(tuplet.IsInOneBeam()), !broken) << "broken " << broken;
+        EXPECT_EQ(bool(tuplet.IsOver()), broken) << "broken " << broken;
+        Put(document, 1, 1, 0, {});
+    }
+}
+
+TEST_F(TupletTest, StemsDownInBeamSideModeTheFormatOffsetIsWrongUnlessTheTupletIsOnTheStemSide) {
+    Put(document, 1, 1, 0,
+        {Eighth(6, kFrozenDown), Eighth(6, kFrozenDown), Eighth(6, kFrozenDown), Note(kQuarter, {6})});
+    AddTuplet(0, {3, kEighth, 2, kEighth, TaviTuplet::kPlacementReferenceBeamSide});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    // The tuplet stands at the launch note (-48) + the stem side offset - vOffset; the notes'
+    // top (-48) is the reference.
+    const fourbyte stemSide = Loaded(frame, 0).StemSideOffset(99);
+    struct Row {
+        fourbyte vOffset;
+        bool over;
+    };
+    for (const Row row : {Row{stemSide - 10, true}, Row{stemSide + 10, false}}) {
+        TaviTuplet tuplet = Loaded(frame, 0);
+        tuplet.vOffset = twobyte(row.vOffset);
+        EXPECT_EQ(tuplet.StaffVPos(99), -48 + stemSide - row.vOffset);
+        EXPECT_EQ(bool(tuplet.IsOver()), row.over);
+        EXPECT_EQ(bool(tuplet.IsStemSide(99)), !row.over) << "stems down: the stem side is below";
+        EXPECT_EQ(bool(tuplet.HasFormatOffsetDiscrepancy(99)), row.over);
+    }
 }
 
 TEST_F(TupletTest, TheLaunchNoteIsTheTopOrBottomNoteOfTheStartEntry) {

@@ -133,6 +133,60 @@ TEST_F(TieTest, AnAlterationWithNothingSetIsNotStored) {
     EXPECT_FALSE(TaviTie(note, 0, 0).IsLoaded()) << "the local option bits alone make no alteration";
 }
 
+// Copies note by note as the entry-detail engine makes them: with the flags owned by the notes a
+// record only reaches a note that is tied already; otherwise the tie travels too, also a tie
+// without any record.
+template <class Raw> void CopiesTiesNoteByNote(const char* kind, uint32_t noteFlag, int16_t doc) {
+    SCOPED_TRACE(kind);
+    const TaviTGFPtr source(1, 1, 0, doc);
+    const TaviTGFPtr target(2, 1, 0, doc);
+    TaviNotePtr altered(0, source.Entry(0));
+    Raw record(source.Entry(0));
+    record.startHoriz = 9;
+    ASSERT_TRUE(record.CommitForNote(altered));
+
+    TaviEntryPtr loose = target.Entry(0);  // no note tied
+    TaviEntryPtr partly = target.Entry(1); // the lower note tied
+    Raw from(source.Entry(0));
+    Raw owned(loose, -1, 1);
+    ASSERT_TRUE(owned.CopyNoteDetail(from, loose, 1, 0, 0, nullptr));
+    EXPECT_FALSE(TaviNotePtr(0, loose).HasFlag(noteFlag, 0)) << "no tie is made where the notes own the flags";
+    EXPECT_FALSE(Raw(loose).LoadForNote(TaviNotePtr(0, loose), 0));
+
+    Raw ownedToo(partly, -1, 1);
+    ASSERT_TRUE(ownedToo.CopyNoteDetail(from, partly, 1, 0, 0, nullptr));
+    Raw copied(partly);
+    ASSERT_TRUE(copied.LoadForNote(TaviNotePtr(0, partly), 0));
+    EXPECT_EQ(copied.startHoriz, 9);
+    EXPECT_FALSE(TaviNotePtr(1, partly).HasFlag(noteFlag, 0));
+
+    Raw free(loose);
+    ASSERT_TRUE(free.CopyNoteDetail(from, loose, 1, 0, 0, nullptr));
+    EXPECT_TRUE(TaviNotePtr(0, loose).HasFlag(noteFlag, 0));
+    EXPECT_TRUE(TaviNotePtr(1, loose).HasFlag(noteFlag, 0)) << "the tie without a record travels as its flag";
+    Raw loaded(loose);
+    ASSERT_TRUE(loaded.LoadForNote(TaviNotePtr(0, loose), 0));
+    EXPECT_EQ(loaded.startHoriz, 9);
+    EXPECT_FALSE(Raw(loose).LoadForNote(TaviNotePtr(1, loose), 0));
+}
+
+TEST_F(TieTest, RawTieRecordsCopyNoteByNote) {
+    for (const uint32_t flag : {kNoteTieStart, kNoteTieEnd}) {
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(2048, {4, 8}, kUp, flag), Rest(2048)});
+        Put(doc, 2, 1, 0, {Note(2048, {4, 8}, kUp), Note(2048, {4, 8}, kUp), Rest(1024)});
+        const TaviTGFPtr target(2, 1, 0, doc);
+        TaviNotePtr lower(0, target.Entry(1));
+        lower.SetFlags(lower.GetNote().flags | flag);
+        ASSERT_TRUE(target.SaveTGF());
+        if (flag == kNoteTieStart) {
+            CopiesTiesNoteByNote<TaviTieStartRaw>("tie starts", flag, doc);
+        } else {
+            CopiesTiesNoteByNote<TaviTieEndRaw>("tie ends", flag, doc);
+        }
+    }
+}
+
 // ---- Local option word ----
 
 struct LocalBitsRow {

@@ -243,6 +243,28 @@ TEST_F(TupletTest, TheEndEntryIsTheLastOneStartingWithinTheNotatedSpanByTheHostA
     }
 }
 
+TEST_F(TupletTest, TheEndFoundForOneIncidenceIsForgottenWhenTheWrapperLoadsAnother) {
+    Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6}), Note(kQuarter, {6}), Note(kHalf, {6})});
+    AddTuplet(0, kQuarterTriplet);
+    AddTuplet(0, kEighthTriplet);
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    TaviTuplet tuplet = Loaded(frame, 0, 0);
+    EXPECT_EQ(tuplet.EndSlot(), 4);
+    ASSERT_TRUE(tuplet.LoadInci(1));
+    EXPECT_EQ(tuplet.EndSlot(), 2);
+}
+
+TEST_F(TupletTest, HostTupletInformationOutsideTheFrameIsNotTaken) {
+    Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6})});
+    AddTuplet(0, kEighthTriplet);
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    ASSERT_EQ(frame.GetTGF()->tupletCount, 1);
+    for (const int16_t wrong : {int16_t(99), int16_t(-3)}) {
+        frame.GetTGF()->tuplets[0].lastSlot = wrong;
+        EXPECT_EQ(Loaded(frame, 0).EndSlot(), 2) << "last slot " << wrong << ": the walk decides";
+    }
+}
+
 TEST_F(TupletTest, ATupletWhoseEndCannotBeFoundLeavesAnErrorAndANullEndEntry) {
     Put(document, 1, 1, 0, {Eighth(), Eighth()});
     AddTuplet(0, {1, 5, 1, 5}); // a notated span shorter than the tolerance: nothing starts within it

@@ -182,26 +182,49 @@ TEST_F(StemTest, ABeamedStemIsNeverSnapped) {
 }
 
 TEST_F(StemTest, AHiddenEndOfABeamAcrossASystemBreakTakesTheOtherEndsLength) {
-    // Two beamed eighths at the start of the measure; the first stands for the end of a beam
-    // coming from the previous system: a blank note without stem.
+    // Two beamed eighths; the hidden one (a blank note without stem) stands for the end of a beam
+    // drawn across the system break: at the measure's start the beam comes from the previous
+    // system, at its end it goes on to the next one.
     const uint32_t up = kEntryFreezeStem | kEntryStemUp;
-    const int16_t doc = OpenWith({Note(512, {kC4}, up), Note(512, {kC4}, up), Rest(3072)});
-    TaviTGFPtr frame(1, 1, 0, doc);
-    TaviEntryPtr first = frame.Entry(0), last = frame.Entry(1);
-    ASSERT_TRUE(first.IsInBeam());
-    ASSERT_TRUE(first.SetNoStem());
-    ASSERT_TRUE(TaviNotePtr(0, first).SetNoteheadTo(32));
-    EDTBeamAltRecord beam{};
-    beam.rightVAdjust = 6;
-    beam.width = kBeamAltDefaultWidth;
-    ASSERT_TRUE(first.CreateEntryDetail(tag::BeamAlt, &beam, sizeof beam, 0, kHostInterfaceVersion));
-    ForceLengths(90, -90);
-    ASSERT_TRUE(first.IsInvisible(kUp));
-    ASSERT_TRUE(first.Beam().IsBeamOverSystemBreak(kUp));
+    struct Row {
+        const char* sentence;
+        std::vector<EXENTRY> entries;
+        twobyte first, hidden;
+        twobyte expected;
+    };
+    const Row rows[] = {
+        {"at the start: the last end's length less the beam's right adjustment",
+         {Note(512, {kC4}, up), Note(512, {kC4}, up), Rest(3072)},
+         0,
+         0,
+         90 - 6},
+        {"at the end: the first end's length plus the beam's right adjustment",
+         {Note(1024, {kC6}), Note(1024, {kC6}), Note(1024, {kC6}), Note(512, {kC4}, up), Note(512, {kC4}, up)},
+         3,
+         4,
+         90 + 6},
+    };
+    for (const Row& row : rows) {
+        const int16_t doc = OpenWith(row.entries);
+        TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr first = frame.Entry(row.first), hidden = frame.Entry(row.hidden);
+        TaviEntryPtr other = frame.Entry(row.first == row.hidden ? twobyte(row.first + 1) : row.first);
+        ASSERT_TRUE(first.IsInBeam()) << row.sentence;
+        ASSERT_TRUE(hidden.SetNoStem()) << row.sentence;
+        ASSERT_TRUE(TaviNotePtr(0, hidden).SetNoteheadTo(32)) << row.sentence;
+        EDTBeamAltRecord beam{};
+        beam.rightVAdjust = 6;
+        beam.width = kBeamAltDefaultWidth;
+        ASSERT_TRUE(first.CreateEntryDetail(tag::BeamAlt, &beam, sizeof beam, 0, kHostInterfaceVersion));
+        first.GetEntry()->flags = first.GetFlags() | kEntryStemDetails;
+        ForceLengths(90, -90);
+        ASSERT_TRUE(hidden.IsInvisible(kUp)) << row.sentence;
+        ASSERT_TRUE(hidden.Beam().IsBeamOverSystemBreak(kUp)) << row.sentence;
 
-    EXPECT_EQ(last.DefaultStemLen(kUp), 90);
-    EXPECT_EQ(first.DefaultStemLen(kUp), 90 - 6) << "the last end's length less the beam's right adjustment";
-    EXPECT_EQ(first.StemLength(kUp), 90) << "its own laid-out length is not redirected";
+        EXPECT_EQ(other.DefaultStemLen(kUp), 90) << row.sentence;
+        EXPECT_EQ(hidden.DefaultStemLen(kUp), row.expected) << row.sentence;
+        EXPECT_EQ(hidden.StemLength(kUp), 90) << "its own laid-out length is not redirected: " << row.sentence;
+    }
 }
 
 // ---- Wanted lengths and offsets ----

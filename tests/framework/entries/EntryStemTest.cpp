@@ -127,7 +127,7 @@ TEST_F(EntryStemTest, AStemIsReversedWhenItsNoteLiesOnTheOtherSideOfTheReference
 }
 
 TEST_F(EntryStemTest, CrossStaffAndSecondsOnTheStemSide) {
-    // The upper note of each of the first two chords is cross-staff; stems frozen up, then down.
+    // The upper notes of the third and fourth entries are cross-staff; stems frozen up, then down.
     EXENTRY crossUp = Note(1024, {0, 4}, kEntryFreezeStem | kEntryStemUp);
     crossUp.notes[1].flags = kNoteCrossStaff;
     EXENTRY crossDown = Note(1024, {0, 4}, kEntryFreezeStem);

@@ -215,6 +215,8 @@ void UpdateCell(RecordStore& records, const FrameKey& key, bool hasEntries) {
     cell.frames[key.layer] = hasEntries ? int16_t(key.layer + 1) : int16_t(0);
     RecordBytes bytes(sizeof cell);
     std::memcpy(bytes.data(), &cell, sizeof cell);
+    // A cell that already says so is left alone: the cell records stay shared with an open edit.
+    if (stored && *stored == bytes) return;
     records.Put(tag::Gfhold, cellKey, bytes);
 }
 
@@ -296,9 +298,25 @@ int FloorMod(int a, int b) {
 
 } // namespace
 
+namespace {
+
+bool SameEntries(const CellEntries& a, const CellEntries& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(EXENTRY) * a.size()) == 0;
+}
+
+} // namespace
+
 void FrameStore::Put(const FrameKey& key, CellEntries entries) {
     for (const EXENTRY& entry : entries)
         lastEntryNumber = std::max(lastEntryNumber, uint32_t(entry.entryNumber));
+    const CellEntries* stored = Find(key);
+    if (stored ? SameEntries(*stored, entries) : entries.empty()) return;
+    if (!cells_)
+        cells_ = std::make_shared<Cells>();
+    else if (cells_.use_count() > 1)
+        cells_ = std::make_shared<Cells>(*cells_);
+    // Made here as a non-const map and held by this store alone: writing it is sound.
+    Cells& cells = const_cast<Cells&>(*cells_);
     if (entries.empty())
         cells.erase(key);
     else
@@ -306,15 +324,23 @@ void FrameStore::Put(const FrameKey& key, CellEntries entries) {
 }
 
 const CellEntries* FrameStore::Find(const FrameKey& key) const {
-    const auto cell = cells.find(key);
-    return cell == cells.end() ? nullptr : cell->second.get();
+    if (!cells_) return nullptr;
+    const auto cell = cells_->find(key);
+    return cell == cells_->end() ? nullptr : cell->second.get();
+}
+
+const FrameStore::Cells& FrameStore::AllCells() const {
+    static const Cells kNone;
+    return cells_ ? *cells_ : kNone;
 }
 
 bool FrameStore::operator==(const FrameStore& other) const {
-    if (lastEntryNumber != other.lastEntryNumber || cells.size() != other.cells.size()) return false;
-    return std::equal(cells.begin(), cells.end(), other.cells.begin(), [](const auto& a, const auto& b) {
-        return a.first == b.first && a.second->size() == b.second->size() &&
-               std::memcmp(a.second->data(), b.second->data(), sizeof(EXENTRY) * a.second->size()) == 0;
+    if (lastEntryNumber != other.lastEntryNumber) return false;
+    if (cells_ == other.cells_) return true;
+    const Cells& mine = AllCells();
+    const Cells& theirs = other.AllCells();
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(), [](const auto& a, const auto& b) {
+        return a.first == b.first && (a.second == b.second || SameEntries(*a.second, *b.second));
     });
 }
 

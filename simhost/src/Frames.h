@@ -42,21 +42,30 @@ struct FrameKey {
     auto operator<=>(const FrameKey&) const = default;
 };
 
-struct FrameStore {
-    // Cells without entries have no element. A cell's entries are shared, never changed in place:
-    // an open edit keeps a copy of the document's content, and sharing makes that copy cost one
-    // pointer per cell instead of the whole music; Put stores a new list.
-    std::map<FrameKey, std::shared_ptr<const CellEntries>> cells;
+class FrameStore {
+public:
+    using Cells = std::map<FrameKey, std::shared_ptr<const CellEntries>>;
+
     uint32_t lastEntryNumber = 0; // highest entry number handed out or stored in the document
 
     // A cell's entries; null when it has none.
     const CellEntries* Find(const FrameKey& key) const;
+    // Every cell with entries, in key order.
+    const Cells& AllCells() const;
 
     // Stores a cell's entries (none: the cell goes) and keeps lastEntryNumber at or above every
-    // stored number, so new numbers are found without a scan of the document.
+    // stored number, so new numbers are found without a scan of the document. Entries equal to
+    // the stored ones leave the store as it is (still shared with an open edit's snapshot).
     void Put(const FrameKey& key, CellEntries entries);
 
     bool operator==(const FrameStore& other) const;
+
+private:
+    // Cells without entries have no element. Cells are never changed in place: an open edit
+    // keeps a copy of the document's content, and the cell map is shared with that copy until one
+    // of them stores a cell, a cell's entries until that cell is stored; Put stores a new list.
+    // Null: no cell.
+    std::shared_ptr<const Cells> cells_;
 };
 
 // Frames handed out by FX_LoadTGF and not yet freed, with the document each belongs to. Frees

@@ -125,7 +125,7 @@ bool ReadCell(const json& value, FrameStore& frames, std::string& error) {
     if (list == value.end() || !list->is_array() || list->size() > size_t(kMaxFileEntriesPerCell))
         return Fail(error, cell + ": \"list\" is a list of at most 4096 entries");
     const FrameKey key{int16_t(staff), int16_t(measure), int16_t(layer)};
-    if (frames.cells.count(key)) return Fail(error, cell + ": cell given twice");
+    if (frames.Find(key)) return Fail(error, cell + ": cell given twice");
     CellEntries entries(list->size());
     for (size_t i = 0; i < list->size(); ++i)
         if (!ReadEntry((*list)[i], entries[i], error, cell + " entry " + std::to_string(i + 1))) return false;
@@ -180,13 +180,13 @@ bool ReadFrames(const json& file, FrameStore& frames, std::string& error) {
 
 void InstallFrames(DocumentContent& content, FrameStore frames) {
     content.frames = FrameStore{};
-    for (const auto& [key, entries] : frames.cells)
+    for (const auto& [key, entries] : frames.AllCells())
         PutCellEntries(content, key, *entries);
 }
 
 json FramesJson(const FrameStore& frames) {
     json cells = json::array();
-    for (const auto& [key, entries] : frames.cells) {
+    for (const auto& [key, entries] : frames.AllCells()) {
         json list = json::array();
         for (const EXENTRY& entry : *entries)
             list.push_back(EntryJson(entry));

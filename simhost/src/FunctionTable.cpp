@@ -13,23 +13,30 @@ namespace simhost::fx {
 
 namespace {
 
+// Whether a function of the table is a record function (its name ends in "EData").
+constexpr bool IsRecordFunction(std::string_view function) {
+    return function.ends_with("EData");
+}
+
 // The record tag of a call: the first argument of the record functions, 0 for the others.
-template <class... Args> uint32_t CallTag(std::string_view function, const std::tuple<Args...>& args) {
-    if constexpr (sizeof...(Args) > 0) {
+template <bool isRecordFunction, class... Args> uint32_t CallTag(const std::tuple<Args...>& args) {
+    if constexpr (isRecordFunction && sizeof...(Args) > 0) {
         using First = std::tuple_element_t<0, std::tuple<Args...>>;
-        if constexpr (std::is_same_v<First, ufourbyte>)
-            if (function.ends_with("EData")) return std::get<0>(args);
+        if constexpr (std::is_same_v<First, ufourbyte>) return std::get<0>(args);
     }
     return 0;
 }
 
 } // namespace
 
-// std::type_identity_t: the zero of ret also when ret is a pointer type.
+// std::type_identity_t: the zero of ret also when ret is a pointer type. The name's view and
+// whether it is a record function are known at compile time: a call costs no string work.
 #define FX_FUNCTION(ret, name, params, args)                                                                           \
     ret name params {                                                                                                  \
         auto& state = Host::Get().Internal();                                                                          \
-        if (!state.BeginCall(#name, CallTag(#name, std::make_tuple args))) return std::type_identity_t<ret>{};         \
+        constexpr std::string_view kName = #name;                                                                      \
+        if (!state.BeginCall(kName, CallTag<IsRecordFunction(kName)>(std::make_tuple args)))                           \
+            return std::type_identity_t<ret>{};                                                                        \
         return impl::name args;                                                                                        \
     }
 #include "host/functions.def"

@@ -42,8 +42,9 @@ const Document* Host::State::Find(int16_t document) const {
     return found == documents.end() ? nullptr : &found->second;
 }
 
-bool Host::State::BeginCall(const char* function, uint32_t tag) {
+bool Host::State::BeginCall(std::string_view function, uint32_t tag) {
     callLog.push_back({function, tag, current});
+    if (faults.empty()) return true;
     bool fail = false;
     for (auto& fault : faults) {
         if (fault.function != function || (fault.tag != 0 && fault.tag != tag)) continue;

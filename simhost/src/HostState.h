@@ -81,8 +81,9 @@ struct Host::State {
     const Document* Find(int16_t document) const;
     Document* Current() { return Find(current); }
 
-    // Logs a host call and answers whether it goes ahead (false: an injected fault).
-    bool BeginCall(const char* function, uint32_t tag);
+    // Logs a host call and answers whether it goes ahead (false: an injected fault). function is
+    // a name of the function table (static storage): the log keeps the view, not a copy.
+    bool BeginCall(std::string_view function, uint32_t tag);
     void ReportMisuse(std::string_view function, std::string_view what);
     // The current document for a call that needs one; null (reported as misuse) when none.
     Document* RequireDocument(std::string_view function);

@@ -326,9 +326,9 @@ private:
     // The keys of tag's records in the view's own store whose first field passes keep == false.
     template <class Pred> std::vector<RecordKey> KeysOf(uint32_t tag, Pred pred) const {
         std::vector<RecordKey> keys;
-        const auto found = store_.All().find(tag);
-        if (found == store_.All().end()) return keys;
-        for (const auto& [key, bytes] : found->second)
+        const RecordStore::Records* records = store_.Of(tag);
+        if (!records) return keys;
+        for (const auto& [key, bytes] : *records)
             if (pred(key)) keys.push_back(key);
         return keys;
     }

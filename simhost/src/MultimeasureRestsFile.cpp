@@ -150,9 +150,9 @@ bool ReadMultimeasureRests(const json& file, RecordStore& records, std::string& 
 
 json MultimeasureRestsJson(const RecordStore& records) {
     json rests = json::array();
-    const auto found = records.All().find(tag::MultimeasureRest);
-    if (found == records.All().end()) return rests;
-    for (const auto& [key, bytes] : found->second)
+    const RecordStore::Records* found = records.Of(tag::MultimeasureRest);
+    if (!found) return rests;
+    for (const auto& [key, bytes] : *found)
         if (std::optional<json> rest = RoundTrippedRestJson(key, bytes)) rests.push_back(std::move(*rest));
     return rests;
 }
@@ -160,7 +160,7 @@ json MultimeasureRestsJson(const RecordStore& records) {
 RecordStore WithoutReadableMultimeasureRests(const RecordStore& records) {
     RecordStore kept;
     for (const auto& [tag, byKey] : records.All())
-        for (const auto& [key, bytes] : byKey)
+        for (const auto& [key, bytes] : *byKey)
             if (tag != tag::MultimeasureRest || !RoundTrippedRestJson(key, bytes)) kept.Put(tag, key, bytes);
     return kept;
 }

@@ -1,46 +1,15 @@
 #include "RecordStore.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace simhost {
 
-KeyFields KeyFieldsOf(uint32_t tag) {
-    const KeyLayout layout = KeyLayoutOf(tag);
-    switch (layout.form) {
-    case KeyForm::Other:
-        return {2, 1, 0};
-    case KeyForm::Detail:
-        return {3, 2, 0};
-    case KeyForm::Pref:
-        return {layout.words, -1, -1};
-    case KeyForm::EntryDetail:
-        return {2, 1, -1};
-    case KeyForm::StaffPoint:
-        return {3, -1, -1};
-    }
-    return {2, 1, 0};
-}
-
 namespace {
-
-uint32_t ReadWide(const EDataID& id, int word) {
-    uint32_t value;
-    std::memcpy(&value, &id.word[word], sizeof value);
-    return value;
-}
 
 void WriteWide(EDataID& id, int word, uint32_t value) {
     std::memcpy(&id.word[word], &value, sizeof value);
-}
-
-// The word where each field starts: an entry number spans words 0-1, an EDU position words 2-3.
-int FieldWord(KeyForm form, int field) {
-    if (form == KeyForm::EntryDetail) return field == 0 ? 0 : 2;
-    return field;
-}
-
-bool FieldIsWide(KeyForm form, int field) {
-    return (form == KeyForm::EntryDetail && field == 0) || (form == KeyForm::StaffPoint && field == 2);
 }
 
 // The same key apart from the incidence: records of one key differ only in their last field.
@@ -56,19 +25,11 @@ uint32_t KeyFieldMax(uint32_t tag, int field) {
     return FieldIsWide(KeyFormOf(tag), field) ? UINT32_MAX : 0xFFFF;
 }
 
-RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
-    const KeyForm form = KeyFormOf(tag);
-    RecordKey key;
-    for (int field = 0; field < KeyFieldsOf(tag).count; ++field) {
-        const int word = FieldWord(form, field);
-        key.fields[field] = FieldIsWide(form, field) ? ReadWide(id, word) : id.word[word];
-    }
-    return key;
-}
-
 void WriteKey(uint32_t tag, const RecordKey& key, EDataID& id) {
-    const KeyForm form = KeyFormOf(tag);
-    for (int field = 0; field < KeyFieldsOf(tag).count; ++field) {
+    const KeyLayout layout = KeyLayoutOf(tag);
+    const KeyForm form = layout.form;
+    const int count = FieldsOfLayout(layout).count;
+    for (int field = 0; field < count; ++field) {
         const int word = FieldWord(form, field);
         if (FieldIsWide(form, field))
             WriteWide(id, word, key.fields[field]);
@@ -78,39 +39,107 @@ void WriteKey(uint32_t tag, const RecordKey& key, EDataID& id) {
 }
 
 bool IsNewRecordKey(uint32_t tag, const EDataID& id) {
-    for (int word = 0; word < KeyLayoutOf(tag).words; ++word)
+    const int words = KeyLayoutOf(tag).words;
+    for (int word = 0; word < words; ++word)
         if (id.word[word] != 0xFFFF) return false;
     return true;
 }
 
+namespace {
+
+// Tags smaller than this are looked up in their map alone.
+constexpr size_t kTableFrom = 64;
+// A table is made once the unchanged records met this many lookups per record: its making is
+// then paid for by the lookups it speeds up.
+constexpr size_t kLookupsPerRecordShare = 4;
+
+size_t KeyHash(const RecordKey& key) {
+    uint64_t hash = key.fields[0] * 0x9E3779B97F4A7C15ull;
+    hash ^= (key.fields[1] + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+    hash ^= (key.fields[2] + 0x165667B1ull) * 0x165667B19E3779F9ull;
+    return size_t(hash ^ (hash >> 31));
+}
+
+} // namespace
+
+void TagRecords::MakeTable() const {
+    table_.assign(std::bit_ceil(records_.size() * 2), Slot{});
+    const size_t mask = table_.size() - 1;
+    for (const auto& [key, bytes] : records_) {
+        size_t at = KeyHash(key) & mask;
+        while (table_[at].bytes)
+            at = (at + 1) & mask;
+        table_[at] = {key, &bytes};
+    }
+}
+
+const RecordBytes* TagRecords::Find(const RecordKey& key) const {
+    if (table_.empty()) {
+        if (records_.size() < kTableFrom || ++lookups_ < records_.size() / kLookupsPerRecordShare) {
+            const auto record = records_.find(key);
+            return record == records_.end() ? nullptr : &record->second;
+        }
+        MakeTable();
+    }
+    const size_t mask = table_.size() - 1;
+    for (size_t at = KeyHash(key) & mask; table_[at].bytes; at = (at + 1) & mask)
+        if (table_[at].key == key) return table_[at].bytes;
+    return nullptr;
+}
+
+TagRecords::Records& TagRecords::Writable() {
+    table_.clear();
+    table_.shrink_to_fit();
+    lookups_ = 0;
+    return records_;
+}
+
+const RecordStore::Records* RecordStore::Of(uint32_t tag) const {
+    const auto records = tags_.find(tag);
+    return records == tags_.end() ? nullptr : &records->second->Map();
+}
+
+RecordStore::Records& RecordStore::Writable(uint32_t tag) {
+    std::shared_ptr<const TagRecords>& records = tags_[tag];
+    if (!records)
+        records = std::make_shared<TagRecords>();
+    else if (records.use_count() > 1)
+        records = std::make_shared<TagRecords>(*records);
+    // Made here as a non-const object and held by this store alone: writing it is sound.
+    return const_cast<TagRecords&>(*records).Writable();
+}
+
+void RecordStore::DropIfEmpty(uint32_t tag) {
+    const auto records = tags_.find(tag);
+    if (records != tags_.end() && records->second->Map().empty()) tags_.erase(records);
+}
+
 const RecordBytes* RecordStore::Find(uint32_t tag, const RecordKey& key) const {
     const auto records = tags_.find(tag);
-    if (records == tags_.end()) return nullptr;
-    const auto record = records->second.find(key);
-    return record == records->second.end() ? nullptr : &record->second;
+    return records == tags_.end() ? nullptr : records->second->Find(key);
 }
 
 const RecordBytes* RecordStore::Next(uint32_t tag, RecordKey& key) const {
-    const auto records = tags_.find(tag);
-    if (records == tags_.end()) return nullptr;
-    const auto record = records->second.upper_bound(key);
-    if (record == records->second.end()) return nullptr;
+    const Records* records = Of(tag);
+    if (!records) return nullptr;
+    const auto record = records->upper_bound(key);
+    if (record == records->end()) return nullptr;
     key = record->first;
     return &record->second;
 }
 
 const RecordBytes* RecordStore::First(uint32_t tag, RecordKey& key) const {
-    const auto records = tags_.find(tag);
-    if (records == tags_.end() || records->second.empty()) return nullptr;
-    key = records->second.begin()->first;
-    return &records->second.begin()->second;
+    const Records* records = Of(tag);
+    if (!records || records->empty()) return nullptr;
+    key = records->begin()->first;
+    return &records->begin()->second;
 }
 
 const RecordBytes* RecordStore::Previous(uint32_t tag, RecordKey& key) const {
-    const auto records = tags_.find(tag);
-    if (records == tags_.end()) return nullptr;
-    auto record = records->second.lower_bound(key);
-    if (record == records->second.begin()) return nullptr;
+    const Records* records = Of(tag);
+    if (!records) return nullptr;
+    auto record = records->lower_bound(key);
+    if (record == records->begin()) return nullptr;
     --record;
     key = record->first;
     return &record->second;
@@ -118,20 +147,20 @@ const RecordBytes* RecordStore::Previous(uint32_t tag, RecordKey& key) const {
 
 uint32_t RecordStore::NextIncidence(uint32_t tag, const RecordKey& key) const {
     const int incidence = KeyFieldsOf(tag).incidence;
-    const auto records = tags_.find(tag);
-    if (records == tags_.end()) return 0;
+    const Records* records = Of(tag);
+    if (!records) return 0;
     RecordKey beyond = key;
     beyond.fields[incidence] = UINT32_MAX;
-    auto record = records->second.upper_bound(beyond);
-    if (record == records->second.begin()) return 0;
+    auto record = records->upper_bound(beyond);
+    if (record == records->begin()) return 0;
     --record;
     return SameBaseKey(record->first, key, incidence) ? record->first.fields[incidence] + 1 : 0;
 }
 
 std::optional<uint32_t> RecordStore::NewNumber(uint32_t tag, const RecordKey& key, int number) const {
     uint32_t highest = 0;
-    if (const auto records = tags_.find(tag); records != tags_.end())
-        for (const auto& [stored, bytes] : records->second)
+    if (const Records* records = Of(tag))
+        for (const auto& [stored, bytes] : *records)
             if (SameBaseKey(stored, key, number) && stored.fields[number] != kNewNumber &&
                 stored.fields[number] > highest)
                 highest = stored.fields[number];
@@ -144,14 +173,11 @@ bool RecordStore::Save(uint32_t tag, RecordKey& key, const RecordBytes& bytes) {
     const int incidence = KeyFieldsOf(tag).incidence;
     if (incidence >= 0 && key.fields[incidence] == kNewIncidence) {
         key.fields[incidence] = NextIncidence(tag, key);
-        tags_[tag][key] = bytes;
+        Writable(tag)[key] = bytes;
         return true;
     }
-    const auto records = tags_.find(tag);
-    if (records == tags_.end()) return false;
-    const auto record = records->second.find(key);
-    if (record == records->second.end()) return false;
-    record->second = bytes;
+    if (!Find(tag, key)) return false;
+    Writable(tag)[key] = bytes;
     return true;
 }
 
@@ -172,7 +198,7 @@ bool RecordStore::Create(uint32_t tag, RecordKey& key, const RecordBytes& bytes)
     if (fields.incidence >= 0 && assigned.fields[fields.incidence] == kNewIncidence)
         assigned.fields[fields.incidence] = NextIncidence(tag, assigned);
     if (Find(tag, assigned)) return false;
-    tags_[tag].emplace(assigned, bytes);
+    Writable(tag).emplace(assigned, bytes);
     key = assigned;
     return true;
 }
@@ -184,35 +210,42 @@ bool RecordStore::Delete(uint32_t tag, const RecordKey& key) {
 }
 
 void RecordStore::Withdraw(uint32_t tag, const RecordKey& key) {
-    const auto records = tags_.find(tag);
-    if (records == tags_.end()) return;
-    records->second.erase(key);
+    if (!Of(tag)) return;
+    Records& map = Writable(tag);
+    map.erase(key);
     const int incidence = KeyFieldsOf(tag).incidence;
     if (incidence >= 0) {
         // Later incidences of the key move down by one, lowest first, into the place just freed.
-        auto& map = records->second;
         for (auto later = map.upper_bound(key); later != map.end() && SameBaseKey(later->first, key, incidence);) {
             auto node = map.extract(later++);
             --node.key().fields[incidence];
             map.insert(std::move(node));
         }
     }
-    if (records->second.empty()) tags_.erase(records);
+    DropIfEmpty(tag);
 }
 
 void RecordStore::Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
-    tags_[tag][key] = bytes;
+    Writable(tag)[key] = bytes;
 }
 
 size_t RecordStore::Count(uint32_t tag) const {
     if (tag != 0) {
-        const auto records = tags_.find(tag);
-        return records == tags_.end() ? 0 : records->second.size();
+        const Records* records = Of(tag);
+        return records ? records->size() : 0;
     }
     size_t count = 0;
     for (const auto& [recordTag, records] : tags_)
-        count += records.size();
+        count += records->Map().size();
     return count;
+}
+
+bool RecordStore::operator==(const RecordStore& other) const {
+    // Records shared between the two stores are equal without a look inside.
+    return std::equal(tags_.begin(), tags_.end(), other.tags_.begin(), other.tags_.end(),
+                      [](const auto& a, const auto& b) {
+                          return a.first == b.first && (a.second == b.second || *a.second == *b.second);
+                      });
 }
 
 } // namespace simhost

@@ -8,7 +8,9 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +30,42 @@ struct KeyFields {
     int incidence; // field holding the incidence, -1 when the form has none
     int number;    // field of the record number the host assigns on create, -1 when none
 };
-KeyFields KeyFieldsOf(uint32_t tag);
+constexpr KeyFields FieldsOfLayout(const KeyLayout& layout) {
+    switch (layout.form) {
+    case KeyForm::Other:
+        return {2, 1, 0};
+    case KeyForm::Detail:
+        return {3, 2, 0};
+    case KeyForm::Pref:
+        return {layout.words, -1, -1};
+    case KeyForm::EntryDetail:
+        return {2, 1, -1};
+    case KeyForm::StaffPoint:
+        return {3, -1, -1};
+    }
+    return {2, 1, 0};
+}
+
+// Inline with the key conversions below: a call with a constant tag folds to its fields.
+constexpr KeyFields KeyFieldsOf(uint32_t tag) {
+    return FieldsOfLayout(KeyLayoutOf(tag));
+}
+
+// The word where each field starts: an entry number spans words 0-1, an EDU position words 2-3.
+constexpr int FieldWord(KeyForm form, int field) {
+    if (form == KeyForm::EntryDetail) return field == 0 ? 0 : 2;
+    return field;
+}
+
+constexpr bool FieldIsWide(KeyForm form, int field) {
+    return (form == KeyForm::EntryDetail && field == 0) || (form == KeyForm::StaffPoint && field == 2);
+}
+
+inline uint32_t ReadWide(const EDataID& id, int word) {
+    uint32_t value;
+    std::memcpy(&value, &id.word[word], sizeof value);
+    return value;
+}
 
 constexpr uint32_t kNewIncidence = 0xFFFF; // incidence -1 as its key field holds it
 constexpr uint32_t kNewNumber = 0xFFFF;    // cmper 0xFFFF: the host picks the number
@@ -36,7 +73,16 @@ constexpr uint32_t kNewNumber = 0xFFFF;    // cmper 0xFFFF: the host picks the n
 // The largest value a field of tag's key holds (0xFFFF, or 0xFFFFFFFF for a 32-bit field).
 uint32_t KeyFieldMax(uint32_t tag, int field);
 
-RecordKey KeyFromId(uint32_t tag, const EDataID& id);
+inline RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
+    const KeyLayout layout = KeyLayoutOf(tag);
+    const int count = FieldsOfLayout(layout).count;
+    RecordKey key;
+    for (int field = 0; field < count; ++field) {
+        const int word = FieldWord(layout.form, field);
+        key.fields[field] = FieldIsWide(layout.form, field) ? ReadWide(id, word) : id.word[word];
+    }
+    return key;
+}
 // Writes the key's significant words into id; the other words keep what the caller put there.
 void WriteKey(uint32_t tag, const RecordKey& key, EDataID& id);
 // True when every significant word of id is 0xFFFF (the key of a record not yet created).
@@ -44,11 +90,49 @@ bool IsNewRecordKey(uint32_t tag, const EDataID& id);
 
 using RecordBytes = std::vector<uint8_t>;
 
-class RecordStore {
+// One tag's records in the host's order. A large tag that is looked up again and again without
+// a change in between (the cell records during a walk) gets a hash table for its lookups by key;
+// a write drops the table, so tags that change as often as they are read never pay for one.
+class TagRecords {
 public:
     using Records = std::map<RecordKey, RecordBytes>;
 
+    TagRecords() = default;
+    // The records alone: a table points into the map it was made for.
+    TagRecords(const TagRecords& other) : records_(other.records_) {}
+    TagRecords& operator=(const TagRecords&) = delete;
+
+    const Records& Map() const { return records_; }
+    Records::const_iterator begin() const { return records_.begin(); }
+    Records::const_iterator end() const { return records_.end(); }
+    const RecordBytes* Find(const RecordKey& key) const;
+    // The records for a change; the lookup table goes.
+    Records& Writable();
+    bool operator==(const TagRecords& other) const { return records_ == other.records_; }
+
+private:
+    struct Slot {
+        RecordKey key;
+        const RecordBytes* bytes = nullptr; // null: a free slot
+    };
+    void MakeTable() const;
+
+    Records records_;
+    // Open addressing, a power of two at least twice the records; empty while none is made.
+    mutable std::vector<Slot> table_;
+    mutable size_t lookups_ = 0; // lookups since the records last changed
+};
+
+class RecordStore {
+public:
+    using Records = TagRecords::Records;
+    // Each tag's records are shared between copies of the store until one of them writes the tag:
+    // an open edit's snapshot then costs one pointer per tag, and a write copies only its own tag.
+    using Tags = std::map<uint32_t, std::shared_ptr<const TagRecords>>;
+
     const RecordBytes* Find(uint32_t tag, const RecordKey& key) const;
+    // The records of tag in the host's order; null when it has none.
+    const Records* Of(uint32_t tag) const;
     // The record strictly after / before key within tag; the key found is written back.
     const RecordBytes* Next(uint32_t tag, RecordKey& key) const;
     const RecordBytes* First(uint32_t tag, RecordKey& key) const;
@@ -69,8 +153,9 @@ public:
     void Put(uint32_t tag, const RecordKey& key, const RecordBytes& bytes);
 
     size_t Count(uint32_t tag) const; // tag 0: every record
-    const std::map<uint32_t, Records>& All() const { return tags_; }
-    bool operator==(const RecordStore&) const = default;
+    // Every tag with its records, tags ascending.
+    const Tags& All() const { return tags_; }
+    bool operator==(const RecordStore& other) const;
 
 private:
     // The incidence after the last one of key's record (key's incidence ignored); 0 when none.
@@ -78,8 +163,15 @@ private:
     // One above the highest number in field `number` among the records whose fields before it
     // equal key's (at least 1); none when that would reach 0xFFFF.
     std::optional<uint32_t> NewNumber(uint32_t tag, const RecordKey& key, int number) const;
+    // The records of tag for writing (made when missing), copied first while another store
+    // shares them.
+    Records& Writable(uint32_t tag);
+    // Drops tag when it holds no record.
+    void DropIfEmpty(uint32_t tag);
 
-    std::map<uint32_t, Records> tags_; // by tag, then key in the host's order
+    // By tag, then key in the host's order. A tag's records are written in place only while
+    // this store alone holds them.
+    Tags tags_;
 };
 
 } // namespace simhost

@@ -142,7 +142,7 @@ bool CheckPartCopies(Reader& reader, const ParsedScore& score) {
     for (const auto& [id, store] : score.partRecords)
         for (const auto& [tag, byKey] : store.All()) {
             if (IsPerViewTag(tag)) continue;
-            for (const auto& [key, bytes] : byKey)
+            for (const auto& [key, bytes] : *byKey)
                 if (!score.records.Find(tag, key))
                     return reader.Fail("part " + std::to_string(id) + " record " + TagText(tag) +
                                        ": a copy of a record the score lacks");
@@ -262,7 +262,7 @@ json RecordsJson(const RecordStore& store) {
     json records = json::array();
     for (const auto& [tag, byKey] : store.All()) {
         const int count = KeyFieldsOf(tag).count;
-        for (const auto& [key, bytes] : byKey) {
+        for (const auto& [key, bytes] : *byKey) {
             json fields = json::array();
             for (int field = 0; field < count; ++field)
                 fields.push_back(key.fields[field]);
@@ -379,7 +379,7 @@ json SaveScore(int16_t document) {
     if (json rests = MultimeasureRestsJson(found->content.records); !rests.empty())
         score["multimeasureRests"] = std::move(rests);
     // Entries only when the document has some, so that files without music stay as they were.
-    if (!found->content.frames.cells.empty()) score["entries"] = FramesJson(found->content.frames);
+    if (!found->content.frames.AllCells().empty()) score["entries"] = FramesJson(found->content.frames);
     return score;
 }
 

@@ -442,7 +442,7 @@ bool ReadPreferenceRecords(const json& preferences, RecordStore& records, std::s
 json PreferenceRecordsJson(const RecordStore& records) {
     json list = json::array();
     for (const auto& [tag, byKey] : records.All()) {
-        for (const auto& [key, bytes] : byKey) {
+        for (const auto& [key, bytes] : *byKey) {
             const DefaultRecord* base = ReadableDefault(tag, key, bytes);
             if (!base || base->bytes == bytes) continue;
             json fields = json::object();
@@ -457,7 +457,7 @@ json PreferenceRecordsJson(const RecordStore& records) {
 RecordStore WithoutReadablePreferences(const RecordStore& records) {
     RecordStore generic;
     for (const auto& [tag, byKey] : records.All())
-        for (const auto& [key, bytes] : byKey)
+        for (const auto& [key, bytes] : *byKey)
             if (!ReadableDefault(tag, key, bytes)) generic.Put(tag, key, bytes);
     return generic;
 }

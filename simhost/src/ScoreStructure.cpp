@@ -169,10 +169,10 @@ namespace {
 // Calls visit with each staff record id in ascending order until it answers false; answers
 // whether any staff record was met.
 template <class Visit> bool ForEachStaffRecordId(const DocumentContent& content, Visit visit) {
-    const auto found = content.records.All().find(tag::Staff);
-    if (found == content.records.All().end()) return false;
+    const RecordStore::Records* found = content.records.Of(tag::Staff);
+    if (!found) return false;
     bool any = false;
-    for (const auto& [key, bytes] : found->second) {
+    for (const auto& [key, bytes] : *found) {
         if (key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
         any = true;
         if (!visit(int16_t(key.fields[0]))) break;
@@ -192,11 +192,11 @@ std::vector<int16_t> StaffRecordIds(const DocumentContent& content) {
 }
 
 int16_t LastMeasureRecord(const DocumentContent& content) {
-    const auto found = content.records.All().find(tag::Meas);
-    if (found == content.records.All().end()) return 0;
+    const RecordStore::Records* found = content.records.Of(tag::Meas);
+    if (!found) return 0;
     // Keys are ordered by measure number first: the last one below 0x8000 is the highest measure.
-    const auto above = found->second.lower_bound(RecordKey{{0x8000, 0, 0}});
-    return above == found->second.begin() ? 0 : int16_t(std::prev(above)->first.fields[0]);
+    const auto above = found->lower_bound(RecordKey{{0x8000, 0, 0}});
+    return above == found->begin() ? 0 : int16_t(std::prev(above)->first.fields[0]);
 }
 
 int16_t ScoreStaves(const DocumentContent& content) {

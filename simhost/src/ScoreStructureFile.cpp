@@ -372,7 +372,7 @@ bool RoundTrips(const RecordStore& records, bool isStaff, const json& entry, int
     int16_t next = number;
     if (!(isStaff ? ReadStaff(reader, entry, read) : ReadMeasure(reader, entry, next, read))) return false;
     for (const auto& [tag, byKey] : read.All())
-        for (const auto& [key, bytes] : byKey) {
+        for (const auto& [key, bytes] : *byKey) {
             const RecordBytes* stored = records.Find(tag, key);
             if (!stored || *stored != bytes) return false;
         }
@@ -382,19 +382,18 @@ bool RoundTrips(const RecordStore& records, bool isStaff, const json& entry, int
 // Adds what read covers unless another readable record covers it already (a shared name block).
 bool Cover(Readable& readable, const RecordStore& read) {
     for (const auto& [tag, byKey] : read.All())
-        for (const auto& [key, bytes] : byKey)
+        for (const auto& [key, bytes] : *byKey)
             if (readable.covered.Find(tag, key)) return false;
     for (const auto& [tag, byKey] : read.All())
-        for (const auto& [key, bytes] : byKey)
+        for (const auto& [key, bytes] : *byKey)
             readable.covered.Put(tag, key, bytes);
     return true;
 }
 
 Readable ReadableOf(const RecordStore& records) {
     Readable readable;
-    const auto& all = records.All();
-    if (const auto staves = all.find(tag::Staff); staves != all.end())
-        for (const auto& [key, bytes] : staves->second) {
+    if (const RecordStore::Records* staves = records.Of(tag::Staff))
+        for (const auto& [key, bytes] : *staves) {
             const auto staff = RecordOf<EDTStaffSpec2014>(&bytes);
             if (!staff || key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
             const json entry = StaffJson(records, uint16_t(key.fields[0]), *staff);
@@ -402,8 +401,8 @@ Readable ReadableOf(const RecordStore& records) {
             if (RoundTrips(records, true, entry, 0, read) && Cover(readable, read)) readable.staves.push_back(entry);
         }
     int16_t previous = 0;
-    if (const auto measures = all.find(tag::Meas); measures != all.end())
-        for (const auto& [key, bytes] : measures->second) {
+    if (const RecordStore::Records* measures = records.Of(tag::Meas))
+        for (const auto& [key, bytes] : *measures) {
             const auto measure = RecordOf<EDTMeasureSpec2014>(&bytes);
             if (!measure || key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
             const int16_t number = int16_t(key.fields[0]);
@@ -458,7 +457,7 @@ RecordStore WithoutReadableScoreStructure(const RecordStore& records) {
     const Readable readable = ReadableOf(records);
     RecordStore rest;
     for (const auto& [tag, byKey] : records.All())
-        for (const auto& [key, bytes] : byKey)
+        for (const auto& [key, bytes] : *byKey)
             if (!readable.covered.Find(tag, key)) rest.Put(tag, key, bytes);
     return rest;
 }

@@ -57,19 +57,40 @@ bool HasEntries(const RecordStore* store, uint16_t list) {
     return store && store->Find(tag::InstrumentUsed, EntryKey(list, 1)) != nullptr;
 }
 
+// The store whose entries make up the list in the view: the view's own, else the score's; null
+// when neither has the list's first entry.
+const RecordStore* ListStore(const Document& document, int16_t part, uint16_t list) {
+    const RecordStore* own = ViewStore(document, part);
+    if (HasEntries(own, list)) return own;
+    const RecordStore* score = &document.content.records;
+    return own != score && HasEntries(score, list) ? score : nullptr;
+}
+
 int16_t StaffAtSlot(const Document& document, int16_t part, uint16_t list, int16_t slot) {
     if (slot < 1) return 0;
-    const RecordStore* own = ViewStore(document, part);
-    if (HasEntries(own, list)) return StoredStaff(*own, list, slot);
-    if (HasEntries(&document.content.records, list)) return StoredStaff(document.content.records, list, slot);
+    if (const RecordStore* store = ListStore(document, part, list)) return StoredStaff(*store, list, slot);
     if (list == 0) return DefaultScoreListStaff(document.content, slot);
     return 0;
 }
 
+// The slot of staff in a stored list: one ordered pass over the list's entries, which run from
+// slot 1 up to the first slot without an entry or with staff 0. 0 when staff is not in it.
+int16_t StoredSlotOf(const RecordStore& store, uint16_t list, int16_t staff) {
+    const RecordStore::Records* entries = store.Of(tag::InstrumentUsed);
+    if (!entries) return 0;
+    auto entry = entries->find(EntryKey(list, 1));
+    for (int16_t slot = 1; slot < kMaxSlot && entry != entries->end(); ++slot, ++entry) {
+        if (entry->first != EntryKey(list, slot)) return 0;
+        int16_t stored = 0;
+        std::memcpy(&stored, entry->second.data(), std::min(entry->second.size(), sizeof stored));
+        if (stored == 0) return 0;
+        if (stored == staff) return slot;
+    }
+    return 0;
+}
+
 std::vector<int16_t> ListOf(const Document& document, int16_t part, uint16_t list) {
-    const RecordStore* own = ViewStore(document, part);
-    if (list == 0 && !HasEntries(own, list) && !HasEntries(&document.content.records, list))
-        return DefaultScoreList(document.content);
+    if (list == 0 && !ListStore(document, part, list)) return DefaultScoreList(document.content);
     std::vector<int16_t> staves;
     for (int16_t slot = 1; slot < kMaxSlot; ++slot) {
         const int16_t staff = StaffAtSlot(document, part, list, slot);
@@ -118,7 +139,10 @@ twobyte FX_SlotToInst(twobyte slot, utwobyte list, ufourbyte) {
 twobyte FX_InstToSlot(twobyte staff, utwobyte list, ufourbyte) {
     const Document* document = Host::Get().Internal().RequireDocument("FX_InstToSlot");
     if (!document || staff < 1) return 0;
-    const std::vector<int16_t> staves = ListOf(*document, document->currentPart, list);
+    if (const RecordStore* store = ListStore(*document, document->currentPart, list))
+        return StoredSlotOf(*store, list, staff);
+    if (list != 0) return 0;
+    const std::vector<int16_t> staves = DefaultScoreList(document->content);
     const auto found = std::find(staves.begin(), staves.end(), staff);
     return found == staves.end() ? 0 : static_cast<twobyte>(found - staves.begin() + 1);
 }

@@ -81,7 +81,8 @@ private:
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
     void WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed);
     void WalkNotes(const TaviTGFPtr& frame, twobyte index, twobyte* changed);
-    bool InRegion(twobyte measure, fourbyte position) const;
+    // Whether the entry at index lies inside the region.
+    bool InRegion(const TaviTGFPtr& frame, twobyte index, twobyte measure) const;
     void SaveFrame(const TaviTGFPtr& frame, twobyte changed);
 
     Tavi& plugin;
@@ -219,7 +220,11 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
     frames.FreeTGF(frame);
 }
 
-bool TaviDocumentWalker::InRegion(twobyte measure, fourbyte position) const {
+bool TaviDocumentWalker::InRegion(const TaviTGFPtr& frame, twobyte index, twobyte measure) const {
+    // Inside the region's first and last measures every entry is in it: only those two measures
+    // need the entry's position.
+    if (measure > region.start.meas && measure < region.end.meas) return true;
+    const fourbyte position = TaviEntryPtr(index, frame).GetGlobalEllDur();
     const bool afterStart = measure > region.start.meas || position >= region.start.pos;
     const bool beforeEnd = measure < region.end.meas || position <= region.end.pos;
     return afterStart && beforeEnd;
@@ -229,14 +234,13 @@ void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, t
     EXTGF2005a* raw = frame.GetTGF();
     // The count is read again at each step: a hook may add or remove entries.
     for (twobyte index = 0; continueFlag && index < frame.EntryCount(); ++index) {
-        const TaviEntryPtr entry(index, frame);
-        if (!InRegion(measure, entry.GetGlobalEllDur())) continue;
+        if (!InRegion(frame, index, measure)) continue;
         if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
             WalkNotes(frame, index, changed);
             continue;
         }
         twobyte continueAfter = -1;
-        if (!plugin.ProcessEntry(raw, entry.GetEntry(), changed, &continueAfter, system)) {
+        if (!plugin.ProcessEntry(raw, raw->entries + index, changed, &continueAfter, system)) {
             Stop();
         } else if (continueAfter > index) {
             index = continueAfter;

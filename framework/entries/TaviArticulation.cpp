@@ -347,8 +347,10 @@ tbool TaviArticulation::CopyDependentStructs(const TaviEntryDetail& source, Tavi
 
 tbool TaviArticulation::LoadForDef(twobyte definitionNumber) {
     Init(-1);
-    while (LoadNext())
+    // Incidences are outside input: the walk ends at the largest one a key can have.
+    while (GetInci() < 0x7FFF && LoadNext())
         if (definition == definitionNumber) return 1;
+    Init(-1);
     return 0;
 }
 

@@ -100,8 +100,8 @@ TEST_F(EntrySmartShapes, MovingEndpointsCarriesTheMarksAndReanchorsTheShape) {
     ASSERT_TRUE(target.GetTGFPtr().SaveTGF());
 
     const TaviSmartShape shape(number);
-    EXPECT_EQ(shape.left.value, Number(1, 0)) << "the other end stays";
-    EXPECT_EQ(shape.right.value, Number(2, 1));
+    EXPECT_EQ(ufourbyte(shape.left.value), Number(1, 0)) << "the other end stays";
+    EXPECT_EQ(ufourbyte(shape.right.value), Number(2, 1));
     EXPECT_EQ(shape.RightMeasure(), 2);
     EXPECT_TRUE(MarksOn(Number(1, 2)).empty());
     EXPECT_EQ(MarksOn(Number(2, 1)), std::vector<int16_t>{int16_t(number)});
@@ -120,10 +120,10 @@ TEST_F(EntrySmartShapes, AShapeOnOneEntryMovesBothEndsAndEveryMarkMoves) {
     ASSERT_TRUE(frame.SaveTGF());
 
     const TaviSmartShape moved(single);
-    EXPECT_EQ(moved.left.value, Number(1, 2));
-    EXPECT_EQ(moved.right.value, Number(1, 2));
-    EXPECT_EQ(TaviSmartShape(starting).left.value, Number(1, 2));
-    EXPECT_EQ(TaviSmartShape(starting).right.value, Number(1, 3));
+    EXPECT_EQ(ufourbyte(moved.left.value), Number(1, 2));
+    EXPECT_EQ(ufourbyte(moved.right.value), Number(1, 2));
+    EXPECT_EQ(ufourbyte(TaviSmartShape(starting).left.value), Number(1, 2));
+    EXPECT_EQ(ufourbyte(TaviSmartShape(starting).right.value), Number(1, 3));
     EXPECT_TRUE(MarksOn(Number(1, 1)).empty());
     EXPECT_EQ(MarksOn(Number(1, 2)), (std::vector<int16_t>{int16_t(single), int16_t(starting)}));
     EXPECT_FALSE(Flagged(1, 1));
@@ -150,7 +150,7 @@ TEST_F(EntrySmartShapes, LyricMarksMoveAfterTheOrdinaryOnes) {
     EXPECT_EQ(MarksOn(Number(1, 1), tag::SmartShapeLyricAssign), std::vector<int16_t>{number});
     EXPECT_TRUE(MarksOn(Number(1, 1)).empty()) << "no ordinary mark is made for it";
     EXPECT_FALSE(Flagged(1, 1)) << "no entry flag tracks lyric marks";
-    EXPECT_EQ(TaviSmartShape(utwobyte(number)).left.value, Number(1, 1));
+    EXPECT_EQ(ufourbyte(TaviSmartShape(utwobyte(number)).left.value), Number(1, 1));
 }
 
 TEST_F(EntrySmartShapes, MarksWithNowhereToGoOrWithoutTheirShapeStay) {
@@ -159,7 +159,7 @@ TEST_F(EntrySmartShapes, MarksWithNowhereToGoOrWithoutTheirShapeStay) {
     TaviEntryPtr nowhere;
     EXPECT_FALSE(nowhere.MoveSmartShapeEndpoints(source));
     EXPECT_EQ(MarksOn(Number(1, 0)), std::vector<int16_t>{int16_t(number)});
-    EXPECT_EQ(TaviSmartShape(number).left.value, Number(1, 0));
+    EXPECT_EQ(ufourbyte(TaviSmartShape(number).left.value), Number(1, 0));
 
     std::vector<uint8_t> bytes(sizeof(EDTSmartShapeEntMark), 0);
     bytes[0] = 90;

@@ -70,7 +70,7 @@ TEST_F(ShapeCopies, CopyingAttributesTakesTheLookAndKeepsThePlace) {
 
     ASSERT_TRUE(target.CopyAttributes(source));
     EXPECT_EQ(target.shapeType, kSmartShapeTwoOctavesDown);
-    EXPECT_EQ(target.flags, kSmartShapeFixedSlope);
+    EXPECT_EQ(ufourbyte(target.flags), kSmartShapeFixedSlope);
     EXPECT_EQ(target.left.y, 30);
     EXPECT_EQ(target.right.x, -12);
     EXPECT_EQ(target.lineID, 4);
@@ -187,7 +187,7 @@ TEST_F(ShapeCopies, SettingAShapeToARegionAnchorsBothEndsThere) {
     const ufourbyte leftEntry = slur.left.value;
     EXPECT_FALSE(slur.SetToRegion(region));
     EXPECT_EQ(PendingText(), "TaviSmartShape::SetToRegion | Attempted to set a note-attached shape to a region.");
-    EXPECT_EQ(slur.left.value, leftEntry);
+    EXPECT_EQ(ufourbyte(slur.left.value), leftEntry);
     EXPECT_EQ(slur.LeftMeasure(), 1);
 }
 
@@ -247,19 +247,19 @@ TEST_F(ShapeCopies, MeasurePositionsAreStoredInTheStaffsTimeFromVersion18On) {
         const VersionScope version(row.version);
         TaviSmartShape shape = Placed(1, 1, 0, 1, 0);
         shape.SetLeftGlobalEDU(1365);
-        EXPECT_EQ(shape.left.value, row.stored) << row.sentence;
+        EXPECT_EQ(ufourbyte(shape.left.value), row.stored) << row.sentence;
         EXPECT_EQ(shape.LeftStaffEDU(), 512) << row.sentence;
         EXPECT_EQ(shape.LeftGlobalEDU(), 1365) << row.sentence;
         shape.SetRightStaffEDU(512);
-        EXPECT_EQ(shape.right.value, row.stored) << row.sentence;
+        EXPECT_EQ(ufourbyte(shape.right.value), row.stored) << row.sentence;
         EXPECT_EQ(shape.RightGlobalEDU(), 1365) << row.sentence;
         shape.SetRightStaffEDU(0);
-        EXPECT_EQ(shape.right.value, 0u) << row.sentence;
+        EXPECT_EQ(ufourbyte(shape.right.value), 0u) << row.sentence;
     }
     TaviSmartShape slur = Slur(1, 2);
     const ufourbyte entry = slur.left.value;
     slur.SetLeftStaffEDU(512);
-    EXPECT_EQ(slur.left.value, entry) << "an entry-anchored end keeps its entry";
+    EXPECT_EQ(ufourbyte(slur.left.value), entry) << "an entry-anchored end keeps its entry";
 }
 
 TEST_F(ShapeCopies, EndsAreFoundAtMusicPointsAndInRegions) {

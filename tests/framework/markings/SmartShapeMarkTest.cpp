@@ -329,8 +329,8 @@ TEST_F(MarkCopies, ANewMarkAnchorsTheCopyWhereTheSourceEndsLieRelativeToIt) {
 
         const TaviSmartShape shape(copied);
         ASSERT_TRUE(shape.IsLoaded()) << row.sentence;
-        EXPECT_EQ(shape.left.value, Number(1, 2, row.targetSlot)) << row.sentence;
-        EXPECT_EQ(shape.right.value, Number(1, 2, row.wantRightSlot)) << row.sentence;
+        EXPECT_EQ(ufourbyte(shape.left.value), Number(1, 2, row.targetSlot)) << row.sentence;
+        EXPECT_EQ(ufourbyte(shape.right.value), Number(1, 2, row.wantRightSlot)) << row.sentence;
         EXPECT_EQ(shape.right.measure, 2) << row.sentence;
         EXPECT_EQ(shape.leftNoteID, 0) << row.sentence;
         const int16_t wantNote =
@@ -357,7 +357,7 @@ TEST_F(MarkCopies, TheEndEntryFollowsTheLayerDifferenceWithinTheLayers) {
 
     TaviEntryPtr fromLayer1 = Entry(1, 2, 0, 1);
     ASSERT_TRUE(CopyTo(fromLayer1, 2)) << PendingText();
-    EXPECT_EQ(TaviSmartShape(copied).right.value, Number(1, 2, 1, 3)) << "layer 1 + 2 = layer 3";
+    EXPECT_EQ(ufourbyte(TaviSmartShape(copied).right.value), Number(1, 2, 1, 3)) << "layer 1 + 2 = layer 3";
 
     const size_t shapes = Host::Get().RecordCount(document, tag::SmartShape);
     TaviEntryPtr fromLayer2 = Entry(1, 1, 0, 2);
@@ -417,7 +417,7 @@ TEST_F(MarkCopies, AShapeIsCopiedIntoAnotherDocumentOnceThroughTheCache) {
     ASSERT_EQ(marks.size(), 1u);
     const TaviSmartShape copy{utwobyte(marks[0])};
     ASSERT_TRUE(copy.IsLoaded());
-    EXPECT_EQ(copy.right.value, Number(1, 4, 2)) << "as far from the copy's start as in the source";
+    EXPECT_EQ(ufourbyte(copy.right.value), Number(1, 4, 2)) << "as far from the copy's start as in the source";
     EXPECT_EQ(MarksOn(Number(1, 4, 2)), marks);
     EXPECT_TRUE(Flagged(1, 3, 1));
     EXPECT_TRUE(Flagged(1, 4, 2));

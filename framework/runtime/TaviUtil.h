@@ -24,6 +24,14 @@ public:
         STEMDIR_UNDETERMINED = 99,
     };
 
+    // Tie directions: 1 over, 2 under; 0 free (no override); as an argument 99 lets the tie decide.
+    enum enumTIE_DIRECTION : twobyte {
+        TIEDIR_FREE = 0,
+        TIEDIR_OVER = 1,
+        TIEDIR_UNDER = 2,
+        TIEDIR_UNDETERMINED = 99,
+    };
+
     // FX_DeleteEXENTRY, keeping the spelling (displacement and alteration) of the notes of the
     // entries that remain where the host changed it. (entries/TaviEntryPtr.cpp)
     static tbool ZEPH_DeleteEXENTRY(struct EXTGF2005a* frame, twobyte first, twobyte count, ufourbyte version);

@@ -183,6 +183,20 @@ TEST_F(ShapeCopies, SettingAShapeToARegionAnchorsBothEndsThere) {
     EXPECT_EQ(shape.RightMeasure(), 4);
     EXPECT_EQ(shape.RightGlobalEDU(), 2048);
 
+    TaviRegion elsewhere = region;
+    elsewhere.SetDocumentID(OpenScore());
+    EXPECT_FALSE(shape.SetToRegion(elsewhere));
+    EXPECT_EQ(PendingText(), "TaviSmartShape::SetToRegion | Region document does not match shape document.");
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+    TaviRegion noStaff = region;
+    noStaff.end.slot = 9;
+    EXPECT_FALSE(shape.SetToRegion(noStaff));
+    EXPECT_EQ(PendingText(), "TaviSmartShape::SetToRegion | End Slot does not exist.");
+    EXPECT_EQ(shape.RightMeasure(), 4) << "unchanged";
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+
     TaviSmartShape slur = Slur(1, 4);
     const ufourbyte leftEntry = slur.left.value;
     EXPECT_FALSE(slur.SetToRegion(region));

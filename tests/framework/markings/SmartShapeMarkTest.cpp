@@ -139,6 +139,49 @@ TEST_F(SmartShapeMarks, AShapeOnOneEntryGetsOneMark) {
     EXPECT_EQ(MarksOn(Number(1, 2, 1)), std::vector<int16_t>{int16_t(number)});
 }
 
+TEST_F(SmartShapeMarks, LyricMarksAreWrittenUnderTheirOwnTagWithoutAnEntryFlag) {
+    struct Row {
+        const char* sentence;
+        twobyte type;
+        uint32_t endTag;
+    };
+    const Row rows[] = {
+        {"a lyric shape's end mark is a lyric mark too", 0, tag::SmartShapeLyricAssign},
+        {"type 39 marks its end entry with an ordinary mark", kSmartShapeEntryOnly39, tag::SmartShapeAssign},
+    };
+    for (const Row& row : rows) {
+        OpenMarksScore();
+        TaviEntryPtr left = Entry(1, 1, 0);
+        TaviSmartShapeLyricAssign mark(left, -1, 0);
+        mark.Shape().shapeType = row.type;
+        mark.Shape().flags = kSmartShapeEntryAttached;
+        mark.Shape().SetLeftEntryEndpoint(1, 1, left.GetEntryNumber(), 0);
+        mark.Shape().SetRightEntryEndpoint(1, 2, Number(1, 2, 3), 0);
+        ASSERT_TRUE(mark.Commit(left)) << row.sentence << ": " << PendingText();
+        ASSERT_TRUE(left.GetTGFPtr().SaveTGF());
+        const int16_t number = int16_t(mark.Shape().GetCmper1());
+        EXPECT_EQ(MarksOn(Number(1, 1, 0), tag::SmartShapeLyricAssign), std::vector<int16_t>{number}) << row.sentence;
+        EXPECT_TRUE(MarksOn(Number(1, 1, 0)).empty()) << row.sentence;
+        EXPECT_EQ(MarksOn(Number(1, 2, 3), row.endTag), std::vector<int16_t>{number}) << row.sentence;
+        EXPECT_FALSE(Flagged(1, 1, 0)) << row.sentence;
+        EXPECT_FALSE(Flagged(1, 2, 3)) << row.sentence;
+    }
+}
+
+TEST_F(SmartShapeMarks, MarksWithoutShapesCompareAndCopyByShapeNumber) {
+    TaviSmartShapeAssignSimple a(Entry(1, 1, 0)), b(Entry(1, 1, 1));
+    a.shapeID = 5;
+    b.shapeID = 6;
+    EXPECT_FALSE(a.IsSame(b));
+    ASSERT_TRUE(b.CopyAttributes(a, 0));
+    EXPECT_EQ(b.shapeID, 5);
+    EXPECT_TRUE(a.IsSame(b));
+    const TaviSmartShapeAssign withShape(Entry(1, 1, 0), -1, 0);
+    EXPECT_FALSE(a.IsSame(withShape));
+    EXPECT_EQ(PendingText(),
+              "virtual tbool TaviSmartShapeAssignSimple::IsSame(const TaviEntryDetail &) const | dynamic_cast failed.");
+}
+
 TEST_F(SmartShapeMarks, AMarkWhoseShapeIsMissingFailsOnlyWhereTheShapeIsRequired) {
     PutMark(Number(1, 1, 0), 77);
     {
@@ -643,6 +686,43 @@ TEST_F(ShapeRecords, CachingAShapesFirstRecordCachesTheRecordsOfItsNextMeasure) 
         TaviSmartShapeMeas later(nullptr, &cache, 3, -1);
         EXPECT_FALSE(later.LoadInci(0)) << row.sentence << ": only the next measure";
     }
+}
+
+TEST_F(ShapeRecords, AShapeFoundWithinTheFudgeTakesTheSourcesStartAndDuration) {
+    Committed(1, 1, 1024, 2, 512);
+    // Six EDU later and two EDU longer than the source: the same shape within a fudge of ten.
+    const utwobyte existing = Committed(2, 3, 1030, 4, 520);
+    TaviRegion sourceRegion(1, 1);
+    sourceRegion.end.meas = 2;
+    TaviRegion targetRegion(2, 3);
+    targetRegion.end.meas = 4;
+    TaviSmartShapeMeas source(&sourceRegion, nullptr, 1, -1);
+    source.SetShapeRequired(1);
+    TaviSmartShapeMeas target(&targetRegion, nullptr, 3, -1);
+    ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 10, 1, 0)) << PendingText();
+    EXPECT_EQ(RecordsIn(3), std::vector<int16_t>{int16_t(existing)}) << "no new shape";
+    const TaviSmartShape updated(existing);
+    EXPECT_EQ(updated.LeftGlobalEDU(), 1024);
+    EXPECT_EQ(updated.RightMeasure(), 4);
+    EXPECT_EQ(updated.RightGlobalEDU(), 512);
+}
+
+TEST_F(ShapeRecords, ClearingAMeasureDeletesTheShapesStartingThereOnItsStaffOnly) {
+    const utwobyte starting = Committed(1, 2, 0, 3, 1024);
+    const utwobyte passing = Committed(1, 1, 0, 4, 1024);
+    const utwobyte otherStaff = Committed(2, 2, 0, 2, 1024);
+    CommitShape(2, 0, 2, 2);
+    const int16_t anchored = RecordsIn(2).back();
+    TaviRegion region(1, 2);
+    region.end.meas = 3;
+    TaviSmartShapeMeas clearing(&region, nullptr, 2, -1);
+    clearing.SetShapeRequired(1);
+    ASSERT_TRUE(clearing.ClearMeasOther(TaviMeas(2, 1))) << PendingText();
+    EXPECT_FALSE(ShapeExists(starting));
+    EXPECT_TRUE(ShapeExists(passing)) << "a middle piece is not cleared";
+    EXPECT_TRUE(ShapeExists(otherStaff));
+    EXPECT_TRUE(ShapeExists(utwobyte(anchored))) << "the entry engine clears entry-anchored shapes";
+    EXPECT_TRUE(RecordsIn(3).size() == 1 && RecordsIn(3)[0] == int16_t(passing));
 }
 
 TEST_F(ShapeRecords, CommittingANewRecordWritesOneRecordPerMeasure) {

@@ -11,7 +11,7 @@
 namespace {
 
 // The tag of a frame in save errors.
-constexpr ufourbyte kFrameTag = 0x61544746; // 'aTGF'
+constexpr ufourbyte kFrameTag = MakeTag("aTGF");
 
 // A mark without its shape under tag, on entry.
 TaviSmartShapeAssignSimple SimpleMark(const TaviEntryPtr& entry, ufourbyte markTag) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int16_t kCustomLineType = 29;
-
 // What a comparison measures of the other shape, read in the view the other shape came from.
 struct Extent {
     fourbyte duration = 0;
@@ -72,7 +70,7 @@ tbool TaviSmartShape::IsWithinFudgeFactor(const TaviSmartShape& other, TaviEnigm
     const Extent ours = ExtentOf(*this);
     if (std::llabs(int64_t(ours.duration) - theirs.duration) > tolerance) return 0;
     if (ours.leftGrace != theirs.leftGrace && ours.rightGrace != theirs.rightGrace) return 0;
-    if (shapeType != kCustomLineType && lineID == 0) return 1;
+    if (shapeType != kSmartShapeCustomLine && lineID == 0) return 1;
     // Custom line definitions are compared by number: the numbers name the same definition
     // within one document.
     return lineID == other.lineID ? 1 : 0;

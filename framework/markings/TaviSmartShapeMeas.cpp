@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int16_t kCustomLineType = 29;
-
 const TaviSmartShapeMeas* AsShapeRecord(const TaviMeasOther& source, const char* where) {
     const auto* record = dynamic_cast<const TaviSmartShapeMeas*>(&source);
     if (!record) TaviAppError(where, "dynamic_cast failed.").Raise();
@@ -184,7 +182,8 @@ tbool TaviSmartShapeMeas::IdentityKey(TaviMeasOtherIdentityKey& key) const {
     const TaviDocSwitch current(*this);
     ufourbyte words[3] = {};
     words[0] = utwobyte(shape.shapeType);
-    if (shape.lineID != 0 || shape.shapeType == kCustomLineType) words[0] |= ufourbyte(utwobyte(shape.lineID)) << 16;
+    if (shape.lineID != 0 || shape.shapeType == kSmartShapeCustomLine)
+        words[0] |= ufourbyte(utwobyte(shape.lineID)) << 16;
     words[1] = ufourbyte(EDUStartPos());
     words[2] = ufourbyte(shape.GlobalDura());
     static_assert(sizeof words == sizeof key.bytes);

@@ -98,6 +98,7 @@ constexpr int16_t kSmartShapeOctaveDown = 4;      // 8vb
 constexpr int16_t kSmartShapeOctaveUp = 5;        // 8va
 constexpr int16_t kSmartShapeTwoOctavesDown = 20; // 15mb
 constexpr int16_t kSmartShapeTwoOctavesUp = 21;   // 15ma
+constexpr int16_t kSmartShapeCustomLine = 29;     // drawn in the style of a custom line definition
 constexpr int16_t kSmartShapeEntryOnly38 = 38;    // anchored to entries, never flipped
 constexpr int16_t kSmartShapeEntryOnly39 = 39;
 constexpr int16_t kSmartShapeLastType = 42;

@@ -221,7 +221,7 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
 }
 
 bool TaviDocumentWalker::InRegion(const TaviTGFPtr& frame, twobyte index, twobyte measure) const {
-    // Inside the region's first and last measures every entry is in it: only those two measures
+    // Between the region's first and last measures every entry is in it: only those two measures
     // need the entry's position.
     if (measure > region.start.meas && measure < region.end.meas) return true;
     const fourbyte position = TaviEntryPtr(index, frame).GetGlobalEllDur();

@@ -101,6 +101,36 @@ TEST_F(StaffLists, APartSeesItsOwnListsAndTheScoresOtherwise) {
     EXPECT_THAT(Walk(0), ElementsAre(1, 2, 3, 4, 5));
 }
 
+TEST_F(StaffLists, AStaffIsFoundOnlyUpToTheFirstSlotWithoutAStaff) {
+    // Entries written as records, slot by slot: a missing slot or one holding staff 0 ends the
+    // list, whatever entries follow it.
+    struct Row {
+        const char* sentence;
+        std::vector<std::pair<int16_t, int16_t>> entries; // slot, staff
+        std::vector<std::pair<int16_t, twobyte>> slots;   // staff, the slot FX_InstToSlot answers
+    };
+    const Row rows[] = {
+        {"contiguous", {{1, 2}, {2, 5}, {3, 4}}, {{2, 1}, {5, 2}, {4, 3}, {1, 0}}},
+        {"slot 2 missing", {{1, 2}, {3, 4}}, {{2, 1}, {4, 0}}},
+        {"slot 2 holding staff 0", {{1, 2}, {2, 0}, {3, 4}}, {{2, 1}, {4, 0}}},
+        {"no slot 1", {{2, 5}, {3, 4}}, {{5, 0}, {4, 0}}},
+        {"a staff twice: its first slot", {{1, 3}, {2, 3}}, {{3, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = Host::Get().NewDocument("Lists");
+        Host::Get().SetScoreSize(document, 5, 1);
+        for (const auto& [slot, staff] : row.entries) {
+            std::vector<uint8_t> bytes(24, 0);
+            std::memcpy(bytes.data(), &staff, sizeof staff);
+            ASSERT_TRUE(Host::Get().PutRecord(document, tag::InstrumentUsed,
+                                              EDataID{{kSystem3, uint16_t(slot - 1), 0, 0}}, bytes));
+        }
+        for (const auto& [staff, slot] : row.slots)
+            EXPECT_EQ(simhost::fx::FX_InstToSlot(staff, kSystem3, V), slot) << "staff " << staff;
+    }
+}
+
 TEST_F(StaffLists, ListsAreDocumentRecordsThatAnEditCancelRestores) {
     ASSERT_TRUE(simhost::SetStaffList(document_, kSet1, {4}));
     const eUniChar16 name[] = {u'x', 0};

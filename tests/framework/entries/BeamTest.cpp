@@ -595,6 +595,19 @@ TEST_F(BeamOverBreakTest, CustomStemsAtTheEnds) {
     EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(kUp));
 }
 
+TEST_F(BeamTest, CustomStemAtAnEndPoint) {
+    Put(doc, 1, 1, 0, {At({-3}, kEntryStemUp), At({-2}, kEntryStemUp), At({-3}, kEntryStemUp), Note(kQuarter, {0})});
+    TaviTGFPtr frame(1, 1, 0, 0);
+    EXPECT_FALSE(FirstBeam(frame).HasCustomStemAtEndPoint(kUp));
+    TaviEntryPtr inner = frame.Entry(1);
+    ASSERT_TRUE(inner.SetCustomStem(5));
+    EXPECT_FALSE(FirstBeam(frame).HasCustomStemAtEndPoint(kUp)); // not at an end
+    TaviEntryPtr last = frame.Entry(2);
+    ASSERT_TRUE(last.SetCustomStem(5));
+    EXPECT_TRUE(FirstBeam(frame).HasCustomStemAtEndPoint(kUp));
+    EXPECT_FALSE(FirstBeam(frame).HasCustomStemAtEndPoint(kDown)); // that record is for stems up
+}
+
 // ---- The beam entry details ----
 
 TEST_F(BeamTest, BeamAltDetailSamenessEmptinessAndCopies) {

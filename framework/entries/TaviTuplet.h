@@ -71,9 +71,9 @@ public:
     twobyte EndSlot() const;
     // A handle on the last entry in the start entry's frame (slot -1 when it cannot be found).
     TaviEntryPtr EndEntry() const;
-    // The entry has a frame and its slot lies from the start slot to the end slot.
+    // The entry lies in the start entry's frame, from the start slot to the end slot.
     tbool IsEntryInTuplet(const TaviEntryPtr& other) const;
-    // The start entry is a rest, or the end entry is known and is a rest.
+    // The start entry is a rest, or the end entry (found when not known yet) is a rest.
     tbool HasRestAtEndPoint() const;
     // Actual / notated duration of the start entry with the ratios of the other tuplets of the
     // start entry that this one encloses divided out (0 for an entry without duration).

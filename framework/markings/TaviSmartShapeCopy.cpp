@@ -23,9 +23,12 @@ Extent ExtentOf(const TaviSmartShape& shape) {
 }
 
 Extent ExtentInCacheView(const TaviSmartShape& shape, const TaviEnigmaCache* cache) {
-    if (!cache || cache->GetSourceDocument() < 0) return ExtentOf(shape);
-    const TaviViewSwitch view{TaviPartView(TaviDoc(cache->GetSourceDocument()), cache->GetSourcePart())};
-    return ExtentOf(shape);
+    if (!cache) return ExtentOf(shape);
+    const TaviPartView saved = TaviPartView::CurrPartForDoc(TaviDoc::Current().GetDocumentID());
+    cache->SetFinaleToMatchCachedPartView();
+    const Extent extent = ExtentOf(shape);
+    saved.MakeCurrentInFinale();
+    return extent;
 }
 
 } // namespace

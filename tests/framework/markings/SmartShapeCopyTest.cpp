@@ -9,6 +9,7 @@
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "score/TaviMeas.h"
+#include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 #include "score/TaviStaffSystem.h"
 #include "simhost/Layout.h"
@@ -142,6 +143,14 @@ TEST_F(ShapeCopies, TheTolerantComparisonLooksAtTypeDurationGraceNotesAndCustomL
         EXPECT_EQ(row.mine.IsWithinFudgeFactor(row.other, nullptr, row.tolerance) != 0, row.same)
             << row.sentence << " (no cache)";
     }
+}
+
+TEST_F(ShapeCopies, AComparisonThroughTheScoresCacheLeavesThePartViewCurrent) {
+    const int16_t part = simhost::Host::Get().AddPart(document, "Oboe");
+    TaviEnigmaCache scoreCache{TaviPartView(TaviDoc(document), 0)};
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, part));
+    EXPECT_TRUE(Placed(1, 1, 0, 2, 0).IsWithinFudgeFactor(Placed(2, 1, 0, 2, 0), &scoreCache, 0));
+    EXPECT_EQ(simhost::Host::Get().CurrentPart(document), part);
 }
 
 TEST_F(ShapeCopies, TheExactComparisonAlsoWantsTheSamePlace) {

@@ -205,6 +205,22 @@ TEST_F(BeamSecondaryTest, ThicknessScaledByTheEntrysSizeRoundedAwayFromZero) {
     EXPECT_EQ(beam.BeamThickness(frame.Entry(1), kUp, 1), 9);     // 9.0
 }
 
+TEST_F(BeamSecondaryTest, ASizeOfZeroLeavesWidthsUnscaled) {
+    TaviGraceNotePrefs grace;
+    ASSERT_TRUE(grace.Load());
+    grace.grace1 = 0; // grace notes of no size: a factor of 0 must not be divided by
+    ASSERT_TRUE(grace.Commit());
+    Put(doc, 1, 1, 0, {Beamed(kSixteenth, kFrozenUp | kEntryGrace), Beamed(kSixteenth, kFrozenUp | kEntryGrace)});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    TaviBeam beam = FirstBeam(frame);
+    ASSERT_EQ(frame.Entry(0).EffectiveEnduction(), 0);
+    beam.width = 500;
+    EXPECT_EQ(beam.BeamWidth(), 500);
+    beam.SetBeamWidth(640);
+    const int16_t width = beam.width;
+    EXPECT_EQ(width, 0); // 640 at a size of 0
+}
+
 TEST_F(BeamSecondaryTest, ClosestEntryToTheBeam) {
     // Stems up: the highest note plus its beams comes nearest; equals keep the first.
     Put(doc, 1, 1, 0,

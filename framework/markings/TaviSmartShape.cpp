@@ -305,7 +305,7 @@ tbool TaviSmartShape::MarkEntry(const TaviEntryPtr& entry) const {
 
 tbool TaviSmartShapeAssignSimple::LoadForShapeID(utwobyte shape) {
     Init(-1);
-    while (LoadNext())
+    for (int incidence = 0; incidence <= kLastIncidence && LoadNext(); ++incidence)
         if (utwobyte(shapeID) == shape) return 1;
     Init(-1);
     return 0;

@@ -53,6 +53,7 @@ public:
     tbool InitPrefs();
 
     // ---- The group ----
+    // The ends are two different entries.
     tbool IsBeam() const;
     tbool IsEntryInBeam(const TaviEntryPtr& entry) const;
     twobyte GetNumberOfNotes() const;
@@ -61,29 +62,41 @@ public:
     tbool HasRestAtEndPoint() const;
     tbool HasCustomStemAtEndPoint(twobyte direction) const;
     tbool CheckStartEndFlags(ufourbyte mask) const;
+    // Entries of the other voice lie between the ends.
     tbool HasV2Embedded() const;
     tbool HasGraceNoteEmbedded() const;
     tbool HasRhythmicSlashNotation() const;
     tbool HasStemLengthChangingArticulation() const;
+    // Of count beam levels, how many the first entry's beam extension leaves unbroken.
     twobyte MaxUnbrokenBeam(twobyte count) const;
 
     // ---- Stem direction and shape ----
+    // The group's stem direction: a forced direction of an entry (with checkOverrides), else the
+    // direction the host drew at both ends, else the staff positions of the main notes.
     twobyte GetStemDirection(twobyte checkOverrides) const;
+    // The end whose stem is shorter (its stem-side note nearer the beam).
     enumBEAM_END ShortEnd(twobyte direction) const;
     twobyte ActualBeamAngle(twobyte direction) const; // EVPU, last tip minus first tip
     twobyte ActualBeamDirection(twobyte direction) const;
     tbool IsDefaultFlat(twobyte direction) const;
+    // The largest slope the beam may take: 0 for flat beams (style, entry or staff), else the page's.
     twobyte EffectiveBeamSlope() const;
+    // No inner entry (but the excluded one) reaches beyond the ends toward the beam.
     tbool IsContinuous(ufourbyte excludedEntryNumber) const;
+    // The inner entries beyond the lower end turn against the direction from first to last end.
     tbool HasSignificantDirectionChange() const;
+    // The group is one half of a beam drawn across a system break: it reaches a measure edge (over
+    // rests only) and the first entry's beam extension points outward there.
     tbool IsBeamOverSystemBreak(twobyte direction) const;
 
     // ---- Stem lengths and width ----
+    // The end stem lengths that put both tips at the short end's tip.
     void GetStemLengthsForFlattenedBeam(twobyte& start, twobyte& end, twobyte direction) const;
     twobyte BegDefaultStemLen(twobyte direction) const;
     twobyte EndDefaultStemLen(twobyte direction) const;
     fourbyte BeamWidth() const; // EFIX
     void SetBeamWidth(fourbyte width);
+    // Adjusts the working record so that the ends' stems get these lengths (EVPU).
     void SetBeamStemLengths(twobyte start, twobyte end);
 
     // ---- The primary alteration record of the first entry ----

@@ -222,6 +222,20 @@ TEST_F(SmartShapeMarks, DeletingAStartMarkDeletesTheShapeBothMarksAndTheirFlags)
     EXPECT_FALSE(mark.IsLoaded());
 }
 
+TEST_F(SmartShapeMarks, DeletingAShapeWithinOneFrameClearsBothFlagsInTheCallersFrame) {
+    const utwobyte number = CommitShape(2, 1, 2, 3);
+    TaviTGFPtr frame(1, 2, 0, document);
+    TaviEntryPtr left = frame.Entry(1);
+    TaviSmartShapeAssign mark(left, 0, 1);
+    ASSERT_TRUE(mark.Load());
+    ASSERT_TRUE(mark.Delete(left)) << PendingText();
+    ASSERT_TRUE(frame.SaveTGF());
+    EXPECT_FALSE(ShapeExists(number));
+    EXPECT_TRUE(MarksOn(Number(1, 2, 3)).empty());
+    EXPECT_FALSE(Flagged(1, 2, 1));
+    EXPECT_FALSE(Flagged(1, 2, 3)) << "the caller's frame, saved last, holds the cleared flag";
+}
+
 TEST_F(SmartShapeMarks, RelinkingAnEntrysMarksReachesEachOfItsShapes) {
     const utwobyte first = CommitShape(1, 0, 1, 2);
     const utwobyte second = CommitShape(1, 0, 1, 3);

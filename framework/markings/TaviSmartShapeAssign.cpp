@@ -131,14 +131,22 @@ tbool TaviSmartShapeAssign::FlagEndEntry(TaviEntryPtr& owner) {
     TaviEntryPtr end = shape.RightEntry();
     if (!end.IsValid()) return TaviAppError(kWhere, "End entry for shape does not exist").Raise();
     if (!end.HasSameTGF(owner)) {
-        SetFlag(end);
+        SetEndFlag(end);
         return end.GetTGFPtr().SaveTGF() ? tbool(1) : FrameSaveFailed(kWhere);
     }
     const twobyte slot = owner.GetTGFPtr().EntrySlot(fourbyte(end.GetEntryNumber()));
     if (slot < 0) return TaviAppError(kWhere, "Can't find entnum in this TGF").Raise();
     TaviEntryPtr inOwnersFrame = owner.GetTGFPtr().Entry(slot);
-    SetFlag(inOwnersFrame);
+    SetEndFlag(inOwnersFrame);
     return 1;
+}
+
+// The flag tracks ordinary marks: the end entry gets it when its mark is one, also for a lyric
+// shape of type 39, whose end mark is ordinary.
+void TaviSmartShapeAssign::SetEndFlag(TaviEntryPtr& end) const {
+    EXENTRY* record = end.GetEntry();
+    if (!record || EndEntryExTag() != tag::SmartShapeAssign) return;
+    record->flags2 = utwobyte(record->flags2 | kEntry2SmartShapeMarks);
 }
 
 tbool TaviSmartShapeAssign::Delete(TaviEntryPtr& owner) {

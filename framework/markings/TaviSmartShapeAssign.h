@@ -95,9 +95,11 @@ private:
     void LoadShape();
     // Creates the mark under EndEntryExTag on the shape's right entry (not twice on one entry).
     tbool CreateEndMark();
-    // Sets this kind's entry flag on the shape's right entry: in owner's frame when it lies
-    // there, else in its own frame, which is saved.
+    // Flags the shape's right entry: in owner's frame when it lies there, else in its own frame,
+    // which is saved.
     tbool FlagEndEntry(TaviEntryPtr& owner);
+    // Sets the entry flag of ordinary marks on the end entry when its mark is an ordinary one.
+    void SetEndFlag(TaviEntryPtr& end) const;
     // Anchors a new target shape at this entry and at the entry where source's right entry lies
     // relative to it.
     tbool SetTargetEnds(const TaviSmartShapeAssign& source);

@@ -144,10 +144,12 @@ TEST_F(SmartShapeMarks, LyricMarksAreWrittenUnderTheirOwnTagWithoutAnEntryFlag) 
         const char* sentence;
         twobyte type;
         uint32_t endTag;
+        bool endFlagged;
     };
     const Row rows[] = {
-        {"a lyric shape's end mark is a lyric mark too", 0, tag::SmartShapeLyricAssign},
-        {"type 39 marks its end entry with an ordinary mark", kSmartShapeEntryOnly39, tag::SmartShapeAssign},
+        {"a lyric shape's end mark is a lyric mark too", 0, tag::SmartShapeLyricAssign, false},
+        {"type 39 marks its end entry with an ordinary mark, which the flag tracks", kSmartShapeEntryOnly39,
+         tag::SmartShapeAssign, true},
     };
     for (const Row& row : rows) {
         OpenMarksScore();
@@ -164,7 +166,7 @@ TEST_F(SmartShapeMarks, LyricMarksAreWrittenUnderTheirOwnTagWithoutAnEntryFlag) 
         EXPECT_TRUE(MarksOn(Number(1, 1, 0)).empty()) << row.sentence;
         EXPECT_EQ(MarksOn(Number(1, 2, 3), row.endTag), std::vector<int16_t>{number}) << row.sentence;
         EXPECT_FALSE(Flagged(1, 1, 0)) << row.sentence;
-        EXPECT_FALSE(Flagged(1, 2, 3)) << row.sentence;
+        EXPECT_EQ(Flagged(1, 2, 3), row.endFlagged) << row.sentence;
     }
 }
 

@@ -197,6 +197,10 @@ inline constexpr uint32_t CrossStaff = MakeTag("edCD");
 inline constexpr uint32_t DotAlts = MakeTag("eddo");
 inline constexpr uint32_t PercNoteCode = MakeTag("ednC");
 
+// (block: bookmarks)
+// The bookmark record alone; 'SOBK' reads the same record and keeps its name text with it.
+inline constexpr uint32_t BookmarkRaw = MakeTag('O', '\x02', 'B', 'K');
+
 } // namespace tag
 
 // Tags whose key form is not the one their family prefix names.

@@ -13,6 +13,7 @@
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviLyricAssign.h"
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviSecondaryBeamBreak.h"
 #include "entries/TaviStemAlt.h"
@@ -85,6 +86,10 @@ template <class Tie> DetailPtr MakeTie(const TaviEntryPtr& entry, uint64_t mask,
 constexpr KindStep kSteps[] = {
     {K::kTuplets, CopyRule::NotesAndRests, kAll, MakeTuplet},
     {K::kArticulations, CopyRule::SameKindOnly, kAll, Make<TaviArticulation>},
+    {K::kLyrics, CopyRule::SameKindOnly, kAll, MakeTagged<TaviLyricAssign, tag::LyricVerseAssign>},
+    {K::kLyrics, CopyRule::SameKindOnly, kAll, MakeTagged<TaviLyricAssign, tag::LyricChorusAssign>},
+    {K::kLyrics, CopyRule::SameKindOnly, kAll, MakeTagged<TaviLyricAssign, tag::LyricSectionAssign>},
+    {K::kLyrics, CopyRule::SameKindOnly, kAll, Make<TaviLyricEntryInfo>},
     {K::kLyrics | K::kLyricSmartShapes, CopyRule::SameKindOnly, kCopy | kClear | kCache,
      MakeMark<TaviSmartShapeLyricAssign>, true},
     {K::kCrossStaff, CopyRule::NoteDetail, kAll, Make<TaviCrossStaff>},

@@ -438,6 +438,31 @@ TEST_F(ArticulationTest, AFailedShapeCopyFailsTheDefinitionCopy) {
     EXPECT_EQ(PendingMessage(), "Source data not cached.");
 }
 
+TEST_F(ArticulationTest, CachingADefinitionCachesItsShapesAndFailsWhenAShapeCannotBeCached) {
+    const int16_t other = Host::Get().NewDocument("Other");
+    const int16_t doc = Host::Get().NewDocument("Shapes");
+    PutShape(doc, 3, 41);
+    TaviArticulationDefinition definition(1);
+    static_cast<EDTArticulationDefinition25_6&>(definition) = CharDefinition(0);
+    definition.flags = kArticFlipIsShape;
+    definition.flipShape = 3;
+    definition.mainShape = 9; // not drawn: the main symbol is a character
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    ASSERT_TRUE(definition.CacheDependentStructs(cache));
+    TaviShape cached(3);
+    EDataID copiedTo{};
+    twobyte copied = 0;
+    EXPECT_TRUE(cached.LoadFromCache(cache, copiedTo, copied)) << "the flipped shape is cached";
+
+    definition.flipShape = 5; // a shape that does not load is passed over
+    EXPECT_TRUE(definition.CacheDependentStructs(cache));
+
+    definition.flipShape = 3;
+    TaviEnigmaCache wrong{TaviPartView(TaviDoc(other), 0)};
+    EXPECT_FALSE(definition.CacheDependentStructs(wrong));
+    EXPECT_EQ(PendingMessage(), "Wrong Enigma Document for Enigma Cache.");
+}
+
 // ---- Stem length ----
 
 TEST_F(ArticulationTest, AnEntryChangesItsStemLengthThroughAnyOfItsMarks) {

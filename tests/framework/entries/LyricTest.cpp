@@ -141,6 +141,7 @@ TEST_F(LyricTest, TextsAreTheSameWhenTheirSyllablesMatchWithoutFontCommands) {
         {"identical", u"Ah vous dir-ai-je", u"Ah vous dir-ai-je", true},
         {"other white space", u"Ah  vous dir-ai-je", u"Ah vous\tdir-ai-je", true},
         {"leading font commands differ", u"^font(Times)^size(12)Ah vous", u"^font(Courier)Ah ^size(9)vous", true},
+        {"a syllable's closing hyphen does not count", u"Ah vous dir-ai-je", u"Ah vous dir ai je", true},
         {"a syllable differs", u"Ah vous dir-ai-je", u"Ah vous dir-ai-tu", false},
         {"a hyphen ends a syllable here only", u"Ah vous dir-ai-je", u"Ah vous dirai-je", false},
         {"one more syllable", u"Ah vous", u"Ah vous dis", false},

@@ -307,8 +307,11 @@ TEST_F(LyricTest, CopyingAnAssignmentIntoAnotherDocumentBringsItsTextAndBaseline
     TaviEntryPtr from = sourceFrame.Entry(0);
     Assign(from, tag::LyricChorusAssign, 2, 1);
     Assign(from, tag::LyricChorusAssign, 3, 1);
+    TaviEntryPtr nextFrom = sourceFrame.Entry(1);
+    Assign(nextFrom, tag::LyricChorusAssign, 2, 2);
     TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
     ASSERT_TRUE(TaviLyricAssign(from, -1, tag::LyricChorusAssign).CacheEveryInci(cache));
+    ASSERT_TRUE(TaviLyricAssign(nextFrom, -1, tag::LyricChorusAssign).CacheEveryInci(cache));
 
     const int16_t target = OpenWithNotes();
     PutText(target, tag::LyricChorusText, 1, u"Sonnez");
@@ -332,6 +335,17 @@ TEST_F(LyricTest, CopyingAnAssignmentIntoAnotherDocumentBringsItsTextAndBaseline
     EXPECT_EQ(second.TextNumber(), 3);
     EXPECT_EQ(StoredText(target, tag::LyricChorusText, 3), u"dor-mez vous");
     EXPECT_EQ(second.SyllableNumber(), 1);
+
+    // The next syllable of a text already copied names that copy: no text is made twice.
+    nextFrom.SetCache(&cache);
+    TaviEntryPtr nextTo = targetFrame.Entry(1);
+    TaviLyricAssign nextSource(nextFrom, -1, tag::LyricChorusAssign), nextTarget(nextTo, -1, tag::LyricChorusAssign);
+    ASSERT_TRUE(nextTarget.CopyDetail(nextSource, nextTo, 1, 0, 0, &changed, 0));
+    TaviLyricAssign next(nextTo, 0, tag::LyricChorusAssign);
+    ASSERT_TRUE(next.Load());
+    EXPECT_EQ(next.TextNumber(), 2);
+    EXPECT_EQ(next.SyllableNumber(), 2);
+    EXPECT_EQ(Host::Get().RecordCount(target, tag::LyricChorusText), 3u);
 
     // Source text 2's baseline now belongs to text 2, text 3's to text 3; text 1's is untouched.
     TaviLyricBaseline baseline(tag::LyricChorusBaseline, 0, 0, -1);

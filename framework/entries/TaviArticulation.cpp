@@ -16,9 +16,6 @@
 
 namespace {
 
-// The first host version whose marks carry +12 and whose definitions carry stem-length offsets.
-constexpr ufourbyte kStemLengthHostVersion = 0x1A000000;
-
 // Dependent records of a definition's serialization.
 constexpr twobyte kMainShapeDependent = 2;
 constexpr twobyte kFlipShapeDependent = 3;
@@ -26,10 +23,6 @@ constexpr twobyte kMainFontDependent = 4;
 constexpr twobyte kFlipFontDependent = 5;
 // Dependent record of a metatool's serialization: the definition.
 constexpr twobyte kDefinitionDependent = 2;
-
-bool HostKnowsStemLengths() {
-    return Tavi::FinaleVersion >= kStemLengthHostVersion;
-}
 
 // Bytes of a mark copied from another mark: all but the host's own word at +12.
 constexpr size_t kCopiedMarkBytes = offsetof(EDTArticulation25_6, hostMarker);
@@ -139,7 +132,7 @@ void TaviArticulationDefinition::MakeFullyManual() {
 }
 
 tbool TaviArticulationDefinition::ChangesStemLength() const {
-    if (!HostKnowsStemLengths()) return 0;
+    if (!TaviArticulation::HostKnowsStemLengths()) return 0;
     if ((options & kArticPlacementMode) != kArticStemLengthMode) return 0;
     return autoVertMode != 0 || stemOffset != 0 ? 1 : 0;
 }
@@ -286,8 +279,12 @@ tbool TaviArticulationDefinition::PutSerializedDependentStructToCache(twobyte n,
 
 // ---- TaviArticulation ----
 
+tbool TaviArticulation::HostKnowsStemLengths() {
+    return Tavi::FinaleVersion >= kStemLengthHostVersion ? 1 : 0;
+}
+
 tbool TaviArticulation::Create() {
-    if (Tavi::FinaleVersion > 0x19FFFFFF) hostMarker = -1;
+    if (HostKnowsStemLengths()) hostMarker = -1;
     return TaviEntDetTemplate::Create();
 }
 
@@ -355,7 +352,7 @@ tbool TaviArticulation::LoadForDef(twobyte definitionNumber) {
 }
 
 tbool TaviArticulation::ChangesStemLength() const {
-    if (Tavi::FinaleVersion <= 0x19FFFFFF) return 0;
+    if (!HostKnowsStemLengths()) return 0;
     TaviArticulationDefinition named{utwobyte(definition)};
     return definition != 0 && named.Load() && named.ChangesStemLength() ? 1 : 0;
 }

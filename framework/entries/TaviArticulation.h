@@ -76,6 +76,12 @@ public:
     explicit TaviArticulation(const TaviEntryPtr& owner, twobyte incidence = 0)
         : TaviEntDetTemplate(owner, incidence) {}
 
+    // The first host version whose marks carry the word at +12 and whose definitions carry
+    // stem-length offsets.
+    static constexpr ufourbyte kStemLengthHostVersion = 0x1A000000;
+    // The recorded host version is kStemLengthHostVersion or later.
+    static tbool HostKnowsStemLengths();
+
     twobyte DefinitionNumber() const { return definition; }
     void SetDefinitionNumber(twobyte number) { definition = number; }
 

@@ -13,6 +13,8 @@
 #include "score/TaviStaff.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 

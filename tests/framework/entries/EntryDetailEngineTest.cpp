@@ -289,6 +289,46 @@ TEST_F(EngineTest, NoteDetailsFollowPitchWhenAsked) {
     EXPECT_EQ(Notehead(byPitch, 2), 0u) << "B has no source note";
 }
 
+TEST_F(EngineTest, PercussionCodesAreCopiedAndClearedButNeverCached) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr from = frame.Entry(0);
+    {
+        TaviNotePtr note(0, from);
+        TaviPercNoteCode code(from);
+        code.code = 42;
+        ASSERT_TRUE(code.CommitForNote(note));
+    }
+    AddNotehead(from, 0, 0xE0A9);
+    const auto percussionCode = [](const TaviEntryPtr& entry) {
+        TaviPercNoteCode code(entry);
+        return code.LoadForNote(TaviNotePtr(0, entry), 0) ? code.code : utwobyte(0);
+    };
+    const uint64_t mask = K::kPercussionNoteCodes | K::kNoteheadMods;
+
+    TaviEntryPtr to = frame.Entry(1);
+    ASSERT_TRUE(to.CopyEntryDetails(mask, from, 1, 0, nullptr, nullptr, 0));
+    EXPECT_EQ(percussionCode(to), 42);
+    twobyte deleted = 0;
+    ASSERT_TRUE(to.ClearEntryDetails(K::kPercussionNoteCodes, deleted, nullptr, nullptr));
+    EXPECT_EQ(percussionCode(to), 0);
+    EXPECT_EQ(deleted, 1);
+
+    ASSERT_TRUE(frame.SaveTGF());
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(doc), 0)};
+    ASSERT_TRUE(from.CacheEntryDetails(mask, cache));
+    const int16_t other = OpenScore();
+    Put(other, 1, 1, 0, {Note(1024, {0})});
+    TaviDoc(other).SetFinaleToThisDocument();
+    from.SetCache(&cache);
+    TaviTGFPtr otherFrame(1, 1, 0, other);
+    TaviEntryPtr copy = otherFrame.Entry(0);
+    ASSERT_TRUE(copy.CopyEntryDetails(mask, from, 1, 0, nullptr, nullptr, 0));
+    EXPECT_EQ(Notehead(copy, 0), 0xE0A9u);
+    EXPECT_EQ(percussionCode(copy), 0) << "the code is not in the cache";
+}
+
 TEST_F(EngineTest, CachedDetailsAreCopiedIntoAnotherDocument) {
     const int16_t source = OpenScore();
     Put(source, 1, 1, 0, {Note(768, {0, 4}, kEntryFreezeStem)});
@@ -384,6 +424,49 @@ TEST_F(EngineTest, SmartShapeMarksTravelOnlyWithARegion) {
     ASSERT_TRUE(from.ClearEntryDetails(K::kSmartShapeMarks, deleted, nullptr, nullptr));
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(TaviSmartShape(slur).IsLoaded());
+}
+
+TEST_F(EngineTest, LyricShapesTravelOnlyWithTheirModifier) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
+    const std::vector<EXENTRY> quarters = {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})};
+    Put(doc, 1, 1, 0, quarters);
+    Put(doc, 2, 1, 0, quarters);
+    utwobyte shape = 0;
+    {
+        TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr left = frame.Entry(0);
+        TaviSmartShapeLyricAssign mark(left, -1, 0);
+        mark.Shape().shapeType = 0;
+        mark.Shape().flags = kSmartShapeEntryAttached;
+        mark.Shape().SetLeftEntryEndpoint(1, 1, left.GetEntryNumber(), 0);
+        mark.Shape().SetRightEntryEndpoint(1, 1, frame.Entry(2).GetEntryNumber(), 0);
+        ASSERT_TRUE(mark.Commit(left)) << PendingText();
+        ASSERT_TRUE(frame.SaveTGF());
+        shape = mark.Shape().GetCmper1();
+    }
+    const TaviTGFPtr source(1, 1, 0, doc);
+    TaviEntryPtr from = source.Entry(0);
+    TaviTGFPtr targetFrame(2, 1, 0, doc);
+    TaviEntryPtr to = targetFrame.Entry(0);
+    TaviRegion region(0, 1);
+    from.SetRegion(&region);
+    to.SetRegion(&region);
+    const auto lyricShapeOnTarget = [&to] { return TaviSmartShapeLyricAssign(to, 0, 1).Load() != 0; };
+
+    ASSERT_TRUE(to.CopyEntryDetails(K::kLyrics, from, 1, 0, nullptr, nullptr, 0)) << PendingText();
+    EXPECT_FALSE(lyricShapeOnTarget());
+    ASSERT_TRUE(to.CopyEntryDetails(K::kLyrics | K::kLyricSmartShapes, from, 1, 0, nullptr, nullptr, 0))
+        << PendingText();
+    ASSERT_TRUE(lyricShapeOnTarget());
+    TaviSmartShapeLyricAssign copied(to, 0, 1);
+    ASSERT_TRUE(copied.Load());
+    EXPECT_NE(copied.Shape().GetCmper1(), shape);
+
+    twobyte deleted = 0;
+    ASSERT_TRUE(from.ClearEntryDetails(K::kLyrics, deleted, nullptr, nullptr));
+    EXPECT_TRUE(TaviSmartShape(shape).IsLoaded()) << "the lyrics alone leave the shape";
+    ASSERT_TRUE(from.ClearEntryDetails(K::kLyrics | K::kLyricSmartShapes, deleted, nullptr, nullptr));
+    EXPECT_FALSE(TaviSmartShape(shape).IsLoaded());
 }
 
 TEST_F(EngineTest, CachedSmartShapesAreCopiedIntoAnotherDocument) {

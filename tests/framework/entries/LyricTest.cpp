@@ -358,6 +358,37 @@ TEST_F(LyricTest, CopyingAnAssignmentIntoAnotherDocumentBringsItsTextAndBaseline
     EXPECT_EQ(Host::Get().RecordCount(target, tag::LyricChorusBaseline), 3u);
 }
 
+TEST_F(LyricTest, ACopiedTextGetsItsOwnBaselineEvenWhenAnotherNumberHasAnAlikeOne) {
+    const int16_t source = OpenWithNotes();
+    PutText(source, tag::LyricVerseText, 2, u"Do-na");
+    PutBaseline(source, tag::LyricVerseBaseline, 0, 2, -70);
+    TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviEntryPtr from = sourceFrame.Entry(0);
+    Assign(from, tag::LyricVerseAssign, 2, 1);
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+    ASSERT_TRUE(TaviLyricAssign(from, -1, tag::LyricVerseAssign).CacheEveryInci(cache));
+
+    const int16_t target = OpenWithNotes();
+    PutText(target, tag::LyricVerseText, 1, u"Pa-cem");
+    PutText(target, tag::LyricVerseText, 2, u"no-bis");
+    PutBaseline(target, tag::LyricVerseBaseline, 0, 2, -70); // text 2's, byte for byte the source's
+    TaviDoc(target).SetFinaleToThisDocument();
+    from.SetCache(&cache);
+    TaviTGFPtr targetFrame(1, 1, 0, target);
+    TaviEntryPtr to = targetFrame.Entry(0);
+    TaviLyricAssign sourceAssign(from, -1, tag::LyricVerseAssign), targetAssign(to, -1, tag::LyricVerseAssign);
+    twobyte changed = 0;
+    ASSERT_TRUE(targetAssign.CopyDetail(sourceAssign, to, 1, 0, 0, &changed, 0));
+    TaviLyricAssign copied(to, 0, tag::LyricVerseAssign);
+    ASSERT_TRUE(copied.Load());
+    EXPECT_EQ(copied.TextNumber(), 3);
+    TaviLyricBaseline baseline(tag::LyricVerseBaseline, 0, 0, -1);
+    ASSERT_TRUE(baseline.LoadForTextNum(3));
+    EXPECT_EQ(baseline.values[0], -70);
+    ASSERT_TRUE(baseline.LoadForTextNum(2));
+    EXPECT_EQ(Host::Get().RecordCount(target, tag::LyricVerseBaseline), 2u);
+}
+
 TEST_F(LyricTest, ATextWithoutBaselineIsCopiedWithoutOne) {
     const int16_t source = OpenWithNotes();
     PutText(source, tag::LyricVerseText, 1, u"Al-le-lu-ia");

@@ -125,6 +125,17 @@ TEST_F(ConfigConverterTest, AShorterFixedRecordKeepsItsLength) {
     ExpectSwapped(Pattern(20), *after, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}, 2, "20 bytes of GlemmothConfig");
 }
 
+TEST_F(ConfigConverterTest, ALongerFixedRecordKeepsItsLengthAndItsTailAsItIs) {
+    const Bytes before = Pattern(112 + 9);
+    PutLegacy("ZECF20500 Glemmoth", before);
+    ReadASetting();
+    const auto after = Current("ZECF20500 Glemmoth");
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), before.size());
+    ExpectSwapped(before, *after, {0, 110}, 2, "the GlemmothConfig part");
+    ExpectKept(before, *after, {112, 113, 116, 120}, "bytes after the GlemmothConfig part");
+}
+
 TEST_F(ConfigConverterTest, VariableHolmarRecordsSwapEveryWholeTrailingEntry) {
     const Bytes withTwo = Pattern(1062 + 2 * 12);
     const Bytes withPartial = Pattern(166 + 12 + 5);
@@ -201,7 +212,7 @@ TEST_F(ConfigConverterTest, AMarkedPlugInIsNotConvertedAgain) {
 }
 
 TEST_F(ConfigConverterTest, KeysOfOtherShapesAreIgnored) {
-    const char* keys[] = {"ZECF2050", "ZECFab500 Glemmoth", "WPOS20500 Glemmoth", "zecf20500 Glemmoth"};
+    const char* keys[] = {"ZECF2050", "ZECF20500", "ZECFab500 Glemmoth", "WPOS20500 Glemmoth", "zecf20500 Glemmoth"};
     for (const char* key : keys)
         PutLegacy(key, Pattern(112));
     ReadASetting();

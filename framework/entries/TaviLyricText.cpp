@@ -101,9 +101,7 @@ tbool TaviLyricText::CacheDependentStructs(TaviEnigmaCache& cache) {
     return baseline.CacheEveryInci(cache);
 }
 
-tbool TaviLyricText::CopyDependentStructsPostCommit(const TaviEnigmaData& source, TaviEnigmaCache& cache,
-                                                    twobyte forceCopy) {
-    (void)forceCopy;
+tbool TaviLyricText::CopyDependentStructsPostCommit(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte) {
     const twobyte sourceNumber = twobyte(source.PrimaryID());
     if (sourceNumber <= 0) return 1;
     TaviLyricBaseline from(BaselineTagFor(source.GetTag()), 0, 0, -1);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -15,10 +14,6 @@ constexpr int kLastInci = 0x7FFF;
 // The bytes of a record that a chart's rewrite carries (the derived fields follow them).
 constexpr size_t kElementBytes = 12;
 
-// The chart being rewritten, ordered by EDU position. The key is the full 32-bit position, so
-// that elements beyond 32767 EDU stay apart.
-using Chart = std::map<fourbyte, MyEDTBeatChartElement>;
-
 void CopyElementBytes(MyEDTBeatChartElement& to, const MyEDTBeatChartElement& from) {
     std::memcpy(&to, &from, kElementBytes);
 }
@@ -26,7 +21,7 @@ void CopyElementBytes(MyEDTBeatChartElement& to, const MyEDTBeatChartElement& fr
 // Step six of storing an element: the spans follow each other, each keeping its width; the
 // second position value marks every element but the one at position 0; the chart ends at the
 // header's total width.
-void ChainSpans(Chart& chart, twobyte totalWidth) {
+void ChainSpans(TaviBeatChartElement::Chart& chart, twobyte totalWidth) {
     bool first = true;
     twobyte previousEnd = 0;
     for (auto& [position, element] : chart) {
@@ -217,6 +212,31 @@ fourbyte TaviBeatChartElement::EffectiveNextPos() const {
     return std::max(GetMeasureDuration(0, MeasNum()), own);
 }
 
+fourbyte TaviBeatChartElement::CollectChart(twobyte firstInci, Chart& chart) const {
+    const fourbyte position = eduPos, reach = nextPos;
+    fourbyte followerPos = -1;
+    TaviBeatChartElement walk = Sibling(firstInci, true);
+    for (int at = firstInci; at <= kLastInci && walk.LoadInci(twobyte(at)); ++at) {
+        const fourbyte walkPos = walk.eduPos;
+        if (walkPos > position && walkPos < reach) continue;
+        chart[walkPos] = walk;
+        if (followerPos < 0 && walkPos > position) followerPos = walkPos;
+    }
+    return followerPos;
+}
+
+bool TaviBeatChartElement::WriteChart(twobyte firstInci, const Chart& chart) const {
+    twobyte at = firstInci;
+    for (const auto& entry : chart) {
+        TaviBeatChartElement target = Sibling(at, true);
+        target.Load();
+        CopyElementBytes(target, entry.second);
+        if (!target.Commit()) return false;
+        ++at;
+    }
+    return DeleteRawFrom(at);
+}
+
 tbool TaviBeatChartElement::CommitElement() {
     if (!PrepareChart()) return 0;
     twobyte totalWidth = 0, count = 1;
@@ -232,22 +252,10 @@ tbool TaviBeatChartElement::CommitElement() {
     TaviBeatChartElement before = Sibling(1, false);
     const bool hasBefore = before.LoadInciBeforeDuraPos(position);
     const twobyte firstInci = hasBefore ? before.GetInci() : twobyte(1);
-
-    // The chart from there on; elements inside this one's span are absorbed.
     Chart chart;
-    bool hasFollower = false;
-    fourbyte followerPos = 0;
-    TaviBeatChartElement walk = Sibling(firstInci, true);
-    for (int at = firstInci; at <= kLastInci && walk.LoadInci(twobyte(at)); ++at) {
-        const fourbyte walkPos = walk.eduPos;
-        if (walkPos > position && walkPos < nextPos) continue;
-        chart[walkPos] = walk;
-        if (!hasFollower && walkPos > position && walkPos >= nextPos) {
-            hasFollower = true;
-            followerPos = walkPos;
-        }
-    }
+    const fourbyte followerPos = CollectChart(firstInci, chart);
 
+    // A new position cuts the element before it.
     if (chart.find(position) == chart.end()) {
         if (hasBefore) {
             const fourbyte beforePos = before.eduPos;
@@ -256,22 +264,12 @@ tbool TaviBeatChartElement::CommitElement() {
         }
         chart[position] = *this;
     }
-    if (hasFollower) ScaleEDUWidthTo(followerPos - position);
+    if (followerPos >= 0) ScaleEDUWidthTo(followerPos - position);
     MyEDTBeatChartElement& entry = chart[position];
     entry.hEnd = twobyte(hEnd + (entry.hStart - hStart));
 
     ChainSpans(chart, totalWidth);
-
-    // Written back into consecutive incidences; what lies beyond is gone.
-    twobyte at = firstInci;
-    for (const auto& entryAt : chart) {
-        TaviBeatChartElement target = Sibling(at, true);
-        target.Load();
-        CopyElementBytes(target, entryAt.second);
-        if (!target.Commit()) return 0;
-        ++at;
-    }
-    if (!DeleteRawFrom(at)) return 0;
+    if (!WriteChart(firstInci, chart)) return 0;
     return LoadForDuraPos(position);
 }
 

@@ -15,6 +15,8 @@
 #include "host/tags.h"
 #include "records/TaviMeasOther.h"
 
+#include <map>
+
 class TaviBeatChartElement
     : public TaviMeasOtherTemplate<MyEDTBeatChartElement, tag::BeatChartElement, 0, MEAS_OTHER_FLAG_FIELD_0> {
 public:
@@ -72,6 +74,10 @@ public:
     // the first element's second position value, and the header counts one element.
     static tbool TransitionChartToFixed(twobyte measure);
 
+    // A chart being rewritten, ordered by EDU position. The key is the full 32-bit position, so
+    // that elements beyond 32767 EDU stay apart.
+    using Chart = std::map<fourbyte, MyEDTBeatChartElement>;
+
     tbool IsRaw() const { return rawFlag != 0; }
     void SetRaw(tbool raw) { rawFlag = raw ? 1 : 0; }
     twobyte GetPendingWidth() const { return pendingWidth; }
@@ -92,6 +98,11 @@ private:
     twobyte CarriedWidth() const;
     // Deletes the record at incidence at of this measure while one loads there (raw).
     bool DeleteRawFrom(twobyte at) const;
+    // Steps of storing an element: the chart from firstInci on, without the elements this one
+    // covers (answers the position of the first element after this one, -1 when none); the chart
+    // written back from firstInci, the records beyond it deleted.
+    fourbyte CollectChart(twobyte firstInci, Chart& chart) const;
+    bool WriteChart(twobyte firstInci, const Chart& chart) const;
     tbool CommitElement();
     tbool DeleteElement();
 

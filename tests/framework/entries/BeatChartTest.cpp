@@ -131,6 +131,16 @@ TEST_F(BeatChartTest, StoringTheFirstElementMakesTheHeaderAndPositionsTheMeasure
     EXPECT_TRUE(Spans(document, 3).empty());
 }
 
+TEST_F(BeatChartTest, AnEmptyFirstElementIsStillWritten) {
+    // In a measure of no width the first element at 0 spans 0-0: every byte of it is 0.
+    auto narrow = GetMeasure(document, 1);
+    narrow.width = 0;
+    PutMeasure(document, 1, narrow);
+    TaviBeatChartElement element = NewElement(1, 2048, 0, 0);
+    ASSERT_TRUE(element.Commit());
+    EXPECT_EQ(Spans(document, 1), (std::vector<Span>{{0, 0, 0, 0}, {2048, 0, 0, 1}}));
+}
+
 struct StoreRow {
     const char* sentence;
     int32_t duration; // of the measure (EDU)
@@ -139,6 +149,10 @@ struct StoreRow {
     int32_t next; // the position the stored element reaches to (0: not given)
     std::vector<Span> after;
 };
+
+void PrintTo(const StoreRow& row, std::ostream* out) {
+    *out << row.sentence;
+}
 
 class Storing : public BeatChartTest, public ::testing::WithParamInterface<StoreRow> {};
 
@@ -273,6 +287,10 @@ struct ScaleRow {
     int16_t scaledEnd;
     int32_t scaledNext;
 };
+
+void PrintTo(const ScaleRow& row, std::ostream* out) {
+    *out << row.sentence;
+}
 
 class Scaling : public BeatChartTest, public ::testing::WithParamInterface<ScaleRow> {};
 

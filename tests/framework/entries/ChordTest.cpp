@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace score_records;
@@ -68,6 +70,10 @@ struct SameRow {
     uint16_t root, bass, otherRoot, otherBass;
     bool same;
 };
+
+void PrintTo(const SameRow& row, std::ostream* out) {
+    *out << row.sentence;
+}
 
 class SameChords : public ChordTest, public ::testing::WithParamInterface<SameRow> {};
 
@@ -161,6 +167,10 @@ struct TransposeRow {
     uint16_t toRoot, toBass;
     twobyte answer;
 };
+
+void PrintTo(const TransposeRow& row, std::ostream* out) {
+    *out << row.sentence;
+}
 
 class Transposing : public ChordTest, public ::testing::WithParamInterface<TransposeRow> {};
 

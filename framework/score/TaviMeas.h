@@ -203,9 +203,33 @@ public:
                           const eUniChar16* description, fourbyte hOffset, fourbyte vOffset, twobyte partOnly,
                           twobyte matchFlag, const EDTEnclosure25_4* enclosure) const;
 
-    // ---- Kind masks of the measure-attached item engine ----
+    // ---- Measure-attached item engine (TaviMeasItems.cpp; kinds: TaviMeasItemKinds.h) ----
+    // Each builds one item per kind that kindMask selects and hands it to the kind's generic step
+    // of TaviMeasOther, in a fixed order per operation. Every selected kind is processed even
+    // after an earlier one failed; the answer is true only when every kind succeeded. Staff-bound
+    // kinds take the staff of the region's current slot. Copy, clear and relink read and write
+    // the current document through a cache of their own.
 
+    // Copies into this (target) measure the items of source's current measure, read through
+    // cache; offset, tolerance, create and option go unchanged to TaviMeasOther::CopyMeasOther.
+    // False, nothing copied, when source's current measure does not load through cache.
+    tbool CopyMeasOthers(ufourbyte kindMask, const TaviRegion& source, const TaviRegion& target, TaviEnigmaCache& cache,
+                         fourbyte offset, fourbyte tolerance, twobyte create, twobyte option) const;
+    // Deletes this measure's items of the selected kinds that belong to region's current cell. The
+    // measure width is never cleared.
+    tbool ClearMeasOthers(ufourbyte kindMask, const TaviRegion& region) const;
+    // Relinks this measure's items to the score; only smart shapes, expressions, measure text and
+    // chords relink.
+    tbool RelinkMeasOthers(ufourbyte kindMask, const TaviRegion& region, twobyte option) const;
+    // Puts every incidence of the selected measure-wide kinds into cache, then, for each slot of
+    // region from its start slot to its end slot that has a staff, that staff's cell record (always)
+    // and its selected staff-bound kinds. Width and extra space live in the measure record, which
+    // the caller caches.
+    tbool CacheMeasOthers(ufourbyte kindMask, const TaviRegion& region, TaviEnigmaCache& cache) const;
+
+    // The staff-style selection mode of a kind mask (1-3; 0 when no staff-style bit is set).
     static twobyte StaffStyleFlag(ufourbyte mask) { return twobyte((mask >> 4) & 3); }
+    // The expression copy filter of a kind mask (bit 6 -> 0x1, bit 1 -> 0x2, bit 7 -> 0x4).
     static twobyte ScoreExprFlag(ufourbyte mask);
 
 private:

@@ -3,6 +3,7 @@
 // inside a measure (passed over), onto an existing text (which keeps its block) and into another
 // document through the record cache (the target's own commit makes the only new block).
 #include "FrameworkTest.h"
+#include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
 
 #include "host/measure_text.h"
@@ -23,29 +24,10 @@
 
 namespace {
 
-using namespace score_records;
+using namespace measure_text_fixture;
 using simhost::Host;
 
 constexpr int32_t kEnd = 0x7FFFFFFF;
-
-// The text of a document's text block, read from its raw records.
-std::u16string BlockText(int16_t document, uint16_t block) {
-    const EDTTextBlock25_4 record = Get<EDTTextBlock25_4>(document, tag::Text, Key(block));
-    const auto raw = Host::Get().GetRecord(document, tag::BlockText, Key(record.rawTextNumber));
-    if (!raw || raw->size() < 2) return u"(none)";
-    std::u16string text(raw->size() / 2, u'\0');
-    std::memcpy(text.data(), raw->data(), text.size() * 2);
-    return std::u16string(text.c_str());
-}
-
-EDTMeasureText Record(int16_t document, uint16_t staff, uint16_t measure, uint16_t inci = 0) {
-    return Get<EDTMeasureText>(document, tag::MeasureText, Key(staff, measure, inci));
-}
-
-uint16_t BlockOf(int16_t document, uint16_t staff, uint16_t measure, uint16_t inci = 0) {
-    const uint16_t block = Record(document, staff, measure, inci).textBlock;
-    return block;
-}
 
 bool HasFlag(int16_t document, int16_t measure) {
     return (GetMeasure(document, measure).measFlags0 & kMeas0MeasureText) != 0;
@@ -65,21 +47,6 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         document = NewScore("Texts", 2, 4);
-    }
-
-    // A measure text of staff in measure whose block (numbered block) shows text; the measure's
-    // flag set. filler marks the record's further words.
-    void PutText(int16_t doc, uint16_t staff, uint16_t measure, uint16_t block, const std::u16string& text,
-                 uint16_t inci = 0, uint16_t filler = 0) {
-        PutBlockText(doc, block, text);
-        EDTMeasureText record{};
-        record.textBlock = block;
-        for (uint16_t& word : record.reserved2)
-            word = filler;
-        Put(doc, tag::MeasureText, Key(staff, measure, inci), record);
-        EDTMeasureSpec2014 spec = GetMeasure(doc, measure);
-        spec.measFlags0 = uint16_t(spec.measFlags0 | kMeas0MeasureText);
-        PutMeasure(doc, measure, spec);
     }
 
     // A region of one measure over slots 1-2, its walk standing on slot.
@@ -118,7 +85,7 @@ TEST_F(MeasureTexts, ANewTextWithoutTextStoresNothing) {
 }
 
 TEST_F(MeasureTexts, ARecordWhoseBlockIsMissingDoesNotLoad) {
-    PutText(document, 1, 2, 4, u"Tutti");
+    PutMeasureText(document, 1, 2, 4, u"Tutti");
     ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasureText, Key(1, 2, 1), Bytes(EDTMeasureText{9, {}})));
     TaviMeasureText good(nullptr, nullptr, 1, 2, 0), dangling(nullptr, nullptr, 1, 2, 1);
     EXPECT_TRUE(good.Load());
@@ -126,8 +93,8 @@ TEST_F(MeasureTexts, ARecordWhoseBlockIsMissingDoesNotLoad) {
 }
 
 TEST_F(MeasureTexts, DeleteRemovesTheBlockItsRawTextAndTheRecord) {
-    PutText(document, 1, 2, 4, u"Tutti");
-    PutText(document, 2, 2, 5, u"Soli");
+    PutMeasureText(document, 1, 2, 4, u"Tutti");
+    PutMeasureText(document, 2, 2, 5, u"Soli");
     TaviMeasureText item(nullptr, nullptr, 1, 2, 0);
     ASSERT_TRUE(item.Load());
     ASSERT_TRUE(item.DeleteMeasOther());
@@ -139,9 +106,9 @@ TEST_F(MeasureTexts, DeleteRemovesTheBlockItsRawTextAndTheRecord) {
 }
 
 TEST_F(MeasureTexts, TextsAreTheSameWhenTheirTextsAreStrictlyTheSame) {
-    PutText(document, 1, 1, 4, u"dolce");
-    PutText(document, 1, 2, 5, u"dolce");
-    PutText(document, 1, 3, 6, u"^size(14)dolce");
+    PutMeasureText(document, 1, 1, 4, u"dolce");
+    PutMeasureText(document, 1, 2, 5, u"dolce");
+    PutMeasureText(document, 1, 3, 6, u"^size(14)dolce");
     TaviMeasureText first(nullptr, nullptr, 1, 1, 0), same(nullptr, nullptr, 1, 2, 0),
         styled(nullptr, nullptr, 1, 3, 0);
     ASSERT_TRUE(first.Load() && same.Load() && styled.Load());
@@ -172,7 +139,7 @@ TEST_F(MeasureTexts, HooksRefuseASourceOfAnotherKind) {
 }
 
 TEST_F(MeasureTexts, ACopyGetsABlockOfItsOwnWithTheSourcesTextAndRecord) {
-    PutText(document, 1, 1, 4, u"espressivo", 0, 0x5A5A);
+    PutMeasureText(document, 1, 1, 4, u"espressivo", 0, 0x5A5A);
     const TaviRegion from = Walking(1), to = Walking(3, 2);
     TaviMeasureText source(&from, nullptr, 1, 1, 0), target(&to, nullptr, 2, 3, -1);
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 0, 1, 0));
@@ -182,26 +149,26 @@ TEST_F(MeasureTexts, ACopyGetsABlockOfItsOwnWithTheSourcesTextAndRecord) {
     EXPECT_NE(block, 4) << "the source's block is not shared";
     EXPECT_EQ(BlockText(document, block), u"espressivo");
     EXPECT_EQ(BlockText(document, 4), u"espressivo") << "the source keeps its own";
-    EXPECT_EQ(Record(document, 2, 3).reserved2[4], 0x5A5A) << "the rest of the record is copied";
+    EXPECT_EQ(StoredMeasureText(document, 2, 3).reserved2[4], 0x5A5A) << "the rest of the record is copied";
     EXPECT_TRUE(HasFlag(document, 3));
 }
 
 TEST_F(MeasureTexts, ACopyOntoTheSameTextKeepsTheTargetsBlock) {
     // The target measure already shows the text: it is found and written over in place.
-    PutText(document, 1, 1, 4, u"rit.", 0, 7);
-    PutText(document, 1, 3, 9, u"rit.", 0, 1);
+    PutMeasureText(document, 1, 1, 4, u"rit.", 0, 7);
+    PutMeasureText(document, 1, 3, 9, u"rit.", 0, 1);
     const TaviRegion from = Walking(1), to = Walking(3);
     TaviMeasureText source(&from, nullptr, 1, 1, 0), target(&to, nullptr, 1, 3, -1);
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 0, 1, 0));
     EXPECT_FALSE(Has(document, tag::MeasureText, Key(1, 3, 1))) << "no second text";
     EXPECT_EQ(BlockOf(document, 1, 3), 9);
-    EXPECT_EQ(Record(document, 1, 3).reserved2[0], 7) << "the record is the source's";
+    EXPECT_EQ(StoredMeasureText(document, 1, 3).reserved2[0], 7) << "the record is the source's";
     EXPECT_EQ(BlockText(document, 9), u"rit.");
 }
 
 TEST_F(MeasureTexts, KeepingTheIdentityTakesTheSourcesTextIntoTheOwnBlock) {
-    PutText(document, 1, 1, 4, u"a tempo");
-    PutText(document, 1, 3, 9, u"rubato");
+    PutMeasureText(document, 1, 1, 4, u"a tempo");
+    PutMeasureText(document, 1, 3, 9, u"rubato");
     const TaviRegion from = Walking(1), to = Walking(3);
     TaviMeasureText source(&from, nullptr, 1, 1, 0), target(&to, nullptr, 1, 3, 0);
     ASSERT_TRUE(source.Load());
@@ -215,7 +182,7 @@ TEST_F(MeasureTexts, KeepingTheIdentityTakesTheSourcesTextIntoTheOwnBlock) {
 }
 
 TEST_F(MeasureTexts, ACopyLandingInsideAMeasureIsPassedOver) {
-    PutText(document, 1, 1, 4, u"pizz.");
+    PutMeasureText(document, 1, 1, 4, u"pizz.");
     const nlohmann::json before = simhost::DocumentJson(document);
     const TaviRegion from = Walking(1), to = Walking(3);
     TaviMeasureText source(&from, nullptr, 1, 1, 0), target(&to, nullptr, 1, 3, -1);
@@ -230,7 +197,7 @@ protected:
     void SetUp() override {
         MeasureTexts::SetUp();
         source = document;
-        PutText(source, 1, 1, 4, u"^fontTxt(Times)cantabile");
+        PutMeasureText(source, 1, 1, 4, u"^fontTxt(Times)cantabile");
         target = NewScore("Target", 2, 4);
         PutBlockText(target, 1, u"an unrelated block");
     }
@@ -272,7 +239,7 @@ TEST_F(MeasureTextsAcrossDocuments, TheTargetsCommitMakesTheOnlyNewBlock) {
 }
 
 TEST_F(MeasureTextsAcrossDocuments, ATextCachedWithoutItsBlockIsPassedOverAndTheWalkGoesOn) {
-    PutText(source, 1, 1, 5, u"morendo", 1);
+    PutMeasureText(source, 1, 1, 5, u"morendo", 1);
     TaviEnigmaCache cache(TaviPartView(TaviDoc(source), 0));
     TaviMeas sourceMeasure(1, 0);
     CacheSource(cache, sourceMeasure);

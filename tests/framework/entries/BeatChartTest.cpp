@@ -11,6 +11,7 @@
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
+#include "score/TaviMeasAttributes.h"
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 
@@ -395,6 +396,15 @@ TEST_F(BeatChartTest, OnlyElementsOfTheKindAreCopiedOrCompared) {
     EXPECT_STREQ(Tavi::pException->GetWhere(),
                  "virtual tbool TaviBeatChartElement::IsSameMeasOther(const TaviMeasOther &, const TimeEdu32) const");
     EXPECT_STREQ(static_cast<const TaviAppError*>(Tavi::pException)->GetText(), "dynamic_cast failed.");
+
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+    EXPECT_FALSE(element.CopyAttributes(TaviMeas(1, 1)));
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_STREQ(Tavi::pException->GetWhere(),
+                 "virtual tbool TaviBeatChartElement::CopyAttributes(const TaviEnigmaData &)");
+    const int16_t end = element.hEnd;
+    EXPECT_EQ(end, 240) << "nothing was taken";
 }
 
 TEST_F(BeatChartTest, TheModeIsSetInTheCurrentDocumentsMeasureAlsoThroughAnotherDocumentsCache) {
@@ -465,6 +475,19 @@ TEST_F(BeatChartTest, SpacingCopiedToAMeasureOfAnotherDurationTakesThatDuration)
     EXPECT_EQ(HeaderValues(document, 3), (std::vector<int32_t>{3072, 240, 1}));
     EXPECT_EQ(Mode(document, 3), 2) << "the source's positioning mode";
     EXPECT_EQ(GetMeasure(document, 3).beats, 3) << "the target's own measure otherwise";
+}
+
+TEST_F(BeatChartTest, SpacingIsCopiedOnlyFromSpacing) {
+    PutChart(document, 3, Header(4096, 240), {{0, 0, 240, 0}});
+    const TaviRegion from = Walking(1), to = Walking(3);
+    TaviMeasWidth width(1, &from, nullptr);
+    ASSERT_TRUE(width.Load());
+    TaviPalvorin target(3, &to, nullptr);
+    ASSERT_TRUE(target.Load());
+    EXPECT_FALSE(target.CopyMeasOtherAttributes(width, 0, 1, 0));
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_STREQ(static_cast<const TaviAppError*>(Tavi::pException)->GetText(), "Invalid source input.");
+    EXPECT_EQ(target.Chart().size(), 2u) << "the chart stays";
 }
 
 TEST_F(BeatChartTest, SpacingIsReadFromAnotherDocumentThroughItsCache) {

@@ -111,7 +111,7 @@ struct NoteRestRow {
     bool sourceIsRest;
     bool targetIsRest;
     bool tupletCopied;
-    bool sameKindCopied; // note alterations, articulations, duration, offset, frozen stem
+    bool sameKindCopied; // note alterations, articulations, duration, offset, frozen stem, entry bits
 };
 
 void PrintTo(const NoteRestRow& row, std::ostream* out) {
@@ -123,7 +123,8 @@ class NotesAndRests : public EngineTest, public ::testing::WithParamInterface<No
 TEST_P(NotesAndRests, OnlyKindsForBothCrossBetweenANoteAndARest) {
     const NoteRestRow& row = GetParam();
     const int16_t doc = OpenScore();
-    const EXENTRY source = row.sourceIsRest ? Rest(512, kEntryFreezeStem) : Note(512, {0}, kEntryFreezeStem);
+    const uint32_t sourceFlags = kEntryFreezeStem | kEntryBit10;
+    const EXENTRY source = row.sourceIsRest ? Rest(512, sourceFlags) : Note(512, {0}, sourceFlags);
     const EXENTRY target = row.targetIsRest ? Rest(1024) : Note(1024, {4});
     Put(doc, 1, 1, 0, {source, target, Rest(2048)});
     TaviTGFPtr frame(1, 1, 0, doc);
@@ -138,7 +139,7 @@ TEST_P(NotesAndRests, OnlyKindsForBothCrossBetweenANoteAndARest) {
     from.GetEntry()->hOffset = 30;
 
     const uint64_t mask = K::kTuplets | K::kNoteAlts | K::kArticulations | K::kSecondaryBeamBreaks |
-                          K::kNotatedDurations | K::kHorizontalOffsets | K::kFrozenStems;
+                          K::kNotatedDurations | K::kHorizontalOffsets | K::kFrozenStems | K::kEntryBits;
     twobyte durationChanged = 0, changed = 0;
     ASSERT_TRUE(to.CopyEntryDetails(mask, from, 1, 0, &durationChanged, &changed, 0)) << row.what;
     EXPECT_EQ(Tuplets(to), row.tupletCopied ? 1 : 0) << row.what;
@@ -148,6 +149,7 @@ TEST_P(NotesAndRests, OnlyKindsForBothCrossBetweenANoteAndARest) {
     EXPECT_EQ(to.GetDuration(), row.sameKindCopied ? 512 : 1024) << row.what;
     EXPECT_EQ(to.GetEntry()->hOffset, row.sameKindCopied ? 30 : 0) << row.what;
     EXPECT_EQ((to.GetFlags() & kEntryFreezeStem) != 0, row.sameKindCopied) << row.what;
+    EXPECT_EQ((to.GetFlags() & kEntryBit10) != 0, row.sameKindCopied) << row.what;
     EXPECT_EQ(changed, 1) << row.what;
     EXPECT_EQ(durationChanged, 1) << row.what << ": a copied tuplet changes the duration played";
 }

@@ -4,6 +4,9 @@
 // One table says how each kind builds its item wrapper; each operation walks its own fixed order
 // of kinds over that table and hands each item to the kind's generic step of TaviMeasOther. What
 // an item does with its records is its class's business.
+#include "entries/TaviBeatChartElement.h"
+#include "entries/TaviChord.h"
+#include "entries/TaviPalvorin.h"
 #include "markings/TaviMeasureText.h"
 #include "markings/TaviScoreExpr.h"
 #include "markings/TaviSmartShapeMeas.h"
@@ -84,6 +87,16 @@ ItemPtr MakeStaffStyles(const ItemPlace& place) {
                                           place.allViews, place.region, place.cache);
 }
 
+ItemPtr MakeChords(const ItemPlace& place) {
+    return MakeItem<TaviChord>(place.region, place.cache, utwobyte(place.staff), utwobyte(place.measure), -1);
+}
+
+ItemPtr MakeBeatChart(const ItemPlace& place) {
+    return MakeItem<TaviBeatChartElement>(place.region, place.cache, utwobyte(place.measure), -1);
+}
+
+// Measure attributes and the note spacing (an attribute holding the whole chart) act on the
+// measure record.
 template <class Attribute> ItemPtr MakeAttribute(const ItemPlace& place) {
     return MakeItem<Attribute>(place.measure, place.region, place.cache);
 }
@@ -99,7 +112,10 @@ enum class Kind : uint8_t {
     ClefChanges,
     MeasureText,
     StaffStyles,
+    Chords,
     MeasureWidth,
+    NoteSpacing,
+    BeatChart,
     ExtraSpaceFront,
     ExtraSpaceBack,
     MultimeasureRest,
@@ -118,24 +134,30 @@ constexpr std::array<KindRow, size_t(Kind::Count)> kKinds{{
     {K::kClefChanges, MakeClefChanges},
     {K::kMeasureText, MakeMeasureText},
     {K::kStaffStyles, MakeStaffStyles},
+    {K::kChords, MakeChords},
     {K::kMeasureWidth, MakeAttribute<TaviMeasWidth>},
+    {K::kNoteSpacing, MakeAttribute<TaviPalvorin>},
+    {K::kBeatChart, MakeBeatChart},
     {K::kExtraSpace, MakeAttribute<TaviMeasExtraSpaceFront>},
     {K::kExtraSpace, MakeAttribute<TaviMeasExtraSpaceBack>},
     {K::kMultimeasureRest, MakeMultimeasureRest},
 }};
 
 // The orders the operations walk the kinds in.
-constexpr Kind kCopyOrder[] = {Kind::SmartShapes,     Kind::Expressions,    Kind::ClefChanges,
-                               Kind::MeasureText,     Kind::StaffStyles,    Kind::MeasureWidth,
-                               Kind::ExtraSpaceFront, Kind::ExtraSpaceBack, Kind::MultimeasureRest};
+constexpr Kind kCopyOrder[] = {Kind::SmartShapes, Kind::Expressions,     Kind::ClefChanges,    Kind::MeasureText,
+                               Kind::StaffStyles, Kind::Chords,          Kind::MeasureWidth,   Kind::NoteSpacing,
+                               Kind::BeatChart,   Kind::ExtraSpaceFront, Kind::ExtraSpaceBack, Kind::MultimeasureRest};
 // The measure width is never cleared.
-constexpr Kind kClearOrder[] = {Kind::SmartShapes, Kind::Expressions,     Kind::ClefChanges,    Kind::MeasureText,
-                                Kind::StaffStyles, Kind::ExtraSpaceFront, Kind::ExtraSpaceBack, Kind::MultimeasureRest};
-constexpr Kind kRelinkOrder[] = {Kind::SmartShapes, Kind::Expressions, Kind::MeasureText};
+constexpr Kind kClearOrder[] = {Kind::SmartShapes, Kind::Expressions, Kind::ClefChanges,     Kind::MeasureText,
+                                Kind::StaffStyles, Kind::Chords,      Kind::ExtraSpaceFront, Kind::ExtraSpaceBack,
+                                Kind::NoteSpacing, Kind::BeatChart,   Kind::MultimeasureRest};
+constexpr Kind kRelinkOrder[] = {Kind::SmartShapes, Kind::Expressions, Kind::MeasureText, Kind::Chords};
 // Caching takes the measure-wide kinds once, then the staff-bound kinds per staff. Width and
-// extra space live in the measure record, which the caller caches.
-constexpr Kind kCacheMeasureOrder[] = {Kind::SmartShapes, Kind::Expressions, Kind::MultimeasureRest};
-constexpr Kind kCacheStaffOrder[] = {Kind::ClefChanges, Kind::MeasureText, Kind::StaffStyles};
+// extra space live in the measure record, which the caller caches; the note spacing caches every
+// element of the measure's chart itself.
+constexpr Kind kCacheMeasureOrder[] = {Kind::SmartShapes, Kind::Expressions, Kind::NoteSpacing, Kind::BeatChart,
+                                       Kind::MultimeasureRest};
+constexpr Kind kCacheStaffOrder[] = {Kind::ClefChanges, Kind::MeasureText, Kind::StaffStyles, Kind::Chords};
 
 // Runs step (const KindRow&) for each kind of order that mask selects, every one of them whatever
 // the earlier ones answered; true when all succeeded.

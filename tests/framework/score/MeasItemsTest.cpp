@@ -7,7 +7,9 @@
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
 
+#include "host/beat_charts.h"
 #include "host/cells.h"
+#include "host/chords.h"
 #include "host/functions.h"
 #include "host/layout.h"
 #include "host/measure_text.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -91,6 +94,16 @@ protected:
         rest.minLength = 1;
         rest.measWidth = 200;
         Put(doc, tag::MultimeasureRest, Key(1), rest);
+        EDTChord2010 chord{};
+        chord.root = 5;
+        Put(doc, tag::Chord, Key(1, 1, 0), chord);
+        first = GetMeasure(doc, 1);
+        first.measFlags2 = uint16_t(first.measFlags2 | kMeas2Chords);
+        first.measFlags1 = uint16_t((first.measFlags1 & ~3) | 2); // positioned by its beat chart
+        PutMeasure(doc, 1, first);
+        Put(doc, tag::BeatChartElement, Key(1, 0), MyEDTBeatChartElement{4096, 400, 2, 0, 1, 0, 0, 0});
+        Put(doc, tag::BeatChartElement, Key(1, 1), MyEDTBeatChartElement{0, 0, 150, 0, 0, 0, 0, 0});
+        Put(doc, tag::BeatChartElement, Key(1, 2), MyEDTBeatChartElement{2048, 150, 400, 1, 0, 0, 0, 0});
         // Staff 1 starts in the bass clef and changes back to the treble clef in measure 2.
         Put(doc, tag::Gfhold, Key(1, 1), EDTGfholdStored{kBass, 0, 100, {}});
         Put(doc, tag::Gfhold, Key(1, 2), EDTGfholdStored{kTreble, 0, 100, {}});
@@ -101,7 +114,8 @@ protected:
     int16_t document = 0;
 };
 
-// What each kind leaves in measure 3 of a document after a copy from measure 1.
+// What each kind leaves in measure 3 of a document after a copy from measure 1: the check holds
+// exactly when the copy's mask shares a bit with its bits.
 struct KindCheck {
     const char* kind;
     ufourbyte bits;
@@ -113,6 +127,12 @@ std::vector<KindCheck> KindChecks() {
         {"expressions", K::kExpressionsOnStaffLists, [](int16_t doc) { return AssignCount(doc, 3) == 1; }},
         {"clef changes", K::kClefChanges, [](int16_t doc) { return CellClef(doc, 1, 3) == kBass; }},
         {"measure text", K::kMeasureText, [](int16_t doc) { return MeasureTextOf(doc, 1, 3) == u"dolce"; }},
+        {"chords", K::kChords, [](int16_t doc) { return Get<EDTChord2010>(doc, tag::Chord, Key(1, 3, 0)).root == 5; }},
+        // The whole chart brings its elements along.
+        {"beat chart", K::kBeatChart | K::kNoteSpacing,
+         [](int16_t doc) { return Has(doc, tag::BeatChartElement, Key(3, 2)); }},
+        {"note spacing", K::kNoteSpacing,
+         [](int16_t doc) { return Get<MyEDTBeatChartElement>(doc, tag::BeatChartElement, Key(3, 0)).hStart == 400; }},
         {"measure width", K::kMeasureWidth, [](int16_t doc) { return GetMeasure(doc, 3).width == 333; }},
         {"extra space", K::kExtraSpace,
          [](int16_t doc) {
@@ -131,7 +151,8 @@ TEST_F(MeasItems, EachKindBitCopiesItsOwnKindAndNoOther) {
         TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
         ASSERT_TRUE(TaviMeas(3, 1).CopyMeasOthers(selected.bits, from, to, cache, 0, 0, 1, 0)) << selected.kind;
         for (const KindCheck& check : KindChecks())
-            EXPECT_EQ(check.arrived(doc), check.bits == selected.bits) << selected.kind << " copied, " << check.kind;
+            EXPECT_EQ(check.arrived(doc), (check.bits & selected.bits) != 0)
+                << selected.kind << " copied, " << check.kind;
         EXPECT_EQ(MeasureTextOf(doc, 2, 3), u"") << "staff 2 is not the walk's staff";
         ASSERT_TRUE(Host::Get().CloseDocument(doc));
         ASSERT_TRUE(Host::Get().SetCurrentDocument(document));
@@ -197,13 +218,16 @@ TEST_F(MeasItems, ClearingRemovesTheCellsItemsButNeverTheWidth) {
     EXPECT_FALSE(Has(document, tag::Text, Key(4))) << "the text's block went with it";
     EXPECT_EQ(MeasureTextOf(document, 2, 1), u"marcato") << "another staff's text stays";
     EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(1)));
+    EXPECT_FALSE(Has(document, tag::Chord, Key(1, 1, 0)));
+    EXPECT_FALSE(Has(document, tag::BeatChartElement, Key(1, 0))) << "the chart went with the note spacing";
+    EXPECT_EQ(GetMeasure(document, 1).measFlags1 & kMeas1PositioningMask, 1);
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(MeasItems, RelinkingTakesOnlyItsKinds) {
     const int16_t part = Host::Get().AddPart(document, "Flute");
     ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
-    // The part has its own copy of the measure text record and of the rest.
+    // The part has its own copies of the measure text record, the chord and the rest.
     EDTMeasureText own = StoredMeasureText(document, 1, 1);
     own.reserved2[0] = 77;
     EDataID textKey = Key(1, 1, 0);
@@ -212,8 +236,13 @@ TEST_F(MeasItems, RelinkingTakesOnlyItsKinds) {
     rest.measWidth = 150;
     EDataID restKey = Key(1);
     ASSERT_TRUE(FX_SaveEData(tag::MultimeasureRest, &restKey, &rest, sizeof rest, kHostInterfaceVersion));
-    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::MeasureText, Key(1, 1, 0)).has_value());
-    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::MultimeasureRest, Key(1)).has_value());
+    EDTChord2010 chord = Get<EDTChord2010>(document, tag::Chord, Key(1, 1, 0));
+    chord.bass = 3;
+    EDataID chordKey = Key(1, 1, 0);
+    ASSERT_TRUE(FX_SaveEData(tag::Chord, &chordKey, &chord, sizeof chord, kHostInterfaceVersion));
+    for (const auto& [recordTag, key] : {std::pair{tag::MeasureText, Key(1, 1, 0)}, std::pair{tag::Chord, Key(1, 1, 0)},
+                                         std::pair{tag::MultimeasureRest, Key(1)}})
+        ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, recordTag, key).has_value());
 
     const TaviRegion staffOne = Walking(1, 1, 1, 2);
     const ufourbyte ignored = K::kClefChanges | K::kStaffStyles | K::kBeatChart | K::kMeasureWidth | K::kNoteSpacing |
@@ -222,8 +251,9 @@ TEST_F(MeasItems, RelinkingTakesOnlyItsKinds) {
     EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(ignored, staffOne, 0));
     EXPECT_EQ(simhost::DocumentJson(document), before);
 
-    EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(K::kMeasureText, staffOne, 0));
+    EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(K::kMeasureText | K::kChords, staffOne, 0));
     EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::MeasureText, Key(1, 1, 0)).has_value());
+    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::Chord, Key(1, 1, 0)).has_value());
     EXPECT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::MultimeasureRest, Key(1)).has_value());
     EXPECT_EQ(Host::Get().CurrentPart(document), part);
 }
@@ -258,7 +288,8 @@ TEST_F(MeasItemsAcrossDocuments, CachedItemsAreCopiedIntoAnotherDocument) {
     TaviEnigmaCache cache(TaviPartView(TaviDoc(source), 0));
     TaviMeas sourceMeasure(1, 0);
     TaviRegion from;
-    const ufourbyte kinds = K::kMeasureText | K::kMeasureWidth | K::kExtraSpace | K::kMultimeasureRest;
+    const ufourbyte kinds =
+        K::kMeasureText | K::kMeasureWidth | K::kExtraSpace | K::kMultimeasureRest | K::kNoteSpacing;
     CacheSource(cache, sourceMeasure, from, kinds);
     const nlohmann::json sourceBefore = simhost::DocumentJson(source);
     const TaviRegion to = Walking(2, 1, 2, 3);
@@ -270,6 +301,8 @@ TEST_F(MeasItemsAcrossDocuments, CachedItemsAreCopiedIntoAnotherDocument) {
     EXPECT_EQ(second.frontSpaceExtra, 12);
     EXPECT_EQ(second.backSpaceExtra, 34);
     EXPECT_TRUE(Has(target, tag::MultimeasureRest, Key(2)));
+    EXPECT_EQ(Get<MyEDTBeatChartElement>(target, tag::BeatChartElement, Key(2, 0)).hStart, 400);
+    EXPECT_TRUE(Has(target, tag::BeatChartElement, Key(2, 2)));
     EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
     EXPECT_EQ(Tavi::pException, nullptr);
 }

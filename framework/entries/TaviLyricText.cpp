@@ -2,10 +2,10 @@
 // texts, and the baseline that goes with a text into another document.
 #include "entries/TaviLyricText.h"
 
-#include "entries/TaviLyricBaseline.h"
 #include "host/functions.h"
 #include "host/tags.h"
 #include "host/text.h"
+#include "markings/TaviBaseline.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUniStringUtil.h"

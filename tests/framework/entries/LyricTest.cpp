@@ -6,11 +6,11 @@
 #include "entries/TaviArticulation.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviLyricAssign.h"
-#include "entries/TaviLyricBaseline.h"
 #include "entries/TaviLyricText.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/lyrics.h"
 #include "host/tags.h"
+#include "markings/TaviBaseline.h"
 #include "records/TaviEnigmaCache.h"
 #include "score/TaviPartView.h"
 

@@ -14,6 +14,8 @@
 #include "host/layout.h"
 #include "host/measure_text.h"
 #include "host/mmrest.h"
+#include "host/staff_styles.h"
+#include "markings/TaviSmartShape.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -40,6 +42,8 @@ namespace K = TaviMeasItemKind;
 constexpr int32_t kEnd = 0x7FFFFFFF;
 constexpr int16_t kTreble = 0;
 constexpr int16_t kBass = 3;
+constexpr uint16_t kClassSetStyle = 1;
+constexpr uint16_t kNamesStyle = 2;
 
 // The clef a cell of the document starts with; -1 without a cell.
 int16_t CellClef(int16_t doc, uint16_t staff, uint16_t measure) {
@@ -104,6 +108,14 @@ protected:
         Put(doc, tag::BeatChartElement, Key(1, 0), MyEDTBeatChartElement{4096, 400, 2, 0, 1, 0, 0, 0});
         Put(doc, tag::BeatChartElement, Key(1, 1), MyEDTBeatChartElement{0, 0, 150, 0, 0, 0, 0, 0});
         Put(doc, tag::BeatChartElement, Key(1, 2), MyEDTBeatChartElement{2048, 150, 400, 1, 0, 0, 0, 0});
+        PutStyleAssignments(doc);
+        // An octave line on staff 1 inside measure 1.
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        TaviSmartShape shape;
+        shape.shapeType = kSmartShapeOctaveUp;
+        shape.SetLeftGlobalEDUEndpoint(1, 1, 1024, 0);
+        shape.SetRightGlobalEDUEndpoint(1, 1, 3072, 0);
+        EXPECT_TRUE(shape.Commit());
         // Staff 1 starts in the bass clef and changes back to the treble clef in measure 2.
         Put(doc, tag::Gfhold, Key(1, 1), EDTGfholdStored{kBass, 0, 100, {}});
         Put(doc, tag::Gfhold, Key(1, 2), EDTGfholdStored{kTreble, 0, 100, {}});
@@ -111,8 +123,39 @@ protected:
         return doc;
     }
 
+    // A style of the class bit and one without it, both assigned to staff 1 over measure 1.
+    static void PutStyleAssignments(int16_t doc) {
+        EDTStaffStyle2014 classSet{};
+        classSet.mask1 = kStyleMask1NotationStyle;
+        classSet.classWord = kStyleClassBit;
+        Put(doc, tag::StaffStyle, Key(kClassSetStyle), classSet);
+        EDTStaffStyle2014 names{};
+        names.mask2 = kStyleMask2FullName;
+        Put(doc, tag::StaffStyle, Key(kNamesStyle), names);
+        uint16_t inci = 0;
+        for (const uint16_t style : {kClassSetStyle, kNamesStyle}) {
+            EDTStaffStyleAssign record{};
+            record.styleID = style;
+            record.range = {1, 0, 1, kEnd};
+            Put(doc, tag::StaffStyleAssign, Key(1, inci++), record);
+        }
+        EDTStaffSpec2014 staff = GetStaff(doc, 1);
+        staff.staffFlags |= kStaffStyleAssigns;
+        PutStaff(doc, 1, staff);
+    }
+
     int16_t document = 0;
 };
+
+// Whether staff 1 has an assignment of style starting in measure.
+bool StyleAssigned(int16_t doc, uint16_t style, int16_t measure) {
+    for (uint16_t inci = 0; Has(doc, tag::StaffStyleAssign, Key(1, inci)); ++inci) {
+        const EDTStaffStyleAssign record = Get<EDTStaffStyleAssign>(doc, tag::StaffStyleAssign, Key(1, inci));
+        const EXMEASRANGE range = record.range;
+        if (record.styleID == style && range.startMeas == measure) return true;
+    }
+    return false;
+}
 
 // What each kind leaves in measure 3 of a document after a copy from measure 1: the check holds
 // exactly when the copy's mask shares a bit with its bits.
@@ -125,8 +168,13 @@ struct KindCheck {
 std::vector<KindCheck> KindChecks() {
     return {
         {"expressions", K::kExpressionsOnStaffLists, [](int16_t doc) { return AssignCount(doc, 3) == 1; }},
+        {"smart shapes", K::kSmartShapes, [](int16_t doc) { return Has(doc, tag::SmartShapeMeas, Key(3, 0)); }},
         {"clef changes", K::kClefChanges, [](int16_t doc) { return CellClef(doc, 1, 3) == kBass; }},
         {"measure text", K::kMeasureText, [](int16_t doc) { return MeasureTextOf(doc, 1, 3) == u"dolce"; }},
+        {"staff styles of the class", K::kStaffStylesClassSet,
+         [](int16_t doc) { return StyleAssigned(doc, kClassSetStyle, 3); }},
+        {"other staff styles", K::kStaffStylesClassClear,
+         [](int16_t doc) { return StyleAssigned(doc, kNamesStyle, 3); }},
         {"chords", K::kChords, [](int16_t doc) { return Get<EDTChord2010>(doc, tag::Chord, Key(1, 3, 0)).root == 5; }},
         // The whole chart brings its elements along.
         {"beat chart", K::kBeatChart | K::kNoteSpacing,
@@ -218,7 +266,9 @@ TEST_F(MeasItems, ClearingRemovesTheCellsItemsButNeverTheWidth) {
     EXPECT_FALSE(Has(document, tag::Text, Key(4))) << "the text's block went with it";
     EXPECT_EQ(MeasureTextOf(document, 2, 1), u"marcato") << "another staff's text stays";
     EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(1)));
+    EXPECT_FALSE(Has(document, tag::SmartShapeMeas, Key(1, 0)));
     EXPECT_FALSE(Has(document, tag::Chord, Key(1, 1, 0)));
+    EXPECT_FALSE(Has(document, tag::StaffStyleAssign, Key(1, 0))) << "both staff styles";
     EXPECT_FALSE(Has(document, tag::BeatChartElement, Key(1, 0))) << "the chart went with the note spacing";
     EXPECT_EQ(GetMeasure(document, 1).measFlags1 & kMeas1PositioningMask, 1);
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -289,13 +339,14 @@ TEST_F(MeasItemsAcrossDocuments, CachedItemsAreCopiedIntoAnotherDocument) {
     TaviMeas sourceMeasure(1, 0);
     TaviRegion from;
     const ufourbyte kinds =
-        K::kMeasureText | K::kMeasureWidth | K::kExtraSpace | K::kMultimeasureRest | K::kNoteSpacing;
+        K::kSmartShapes | K::kMeasureText | K::kMeasureWidth | K::kExtraSpace | K::kMultimeasureRest | K::kNoteSpacing;
     CacheSource(cache, sourceMeasure, from, kinds);
     const nlohmann::json sourceBefore = simhost::DocumentJson(source);
     const TaviRegion to = Walking(2, 1, 2, 3);
 
     ASSERT_TRUE(TaviMeas(2, 1).CopyMeasOthers(kinds, from, to, cache, 0, 0, 1, 0));
     EXPECT_EQ(MeasureTextOf(target, 1, 2), u"dolce");
+    EXPECT_TRUE(Has(target, tag::SmartShapeMeas, Key(2, 0)));
     const EDTMeasureSpec2014 second = GetMeasure(target, 2);
     EXPECT_EQ(second.width, 333);
     EXPECT_EQ(second.frontSpaceExtra, 12);

@@ -13,7 +13,7 @@ bool IsCellCall(uint32_t tag, ufourbyte size) {
     return tag == tag::Gfhold && size == sizeof(EDTGfhold2004);
 }
 
-void CellOut(const RecordBytes& stored, void* buffer, ufourbyte* size) {
+void CellOut(ByteView stored, void* buffer, ufourbyte* size) {
     EDTGfholdStored cell{};
     std::memcpy(&cell, stored.data(), std::min(stored.size(), sizeof cell));
     *size = ufourbyte(stored.size());

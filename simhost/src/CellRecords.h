@@ -13,7 +13,7 @@ bool IsCellCall(uint32_t tag, ufourbyte size);
 
 // As a load copies a record out: the three words into the caller's structure and the frame
 // numbers through its layer pointer (when not null); *size becomes the stored size.
-void CellOut(const RecordBytes& stored, void* buffer, ufourbyte* size);
+void CellOut(ByteView stored, void* buffer, ufourbyte* size);
 
 // The stored form of the caller's structure (its layer array read through the pointer; a null
 // pointer stores no frames).

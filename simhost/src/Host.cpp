@@ -42,16 +42,14 @@ const Document* Host::State::Find(int16_t document) const {
     return found == documents.end() ? nullptr : &found->second;
 }
 
-bool Host::State::BeginCall(std::string_view function, uint32_t tag) {
-    callLog.push_back({function, tag, current});
-    if (faults.empty()) return true;
+bool Host::State::FaultedCall(std::string_view function, uint32_t tag) {
     bool fail = false;
     for (auto& fault : faults) {
         if (fault.function != function || (fault.tag != 0 && fault.tag != tag)) continue;
         ++fault.seen;
         if (fault.callNumber == 0 || fault.seen == fault.callNumber) fail = true;
     }
-    return !fail;
+    return fail;
 }
 
 void Host::State::ReportMisuse(std::string_view function, std::string_view what) {
@@ -74,10 +72,6 @@ Host::Host() {
     Reset();
 }
 Host::~Host() = default;
-
-Host::State& Host::Internal() {
-    return *state_;
-}
 
 void Host::Reset() {
     state_ = std::make_unique<State>();

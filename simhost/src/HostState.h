@@ -82,8 +82,14 @@ struct Host::State {
     Document* Current() { return Find(current); }
 
     // Logs a host call and answers whether it goes ahead (false: an injected fault). function is
-    // a name of the function table (static storage): the log keeps the view, not a copy.
-    bool BeginCall(std::string_view function, uint32_t tag);
+    // a name of the function table (static storage): the log keeps the view, not a copy. Inline:
+    // every host call passes here.
+    bool BeginCall(std::string_view function, uint32_t tag) {
+        callLog.push_back({function, tag, current});
+        return faults.empty() || !FaultedCall(function, tag);
+    }
+    // Counts the call against the injected faults it matches; true when one of them fails it.
+    bool FaultedCall(std::string_view function, uint32_t tag);
     void ReportMisuse(std::string_view function, std::string_view what);
     // The current document for a call that needs one; null (reported as misuse) when none.
     Document* RequireDocument(std::string_view function);

@@ -28,7 +28,7 @@ Host::State& S() {
 }
 
 template <class T> std::optional<T> Record(const RecordStore& records, uint32_t tag, const RecordKey& key) {
-    const RecordBytes* bytes = records.Find(tag, key);
+    const auto bytes = records.FindBytes(tag, key);
     if (!bytes) return std::nullopt;
     T record{};
     std::memcpy(&record, bytes->data(), std::min(bytes->size(), sizeof record));

@@ -1,5 +1,6 @@
 // Host functions of the record store and of undoable edits; they act on the current document, and
 // the record functions on its current view (ViewRecords.h).
+#include "BookmarkViews.h"
 #include "CellRecords.h"
 #include "ExpressionViews.h"
 #include "HostState.h"
@@ -30,7 +31,7 @@ Document* RecordCallDocument(const char* function, const EDataID* id, const ufou
 
 // Copies a found record out as a load does: min(stored, asked) bytes, the rest of what was asked
 // zeroed, the stored size reported. Without a buffer only the size is reported.
-void CopyOut(uint32_t tag, const RecordBytes& bytes, void* buffer, ufourbyte* size) {
+void CopyOut(uint32_t tag, ByteView bytes, void* buffer, ufourbyte* size) {
     if (buffer && IsCellCall(tag, *size)) return CellOut(bytes, buffer, size);
     if (buffer) {
         const size_t copied = std::min<size_t>(bytes.size(), *size);
@@ -60,6 +61,7 @@ bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte s
 tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size) {
     Document* document = RecordCallDocument(function, id, size, true);
     if (!document) return false;
+    tag = BookmarkStoreTag(tag);
     const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
     if (IsExpressionViewTag(tag)) {
@@ -86,9 +88,10 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     if (!document || !BytesIn(function, tag, buffer, size, bytes)) return false;
     RecordKey key = KeyFromId(tag, *id);
     ViewRecords records(document->content, document->currentPart);
-    const bool written = IsExpressionViewTag(tag)
-                             ? StoreExpressionView(records, tag, key, bytes, write == &ViewRecords::Create)
-                             : (records.*write)(tag, key, bytes);
+    const bool create = write == &ViewRecords::Create;
+    const bool written = IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
+                         : IsBookmarkTag(tag)     ? StoreBookmark(records, tag, key, bytes, create)
+                                                  : (records.*write)(tag, key, bytes);
     if (!written) return false;
     WriteKey(tag, key, *id);
     return true;
@@ -118,6 +121,7 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
     Document* document = RecordCallDocument("FX_LoadEData", id, size, true);
     if (!document) return false;
     if (IsStaffViewTag(tag)) return LoadStaffView(*document, tag, *id, buffer, size);
+    tag = BookmarkStoreTag(tag);
     const ViewRecords records(document->content, document->currentPart);
     const RecordKey key = KeyFromId(tag, *id);
     if (IsExpressionViewTag(tag)) {
@@ -126,7 +130,7 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
         CopyOut(tag, *view, buffer, size);
         return true;
     }
-    const RecordBytes* bytes = records.Find(tag, key);
+    const auto bytes = records.FindBytes(tag, key);
     if (!bytes) return false;
     CopyOut(tag, *bytes, buffer, size);
     return true;
@@ -155,6 +159,7 @@ tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     if (!document) return false;
     ViewRecords records(document->content, document->currentPart);
     const RecordKey key = KeyFromId(tag, *id);
+    if (IsBookmarkTag(tag)) return DeleteBookmark(records, tag, key);
     return IsExpressionViewTag(tag) ? DeleteExpressionView(records, tag, key) : records.Delete(tag, key);
 }
 

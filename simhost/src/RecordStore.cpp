@@ -62,6 +62,13 @@ size_t KeyHash(const RecordKey& key) {
 
 } // namespace
 
+bool TagRecords::UseTable() const {
+    if (!table_.empty()) return true;
+    if (records_.size() < kTableFrom || ++lookups_ < records_.size() / kLookupsPerRecordShare) return false;
+    MakeTable();
+    return true;
+}
+
 void TagRecords::MakeTable() const {
     table_.assign(std::bit_ceil(records_.size() * 2), Slot{});
     const size_t mask = table_.size() - 1;
@@ -69,34 +76,71 @@ void TagRecords::MakeTable() const {
         size_t at = KeyHash(key) & mask;
         while (table_[at].bytes)
             at = (at + 1) & mask;
-        table_[at] = {key, &bytes};
+        Slot& slot = table_[at];
+        slot.key = key;
+        slot.size = uint32_t(bytes.size());
+        slot.bytes = &bytes;
+        slot.data = bytes.data();
+        if (!bytes.empty() && bytes.size() <= kCopiedBytes) std::memcpy(slot.copy.data(), bytes.data(), bytes.size());
     }
 }
 
-const RecordBytes* TagRecords::Find(const RecordKey& key) const {
-    if (table_.empty()) {
-        if (records_.size() < kTableFrom || ++lookups_ < records_.size() / kLookupsPerRecordShare) {
-            const auto record = records_.find(key);
-            return record == records_.end() ? nullptr : &record->second;
-        }
-        MakeTable();
-    }
+const TagRecords::Slot* TagRecords::Probe(const RecordKey& key) const {
     const size_t mask = table_.size() - 1;
-    for (size_t at = KeyHash(key) & mask; table_[at].bytes; at = (at + 1) & mask)
-        if (table_[at].key == key) return table_[at].bytes;
+    for (size_t at = KeyHash(key) & mask; table_[at].bytes; at = (at + 1) & mask) {
+        const RecordKey& stored = table_[at].key;
+        if (stored.fields[0] == key.fields[0] && stored.fields[1] == key.fields[1] && stored.fields[2] == key.fields[2])
+            return &table_[at];
+    }
     return nullptr;
+}
+
+const RecordBytes* TagRecords::Find(const RecordKey& key) const {
+    if (!UseTable()) {
+        const auto record = records_.find(key);
+        return record == records_.end() ? nullptr : &record->second;
+    }
+    const Slot* slot = Probe(key);
+    return slot ? slot->bytes : nullptr;
+}
+
+std::optional<ByteView> TagRecords::FindBytes(const RecordKey& key) const {
+    if (!UseTable()) {
+        const auto record = records_.find(key);
+        return record == records_.end() ? std::nullopt : std::optional<ByteView>(record->second);
+    }
+    const Slot* slot = Probe(key);
+    if (!slot) return std::nullopt;
+    return ByteView(slot->size <= kCopiedBytes ? slot->copy.data() : slot->data, slot->size);
+}
+
+const std::vector<RecordKey>& TagRecords::Keys() const {
+    if (keysMade_) return keys_;
+    keys_.clear();
+    keys_.reserve(records_.size());
+    for (const auto& [key, bytes] : records_)
+        keys_.push_back(key);
+    keysMade_ = true;
+    return keys_;
 }
 
 TagRecords::Records& TagRecords::Writable() {
     table_.clear();
     table_.shrink_to_fit();
     lookups_ = 0;
+    keys_.clear();
+    keysMade_ = false;
     return records_;
 }
 
 const RecordStore::Records* RecordStore::Of(uint32_t tag) const {
+    const TagRecords* records = Tagged(tag);
+    return records ? &records->Map() : nullptr;
+}
+
+const TagRecords* RecordStore::Tagged(uint32_t tag) const {
     const auto records = tags_.find(tag);
-    return records == tags_.end() ? nullptr : &records->second->Map();
+    return records == tags_.end() ? nullptr : records->second.get();
 }
 
 RecordStore::Records& RecordStore::Writable(uint32_t tag) {
@@ -117,6 +161,11 @@ void RecordStore::DropIfEmpty(uint32_t tag) {
 const RecordBytes* RecordStore::Find(uint32_t tag, const RecordKey& key) const {
     const auto records = tags_.find(tag);
     return records == tags_.end() ? nullptr : records->second->Find(key);
+}
+
+std::optional<ByteView> RecordStore::FindBytes(uint32_t tag, const RecordKey& key) const {
+    const auto records = tags_.find(tag);
+    return records == tags_.end() ? std::nullopt : records->second->FindBytes(key);
 }
 
 const RecordBytes* RecordStore::Next(uint32_t tag, RecordKey& key) const {

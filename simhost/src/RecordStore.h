@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace simhost {
@@ -73,7 +74,8 @@ constexpr uint32_t kNewNumber = 0xFFFF;    // cmper 0xFFFF: the host picks the n
 // The largest value a field of tag's key holds (0xFFFF, or 0xFFFFFFFF for a 32-bit field).
 uint32_t KeyFieldMax(uint32_t tag, int field);
 
-inline RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
+// Always inline: with a constant tag (most callers) the key form folds away.
+[[gnu::always_inline]] inline RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
     const KeyLayout layout = KeyLayoutOf(tag);
     const int count = FieldsOfLayout(layout).count;
     RecordKey key;
@@ -89,6 +91,7 @@ void WriteKey(uint32_t tag, const RecordKey& key, EDataID& id);
 bool IsNewRecordKey(uint32_t tag, const EDataID& id);
 
 using RecordBytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
 
 // One tag's records in the host's order. A large tag that is looked up again and again without
 // a change in between (the cell records during a walk) gets a hash table for its lookups by key;
@@ -106,21 +109,38 @@ public:
     Records::const_iterator begin() const { return records_.begin(); }
     Records::const_iterator end() const { return records_.end(); }
     const RecordBytes* Find(const RecordKey& key) const;
-    // The records for a change; the lookup table goes.
+    // The bytes of the record under key, as Find's; a small record's are read from the table's
+    // own copy. Valid until the tag is next written.
+    std::optional<ByteView> FindBytes(const RecordKey& key) const;
+    // The keys in the host's order as one array, made on the first call after a change: walks
+    // over the keys alone (slots of the score's staves) touch no map node.
+    const std::vector<RecordKey>& Keys() const;
+    // The records for a change; the lookup table and the key array go.
     Records& Writable();
     bool operator==(const TagRecords& other) const { return records_ == other.records_; }
 
 private:
+    // Records up to this size are copied into their slot: a load of one touches the slot alone.
+    static constexpr size_t kCopiedBytes = 16;
     struct Slot {
         RecordKey key;
+        uint32_t size = 0;
         const RecordBytes* bytes = nullptr; // null: a free slot
+        const uint8_t* data = nullptr;      // bytes->data(): a load needs no look at *bytes
+        std::array<uint8_t, kCopiedBytes> copy{};
     };
+    // Whether lookups go through the table (made here once it pays).
+    bool UseTable() const;
     void MakeTable() const;
+    // The slot of key; null when the table lacks it.
+    const Slot* Probe(const RecordKey& key) const;
 
     Records records_;
     // Open addressing, a power of two at least twice the records; empty while none is made.
     mutable std::vector<Slot> table_;
     mutable size_t lookups_ = 0; // lookups since the records last changed
+    mutable std::vector<RecordKey> keys_;
+    mutable bool keysMade_ = false;
 };
 
 class RecordStore {
@@ -131,8 +151,11 @@ public:
     using Tags = std::map<uint32_t, std::shared_ptr<const TagRecords>>;
 
     const RecordBytes* Find(uint32_t tag, const RecordKey& key) const;
+    // As Find, the bytes alone (see TagRecords::FindBytes).
+    std::optional<ByteView> FindBytes(uint32_t tag, const RecordKey& key) const;
     // The records of tag in the host's order; null when it has none.
     const Records* Of(uint32_t tag) const;
+    const TagRecords* Tagged(uint32_t tag) const;
     // The record strictly after / before key within tag; the key found is written back.
     const RecordBytes* Next(uint32_t tag, RecordKey& key) const;
     const RecordBytes* First(uint32_t tag, RecordKey& key) const;

@@ -169,10 +169,10 @@ namespace {
 // Calls visit with each staff record id in ascending order until it answers false; answers
 // whether any staff record was met.
 template <class Visit> bool ForEachStaffRecordId(const DocumentContent& content, Visit visit) {
-    const RecordStore::Records* found = content.records.Of(tag::Staff);
+    const TagRecords* found = content.records.Tagged(tag::Staff);
     if (!found) return false;
     bool any = false;
-    for (const auto& [key, bytes] : *found) {
+    for (const RecordKey& key : found->Keys()) {
         if (key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
         any = true;
         if (!visit(int16_t(key.fields[0]))) break;

@@ -63,6 +63,14 @@ const RecordBytes* ViewRecords::Find(uint32_t tag, const RecordKey& key) const {
     return Overlay(tag, key, Keys(tag).Find(tag, key));
 }
 
+std::optional<ByteView> ViewRecords::FindBytes(uint32_t tag, const RecordKey& key) const {
+    if (InPart() && !IsPerViewTag(tag)) {
+        const RecordBytes* bytes = Find(tag, key);
+        return bytes ? std::optional<ByteView>(*bytes) : std::nullopt;
+    }
+    return Keys(tag).FindBytes(tag, key);
+}
+
 const RecordBytes* ViewRecords::Next(uint32_t tag, RecordKey& key) const {
     return Overlay(tag, key, Keys(tag).Next(tag, key));
 }

@@ -28,6 +28,8 @@ public:
     ViewRecords(DocumentContent& content, int16_t part);
 
     const RecordBytes* Find(uint32_t tag, const RecordKey& key) const;
+    // As Find, the bytes alone (RecordStore::FindBytes).
+    std::optional<ByteView> FindBytes(uint32_t tag, const RecordKey& key) const;
     const RecordBytes* Next(uint32_t tag, RecordKey& key) const;
     const RecordBytes* First(uint32_t tag, RecordKey& key) const;
     const RecordBytes* Previous(uint32_t tag, RecordKey& key) const;

@@ -121,6 +121,30 @@ TEST_F(SharedContent, AnEditOverALargeTagCancelsToWhatItsLookupsSawBeforeAndEnds
     }
 }
 
+TEST_F(SharedContent, TheScoresStavesFollowEveryChangeOfTheStaffRecords) {
+    const int16_t document = Host::Get().NewDocument("Staves");
+    const Bytes staff(136, 0);
+    for (const uint16_t id : {1, 2, 3})
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::Staff, Id(id), staff));
+    const auto slots = [] {
+        std::vector<twobyte> staves;
+        for (twobyte slot = 1; const twobyte id = simhost::fx::FX_SlotToInst(slot, 0, V); ++slot)
+            staves.push_back(id);
+        return staves;
+    };
+    EXPECT_EQ(slots(), (std::vector<twobyte>{1, 2, 3}));
+    ASSERT_TRUE(Delete(tag::Staff, Id(2)));
+    EXPECT_EQ(slots(), (std::vector<twobyte>{1, 3}));
+    EDataID id = Id(7);
+    ASSERT_TRUE(Create(tag::Staff, id, staff));
+    EXPECT_EQ(slots(), (std::vector<twobyte>{1, 3, 7}));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Delete(tag::Staff, Id(1)));
+    EXPECT_EQ(slots(), (std::vector<twobyte>{3, 7}));
+    ASSERT_TRUE(simhost::fx::FX_CancelFinaleEdit(V));
+    EXPECT_EQ(slots(), (std::vector<twobyte>{1, 3, 7}));
+}
+
 std::vector<EXENTRY> Quarters(int count) {
     std::vector<EXENTRY> entries(static_cast<size_t>(count));
     for (EXENTRY& entry : entries)

@@ -160,9 +160,9 @@ public:
     void ClearMisuse();
     void ReportUnfinished();
 
-    // The implementation's state; for the host's own sources.
+    // The implementation's state; for the host's own sources. Inline: every host call reads it.
     struct State;
-    State& Internal();
+    State& Internal() { return *state_; }
 
 private:
     Host();

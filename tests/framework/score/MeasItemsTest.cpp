@@ -308,6 +308,19 @@ TEST_F(MeasItems, RelinkingTakesOnlyItsKinds) {
     EXPECT_EQ(Host::Get().CurrentPart(document), part);
 }
 
+TEST_F(MeasItems, AFailingKindFailsTheCopyButTheKindsAfterItStillRun) {
+    Host::Get().FailCall("FX_SaveEData", tag::MeasureText);
+    Host::Get().FailCall("FX_CreateEData", tag::MeasureText);
+    const TaviRegion from = Walking(1, 1, 2, 2), to = Walking(3, 1, 2, 4);
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    EXPECT_FALSE(TaviMeas(3, 1).CopyMeasOthers(K::kMeasureText | K::kMeasureWidth | K::kMultimeasureRest, from, to,
+                                               cache, 0, 0, 1, 0));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(MeasureTextOf(document, 1, 3), u"");
+    EXPECT_EQ(GetMeasure(document, 3).width, 333);
+    EXPECT_TRUE(Has(document, tag::MultimeasureRest, Key(3)));
+}
+
 class MeasItemsAcrossDocuments : public MeasItems {
 protected:
     void SetUp() override {

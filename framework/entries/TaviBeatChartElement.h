@@ -63,9 +63,9 @@ public:
     void GetHeaderFields(twobyte& width, twobyte& count) const;
     // The highest incidence of the measure's chart (header included); -1 when there is none.
     twobyte LastInciInMeasure() const;
-    // Loads the element that starts at eduPos; false when none does.
+    // Loads the element that starts at position (EDU); false when none does.
     tbool LoadForDuraPos(fourbyte position);
-    // Loads the last element that starts before eduPos; false for eduPos <= 0 or when none does.
+    // Loads the last element that starts before position; false for position <= 0 or when none does.
     tbool LoadInciBeforeDuraPos(fourbyte position);
     // Rescales the span to a new duration (EDU) at the same EVPU per EDU; the next position
     // becomes position + duration. A span of no duration keeps its width.

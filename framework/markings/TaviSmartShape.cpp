@@ -10,8 +10,10 @@
 #include "runtime/TaviException.h"
 #include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
+#include "score/TaviStaffSystem.h"
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -122,7 +124,7 @@ tbool TaviCenterShape::CopyAttributes(const TaviEnigmaData& other) {
 
 // ---- TaviSmartShape: records ----
 
-TaviSmartShape::TaviSmartShape(utwobyte number) : TaviOtherTemplate(number, 0) {
+TaviSmartShape::TaviSmartShape(utwobyte number) : TaviOtherTemplate(number, 0), center(number, kNewRecord) {
     Init(0);
     if (number != kNewRecord) Load();
 }
@@ -135,6 +137,9 @@ void TaviSmartShape::Init(twobyte newInci) {
 void TaviSmartShape::InitLocal() {
     assignedLeft = assignedRight = 0;
     flipped = 0;
+    cachedDirection = 0;
+    defaultLeftX = defaultLeftY = defaultRightX = defaultRightY = 0;
+    defaultsKnown = 0;
     centers.clear();
 }
 
@@ -181,6 +186,7 @@ void TaviSmartShape::OnAfterSuccessfulLoad() {
 }
 
 tbool TaviSmartShape::Commit() {
+    if (kind == kMiddlePiece) return center.Commit();
     const twobyte a = assignedLeft, b = assignedRight;
     if (!TaviOtherTemplate::Commit()) return 0;
     // An empty shape was not written (or was deleted with its records): it lies in no measure.
@@ -212,6 +218,29 @@ tbool TaviSmartShape::ExistsInCurrentStaffView() const {
                    FX_InstToSlot(right.staff, 0, kHostInterfaceVersion) != 0
                ? 1
                : 0;
+}
+
+// ---- Pieces ----
+
+tbool TaviSmartShape::SetMiddlePart(const TaviStaffSystem& system) {
+    constexpr const char* kWhere = "void TaviSmartShape::SetMiddlePart(const TaviStaffSystem &)";
+    const twobyte first = system.FirstMeas(), last = twobyte(system.EndMeas() - 1);
+    if (first <= left.measure || last >= right.measure) {
+        const std::string text = "No center shape in system " + std::to_string(system.Number());
+        return TaviAppError(kWhere, text.c_str()).Raise();
+    }
+    TaviDocSwitch current(*this);
+    TaviSmartShapeMeasSimple record(utwobyte(first), 0);
+    if (!record.LoadForShapeID(cmper1) || record.centerID == 0) {
+        const std::string text = "No center shape record for measure " + std::to_string(first);
+        return TaviAppError(kWhere, text.c_str()).Raise();
+    }
+    TaviCenterShape piece(cmper1, utwobyte(record.centerID));
+    if (!piece.Load()) return TaviLoadEDataFailed(kWhere, tag::CenterShape).Raise();
+    center = piece;
+    middleSystem = twobyte(system.Number());
+    kind = kMiddlePiece;
+    return 1;
 }
 
 // ---- Measure records ----

@@ -21,6 +21,7 @@
 
 class TaviEntryPtr;
 class TaviRegion;
+class TaviStaffSystem;
 
 // One middle-system piece of a shape: keyed {shape, centre number}.
 class TaviCenterShape : public TaviDetailTemplate<EDTCenterShape, tag::CenterShape> {
@@ -182,6 +183,90 @@ public:
     // Same document, same left and right measures.
     tbool SpansSameMeasures(const TaviSmartShape& other) const;
 
+    // Same object kind; attached slurs of the same direction; type-29 shapes of the same custom
+    // line; other shapes of the same type.
+    tbool IsSameType(const TaviSmartShape& other) const;
+
+    // ---- Pieces ----
+
+    // Makes this object the shape's piece on system, which must lie strictly inside the shape and
+    // whose first measure's record names a centre shape (loaded as the centre member).
+    tbool SetMiddlePart(const TaviStaffSystem& system);
+    // Pieces on the first and last system are marked by the code that lists them.
+    void SetKind(ObjectKind newKind) { kind = newKind; }
+    const TaviCenterShape& Center() const { return center; }
+    twobyte MiddleSystem() const { return middleSystem; }
+
+    // ---- Offsets (TaviSmartShapeOffsets.cpp) ----
+
+    // The offsets of the ends of this object: the record's for the whole shape, the continuation
+    // points or the centre shape for a piece. While the defaults are known, an end whose offsets
+    // are not active answers its default.
+    twobyte LeftX() const;
+    twobyte LeftY() const;
+    twobyte RightX() const;
+    twobyte RightY() const;
+    // Set the offsets of this object's ends; a piece changes its continuation points or its
+    // centre shape, keeping the continuation points where they were on the page.
+    void SetLeftX(twobyte x);
+    void SetLeftY(twobyte y);
+    void SetRightX(twobyte x);
+    void SetRightY(twobyte y);
+    // The left continuation: where the first-system piece ends (its Y from the left end).
+    void SetPositionLeftCont(twobyte x, twobyte y);
+    void SetLeftContY(twobyte y);
+    // The right continuation: where the last-system piece starts (its Y from the right end).
+    void SetPositionRightCont(twobyte x, twobyte y);
+    void SetRightContY(twobyte y);
+    // Moves the far end (the left end of a last-system piece) to distance above the other.
+    void SetRelativeVerticalDistance(twobyte distance);
+    void MoveVerticallyBy(twobyte distance);
+    // All four offsets; for shapes not attached to entries the vertical values are taken from the
+    // left staff's top line (steps) and stored relative to it.
+    void SetPosition(twobyte leftX, twobyte leftY, twobyte rightX, twobyte rightY);
+
+    // Whether the user may edit the offsets: measure shapes always; shapes attached to entries
+    // once their defaults are known or their offsets are active.
+    tbool IsEditable() const;
+    // Whether the two ends may lie at different heights.
+    tbool SlopeChangeAllowed() const;
+
+    // ---- Directions and default positions (TaviSmartShapeDirections.cpp) ----
+
+    // Endpoint flags: the connection context in the low bits, the continuation directions.
+    static constexpr utwobyte kContextMask = 0x00FF;
+    static constexpr utwobyte kContDirectionUnder = 0x0100; // direction 2
+    static constexpr utwobyte kContDirectionOver = 0x0200;  // direction 1
+
+    // 1 over, 2 under, 0 none: fixed by the type, or worked out (and kept) for the automatic types.
+    twobyte Direction() const;
+    // The automatic types' direction from the host's attachment points of the shape on its two
+    // entries; 0 when either is missing.
+    twobyte DefaultDirection() const;
+    utwobyte GetContinuationDirectionFlag() const;
+    // Against which part of its entry an end is measured (0-13; 0 when not attached to entries).
+    utwobyte GetLeftConnectionContext() const;
+    utwobyte GetRightConnectionContext() const;
+    // Whether default offsets can be worked out for this object at all.
+    tbool CanCalculateConnectionValue() const;
+    // The offsets (x, y) at which the host draws this shape's end on entry (at the note of noteID,
+    // 0 for the entry) measured in context; false when they cannot be had.
+    tbool CalculateDefaultEndpointPosition(const TaviEntryPtr& entry, twobyte noteID, utwobyte context, twobyte& x,
+                                           twobyte& y) const;
+    // Works out the defaults of both ends once (not for shapes over systems).
+    void CalculateDefaultPosition();
+    // Works out the defaults; with activate, makes both ends' offsets active at the defaults so
+    // the host keeps drawing the shape where it was.
+    void PrepareEndPointsForEditing(twobyte activate);
+    tbool OffsetsActive() const;
+    tbool IsLeftOffsetActive() const;
+    tbool IsRightOffsetActive() const;
+    // Both endpoint flags become the direction flag, the end's context and kSmartShapeEndOffsetsActive.
+    void ActivateOffsets();
+    // For an entry-anchored shape over systems (no defaults): ActivateOffsets; false otherwise.
+    tbool ActivateForKnownOffsets();
+    tbool DefaultsKnown() const { return defaultsKnown; }
+
     // ---- State ----
 
     twobyte LeftMeasure() const { return left.measure; }
@@ -203,10 +288,23 @@ private:
     fourbyte EndStaffEDU(const ESmartShapeEndpoint& end, bool isRight) const;
     void SetEndGlobalEDU(ESmartShapeEndpoint& end, fourbyte position) const;
     void SetEndStaffEDU(ESmartShapeEndpoint& end, fourbyte position) const;
+    // The flags a continuation or centre side gets when it is set.
+    utwobyte SetSideFlags(utwobyte current) const;
+    void SetCenterLeftSide(twobyte x);
+    void SetCenterRightSide(twobyte x);
+    tbool IsEndActive(utwobyte endFlags, utwobyte context) const;
 
     twobyte assignedLeft = 0;  // left measure when the measure records were last written (0: none)
     twobyte assignedRight = 0; // right measure then
     ObjectKind kind = kWholeShape;
+    TaviCenterShape center;              // the centre shape of a middle piece
+    twobyte middleSystem = 0;            // the system of a middle piece
+    mutable twobyte cachedDirection = 0; // automatic types: the direction once worked out (0: not yet)
+    twobyte defaultLeftX = 0;            // the host's default offsets of the ends (EVPU)
+    twobyte defaultLeftY = 0;
+    twobyte defaultRightX = 0;
+    twobyte defaultRightY = 0;
+    twobyte defaultsKnown = 0;
     twobyte flipped = 0;                        // the type changed since the last Commit
     std::map<twobyte, TaviCenterShape> centers; // measure -> the centre shape its record named at Load
 };

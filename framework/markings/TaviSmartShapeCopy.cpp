@@ -103,3 +103,11 @@ tbool TaviSmartShape::IsSameExact(const TaviEnigmaData& other, TaviEnigmaCache& 
                ? 1
                : 0;
 }
+
+tbool TaviSmartShape::IsSameType(const TaviSmartShape& other) const {
+    if (kind != other.kind) return 0;
+    const bool attached = (flags & kSmartShapeEntryAttached) && (other.flags & kSmartShapeEntryAttached);
+    if (attached && IsSlur() && other.IsSlur()) return Direction() == other.Direction() ? 1 : 0;
+    if (shapeType != other.shapeType) return 0;
+    return shapeType != kSmartShapeCustomLine || lineID == other.lineID ? 1 : 0;
+}

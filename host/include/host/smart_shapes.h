@@ -102,3 +102,30 @@ constexpr int16_t kSmartShapeCustomLine = 29;     // drawn in the style of a cus
 constexpr int16_t kSmartShapeEntryOnly38 = 38;    // anchored to entries, never flipped
 constexpr int16_t kSmartShapeEntryOnly39 = 39;
 constexpr int16_t kSmartShapeLastType = 42;
+
+#pragma pack(push, 2)
+
+// 70 bytes: the style of a custom smart line ('SOls', keyed by its number), which shapes of type
+// 29 (and other line shapes that name one) are drawn in.
+struct EDTCustomLineDefinition2012 {
+    int16_t lineStyle;      // +0: 0, 1 or 2 (2 draws a font character)
+    uint8_t styleData[14];  // +2: the style's own data
+    int16_t startKind;      // +16: start decoration (2 = a shape)
+    int16_t endKind;        // +18: end decoration (2 = a shape)
+    uint32_t startShape;    // +20: shape number when startKind is 2
+    uint32_t endShape;      // +24: shape number when endKind is 2
+    int16_t lineFlags;      // +28: kCustomLine... bits
+    int16_t texts[5];       // +30: numbers of five raw texts ('txss')
+    uint8_t reserved40[30]; // +40: further settings
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(EDTCustomLineDefinition2012) == 70);
+static_assert(offsetof(EDTCustomLineDefinition2012, startKind) == 16);
+static_assert(offsetof(EDTCustomLineDefinition2012, startShape) == 20);
+static_assert(offsetof(EDTCustomLineDefinition2012, lineFlags) == 28);
+static_assert(offsetof(EDTCustomLineDefinition2012, texts) == 30);
+
+// EDTCustomLineDefinition2012::lineFlags.
+constexpr int16_t kCustomLineFixedSlope = 0x0001; // shapes drawn in this line may not change slope

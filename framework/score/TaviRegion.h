@@ -28,13 +28,36 @@
 #include "score/TaviDoc.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class TaviGfhold;
+class TaviPalvorin;
+struct TaviStaffSystemCachedDocInfo;
 class TaviVarStringUtf16;
+class TaviMarkingCategory;
 class TaviMultimeasureRest;
 class TaviStaffSystem;
+
+// How inserting or deleting measures treats the document's numbering data: leave measure-number
+// regions, bookmarks and repeat targets alone, shift them with the measures, or shift them and
+// also split the measure-number regions at the insertion or deletion point.
+enum TaviMeasureNumberRegionAdjustType : twobyte {
+    kMeasNumberRegionsKeep = 0,
+    kMeasNumberRegionsShift = 1,
+    kMeasNumberRegionsSplit = 2,
+};
+
+// The note spacing of one measure kept while the host renumbers measures: the measure's width
+// (EVPU) and a copy of its beat chart.
+struct TaviPalvorinForMeas {
+    twobyte width = 0;
+    std::shared_ptr<TaviPalvorin> spacing;
+};
+// One view's spacing by measure offset from the region's start measure; all linked parts' by part id.
+using TaviPalvorinCache = std::map<twobyte, TaviPalvorinForMeas>;
+using TaviPartsPalvorinCache = std::map<twobyte, TaviPalvorinCache>;
 
 class TaviRegion : public EREGION, public TaviDoc {
 public:
@@ -305,6 +328,64 @@ public:
     twobyte LastPage(twobyte flag) const;
     // The whole document, or FirstPage (flag) <= page <= LastPage (0).
     tbool IsPageInRegion(twobyte page, twobyte flag) const;
+
+    // --- Region-wide operations (TaviRegionItems.cpp, TaviRegionNoteSpacing.cpp,
+    //     TaviRegionInsertDelete.cpp) ---
+
+    // Caches, in the region's document, every measure record from start to end with its
+    // dependents and its items of the kinds kindMask selects (TaviMeas::CacheMeasOthers). Every
+    // measure is tried; false when any load or cache failed.
+    tbool CacheMeasures(ufourbyte kindMask, TaviEnigmaCache& cache) const;
+    // Copies the selected items measure by measure from this region (read through cache) onto
+    // target, in target's document: both iterators restart; each source measure whose record
+    // loads is copied onto target's current measure; the walk ends (true) when target has no
+    // further measure. The first failed copy answers false.
+    tbool TransferMeasOthersByMeasure(ufourbyte kindMask, TaviRegion& target, TaviEnigmaCache& cache, twobyte option);
+    // Clears the selected items of every measure of the region whose record loads; the first
+    // failure answers false.
+    tbool ClearMeasOthersByMeasure(ufourbyte kindMask);
+    // Removes from every measure of the region the expression placements shown in the current staff
+    // view (hidden ones are left) whose text definition belongs to category; each is deleted, or
+    // hidden where another view still shows it. Answers whether any was removed.
+    tbool ClearExpsForCategory(const TaviMarkingCategory& category) const;
+
+    // Note spacing of the region's measures in the current view, by offset from the start
+    // measure. The first measure that does not load empties map and answers false.
+    tbool CachePalvorin(TaviPalvorinCache& map) const;
+    // Writes each cached chart back (measure = start measure + offset), then the cached width;
+    // every entry is tried, false when any failed.
+    tbool ApplyPalvorinCache(const TaviPalvorinCache& map) const;
+    // The same with the score view current; the view current before is current again afterwards.
+    tbool CacheScorePalvorin(TaviPalvorinCache& map) const;
+    tbool ApplyScorePalvorinCache(const TaviPalvorinCache& map) const;
+    // The same in every linked part (not the score), by part id; parts whose definition no longer
+    // loads are passed over when applying.
+    tbool CachePartsPalvorin(TaviPartsPalvorinCache& partsMap) const;
+    tbool ApplyPartsPalvorinCache(const TaviPartsPalvorinCache& partsMap) const;
+
+    // Inserts count measures before the start measure (insertAfter 0) or after the end measure,
+    // carrying measure-number regions, bookmarks, repeat targets (adjustType) and the linked parts'
+    // note spacing along. False when a split of a measure-number region or the host refuses.
+    tbool InsertMeasures(twobyte count, tbool insertAfter, TaviMeasureNumberRegionAdjustType adjustType,
+                         ufourbyte letter) const;
+    // Deletes the region's measures, carrying the same data along.
+    tbool DeleteMeasures(TaviMeasureNumberRegionAdjustType adjustType) const;
+    // Makes the region everything after it (to the document's last measure); false, unchanged,
+    // when nothing follows it.
+    tbool ShiftToRightChunk();
+    // Extends the end to the end of the document's last measure; false, unchanged, when that
+    // measure lies before the start measure.
+    tbool ExpandRight();
+    // Widens the region to the whole staff systems its start and end measures lie in.
+    void ExpandToSystemRegions();
+    // Inserts count staff systems of measuresPerSystem measures each before the first (or after
+    // the last) system the region touches; the moved systems keep their layouts and baselines,
+    // the new ones take a neighbour's layout.
+    tbool InsertSystems(twobyte count, twobyte measuresPerSystem, tbool insertAfter,
+                        TaviMeasureNumberRegionAdjustType adjustType, ufourbyte letter) const;
+    // Deletes every staff system the region touches; the following systems keep their layouts
+    // and baselines.
+    tbool DeleteSystems(TaviMeasureNumberRegionAdjustType adjustType) const;
 
     twobyte PartID() const { return m_partID; }
     twobyte PageView() const { return m_pageView; }

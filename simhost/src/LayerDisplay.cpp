@@ -22,7 +22,7 @@ bool ShowsActiveLayerOnly(Document& document) {
     EDataID id{};
     id.word[0] = kMiscPrefsNumber;
     const ViewRecords view(document.content, document.currentPart);
-    const RecordBytes* bytes = view.Find(tag::MiscPrefs, KeyFromId(tag::MiscPrefs, id));
+    const RecordBytes* bytes = view.Find(tag::MiscPrefs, KeyFromId<tag::MiscPrefs>(id));
     if (!bytes || bytes->size() < kShowActiveLayerOnlyAt + sizeof(int16_t)) return false;
     int16_t option = 0;
     std::memcpy(&option, bytes->data() + kShowActiveLayerOnlyAt, sizeof option);

@@ -138,34 +138,38 @@ const RecordStore::Records* RecordStore::Of(uint32_t tag) const {
     return records ? &records->Map() : nullptr;
 }
 
+RecordStore::Tags::const_iterator RecordStore::Position(uint32_t tag) const {
+    return std::lower_bound(tags_.begin(), tags_.end(), tag,
+                            [](const Tags::value_type& entry, uint32_t wanted) { return entry.first < wanted; });
+}
+
 const TagRecords* RecordStore::Tagged(uint32_t tag) const {
-    const auto records = tags_.find(tag);
-    return records == tags_.end() ? nullptr : records->second.get();
+    const auto records = Position(tag);
+    return records == tags_.end() || records->first != tag ? nullptr : records->second.get();
 }
 
 RecordStore::Records& RecordStore::Writable(uint32_t tag) {
-    std::shared_ptr<const TagRecords>& records = tags_[tag];
-    if (!records)
-        records = std::make_shared<TagRecords>();
-    else if (records.use_count() > 1)
-        records = std::make_shared<TagRecords>(*records);
+    auto at = tags_.begin() + (Position(tag) - tags_.begin());
+    if (at == tags_.end() || at->first != tag) at = tags_.emplace(at, tag, std::make_shared<TagRecords>());
+    std::shared_ptr<const TagRecords>& records = at->second;
+    if (records.use_count() > 1) records = std::make_shared<TagRecords>(*records);
     // Made here as a non-const object and held by this store alone: writing it is sound.
     return const_cast<TagRecords&>(*records).Writable();
 }
 
 void RecordStore::DropIfEmpty(uint32_t tag) {
-    const auto records = tags_.find(tag);
-    if (records != tags_.end() && records->second->Map().empty()) tags_.erase(records);
+    const auto records = Position(tag);
+    if (records != tags_.end() && records->first == tag && records->second->Map().empty()) tags_.erase(records);
 }
 
 const RecordBytes* RecordStore::Find(uint32_t tag, const RecordKey& key) const {
-    const auto records = tags_.find(tag);
-    return records == tags_.end() ? nullptr : records->second->Find(key);
+    const TagRecords* records = Tagged(tag);
+    return records ? records->Find(key) : nullptr;
 }
 
 std::optional<ByteView> RecordStore::FindBytes(uint32_t tag, const RecordKey& key) const {
-    const auto records = tags_.find(tag);
-    return records == tags_.end() ? std::nullopt : records->second->FindBytes(key);
+    const TagRecords* records = Tagged(tag);
+    return records ? records->FindBytes(key) : std::nullopt;
 }
 
 const RecordBytes* RecordStore::Next(uint32_t tag, RecordKey& key) const {

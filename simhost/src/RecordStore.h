@@ -74,9 +74,8 @@ constexpr uint32_t kNewNumber = 0xFFFF;    // cmper 0xFFFF: the host picks the n
 // The largest value a field of tag's key holds (0xFFFF, or 0xFFFFFFFF for a 32-bit field).
 uint32_t KeyFieldMax(uint32_t tag, int field);
 
-// Always inline: with a constant tag (most callers) the key form folds away.
-[[gnu::always_inline]] inline RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
-    const KeyLayout layout = KeyLayoutOf(tag);
+// The key of id in a key form's layout.
+inline RecordKey KeyFromLayout(const KeyLayout& layout, const EDataID& id) {
     const int count = FieldsOfLayout(layout).count;
     RecordKey key;
     for (int field = 0; field < count; ++field) {
@@ -85,6 +84,17 @@ uint32_t KeyFieldMax(uint32_t tag, int field);
     }
     return key;
 }
+
+inline RecordKey KeyFromId(uint32_t tag, const EDataID& id) {
+    return KeyFromLayout(KeyLayoutOf(tag), id);
+}
+
+// As KeyFromId for a tag known when compiling: the key form is worked out then, not per call.
+template <uint32_t tag> RecordKey KeyFromId(const EDataID& id) {
+    static constexpr KeyLayout kLayout = KeyLayoutOf(tag);
+    return KeyFromLayout(kLayout, id);
+}
+
 // Writes the key's significant words into id; the other words keep what the caller put there.
 void WriteKey(uint32_t tag, const RecordKey& key, EDataID& id);
 // True when every significant word of id is 0xFFFF (the key of a record not yet created).
@@ -148,7 +158,8 @@ public:
     using Records = TagRecords::Records;
     // Each tag's records are shared between copies of the store until one of them writes the tag:
     // an open edit's snapshot then costs one pointer per tag, and a write copies only its own tag.
-    using Tags = std::map<uint32_t, std::shared_ptr<const TagRecords>>;
+    // Tags ascending, in one array: every host call looks a tag up, and a document has few tags.
+    using Tags = std::vector<std::pair<uint32_t, std::shared_ptr<const TagRecords>>>;
 
     const RecordBytes* Find(uint32_t tag, const RecordKey& key) const;
     // As Find, the bytes alone (see TagRecords::FindBytes).
@@ -191,6 +202,8 @@ private:
     Records& Writable(uint32_t tag);
     // Drops tag when it holds no record.
     void DropIfEmpty(uint32_t tag);
+    // Where tag is or would be in tags_.
+    Tags::const_iterator Position(uint32_t tag) const;
 
     // By tag, then key in the host's order. A tag's records are written in place only while
     // this store alone holds them.

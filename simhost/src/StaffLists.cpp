@@ -22,7 +22,7 @@ RecordKey EntryKey(uint16_t list, int16_t slot) {
     EDataID id{};
     id.word[0] = list;
     id.word[1] = static_cast<uint16_t>(slot - 1);
-    return KeyFromId(tag::InstrumentUsed, id);
+    return KeyFromId<tag::InstrumentUsed>(id);
 }
 
 RecordBytes EntryBytes(int16_t staff) {

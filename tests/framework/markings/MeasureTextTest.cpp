@@ -105,6 +105,20 @@ TEST_F(MeasureTexts, DeleteRemovesTheBlockItsRawTextAndTheRecord) {
     EXPECT_EQ(BlockText(document, 5), u"Soli");
 }
 
+TEST_F(MeasureTexts, AWrapperReadingARecordWithoutBlockForgetsTheBlockBefore) {
+    PutMeasureText(document, 1, 2, 4, u"Tutti");
+    EDTMeasureText blockless{};
+    blockless.reserved2[0] = 3;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasureText, Key(1, 2, 1), Bytes(blockless)));
+    TaviMeasureText item(nullptr, nullptr, 1, 2, 0);
+    ASSERT_TRUE(item.Load());
+    ASSERT_TRUE(item.LoadInci(1));
+    EXPECT_FALSE(item.Text().RawText().HasText());
+    ASSERT_TRUE(item.Delete());
+    EXPECT_EQ(BlockText(document, 4), u"Tutti") << "the first text's block is not deleted with the second record";
+    EXPECT_TRUE(Has(document, tag::MeasureText, Key(1, 2, 0)));
+}
+
 TEST_F(MeasureTexts, TextsAreTheSameWhenTheirTextsAreStrictlyTheSame) {
     PutMeasureText(document, 1, 1, 4, u"dolce");
     PutMeasureText(document, 1, 2, 5, u"dolce");
@@ -236,6 +250,24 @@ TEST_F(MeasureTextsAcrossDocuments, TheTargetsCommitMakesTheOnlyNewBlock) {
     EXPECT_EQ(Host::Get().RecordCount(target, tag::BlockText), 2u);
     EXPECT_TRUE(HasFlag(target, 2));
     EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+}
+
+TEST_F(MeasureTextsAcrossDocuments, ATargetShowingTheSameTextIsFoundThroughTheCache) {
+    PutMeasureText(target, 1, 2, 6, u"^fontTxt(Times)cantabile");
+    PutMeasureText(target, 1, 2, 7, u"cantabile", 1);
+    TaviEnigmaCache cache(TaviPartView(TaviDoc(source), 0));
+    TaviMeas sourceMeasure(1, 0);
+    CacheSource(cache, sourceMeasure);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(source));
+    const TaviRegion from = Walking(1);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(target));
+    const TaviRegion to = Walking(2);
+
+    TaviMeasureText texts(&from, &cache, 1, 1, 0), copies(&to, nullptr, 1, 2, -1);
+    ASSERT_TRUE(copies.CopyMeasOther(texts, sourceMeasure, TaviMeas(2, 1), 0, 0, 1, 0));
+    EXPECT_FALSE(Has(target, tag::MeasureText, Key(1, 2, 2))) << "no third text";
+    EXPECT_EQ(BlockOf(target, 1, 2, 0), 6) << "the strictly same text was written over in place";
+    EXPECT_EQ(BlockText(target, 7), u"cantabile") << "the same plain text alone does not match";
 }
 
 TEST_F(MeasureTextsAcrossDocuments, ATextCachedWithoutItsBlockIsPassedOverAndTheWalkGoesOn) {

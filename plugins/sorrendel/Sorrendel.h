@@ -1,0 +1,91 @@
+// Sorrendel: the tie adjuster.
+//
+// A modeless plug-in that walks every note of the selection (or of the whole document, of every
+// linked part, or of every open document), picks the ties that pass its filters and changes them:
+// direction, placement, avoiding staff lines, the offsets of their ends per placement type,
+// height, or a revert to the default shape. Independently of the filters it fixes up the ends of
+// ties that arrive at a note: at a system's start (accidental shown, optionally in parentheses,
+// placement and a vertical offset) and inside a system (those accidental flags removed again,
+// position and placement reverted). Errors never throw: they go into the pending-error slot, and
+// a shown error stops the run.
+#pragma once
+
+#include "SorrendelConfig.h"
+
+#include "runtime/TaviModeless.h"
+#include "runtime/TaviVarString.h"
+
+class TaviNotePtr;
+class TaviTie;
+
+class Sorrendel : public TaviModeless {
+public:
+    static constexpr twobyte kBaseID = 20300;
+    static constexpr twobyte kWholeDocAlertID = 20301;
+    // Marker bits of the skip markers the walk gathers ("Sorrendel: skip ties" / "... tie ends").
+    static constexpr ufourbyte kSkipTies = 0x20;
+    static constexpr ufourbyte kSkipTieEnds = 0x40;
+
+    // name: the plug-in's localized name (UTF-8), the window's position key.
+    Sorrendel(OpaqueCocoaWindow* window, twobyte baseID, twobyte menuIndex, const char* name);
+
+    twobyte ConfigDataSize() override { return twobyte(sizeof m_config); }
+    void* ConfigData() override { return &m_config; }
+    const eUniChar16* PlugInName() override;
+    // Reads the stored record (older layouts converted); see the base for what is read.
+    void ReadConfig() override;
+    // Stores the record when the window's controls were copied into it; after the system-start
+    // sub-dialog was confirmed alone, only its settings reach the store; else nothing is written.
+    void WriteConfig() override;
+    twobyte ProcessNote(EXTGF2005a* frame, EXENTRY* entry, EXNOTE* note, twobyte* changed, utwobyte system) override;
+    // One note walk over the region with the skip-marker bits of the tie adjuster gathered.
+    twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
+    twobyte GetWholeDocAlertID() const override { return kWholeDocAlertID; }
+    // Every open document / every linked part: only without a selection, when the options say so.
+    twobyte DoAllDocuments() override;
+    twobyte DoAllParts() const override;
+    // The window's commands come with its controls; none is handled here yet.
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+
+    // The stored size the last read found (0: nothing stored).
+    utwobyte ReadConfigSize() const { return m_storedSize; }
+
+    // ---- Filters and changes ----
+    tbool IsATieToAffect(const TaviTie& tie) const;
+    tbool AnyMovingToDo(const TaviTie& tie) const;
+    tbool SetTieDirection(TaviTie& tie, twobyte choice) const;
+    tbool SetTiePlacement(TaviTie& tie, twobyte choice) const;
+    tbool SetAvoidStaffLines(TaviTie& tie, twobyte choice) const;
+    tbool NoteheadMatchesFilter(const TaviNotePtr& note) const;
+    // Changes (or reverts) one tie object of note; false only when its commit failed.
+    tbool ChangeTieOnNote(TaviNotePtr& note, TaviTie& tie, twobyte* changed);
+    void FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed);
+    void FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed);
+
+    SorrendelConfig& Config() { return m_config; }
+    const SorrendelConfig& Config() const { return m_config; }
+    // Set by the window: its controls were copied into the record / the system-start sub-dialog
+    // was closed with OK.
+    void SetOptionsFromWindow(twobyte value) { m_optionsFromWindow = value; }
+    void SetAccidentalSettingsConfirmed(twobyte value) { m_accidentalSettingsConfirmed = value; }
+
+private:
+    // The tie-kind filter on the tie object at hand.
+    tbool PassesTieKind(const TaviTie& tie) const;
+    // The slur filter: a slur found at the tie's notes by the chosen tests, on a suitable note.
+    tbool PassesSlurFilter(const TaviTie& tie) const;
+    // The offsets of the record for this tie object, notes that fail the notehead filter
+    // contributing no words, applied when there is anything to apply.
+    void ApplyOffsets(TaviTie& tie) const;
+    // Step 3 of the per-note walk: false when the note is to be passed over (or the run stops,
+    // with *stop set).
+    tbool MetricsForSpanFilter(EXTGF2005a* frame, tbool* stop) const;
+    // The vertical system-start offset for the tie end's direction and staff position.
+    tbool SysStartOffset(const TaviNotePtr& note, const TaviTie& tie, twobyte* offset) const;
+
+    SorrendelConfig m_config{};                // the options
+    TaviVarStringUtf16 m_name;                 // localized plug-in name (string of the base id)
+    twobyte m_accidentalSettingsConfirmed = 0; // the system-start sub-dialog was closed with OK
+    twobyte m_optionsFromWindow = 0;           // the window's controls were copied into the record
+    utwobyte m_storedSize = 0;                 // stored size found by the last ReadConfig
+};

@@ -374,8 +374,10 @@ TEST_F(BaselineTest, NewWrappersAreOfTheSameKindAndTag) {
         EXPECT_EQ(each.original->DefaultInciForCreate(), each.inciForCreate);
         const auto same = each.original->CreateSameType(5);
         const auto other = each.original->CreateSameType(7, 1, -1);
-        EXPECT_EQ(typeid(*same), typeid(*each.original));
-        EXPECT_EQ(typeid(*other), typeid(*each.original));
+        const TaviBaseline& sameRecord = *same;
+        const TaviBaseline& otherRecord = *other;
+        EXPECT_EQ(typeid(sameRecord), typeid(*each.original));
+        EXPECT_EQ(typeid(otherRecord), typeid(*each.original));
         EXPECT_EQ(std::tuple(same->GetTag(), same->System(), same->Staff(), same->GetInci()),
                   std::tuple(each.original->GetTag(), twobyte(2), twobyte(3), twobyte(5)));
         EXPECT_EQ(std::tuple(other->GetTag(), other->System(), other->Staff(), other->GetInci()),

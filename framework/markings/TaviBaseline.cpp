@@ -103,8 +103,8 @@ tbool TaviBaseline::DeleteKey(twobyte system, twobyte staff, const char* where) 
 tbool TaviBaseline::DeleteInSystems(twobyte firstSystem, twobyte lastSystem) const {
     tbool ok = 1;
     for (int system = std::max<int>(firstSystem, 1); system <= lastSystem; ++system) {
-        for (twobyte slot = 1; slot <= kLastSlot; ++slot) {
-            const twobyte staff = FX_SlotToInst(slot, utwobyte(system), kHostInterfaceVersion);
+        for (int slot = 1; slot <= kLastSlot; ++slot) {
+            const twobyte staff = FX_SlotToInst(twobyte(slot), utwobyte(system), kHostInterfaceVersion);
             if (staff == 0) break;
             if (!DeleteKey(twobyte(system), staff, kDeleteWhere)) ok = 0;
         }

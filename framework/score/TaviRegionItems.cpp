@@ -46,6 +46,8 @@ bool ClearMeasureExps(const TaviRegion& region, twobyte measure, utwobyte catego
         inci = left < count ? 0 : inci + 1;
         count = left;
     }
+    // A plain delete leaves the measure's expression flag alone: it follows what is left.
+    if (count == 0 && removed) TaviScoreExpr(&region, nullptr, utwobyte(measure), 0).SetOrResetFlag();
     return removed;
 }
 

@@ -62,9 +62,12 @@ Document* Host::State::RequireDocument(std::string_view function) {
     return document;
 }
 
-Host& Host::Get() {
+Host* Host::instance_ = nullptr;
+
+Host& Host::Create() {
     // Never destroyed: bundles and the platform may still call in while the process exits.
     static Host* host = new Host;
+    instance_ = host;
     return *host;
 }
 

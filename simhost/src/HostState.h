@@ -84,7 +84,7 @@ struct Host::State {
     // Logs a host call and answers whether it goes ahead (false: an injected fault). function is
     // a name of the function table (static storage): the log keeps the view, not a copy. Inline:
     // every host call passes here.
-    bool BeginCall(std::string_view function, uint32_t tag) {
+    [[gnu::always_inline]] bool BeginCall(std::string_view function, uint32_t tag) {
         callLog.push_back({function, tag, current});
         return faults.empty() || !FaultedCall(function, tag);
     }

@@ -62,7 +62,8 @@ struct ViewState {
 
 class Host {
 public:
-    static Host& Get();
+    // Inline: every host call reaches the host through here. Made at the first call.
+    static Host& Get() { return instance_ ? *instance_ : Create(); }
 
     // Fresh state: no documents, empty logs, no faults, no scripted answers. Registers the
     // function table anew under HOST_BUNDLE_IDENTIFIER, so the platform's registry generation
@@ -167,6 +168,8 @@ public:
 private:
     Host();
     ~Host();
+    static Host& Create();
+    static Host* instance_; // set once made; never destroyed
     std::unique_ptr<State> state_;
 };
 

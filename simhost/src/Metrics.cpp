@@ -67,6 +67,7 @@ constexpr int32_t kMiddleCPosition = -10; // staff position of displacement 0
 struct MetricsState {
     MeasureMetricsHook measureHook;
     EntryMetricsHook entryHook;
+    EntryAttachmentsHook attachmentsHook;
     std::set<EMetricsAttachment*> live;
     size_t handedOut = 0;
 };
@@ -295,20 +296,35 @@ EEntryMetrics2014 EntryBlock(Document& document, const Geometry& geometry, int16
     return block;
 }
 
-void AddEntryAttachments(EEntryMetrics2014& block, const Geometry& geometry, bool isNote) {
+// Where an entry's attachment lists go to the tests' hook before they are handed out.
+struct EntryCell {
+    int16_t staff;
+    int16_t measure;
+    uint32_t entryNumber;
+};
+
+EMetricsAttachment* HandOut(std::vector<EMetricsAttachment> items, const EntryCell& cell, int16_t note,
+                            int32_t& count) {
+    if (M().attachmentsHook) M().attachmentsHook(cell.staff, cell.measure, cell.entryNumber, note, items);
+    count = int32_t(items.size());
+    return NewList(items);
+}
+
+void AddEntryAttachments(EEntryMetrics2014& block, const Geometry& geometry, bool isNote, const EntryCell& cell) {
     const ERECT stem = block.head.stemRect;
     const ERECT rect = block.head.noteRect;
     const EMetricsAttachment own = isNote
                                        ? Attachment(2, 0, stem.left, stem.top > rect.top ? stem.top : stem.bottom)
                                        : Attachment(2, 1, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    block.attachments = NewList({own});
-    block.attachmentCount = 1;
-    const int16_t count = std::clamp<int16_t>(block.head.noteCount, 0, kMaxMetricsNotes);
-    for (int16_t slot = 0; slot < count; ++slot) {
+    int32_t count = 0;
+    block.attachments = HandOut({own}, cell, -1, count);
+    block.attachmentCount = count;
+    const int16_t notes = std::clamp<int16_t>(block.head.noteCount, 0, kMaxMetricsNotes);
+    for (int16_t slot = 0; slot < notes; ++slot) {
         ENoteMetrics2014& note = block.notes[slot];
         const int32_t x = note.horizontal + note.width / 2;
-        note.attachments = NewList({Attachment(3, 0, x, Round(geometry.s14 / 1e4 * note.vertical))});
-        note.attachmentCount = 1;
+        note.attachments = HandOut({Attachment(3, 0, x, Round(geometry.s14 / 1e4 * note.vertical))}, cell, slot, count);
+        note.attachmentCount = count;
     }
 }
 
@@ -346,6 +362,9 @@ void SetMeasureMetricsHook(MeasureMetricsHook hook) {
 }
 void SetEntryMetricsHook(EntryMetricsHook hook) {
     M().entryHook = std::move(hook);
+}
+void SetEntryAttachmentsHook(EntryAttachmentsHook hook) {
+    M().attachmentsHook = std::move(hook);
 }
 size_t LiveMetricsAttachmentLists() {
     return M().live.size();
@@ -403,7 +422,7 @@ tbool FX_GetEntryMetrics2014(twobyte staff, twobyte measure, ufourbyte entryNumb
     if (!out) return 0;
     auto result = ComputeEntry("FX_GetEntryMetrics2014", staff, measure, entryNumber);
     if (!result) return 0;
-    AddEntryAttachments(result->block, result->geometry, result->isNote);
+    AddEntryAttachments(result->block, result->geometry, result->isNote, EntryCell{staff, measure, entryNumber});
     *out = result->block;
     if (measureMetrics) {
         *measureMetrics = MeasureBlock(result->geometry, staff, measure);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace simhost {
 
@@ -20,8 +21,15 @@ using MeasureMetricsHook = std::function<void(int16_t staff, int16_t measure, EM
 using EntryMetricsHook =
     std::function<void(int16_t staff, int16_t measure, uint32_t entryNumber, EEntryMetrics2014& metrics)>;
 
+// Called with the attachment list of an entry (note -1) or of its listed note at slot note, as
+// FX_GetEntryMetrics2014 is about to hand it out; may add, change or remove records (the list
+// handed out is the vector as the hook leaves it).
+using EntryAttachmentsHook = std::function<void(int16_t staff, int16_t measure, uint32_t entryNumber, int16_t note,
+                                                std::vector<EMetricsAttachment>& list)>;
+
 void SetMeasureMetricsHook(MeasureMetricsHook hook);
 void SetEntryMetricsHook(EntryMetricsHook hook);
+void SetEntryAttachmentsHook(EntryAttachmentsHook hook);
 
 // Attachment lists handed out and not yet freed; attachment lists handed out since the reset.
 size_t LiveMetricsAttachmentLists();

@@ -2,6 +2,7 @@
 // conversion of older records, what is written back, the filters, the changes of ties, the
 // tie-end fix-ups at and after a system's start, and its errors.
 #include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/ExpressionFixture.h"
 
 #include "Sorrendel.h"
 
@@ -486,8 +487,38 @@ TEST_F(SorrendelCommand, ATieEndAtASystemsStartShowsItsAccidentalAndMoves) {
     EXPECT_EQ(NoteFlags(plain, 2, 0) & kAccidentalShown, 0u);
 }
 
-TEST_F(SorrendelCommand, ASkipMarkerForTieEndsDoesNotStopTheFixUps) {
-    // The fix-ups do not read the markers; a tie end inside a system loses its shown accidental.
+TEST_F(SorrendelCommand, SkipMarkersKeepTiesUnchangedButNotTheFixUps) {
+    // Measures wider than the page: measure 2 starts a system. A whole note tied to a whole note;
+    // the markers are aligned to the notes.
+    const nlohmann::json wide =
+        nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}});
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "with the markers" : "without markers");
+        const int16_t doc = OpenScore(wide);
+        Put(doc, 1, 1, 0, {Note(4096, {4}, kUp, kNoteTieStart)});
+        Put(doc, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+        if (marked) {
+            expression_fixture::PutTextDef(doc, 1, {.description = u"Sorrendel: skip ties", .hAlign = 9});
+            expression_fixture::PutTextDef(doc, 2, {.description = u"Sorrendel: skip tie ends", .hAlign = 9});
+            expression_fixture::PutAssigns(doc, 1, {{1}});
+            expression_fixture::PutAssigns(doc, 2, {{2}});
+        }
+        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        SorrendelConfig& config = OpenOptions();
+        config.setDirection = 1;
+        config.direction = 2;
+        config.fixUpTieEnds = 1;
+        config.sysWithoutAlteration = 1;
+        config.sysOffsetVertically = 0;
+        Apply(doc);
+        EXPECT_EQ(TieAt(doc, 1, 0, 0)->IsLoaded(), !marked) << "the tie's start";
+        const auto endOf = TieAt(doc, 2, 0, 1);
+        EXPECT_EQ((endOf.tie.direction & kTieDirectionFixed) != 0, !marked) << "the tie's end";
+        EXPECT_EQ(NoteFlags(doc, 2, 0) & kAccidentalShown, kAccidentalShown) << "fixed up in both runs";
+    }
+}
+
+TEST_F(SorrendelCommand, InsideASystemAShownAccidentalInParenthesesIsRemoved) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0,
         {Note(2048, {4}, kUp, kNoteTieStart),

@@ -229,6 +229,20 @@ TEST_F(MeasItems, MasksThatSelectNoKindChangeNothing) {
     }
 }
 
+TEST_F(MeasItems, TheCopysOffsetAndCreateSwitchReachTheKinds) {
+    const TaviRegion from = Walking(1, 1, 2, 2), to = Walking(3, 1, 2, 4);
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    const ufourbyte barlineKinds = K::kMeasureText | K::kMeasureWidth | K::kExtraSpace;
+    const nlohmann::json before = simhost::DocumentJson(document);
+    EXPECT_TRUE(TaviMeas(3, 1).CopyMeasOthers(barlineKinds, from, to, cache, 1024, 0, 1, 0));
+    EXPECT_EQ(simhost::DocumentJson(document), before) << "nothing lands inside a measure";
+
+    // Without create only what the target already has is written: a measure always has a width.
+    EXPECT_TRUE(TaviMeas(3, 1).CopyMeasOthers(K::kMeasureText | K::kMeasureWidth, from, to, cache, 0, 0, 0, 0));
+    EXPECT_EQ(MeasureTextOf(document, 1, 3), u"");
+    EXPECT_EQ(GetMeasure(document, 3).width, 333);
+}
+
 TEST_F(MeasItems, TheExpressionBitsMakeOneItemWithTheirFilter) {
     // A single-staff placement at a position passes the staff-list filter (0x2) only.
     struct Case {

@@ -384,6 +384,40 @@ TEST_F(SorrendelCommand, DirectionFilterFollowsTheTiesDirection) {
     }
 }
 
+TEST_F(SorrendelCommand, SpanFiltersPickTheTiesOfTheirSpan) {
+    for (const int16_t filter : {4, 5, 6}) {
+        SCOPED_TRACE(filter);
+        const int16_t doc = TiedScore();
+        const twobyte span = TieAt(doc, 1, 1, 0)->SpanType(1);
+        ASSERT_TRUE(span >= 0 && span <= 2);
+        SorrendelConfig& config = OpenOptions();
+        config.tieKindFilter = filter;
+        config.setHeight = 1;
+        Apply(doc, 1, 1);
+        EXPECT_EQ(TieAt(doc, 1, 1, 0)->IsLoaded(), filter - 4 == span);
+    }
+}
+
+TEST_F(SorrendelCommand, MissingMeasureMetricsPassOverTheNotesOfSpanFiltersSilently) {
+    const int16_t doc = TiedScore();
+    Select(doc);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    simhost::Host::Get().FailCall("FX_GetTGFEntryMetrics");
+    SorrendelConfig& config = OpenOptions();
+    config.setHeight = 1;
+    for (const int16_t filter : {4, 5, 6}) {
+        SCOPED_TRACE(filter);
+        config.tieKindFilter = filter;
+        Apply(doc);
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_TRUE(AlertTexts().empty());
+        EXPECT_EQ(Tavi::pException, nullptr);
+    }
+    config.tieKindFilter = 1; // needs no metrics
+    Apply(doc);
+    EXPECT_TRUE(TieAt(doc, 1, 1, 0)->IsLoaded());
+}
+
 TEST_F(SorrendelCommand, StaffPositionFilterPicksEvenOrOddNotes) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(2048, {4, 5}, kUp, kNoteTieStart), Note(2048, {4, 5}, kUp, kNoteTieEnd)});

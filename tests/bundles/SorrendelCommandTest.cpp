@@ -10,7 +10,9 @@
 #include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTie.h"
+#include "host/smart_shapes.h"
 #include "host/ties.h"
+#include "markings/TaviSmartShape.h"
 #include "platform/text.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Layout.h"
@@ -364,6 +366,51 @@ TEST_F(SorrendelCommand, FiltersChooseTheTiesToChange) {
         row.set(config);
         Apply(doc, 1, 1);
         EXPECT_EQ(TieAt(doc, 1, 1, 0)->IsLoaded(), row.changed);
+    }
+}
+
+TEST_F(SorrendelCommand, SlurFilterTestsTheNoteTheSlurWasFoundAt) {
+    // A three-note chord tied to the next one, stems up; a slur starts at the first chord.
+    struct Row {
+        const char* sentence;
+        int16_t noteTest;
+        int16_t longNotesPass;
+        int16_t duration;
+        std::vector<bool> changed; // per note slot, lowest first
+    };
+    const Row rows[] = {
+        {"no note test: every tie of the chord", 0, 0, 1024, {true, true, true}},
+        {"outer notes only", 1, 0, 1024, {true, false, true}},
+        {"the note-side note with its tie against the stem", 2, 0, 1024, {true, false, false}},
+        {"whole notes pass as well when asked", 2, 1, 4096, {true, false, true}},
+        {"but not shorter notes", 2, 1, 2048, {true, false, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(row.duration, {0, 2, 4}, kUp, kNoteTieStart)});
+        Put(doc, 1, 2, 0, {Note(row.duration, {0, 2, 4}, kUp, kNoteTieEnd)});
+        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        {
+            const TaviTGFPtr first(1, 1, 0, doc), second(1, 2, 0, doc);
+            TaviSmartShape slur;
+            slur.shapeType = 0;
+            slur.flags = kSmartShapeEntryAttached;
+            slur.SetLeftEntryEndpoint(1, 1, first.Entry(0).GetEntryNumber(), 0);
+            slur.SetRightEntryEndpoint(1, 2, second.Entry(0).GetEntryNumber(), 0);
+            ASSERT_TRUE(slur.Commit());
+            ASSERT_TRUE(slur.AssignToEntries());
+        }
+        SorrendelConfig& config = OpenOptions();
+        config.tieKindFilter = 2;
+        config.setHeight = 1;
+        config.slurFilter = 1;
+        config.slurTests = SorrendelConfig::kSlurStartsAtStart;
+        config.slurNoteTest = row.noteTest;
+        config.slurLongNotesPass = row.longNotesPass;
+        Apply(doc);
+        for (twobyte slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(TieAt(doc, 1, 0, 0, slot)->IsLoaded(), row.changed[size_t(slot)]) << "note " << slot;
     }
 }
 

@@ -7,10 +7,38 @@
 #include "score/TaviStaffSystem.h"
 #include "simhost/Frames.h"
 #include "simhost/Layout.h"
+#include "simhost/Metrics.h"
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
+struct Offsets {
+    twobyte leftX, leftY, rightX, rightY;
+    bool operator==(const Offsets&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Offsets& o) {
+    return out << "(" << o.leftX << ", " << o.leftY << ", " << o.rightX << ", " << o.rightY << ")";
+}
+
+Offsets OffsetsOf(const TaviSmartShape& shape) {
+    return {shape.LeftX(), shape.LeftY(), shape.RightX(), shape.RightY()};
+}
+
+// An attachment record's second point: the two 32-bit values after its point (x, y).
+void SetSecondPoint(EMetricsAttachment& item, int32_t x2, int32_t y2) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&item) + offsetof(EMetricsAttachment, y) + 4;
+    std::memcpy(bytes, &x2, sizeof x2);
+    std::memcpy(bytes + 4, &y2, sizeof y2);
+}
+
 constexpr uint32_t kFrozenDown = kEntryFreezeStem;
+
 constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
 
 class ShapeDirections : public EntryTest {
@@ -226,6 +254,191 @@ TEST_F(ShapesOverSystems, AShapeOverSystemsGetsNoDefaultsButItsContexts) {
 
     TaviSmartShape line = OnEntries(10, At{3, 0}, At{4, 0}, 0);
     EXPECT_FALSE(line.ActivateForKnownOffsets()) << "a measure shape";
+}
+
+// The host's metrics of the fixture's entries, drawn at 100 %: the noteheads of every entry in
+// (100, 60) - (124, 36), its one note centred at 48 and (100 + 24) wide, the stem down at the left
+// (90, 40) - (92, -50). The attachment records of a shape are added per entry (note -1) and note
+// slot.
+class DefaultPlaces : public ShapeDirections {
+protected:
+    struct Record {
+        int32_t x, y, x2, y2;
+    };
+
+    void SetUp() override {
+        ShapeDirections::SetUp();
+        TaviDoc(document).SetFinaleToThisDocument();
+        ASSERT_TRUE(simhost::UpdateLayout(document));
+        simhost::SetEntryMetricsHook([](int16_t, int16_t, uint32_t, EEntryMetrics2014& metrics) {
+            metrics.head.noteRect = ERECT{100, 60, 124, 36};
+            metrics.head.stemRect = ERECT{90, 40, 92, -50};
+            if (metrics.head.noteCount > 0) {
+                metrics.notes[0].vertical = 48;
+                metrics.notes[0].horizontal = 100;
+                metrics.notes[0].width = 24;
+            }
+        });
+        simhost::SetEntryAttachmentsHook(
+            [this](int16_t, int16_t, uint32_t entry, int16_t note, std::vector<EMetricsAttachment>& list) {
+                const auto found = records.find({entry, note});
+                if (found == records.end()) return;
+                for (const auto& [shape, record] : found->second) {
+                    EMetricsAttachment item{};
+                    item.type = int32_t(tag::SmartShape);
+                    item.subtype = shape;
+                    item.x = record.x;
+                    item.y = record.y;
+                    SetSecondPoint(item, record.x2, record.y2);
+                    list.push_back(item);
+                }
+            });
+    }
+    // Gives the entry at (or its note at slot) the attachment record of shape.
+    void Attach(const TaviSmartShape& shape, At at, Record record, int16_t note = -1) {
+        records[{Number(at), note}].emplace_back(int32_t(shape.GetCmper1()), record);
+    }
+    twobyte NoteIDAt(At at) const {
+        return (*simhost::StoredEntries(document, 1, at.measure, 0))[size_t(at.slot)].notes[0].noteID;
+    }
+
+    std::map<std::pair<uint32_t, int16_t>, std::vector<std::pair<int32_t, Record>>> records;
+};
+
+TEST_F(DefaultPlaces, AutomaticSlursTakeTheirDirectionFromTheAttachmentPoints) {
+    struct Row {
+        const char* sentence;
+        Record left, right;
+        uint16_t leftFlags;
+        twobyte direction;
+    } rows[] = {
+        {"the right point below the left line, the left point below the right one",
+         {0, 0, -10, 0},
+         {100, -50, 90, -50},
+         0,
+         2},
+        {"the right point above the left line, the left point above the right one",
+         {0, 0, -10, 0},
+         {100, 50, 90, 50},
+         0,
+         1},
+        {"the lines disagree: the left end's over flag decides", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4200, 1},
+        {"the lines disagree: the left end's under flag decides", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4100, 2},
+        {"the lines disagree and no flag", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4000, 0},
+    };
+    for (const Row& row : rows) {
+        records.clear();
+        TaviSmartShape slur = OnEntries(15, kQuarterDown, kHalfDown);
+        slur.left.flags = row.leftFlags;
+        Attach(slur, kQuarterDown, row.left);
+        Attach(slur, kHalfDown, row.right);
+        EXPECT_EQ(slur.DefaultDirection(), row.direction) << row.sentence;
+        EXPECT_EQ(slur.Direction(), row.direction) << row.sentence;
+    }
+}
+
+TEST_F(DefaultPlaces, AnAutomaticDirectionIsWorkedOutOnceAndNeedsBothRecords) {
+    TaviSmartShape slur = OnEntries(16, kQuarterDown, kHalfDown);
+    slur.left.flags = 0x4200;
+    Attach(slur, kQuarterDown, {0, 0, -10, 0});
+    EXPECT_EQ(slur.Direction(), 0) << "the right entry has no record of the shape";
+
+    Attach(slur, kHalfDown, {100, -50, 90, -50});
+    EXPECT_EQ(slur.Direction(), 2);
+    records.clear();
+    EXPECT_EQ(slur.Direction(), 2) << "kept in the shape";
+    EXPECT_EQ(slur.DefaultDirection(), 0);
+    slur.InitLocal();
+    EXPECT_EQ(slur.Direction(), 0) << "forgotten with the loaded state";
+}
+
+TEST_F(DefaultPlaces, DefaultEndsAreMeasuredFromThePartOfTheEntryTheContextNames) {
+    TaviSmartShape slur = OnEntries(0, kQuarterDown, kHalfDown);
+    Attach(slur, kQuarterDown, {130, 80, 0, 0});
+    Attach(slur, kQuarterDown, {140, 60, 0, 0}, 0);
+    const twobyte note = NoteIDAt(kQuarterDown);
+    ASSERT_NE(note, 0);
+    struct Row {
+        utwobyte context;
+        twobyte noteID;
+        bool found;
+        twobyte x, y;
+    } rows[] = {
+        {0, 0, true, 130 - 113, 80 - 60},     // left notehead: centre 100 + 13, top
+        {1, 0, true, 130 - 108, 80 - 60},     // right notehead reaches the stem: centre 90 + 18, top
+        {2, 0, true, 130 - 108, 80 - 36},     // bottom of the notes
+        {3, 0, true, 130 - 113, 80 - 36},     // left notehead's bottom
+        {4, 0, true, 130 - 90, 80 - 40},      // stem: left edge, top
+        {5, 0, true, 130 - 92, 80 - 40},      // right edge, top
+        {6, 0, true, 130 - 92, 80 + 50},      // right edge, bottom
+        {7, 0, true, 130 - 90, 80 + 50},      // left edge, bottom
+        {12, note, true, 140 - 100, 60 - 48}, // the note: its left edge, its height
+        {13, note, true, 140 - 124, 60 - 48}, // its right edge
+        {8, 0, false, 0, 0},
+        {11, 0, false, 0, 0},
+        {14, 0, false, 0, 0},
+        {0, twobyte(note + 5), false, 0, 0},
+    };
+    const TaviEntryPtr entry = slur.LeftEntry();
+    for (const Row& row : rows) {
+        twobyte x = -999, y = -999;
+        EXPECT_EQ(slur.CalculateDefaultEndpointPosition(entry, row.noteID, row.context, x, y) != 0, row.found)
+            << "context " << row.context;
+        if (!row.found) continue;
+        EXPECT_EQ(x, row.x) << "context " << row.context;
+        EXPECT_EQ(y, row.y) << "context " << row.context;
+    }
+}
+
+TEST_F(DefaultPlaces, NoDefaultWithoutTheShapesRecordOrOnARest) {
+    Put(document, 1, 2, 0, {Rest(4096)});
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    TaviSmartShape slur = OnEntries(0, kQuarterDown, At{2, 0});
+    Attach(slur, At{2, 0}, {130, 80, 0, 0});
+    twobyte x = 0, y = 0;
+    EXPECT_FALSE(slur.CalculateDefaultEndpointPosition(slur.RightEntry(), 0, 3, x, y)) << "a rest";
+    EXPECT_FALSE(slur.CalculateDefaultEndpointPosition(slur.LeftEntry(), 0, 3, x, y)) << "no record";
+    Attach(slur, kQuarterDown, {130, 80, 0, 0});
+    EXPECT_TRUE(slur.CalculateDefaultEndpointPosition(slur.LeftEntry(), 0, 3, x, y));
+
+    slur.PrepareEndPointsForEditing(1);
+    EXPECT_FALSE(slur.DefaultsKnown());
+    EXPECT_EQ(slur.left.flags, 0);
+    EXPECT_FALSE(slur.IsEditable()) << "a rest at an end leaves the shape's place to the host";
+}
+
+TEST_F(DefaultPlaces, PreparingForEditingServesOrStoresTheDefaults) {
+    const auto prepared = [this](twobyte activate) {
+        TaviSmartShape slur = OnEntries(0, kQuarterDown, kHalfDown); // contexts 6 and 7
+        Attach(slur, kQuarterDown, {130, 80, 0, 0});
+        Attach(slur, kHalfDown, {150, 70, 0, 0});
+        slur.PrepareEndPointsForEditing(activate);
+        return slur;
+    };
+    const TaviSmartShape served = prepared(0);
+    EXPECT_TRUE(served.DefaultsKnown());
+    EXPECT_TRUE(served.IsEditable());
+    EXPECT_EQ(served.left.flags, 0) << "the offsets stay inactive";
+    EXPECT_EQ(served.left.x, 0);
+    EXPECT_EQ(OffsetsOf(served), (Offsets{38, 130, 60, 120}));
+
+    const TaviSmartShape stored = prepared(1);
+    EXPECT_EQ(stored.left.flags, 0x4106);
+    EXPECT_EQ(stored.right.flags, 0x4107);
+    EXPECT_EQ(stored.left.x, 38);
+    EXPECT_EQ(stored.left.y, 130);
+    EXPECT_EQ(stored.right.x, 60);
+    EXPECT_EQ(stored.right.y, 120);
+    EXPECT_EQ(OffsetsOf(stored), (Offsets{38, 130, 60, 120}));
+
+    TaviSmartShape active = OnEntries(0, kQuarterDown, kHalfDown);
+    active.ActivateOffsets();
+    active.left.x = 5;
+    Attach(active, kQuarterDown, {130, 80, 0, 0});
+    Attach(active, kHalfDown, {150, 70, 0, 0});
+    active.PrepareEndPointsForEditing(1);
+    EXPECT_FALSE(active.DefaultsKnown()) << "active offsets are the user's already";
+    EXPECT_EQ(active.left.x, 5);
 }
 
 } // namespace

@@ -414,6 +414,83 @@ TEST_F(SorrendelCommand, SlurFilterTestsTheNoteTheSlurWasFoundAt) {
     }
 }
 
+TEST_F(SorrendelCommand, OnlyDottedStartsPassWithTheirDot) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(3072, {4}, kUp, kNoteTieStart), Note(1024, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    SorrendelConfig& config = OpenOptions();
+    config.onlyDotted = 1;
+    config.setHeight = 1;
+    Apply(doc, 1, 1);
+    EXPECT_TRUE(TieAt(doc, 1, 0, 0)->IsLoaded());
+}
+
+// Options and whether a chosen tie needs a change, without and with a stored record.
+struct MovingCase {
+    const char* sentence;
+    void (*set)(SorrendelConfig&);
+    bool withoutRecord, withRecord;
+};
+
+const MovingCase kMovingCases[] = {
+    {"nothing asked", [](SorrendelConfig&) {}, false, false},
+    {"revert", [](SorrendelConfig& c) { c.revert = 1; }, false, true},
+    {"revert wins over a height", [](SorrendelConfig& c) { c.revert = c.setHeight = 1; }, false, true},
+    {"offsets that are all zero", [](SorrendelConfig& c) { c.applyOffsets = 1; }, false, false},
+    {"offsets with a word set",
+     [](SorrendelConfig& c) {
+         c.applyOffsets = 1;
+         c.offsets.rows[5].endVert = -1;
+     },
+     true, true},
+    {"offsets given but not applied", [](SorrendelConfig& c) { c.offsets.rows[0].startHoriz = 3; }, false, false},
+    {"a height", [](SorrendelConfig& c) { c.setHeight = 1; }, true, true},
+    {"a fixed direction",
+     [](SorrendelConfig& c) {
+         c.setDirection = 1;
+         c.direction = 3;
+     },
+     true, true},
+    {"the automatic direction", [](SorrendelConfig& c) { c.setDirection = 1; }, false, true},
+    {"a fixed placement",
+     [](SorrendelConfig& c) {
+         c.setPlacement = 1;
+         c.placement = 2;
+     },
+     true, true},
+    {"the automatic placement",
+     [](SorrendelConfig& c) {
+         c.setPlacement = 1;
+         c.placement = 1;
+     },
+     false, true},
+    {"staff lines avoided", [](SorrendelConfig& c) { c.avoidStaffLines = 1; }, true, true},
+    {"staff lines not avoided", [](SorrendelConfig& c) { c.avoidStaffLines = 0; }, true, true},
+};
+
+TEST_F(SorrendelCommand, AChosenTieNeedsAChangeOnlyWhenTheOptionsAskForOne) {
+    const int16_t doc = TiedScore();
+    {
+        const TaviTGFPtr frame(1, 2, 0, doc);
+        TaviNotePtr note(0, frame.Entry(0));
+        TaviTie tie(note, 1, 0);
+        tie.endHoriz = 4;
+        ASSERT_TRUE(tie.CommitForNote(note));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    const auto plainOf = TieAt(doc, 1, 1, 0);
+    const auto storedOf = TieAt(doc, 2, 0, 1);
+    ASSERT_FALSE(plainOf->IsLoaded());
+    ASSERT_TRUE(storedOf->IsLoaded());
+    for (const MovingCase& row : kMovingCases) {
+        SCOPED_TRACE(row.sentence);
+        SorrendelConfig& config = OpenOptions();
+        row.set(config);
+        EXPECT_EQ(PlugIn().AnyMovingToDo(plainOf.tie) != 0, row.withoutRecord);
+        EXPECT_EQ(PlugIn().AnyMovingToDo(storedOf.tie) != 0, row.withRecord);
+    }
+}
+
 TEST_F(SorrendelCommand, DirectionFilterFollowsTheTiesDirection) {
     const int16_t doc = TiedScore();
     const twobyte direction = TieAt(doc, 1, 1, 0)->Direction();

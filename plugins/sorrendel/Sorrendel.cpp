@@ -65,6 +65,11 @@ void ZeroEndWords(TaviTieOffsetRecord& record) {
         row.endHoriz = row.endVert = 0;
 }
 
+bool HostHasSelection() {
+    EREGION selection{}, wholeDocument{};
+    return FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion) != 0;
+}
+
 // The pending error, if any, is shown; answers whether one was shown.
 bool ShowPendingError() {
     if (!Tavi::pException) return false;
@@ -111,15 +116,11 @@ void Sorrendel::WriteConfig() {
 }
 
 twobyte Sorrendel::DoAllDocuments() {
-    EREGION selection{}, wholeDocument{};
-    if (FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion)) return 0;
-    return m_config.allDocuments ? 1 : 0;
+    return !HostHasSelection() && m_config.allDocuments ? 1 : 0;
 }
 
 twobyte Sorrendel::DoAllParts() const {
-    EREGION selection{}, wholeDocument{};
-    if (FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion)) return 0;
-    return m_config.allParts ? 1 : 0;
+    return !HostHasSelection() && m_config.allParts ? 1 : 0;
 }
 
 twobyte Sorrendel::DoPlugIn(EREGION*, EREGION*) {

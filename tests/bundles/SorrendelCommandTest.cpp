@@ -770,9 +770,22 @@ TEST_F(SorrendelCommand, AnIllegalStoredChoiceStopsTheRunWithItsMessage) {
     config.setDirection = 1;
     config.direction = 9;
     Apply(doc);
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the edit is cancelled";
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the tie is left as it was";
     ASSERT_FALSE(AlertTexts().empty());
     EXPECT_NE(AlertTexts().back().find("Illegal value for choiceDirection"), std::string::npos);
+}
+
+TEST_F(SorrendelCommand, AFailedCommitStopsTheRunWithOneMessage) {
+    const int16_t doc = TiedScore();
+    Select(doc);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::TieStart);
+    SorrendelConfig& config = OpenOptions();
+    config.setHeight = 1;
+    Apply(doc);
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the tie end in measure 2 is not reached either";
+    EXPECT_EQ(AlertTexts().size(), 1u) << "one message, then the run stops";
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(SorrendelCommand, WithoutASelectionTheWholeDocumentAnswerDecides) {

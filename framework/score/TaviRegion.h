@@ -345,8 +345,8 @@ public:
     // failure answers false.
     tbool ClearMeasOthersByMeasure(ufourbyte kindMask);
     // Removes from every measure of the region the expression placements shown in the current staff
-    // view (hidden ones are left) whose text definition belongs to category; each is deleted, or
-    // hidden where another view still shows it. Answers whether any was removed.
+    // view (hidden ones are left) whose definition (text or shape) belongs to category; each is
+    // deleted, or hidden where another view still shows it. Answers whether any was removed.
     tbool ClearExpsForCategory(const TaviMarkingCategory& category) const;
 
     // Note spacing of the region's measures in the current view, by offset from the start

@@ -122,6 +122,26 @@ tbool TaviCenterShape::CopyAttributes(const TaviEnigmaData& other) {
     return CopyEnigmaData(source->DataBuffer(), size_t(source->DataSize()));
 }
 
+void TaviCenterShape::FlipContinuations(const TaviSmartShape& shape) {
+    const utwobyte flags = utwobyte(shape.GetContinuationDirectionFlag() | kSmartShapeEndOffsetsActive);
+    if (leftFlags != 0) leftFlags = flags;
+    if (rightFlags != 0) rightFlags = flags;
+}
+
+void TaviCenterShape::ActivateLeftContinuation(const TaviSmartShape& shape) {
+    if (leftFlags != 0) return;
+    leftFlags = utwobyte(shape.GetContinuationDirectionFlag() | kSmartShapeEndOffsetsActive);
+    leftX = 0;
+    leftY = shape.left.y;
+}
+
+void TaviCenterShape::ActivateRightContinuation(const TaviSmartShape& shape) {
+    if (rightFlags != 0) return;
+    rightFlags = utwobyte(shape.GetContinuationDirectionFlag() | kSmartShapeEndOffsetsActive);
+    rightX = 0;
+    rightY = shape.right.y;
+}
+
 // ---- TaviSmartShape: records ----
 
 TaviSmartShape::TaviSmartShape(utwobyte number) : TaviOtherTemplate(number, 0), center(number, kNewRecord) {
@@ -188,7 +208,11 @@ void TaviSmartShape::OnAfterSuccessfulLoad() {
 tbool TaviSmartShape::Commit() {
     if (kind == kMiddlePiece) return center.Commit();
     const twobyte a = assignedLeft, b = assignedRight;
-    if (!TaviOtherTemplate::Commit()) return 0;
+    // The score's record is written before the parts are flipped, a part's own after.
+    const bool inPart = CurrentPart() > 0;
+    if (!inPart && !TaviOtherTemplate::Commit()) return 0;
+    if (flipped && !FlipInPartViews()) return 0;
+    if (inPart && !TaviOtherTemplate::Commit()) return 0;
     // An empty shape was not written (or was deleted with its records): it lies in no measure.
     if (!IsLoaded()) return 1;
     TaviViewSwitch score{TaviScoreView()};
@@ -197,6 +221,31 @@ tbool TaviSmartShape::Commit() {
     if (!AssignToMeasures(0)) return 0;
     flipped = 0;
     return 1;
+}
+
+namespace {
+
+// Set while a flip is carried into the part views: the copies flipped there do not carry it on.
+bool flippingPartViews = false;
+
+} // namespace
+
+tbool TaviSmartShape::FlipInPartViews() const {
+    if (flippingPartViews) return 1;
+    flippingPartViews = true;
+    const twobyte current = CurrentPart();
+    TaviViewSwitch keep{TaviPartView(current)};
+    bool ok = true;
+    for (TaviPartView view(0); ok && view.LoadNext();) {
+        if (view.GetPartID() == current) continue;
+        view.MakeCurrentInFinale();
+        TaviSmartShape there(cmper1);
+        if (!there.IsLoaded() || !there.ExistsInCurrentStaffView() || there.shapeType == shapeType) continue;
+        there.Flip();
+        ok = there.Commit() != 0;
+    }
+    flippingPartViews = false;
+    return ok ? 1 : 0;
 }
 
 tbool TaviSmartShape::Delete() {
@@ -273,12 +322,13 @@ tbool TaviSmartShape::CommitCenterFor(twobyte measure, twobyte named, twobyte re
     const auto kept = centers.find(measure);
     utwobyte centerNumber = named != 0 ? utwobyte(named) : kNewRecord;
     if (named == 0 && reuseCentres && kept != centers.end()) centerNumber = kept->second.CenterNumber();
-    TaviCenterShape center{utwobyte(cmper1), centerNumber};
-    if (centerNumber != kNewRecord) center.Load();
-    if (kept != centers.end()) center.CopyAttributes(kept->second);
-    center.SetKeepIfEmpty(1);
-    if (!center.Commit()) return 0;
-    number = named != 0 ? named : twobyte(center.CenterNumber());
+    TaviCenterShape piece{utwobyte(cmper1), centerNumber};
+    if (centerNumber != kNewRecord) piece.Load();
+    if (kept != centers.end()) piece.CopyAttributes(kept->second);
+    piece.SetKeepIfEmpty(1);
+    if (flipped) piece.FlipContinuations(*this);
+    if (!piece.Commit()) return 0;
+    number = named != 0 ? named : twobyte(piece.CenterNumber());
     return 1;
 }
 
@@ -358,6 +408,17 @@ twobyte TaviSmartShape::FlipType() const {
     if (IsAttachedToEntries() || shapeType < 0 || shapeType > kSmartShapeLastType) return shapeType;
     const int partner = kFlipPartner[size_t(shapeType)];
     return partner < 0 ? shapeType : twobyte(partner);
+}
+
+tbool TaviSmartShape::Flip() {
+    const twobyte type = FlipType();
+    if (type == shapeType) return 0;
+    shapeType = type;
+    const utwobyte flags = utwobyte(GetContinuationDirectionFlag() | kSmartShapeEndOffsetsActive);
+    if (left.contFlags != 0) left.contFlags = flags;
+    if (right.contFlags != 0) right.contFlags = flags;
+    flipped = 1;
+    return 1;
 }
 
 namespace {

@@ -22,6 +22,7 @@
 class TaviEntryPtr;
 class TaviRegion;
 class TaviStaffSystem;
+class TaviSmartShape;
 
 // One middle-system piece of a shape: keyed {shape, centre number}.
 class TaviCenterShape : public TaviDetailTemplate<EDTCenterShape, tag::CenterShape> {
@@ -41,6 +42,12 @@ public:
     tbool Delete() override;
     // From another centre shape only (else TaviAppError): the part id and the record bytes.
     tbool CopyAttributes(const TaviEnigmaData& other) override;
+
+    // Each side that is set takes the shape's continuation direction (after a flip).
+    void FlipContinuations(const TaviSmartShape& shape);
+    // Sets the left (right) side when it is not set: X 0, the shape's stored left (right) Y.
+    void ActivateLeftContinuation(const TaviSmartShape& shape);
+    void ActivateRightContinuation(const TaviSmartShape& shape);
 
     utwobyte CenterNumber() const { return cmper2; }
     twobyte PartID() const { return partID; }
@@ -98,6 +105,10 @@ public:
     tbool IsSlur() const;
     // The partner type a flip gives; the shape's own type for shapes that never flip.
     twobyte FlipType() const;
+    // Turns the shape into its partner type (over for under); the continuations that are set take
+    // the new direction, and the next Commit carries the flip into the part views and the centre
+    // shapes. False when the type has no partner.
+    tbool Flip();
     // The semitones the octave shapes of a measure move a note at the music point (staff,
     // measure, global EDU) by: +12 under an 8va, -12 under an 8vb, +24 / -24 under a 15ma /
     // 15mb; the last matching shape in the measure's records decides; 0 under none. Shapes
@@ -290,8 +301,8 @@ private:
     void SetEndStaffEDU(ESmartShapeEndpoint& end, fourbyte position) const;
     // The flags a continuation or centre side gets when it is set.
     utwobyte SetSideFlags(utwobyte current) const;
-    void SetCenterLeftSide(twobyte x);
-    void SetCenterRightSide(twobyte x);
+    // Flips the shape in every part view where it still has its old type.
+    tbool FlipInPartViews() const;
     tbool IsEndActive(utwobyte endFlags, utwobyte context) const;
 
     twobyte assignedLeft = 0;  // left measure when the measure records were last written (0: none)

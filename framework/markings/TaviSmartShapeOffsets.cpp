@@ -22,19 +22,6 @@ utwobyte TaviSmartShape::SetSideFlags(utwobyte current) const {
     return current != 0 ? current : utwobyte(GetContinuationDirectionFlag() | kSmartShapeEndOffsetsActive);
 }
 
-// Setting a centre side that was not set starts it from the shape's own left (right) Y.
-void TaviSmartShape::SetCenterLeftSide(twobyte x) {
-    if (center.leftFlags == 0) center.leftY = left.y;
-    center.leftFlags = SetSideFlags(center.leftFlags);
-    center.leftX = x;
-}
-
-void TaviSmartShape::SetCenterRightSide(twobyte x) {
-    if (center.rightFlags == 0) center.rightY = right.y;
-    center.rightFlags = SetSideFlags(center.rightFlags);
-    center.rightX = x;
-}
-
 // ---- Accessors ----
 
 twobyte TaviSmartShape::LeftX() const {
@@ -64,7 +51,11 @@ twobyte TaviSmartShape::RightY() const {
 // ---- Setters ----
 
 void TaviSmartShape::SetLeftX(twobyte x) {
-    if (kind == kMiddlePiece) return SetCenterLeftSide(x);
+    if (kind == kMiddlePiece) {
+        center.ActivateLeftContinuation(*this);
+        center.leftX = x;
+        return;
+    }
     if (kind == kLastSystemPiece) {
         right.contFlags = SetSideFlags(right.contFlags);
         right.contX = x;
@@ -76,7 +67,7 @@ void TaviSmartShape::SetLeftX(twobyte x) {
 void TaviSmartShape::SetLeftY(twobyte y) {
     switch (kind) {
     case kMiddlePiece:
-        if (center.leftFlags == 0) SetCenterLeftSide(0);
+        center.ActivateLeftContinuation(*this);
         center.leftY = y;
         return;
     case kLastSystemPiece:
@@ -92,7 +83,11 @@ void TaviSmartShape::SetLeftY(twobyte y) {
 }
 
 void TaviSmartShape::SetRightX(twobyte x) {
-    if (kind == kMiddlePiece) return SetCenterRightSide(x);
+    if (kind == kMiddlePiece) {
+        center.ActivateRightContinuation(*this);
+        center.rightX = x;
+        return;
+    }
     if (kind == kFirstSystemPiece) {
         left.contFlags = SetSideFlags(left.contFlags);
         left.contX = x;
@@ -104,7 +99,7 @@ void TaviSmartShape::SetRightX(twobyte x) {
 void TaviSmartShape::SetRightY(twobyte y) {
     switch (kind) {
     case kMiddlePiece:
-        if (center.rightFlags == 0) SetCenterRightSide(0);
+        center.ActivateRightContinuation(*this);
         center.rightY = y;
         return;
     case kFirstSystemPiece:

@@ -222,6 +222,80 @@ TEST_F(ShapeDirections, AShapeOnOneSystemIsNotActivatedWithoutItsDefaults) {
     EXPECT_EQ(slur.right.flags, 0);
 }
 
+TEST_F(ShapeDirections, FlippingTurnsTheTypeAndTheContinuations) {
+    TaviSmartShape under;
+    under.shapeType = 0;
+    under.left.contFlags = 0x4100;
+    EXPECT_TRUE(under.Flip());
+    EXPECT_EQ(under.shapeType, 1);
+    EXPECT_EQ(under.left.contFlags, 0x4200) << "a set continuation runs over now";
+    EXPECT_EQ(under.right.contFlags, 0) << "an unset one stays unset";
+    EXPECT_TRUE(under.Flip());
+    EXPECT_EQ(under.shapeType, 0);
+    EXPECT_EQ(under.left.contFlags, 0x4100);
+
+    struct Row {
+        const char* sentence;
+        twobyte type;
+        uint32_t flags;
+    } kept[] = {
+        {"attached to entries", 0, kSmartShapeEntryAttached},
+        {"type 38", kSmartShapeEntryOnly38, 0},
+        {"an automatic slur", 42, 0},
+        {"a type without partner", 10, 0},
+    };
+    for (const Row& row : kept) {
+        TaviSmartShape shape;
+        shape.shapeType = row.type;
+        shape.flags = row.flags;
+        shape.left.contFlags = 0x4100;
+        EXPECT_FALSE(shape.Flip()) << row.sentence;
+        EXPECT_EQ(shape.shapeType, row.type) << row.sentence;
+        EXPECT_EQ(shape.left.contFlags, 0x4100) << row.sentence;
+    }
+}
+
+TEST_F(ShapeDirections, ACommittedFlipReachesTheCentreShapesAndThePartsOwnCopies) {
+    document = OpenScore(nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}}));
+    TaviDoc(document).SetFinaleToThisDocument();
+    TaviSmartShape made;
+    made.shapeType = kSmartShapeOctaveUp; // over measure 2: one centre shape
+    made.SetLeftGlobalEDUEndpoint(1, 1, 0, 0);
+    made.SetRightGlobalEDUEndpoint(1, 3, 0, 0);
+    ASSERT_TRUE(made.Commit());
+    const utwobyte number = made.GetCmper1();
+    ASSERT_EQ(TaviSmartShape(number).CenterShapes().size(), 1u);
+    const utwobyte centre = TaviSmartShape(number).CenterShapes().begin()->second.CenterNumber();
+    TaviCenterShape piece(number, centre);
+    ASSERT_TRUE(piece.Load());
+    piece.leftFlags = 0x4200;
+    piece.leftY = 5;
+    ASSERT_TRUE(piece.Commit());
+
+    const int16_t part = simhost::Host::Get().AddPart(document, "Horn");
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, part));
+    TaviSmartShape inPart(number);
+    ASSERT_TRUE(inPart.ExistsInCurrentStaffView());
+    inPart.left.y = 7; // the part's own copy of the shape
+    ASSERT_TRUE(inPart.Commit());
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, 0));
+
+    TaviSmartShape flipped(number);
+    ASSERT_TRUE(flipped.Flip());
+    ASSERT_TRUE(flipped.Commit());
+    EXPECT_EQ(simhost::Host::Get().CurrentPart(document), 0) << "the score view is current again";
+    EXPECT_EQ(TaviSmartShape(number).shapeType, kSmartShapeOctaveDown);
+    TaviCenterShape after(number, centre);
+    ASSERT_TRUE(after.Load());
+    EXPECT_EQ(after.leftFlags, 0x4100) << "the centre shape's set side runs under";
+    EXPECT_EQ(after.rightFlags, 0);
+
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, part));
+    const TaviSmartShape partCopy(number);
+    EXPECT_EQ(partCopy.shapeType, kSmartShapeOctaveDown) << "the part's copy is flipped too";
+    EXPECT_EQ(partCopy.left.y, 7) << "and keeps its own offsets";
+}
+
 // Six wide measures, three to a system; quarter notes with the stem down in measures 3 and 4.
 class ShapesOverSystems : public ShapeDirections {
 protected:

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ TaviRegion Measures(twobyte first, twobyte last) {
     const EREGION points{{0, 1, first, 0}, {0, 2, last, kEnd}};
     region.Init(&points);
     return region;
+}
+
+// The start and end measures and positions of a region, copied out of the packed points.
+using Ends = std::array<int32_t, 4>;
+Ends EndsOf(const TaviRegion& region) {
+    const int32_t startMeas = region.start.meas, startPos = region.start.pos;
+    const int32_t endMeas = region.end.meas, endPos = region.end.pos;
+    return {startMeas, startPos, endMeas, endPos};
 }
 
 // A measure-number region numbering first .. last in decimal from 1.
@@ -316,35 +325,26 @@ TEST_F(RegionInsertDelete, TheLinkedPartsKeepTheirNoteSpacingAcrossTheMove) {
 TEST_F(RegionInsertDelete, RegionsReachingToTheDocumentsEnd) {
     struct Case {
         twobyte first, last;
+        Ends chunk; // after ShiftToRightChunk (unchanged when it answers false)
         bool shifts;
-        twobyte shiftedFirst;
+        Ends grown; // after ExpandRight of the region from position 100 to 200
         bool expands;
     };
     const Case cases[] = {
-        {2, 4, true, 5, true},
-        {9, 9, true, 10, true},
-        {3, 10, false, 0, true},
-        {11, 12, false, 0, false},
+        {2, 4, {5, 0, kMeasures, kEnd}, true, {2, 100, kMeasures, kEnd}, true},
+        {9, 9, {10, 0, kMeasures, kEnd}, true, {9, 100, kMeasures, kEnd}, true},
+        {3, 10, {3, 0, 10, kEnd}, false, {3, 100, kMeasures, kEnd}, true},
+        {11, 12, {11, 0, 12, kEnd}, false, {11, 100, 12, 200}, false},
     };
     for (const Case& c : cases) {
         TaviRegion chunk = Measures(c.first, c.last);
         EXPECT_EQ(chunk.ShiftToRightChunk() != 0, c.shifts) << c.first;
-        if (c.shifts) {
-            EXPECT_EQ(chunk.start.meas, c.shiftedFirst);
-            EXPECT_EQ(chunk.start.pos, 0);
-            EXPECT_EQ(chunk.end.meas, kMeasures);
-            EXPECT_EQ(chunk.end.pos, kEnd);
-        } else {
-            EXPECT_EQ(chunk.start.meas, c.first) << "unchanged";
-            EXPECT_EQ(chunk.end.meas, c.last) << "unchanged";
-        }
+        EXPECT_EQ(EndsOf(chunk), c.chunk) << c.first;
         TaviRegion grown = Measures(c.first, c.last);
         grown.start.pos = 100;
         grown.end.pos = 200;
         EXPECT_EQ(grown.ExpandRight() != 0, c.expands) << c.first;
-        EXPECT_EQ(grown.start.pos, 100);
-        EXPECT_EQ(grown.end.meas, c.expands ? kMeasures : c.last);
-        EXPECT_EQ(grown.end.pos, c.expands ? kEnd : 200);
+        EXPECT_EQ(EndsOf(grown), c.grown) << c.first;
     }
 }
 
@@ -428,10 +428,7 @@ TEST_F(RegionSystems, ARegionWidensToTheSystemsItTouches) {
     TaviRegion region = Measures(5, 8);
     region.start.pos = 512;
     region.ExpandToSystemRegions();
-    EXPECT_EQ(region.start.meas, 4);
-    EXPECT_EQ(region.start.pos, 0);
-    EXPECT_EQ(region.end.meas, 9);
-    EXPECT_EQ(region.end.pos, kEnd);
+    EXPECT_EQ(EndsOf(region), (Ends{4, 0, 9, kEnd}));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "RecordStore.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace simhost {
@@ -45,73 +44,29 @@ bool IsNewRecordKey(uint32_t tag, const EDataID& id) {
     return true;
 }
 
-namespace {
-
-// Tags smaller than this are looked up in their map alone.
-constexpr size_t kTableFrom = 64;
-// A table is made once the unchanged records met this many lookups per record: its making is
-// then paid for by the lookups it speeds up.
-constexpr size_t kLookupsPerRecordShare = 4;
-
-size_t KeyHash(const RecordKey& key) {
-    uint64_t hash = key.fields[0] * 0x9E3779B97F4A7C15ull;
-    hash ^= (key.fields[1] + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
-    hash ^= (key.fields[2] + 0x165667B1ull) * 0x165667B19E3779F9ull;
-    return size_t(hash ^ (hash >> 31));
-}
-
-} // namespace
-
-bool TagRecords::UseTable() const {
-    if (!table_.empty()) return true;
-    if (records_.size() < kTableFrom || ++lookups_ < records_.size() / kLookupsPerRecordShare) return false;
-    MakeTable();
-    return true;
-}
-
-void TagRecords::MakeTable() const {
-    table_.assign(std::bit_ceil(records_.size() * 2), Slot{});
-    const size_t mask = table_.size() - 1;
-    for (const auto& [key, bytes] : records_) {
-        size_t at = KeyHash(key) & mask;
-        while (table_[at].bytes)
-            at = (at + 1) & mask;
-        Slot& slot = table_[at];
-        slot.key = key;
-        slot.size = uint32_t(bytes.size());
-        slot.bytes = &bytes;
-        slot.data = bytes.data();
-        if (!bytes.empty() && bytes.size() <= kCopiedBytes) std::memcpy(slot.copy.data(), bytes.data(), bytes.size());
-    }
-}
-
-const TagRecords::Slot* TagRecords::Probe(const RecordKey& key) const {
-    const size_t mask = table_.size() - 1;
-    for (size_t at = KeyHash(key) & mask; table_[at].bytes; at = (at + 1) & mask) {
-        const RecordKey& stored = table_[at].key;
-        if (stored.fields[0] == key.fields[0] && stored.fields[1] == key.fields[1] && stored.fields[2] == key.fields[2])
-            return &table_[at];
-    }
-    return nullptr;
-}
-
 const RecordBytes* TagRecords::Find(const RecordKey& key) const {
-    if (!UseTable()) {
+    if (!table_.Use(records_, &TagRecords::Slot)) {
         const auto record = records_.find(key);
         return record == records_.end() ? nullptr : &record->second;
     }
-    const Slot* slot = Probe(key);
-    return slot ? slot->bytes : nullptr;
+    const Found* found = table_.Find(key);
+    return found ? found->bytes : nullptr;
 }
 
 std::optional<ByteView> TagRecords::FindBytes(const RecordKey& key) const {
-    if (!UseTable()) {
+    if (!table_.Use(records_, &TagRecords::Slot)) {
         const auto record = records_.find(key);
         return record == records_.end() ? std::nullopt : std::optional<ByteView>(record->second);
     }
-    const Slot* slot = Probe(key);
-    if (!slot) return std::nullopt;
-    return ByteView(slot->size <= kCopiedBytes ? slot->copy.data() : slot->data, slot->size);
+    const Found* found = table_.Find(key);
+    if (!found) return std::nullopt;
+    return ByteView(found->size <= kCopiedBytes ? found->copy.data() : found->data, found->size);
+}
+
+TagRecords::Found TagRecords::Slot(const RecordBytes& bytes) {
+    Found found{&bytes, bytes.data(), uint32_t(bytes.size()), {}};
+    if (!bytes.empty() && bytes.size() <= kCopiedBytes) std::memcpy(found.copy.data(), bytes.data(), bytes.size());
+    return found;
 }
 
 const std::vector<RecordKey>& TagRecords::Keys() const {
@@ -125,9 +80,7 @@ const std::vector<RecordKey>& TagRecords::Keys() const {
 }
 
 TagRecords::Records& TagRecords::Writable() {
-    table_.clear();
-    table_.shrink_to_fit();
-    lookups_ = 0;
+    table_.Drop();
     keys_.clear();
     keysMade_ = false;
     return records_;

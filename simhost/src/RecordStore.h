@@ -5,6 +5,8 @@
 #include "host/tags.h"
 #include "host/types.h"
 
+#include "LookupTable.h"
+
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -23,6 +25,10 @@ namespace simhost {
 struct RecordKey {
     std::array<uint32_t, 3> fields{};
     auto operator<=>(const RecordKey&) const = default;
+    bool operator==(const RecordKey& other) const {
+        return fields[0] == other.fields[0] && fields[1] == other.fields[1] && fields[2] == other.fields[2];
+    }
+    std::array<uint64_t, 3> HashFields() const { return {fields[0], fields[1], fields[2]}; }
 };
 
 // Field positions of a tag's key form.
@@ -132,23 +138,18 @@ public:
 private:
     // Records up to this size are copied into their slot: a load of one touches the slot alone.
     static constexpr size_t kCopiedBytes = 16;
-    struct Slot {
-        RecordKey key;
+    struct Found {
+        const RecordBytes* bytes = nullptr;
+        const uint8_t* data = nullptr; // bytes->data(): a load needs no look at *bytes
         uint32_t size = 0;
-        const RecordBytes* bytes = nullptr; // null: a free slot
-        const uint8_t* data = nullptr;      // bytes->data(): a load needs no look at *bytes
         std::array<uint8_t, kCopiedBytes> copy{};
     };
-    // Whether lookups go through the table (made here once it pays).
-    bool UseTable() const;
-    void MakeTable() const;
-    // The slot of key; null when the table lacks it.
-    const Slot* Probe(const RecordKey& key) const;
+
+    // The slot of a record in the lookup table.
+    static Found Slot(const RecordBytes& bytes);
 
     Records records_;
-    // Open addressing, a power of two at least twice the records; empty while none is made.
-    mutable std::vector<Slot> table_;
-    mutable size_t lookups_ = 0; // lookups since the records last changed
+    LookupTable<RecordKey, Found> table_;
     mutable std::vector<RecordKey> keys_;
     mutable bool keysMade_ = false;
 };

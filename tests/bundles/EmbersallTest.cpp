@@ -48,7 +48,11 @@ constexpr int16_t kCount = 5;
 constexpr int16_t kDeleteOrphans = 6;
 constexpr int16_t kAllDocuments = 7;
 constexpr int16_t kCloseAfterApply = 8;
+constexpr int16_t kSaveSettings = 9;
 constexpr int16_t kCountTrailer = 10;
+// The framework's save-settings dialog and the question it asks before writing.
+constexpr int16_t kSaveSettingsDialog = 20003;
+constexpr int16_t kQuestionDialog = 20001;
 
 // Size of the page format's pages in a new document, and the size given to the fixture's pages.
 constexpr int32_t kFixtureWidth = 1000;
@@ -494,6 +498,28 @@ TEST_F(EmbersallTest, ARunFromASavedSettingIsNamedAfterIt) {
 
     EXPECT_EQ(Pages(document), MusicThenBlank(4));
     EXPECT_EQ(Host::Get().UndoSteps(document), std::vector<std::u16string>{u"Two more"});
+}
+
+TEST_F(EmbersallTest, SaveSettingsStoresWhatTheWindowShows) {
+    LoadedPlugin& plugin = StartEmbersall();
+    PagedScore("Score", 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_TRUE(Type(window, kCount, u"4"));
+    ASSERT_TRUE(SetCheck(window, kDeleteOrphans, false));
+    Dialogs::Get().User().In(kSaveSettingsDialog).Type(7, u"Four").In(kSaveSettingsDialog).Press(1);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+
+    ASSERT_TRUE(Press(window, kSaveSettings));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    const auto saved = SavedSettingBytes(kBaseID, 1);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), 160u + 12u);
+    std::vector<int16_t> words(6);
+    std::memcpy(words.data(), saved->data() + 160, 12);
+    EXPECT_EQ(words, (std::vector<int16_t>{12, 4, 0, 0, 0, 0}));
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+    EXPECT_TRUE(StoredWords().empty()) << "the plug-in's own options are written only by apply and close";
 }
 
 } // namespace

@@ -24,6 +24,15 @@ tbool TaviNotePtr::IsTopNote() const {
     return listed > 0 && metrics.notes[listed - 1].noteID == GetNoteID();
 }
 
+tbool TaviNotePtr::IsOuter() const {
+    return IsBottomNote() || IsTopNote();
+}
+
+tbool TaviNotePtr::IsTieContinuing() const {
+    const ufourbyte flags = GetNote().flags;
+    return (flags & kNoteTieEnd) != 0 && (flags & kNoteTieStart) != 0;
+}
+
 tbool TaviNotePtr::IsBottomNote() const {
     if (!IsValid()) return 0;
     EEntryMetrics metrics{};

@@ -56,6 +56,10 @@ public:
     // last / first the metrics list (false when they list none); otherwise the highest / lowest slot.
     tbool IsTopNote() const;
     tbool IsBottomNote() const;
+    // The note sits at the top or the bottom of its chord (as IsTopNote / IsBottomNote tell).
+    tbool IsOuter() const;
+    // The note ends one tie and starts the next (both tie flags).
+    tbool IsTieContinuing() const;
     // True on a staff without part voicing; on a voiced staff true without metrics, else whether
     // the metrics list the note.
     tbool IsVisibleInPart() const;

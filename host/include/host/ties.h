@@ -58,6 +58,13 @@ struct TaviTieOffsetRow {
 // 'pfTp' number 0: the default offsets of a tie's ends, one row per placement type 0-5 (48 bytes).
 struct TaviTieOffsetRecord {
     TaviTieOffsetRow rows[6];
+
+    // No placement type moves either end.
+    bool IsZero() const {
+        for (const TaviTieOffsetRow& row : rows)
+            if (row.startHoriz != 0 || row.startVert != 0 || row.endHoriz != 0 || row.endVert != 0) return false;
+        return true;
+    }
 };
 
 // 'pfTC' number 0: tie contour options (30 bytes).

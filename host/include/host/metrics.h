@@ -24,7 +24,8 @@ struct EMetricsAttachment {
     int32_t reserved8;     // +8: the host's own
     int32_t x;             // +12: scaled
     int32_t y;             // +16: scaled
-    uint8_t reserved20[8]; // +20: the host's own
+    int32_t x2;            // +20: the second point, scaled
+    int32_t y2;            // +24
 };
 
 // Measure metrics (84 bytes).
@@ -100,6 +101,8 @@ static_assert(sizeof(EMetricsAttachment) == 28);
 static_assert(offsetof(EMetricsAttachment, subtype) == 4);
 static_assert(offsetof(EMetricsAttachment, x) == 12);
 static_assert(offsetof(EMetricsAttachment, y) == 16);
+static_assert(offsetof(EMetricsAttachment, x2) == 20);
+static_assert(offsetof(EMetricsAttachment, y2) == 24);
 
 static_assert(sizeof(EMeasureMetrics) == 84);
 static_assert(offsetof(EMeasureMetrics, scale6) == 6);

@@ -17,6 +17,7 @@
 #include "host/types.h"
 #include "records/TaviEnigmaPref.h"
 #include "records/TaviOther.h"
+#include "score/TaviPartView.h"
 
 class TaviRegion;
 class TaviPageFormatPrefs;
@@ -156,6 +157,18 @@ public:
 
     // The number of the current view's last staff system; 0 when it has none.
     static utwobyte LastSystemNum();
+
+    // ---- Copies of page layouts (TaviPageTransfer.cpp) ----
+    // Copies this page's layout (a page of the current view) onto targetPage of target: page
+    // attributes, page texts and system layouts; flags 0x01 rebuilds the target systems measure by
+    // measure, 0x02 copies the systems' baselines, 0x04 measure widths, note spacing and extra
+    // space, 0x08 multimeasure rests, 0x10 staff styles. Staves are matched by option.
+    tbool TransferToDoc(const TaviStaffView& target, twobyte targetPage, utwobyte flags,
+                        enumInstMatchOption option) const;
+    // Copies pages firstPage..lastPage of source onto target from targetPage on (TransferToDoc each).
+    static tbool TransferPageLayout(const TaviStaffView& source, twobyte firstPage, twobyte lastPage,
+                                    const TaviStaffView& target, twobyte targetPage, utwobyte flags,
+                                    enumInstMatchOption option);
 
 private:
     // The page's scale: percentage / 100, or 1 at 100 % or with held margins.

@@ -12,7 +12,6 @@
 #include "score/TaviDoc.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 
@@ -99,25 +98,10 @@ Reference EntryReference(const TaviEntryMetrics& metrics, utwobyte context) {
     }
 }
 
-// An attachment record's second point: the two 32-bit values after its point (x, y).
-struct SecondPoint {
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-};
-
-SecondPoint SecondPointOf(const EMetricsAttachment& record) {
-    SecondPoint point;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&record) + offsetof(EMetricsAttachment, y) + 4;
-    std::memcpy(&point.x2, bytes, sizeof point.x2);
-    std::memcpy(&point.y2, bytes + 4, sizeof point.y2);
-    return point;
-}
-
 // The side of the line through (x, y) and (x2, y2) on which point lies: >= 0 on the left of the
 // line's direction (or on it).
 int64_t SideOf(const EMetricsAttachment& line, const EMetricsAttachment& point) {
-    const SecondPoint second = SecondPointOf(line);
-    const int64_t x = line.x, y = line.y, x2 = second.x2, y2 = second.y2;
+    const int64_t x = line.x, y = line.y, x2 = line.x2, y2 = line.y2;
     return (x2 - x) * (int64_t(point.y) - y) + (x - int64_t(point.x)) * (y2 - y);
 }
 

@@ -10,7 +10,6 @@
 #include "simhost/Metrics.h"
 
 #include <cstddef>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,11 +29,9 @@ Offsets OffsetsOf(const TaviSmartShape& shape) {
     return {shape.LeftX(), shape.LeftY(), shape.RightX(), shape.RightY()};
 }
 
-// An attachment record's second point: the two 32-bit values after its point (x, y).
 void SetSecondPoint(EMetricsAttachment& item, int32_t x2, int32_t y2) {
-    auto* bytes = reinterpret_cast<unsigned char*>(&item) + offsetof(EMetricsAttachment, y) + 4;
-    std::memcpy(bytes, &x2, sizeof x2);
-    std::memcpy(bytes + 4, &y2, sizeof y2);
+    item.x2 = x2;
+    item.y2 = y2;
 }
 
 constexpr uint32_t kFrozenDown = kEntryFreezeStem;

@@ -108,6 +108,15 @@ tbool Embrik::AppendBlankPages(utwobyte oldLastPage, twobyte count) {
     return 1;
 }
 
+tbool Embrik::DeleteRangeText(TaviPageText& text) {
+    // The record goes first: were its block deleted first and the record then kept, the record
+    // would name a block that no longer exists.
+    TaviText block = text.Text();
+    const bool hasBlock = text.textBlock != 0 && block.IsLoaded();
+    if (!text.TaviEnigmaData::Delete()) return 0;
+    return !hasBlock || block.Delete();
+}
+
 tbool Embrik::ClipRangeTexts(utwobyte oldLastPage) {
     const twobyte last = twobyte(oldLastPage);
     // Made after the pages were added: its page mapping knows the new last page.
@@ -118,7 +127,7 @@ tbool Embrik::ClipRangeTexts(utwobyte oldLastPage) {
         if (textLast != 0 && textLast <= last) continue;
         text.SetLastPage(last);
         if (text.LastPage() < text.FirstPage()) {
-            if (!text.Delete()) return TaviSaveEDataFailed(kWhere, tag::PageText).Raise();
+            if (!DeleteRangeText(text)) return TaviSaveEDataFailed(kWhere, tag::PageText).Raise();
             // The later incidences moved down by one.
             --inci;
             continue;

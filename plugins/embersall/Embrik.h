@@ -13,6 +13,8 @@
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
+class TaviPageText;
+
 class Embrik : public TaviModeless {
 public:
     static constexpr twobyte kBaseID = 21300;
@@ -91,6 +93,8 @@ private:
     // Range texts ending after oldLastPage (or open to the end) end on it; a text that would then
     // end before it starts is deleted.
     tbool ClipRangeTexts(utwobyte oldLastPage);
+    // Deletes a range text, its record before its text block; false when either delete failed.
+    tbool DeleteRangeText(TaviPageText& text);
     // Items 4, 5 and 10 only without the multiple-of-four choice; item 7 only with two or more
     // documents open.
     void UpdateEnabledStates(OpaqueCocoaWindow* window) const;

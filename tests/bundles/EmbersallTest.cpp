@@ -373,21 +373,42 @@ TEST_F(EmbersallTest, RangeTextsEndOnTheOldLastPageAndNoneIsSkipped) {
 }
 
 TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesStay) {
+    // Rows: the host call that fails, the first page of a text open to the end, where the
+    // report says the failure happened.
+    struct Row {
+        const char* function;
+        uint16_t firstPage;
+        const char* where;
+    };
+    const Row rows[] = {
+        {"FX_SaveEData", 3, "TaviEnigmaData::Save"},                     // cut back: the save itself reports
+        {"FX_DeleteEData", 6, "tbool Embrik::AddThePages(const CMPER)"}, // starts after the old last page
+    };
     LoadedPlugin& plugin = StartEmbersall();
-    const int16_t document = PagedScore("Score", 5);
-    PutBlockText(document, 21, u"footer");
-    Put(document, tag::PageText, Key(0, 0), RangeText(21, 3, 0));
-    OpaqueCocoaWindow* window = OpenWindow(plugin);
-    Host::Get().FailCall("FX_SaveEData", tag::PageText);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        const int16_t document = PagedScore("Score", 5);
+        PutBlockText(document, 21, u"footer");
+        Put(document, tag::PageText, Key(0, 0), RangeText(21, row.firstPage, 0));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        Host::Get().FailCall(row.function, tag::PageText);
+        const size_t alertsBefore = AlertTexts().size();
 
-    Apply(window, {.count = u"2"});
+        Apply(window, {.count = u"2"});
 
-    const std::vector<std::string> alerts = AlertTexts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].find("could not be saved"), std::string::npos) << alerts[0];
-    EXPECT_EQ(Pages(document), MusicThenBlank(7));
-    EXPECT_EQ(Get<EDTPageText>(document, tag::PageText, Key(0, 0)).lastPage, 0) << "the text is as it was";
-    EXPECT_EQ(Host::Get().EditDepth(document), 0);
+        const std::vector<std::string> alerts = AlertTexts();
+        ASSERT_EQ(alerts.size(), alertsBefore + 1);
+        EXPECT_EQ(alerts.back().rfind(std::string(row.where) + ": The record 'O", 0), 0u) << alerts.back();
+        EXPECT_NE(alerts.back().find("could not be saved"), std::string::npos) << alerts.back();
+        EXPECT_EQ(Pages(document), MusicThenBlank(7));
+        EXPECT_EQ(Get<EDTPageText>(document, tag::PageText, Key(0, 0)).lastPage, 0) << "the text is as it was";
+        EXPECT_TRUE(Has(document, tag::Text, Key(21)));
+        EXPECT_EQ(Host::Get().EditDepth(document), 0);
+
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_TRUE(Host::Get().CloseDocument(document));
+        Host::Get().ClearFaults();
+    }
 }
 
 TEST_F(EmbersallTest, EveryOpenDocumentGoesOnAfterOneThatNeedsNoPages) {

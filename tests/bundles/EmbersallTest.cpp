@@ -426,6 +426,11 @@ TEST_F(EmbersallTest, EveryOpenDocumentGoesOnAfterOneThatNeedsNoPages) {
     EXPECT_EQ(Pages(full), MusicThenBlank(8)) << "no page added, the orphan still deleted";
     EXPECT_EQ(Pages(shorter), MusicThenBlank(8));
     EXPECT_EQ(Host::Get().CurrentDocument(), full);
+    // Only the document the command was applied in is laid out afresh.
+    std::vector<int16_t> laidOut;
+    for (const simhost::CallRecord& call : Host::Get().CallLog())
+        if (call.function == "FX_UpdateLayout") laidOut.push_back(call.document);
+    EXPECT_EQ(laidOut, std::vector<int16_t>{full});
     EXPECT_TRUE(AlertTexts().empty());
 }
 

@@ -50,9 +50,6 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
                << " bottom " << g.bottom;
 }
 
-// The unchanged page of MakeDocument.
-constexpr Geometry kLetter{2448, 3168, 100, -100, -100, 100};
-
 EDTPageText RangeText(uint16_t first, uint16_t last, int16_t h) {
     EDTPageText record{};
     record.firstPage = first;
@@ -111,12 +108,12 @@ protected:
     }
     Geometry GeometryOf(int16_t page, int16_t doc = 0) const {
         const EDTPageSpec p = PageRecord(page, doc);
-        return {p.width, p.height, p.left, p.right, p.top, p.bottom};
+        return {int32_t(p.width), int32_t(p.height), p.left, p.right, p.top, p.bottom};
     }
     std::vector<int32_t> Widths(int16_t count) const {
         std::vector<int32_t> widths;
         for (int16_t page = 1; page <= count; ++page)
-            widths.push_back(PageRecord(page).width);
+            widths.push_back(int32_t(PageRecord(page).width));
         return widths;
     }
     // A page text with a text block of its own (numbered after the key).
@@ -193,14 +190,14 @@ TEST_F(CradmereCommand, WithoutStoredOptionsTheDefaultsComeFromPageOneAndTheLast
     const CradloConfig& config = Options();
     EXPECT_EQ(config.recordSize, 66);
     EXPECT_EQ(config.changeSize, 1);
-    EXPECT_EQ(config.newWidth, 2000);
-    EXPECT_EQ(config.newHeight, 3000);
+    EXPECT_EQ(int32_t(config.newWidth), 2000);
+    EXPECT_EQ(int32_t(config.newHeight), 3000);
     EXPECT_EQ(config.margin, 50);
     EXPECT_EQ(config.top, 60) << "a positive distance";
     EXPECT_EQ(config.contentPercentRounded, 100);
     EXPECT_EQ(config.pagePercentRounded, 100);
-    EXPECT_EQ(config.contentPercent, 100.0f);
-    EXPECT_EQ(config.pagePercent, 100.0f);
+    EXPECT_EQ(float(config.contentPercent), 100.0f);
+    EXPECT_EQ(float(config.pagePercent), 100.0f);
     EXPECT_EQ(config.creepFirst, 384);
     EXPECT_EQ(config.creepPerSheet, 192);
     EXPECT_EQ(config.pages, CradloConfig::kAllPages);
@@ -214,8 +211,8 @@ TEST_F(CradmereCommand, WithoutStoredOptionsTheDefaultsComeFromPageOneAndTheLast
 TEST_F(CradmereCommand, WithoutPagesTheDefaultsAreLetterWithThreeQuarterInchMargins) {
     document = NewScore("No pages", 1, 2);
     const CradloConfig& config = Options();
-    EXPECT_EQ(config.newWidth, 2448);
-    EXPECT_EQ(config.newHeight, 3168);
+    EXPECT_EQ(int32_t(config.newWidth), 2448);
+    EXPECT_EQ(int32_t(config.newHeight), 3168);
     EXPECT_EQ(config.margin, 216);
     EXPECT_EQ(config.top, 216);
     EXPECT_EQ(config.toPage, 1);
@@ -251,8 +248,8 @@ TEST_F(CradmereCommand, StoredRecordsAreReadOverZerosAndShortOnesGetTheirFloatPe
 
         const CradloConfig& config = Options();
         EXPECT_EQ(config.recordSize, 66);
-        EXPECT_EQ(config.contentPercent, c.content);
-        EXPECT_EQ(config.pagePercent, c.page);
+        EXPECT_EQ(float(config.contentPercent), c.content);
+        EXPECT_EQ(float(config.pagePercent), c.page);
         EXPECT_EQ(config.creepFirst, c.creepFirst);
         EXPECT_EQ(config.updatePageFormat, c.size > 56 ? 1 : 0);
         EXPECT_EQ(config.changeSize, 0) << "stored options are not mixed with the defaults";
@@ -382,43 +379,52 @@ TEST_F(CradmereCommand, ShiftPutsTheMarginOnTheOuterSideOfFacingPagesOrOnTheLeft
 }
 
 TEST_F(CradmereCommand, TheRunKeepsToThePagesItsOptionsAskFor) {
+    const std::vector<int32_t> none{2448, 2448, 2448, 2448};
     struct {
         const char* sentence;
-        twobyte pages, from, to;
-        bool pageView;
+        twobyte pages, from, to, shownPage;
         std::vector<int32_t> widths;
-        std::u16string undo;
     } const cases[] = {
-        {"the current page of the page view",
-         CradloConfig::kCurrentPage,
-         0,
-         0,
-         true,
-         {2448, 2448, 2600, 2448},
-         u"Cradmere 3"},
-        {"all pages", CradloConfig::kAllPages, 0, 0, true, {2600, 2600, 2600, 2600}, u"Cradmere 1-4"},
-        {"a from-to range", CradloConfig::kFromTo, 2, 3, true, {2448, 2600, 2600, 2448}, u"Cradmere 2-3"},
-        {"a from-to range is cut to the document's pages",
-         CradloConfig::kFromTo,
-         -5,
-         99,
-         true,
-         {2600, 2600, 2600, 2600},
-         u"Cradmere 1-4"},
+        {"the current page of the page view", CradloConfig::kCurrentPage, 0, 0, 3, {2448, 2448, 2600, 2448}},
+        {"a page shown past the last page is passed over", CradloConfig::kCurrentPage, 0, 0, 6, none},
+        {"all pages", CradloConfig::kAllPages, 0, 0, 3, {2600, 2600, 2600, 2600}},
+        {"a from-to range", CradloConfig::kFromTo, 2, 3, 3, {2448, 2600, 2600, 2448}},
+        {"a from-to range is cut to the document's pages", CradloConfig::kFromTo, -5, 99, 3, {2600, 2600, 2600, 2600}},
+        {"a from-to range that ends before it starts", CradloConfig::kFromTo, 3, 2, 3, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
         MakeDocument(4, c.sentence);
-        ASSERT_TRUE(Host::Get().SetViewState(document, {.pageView = c.pageView, .currentPage = 3, .path = {}}));
+        ASSERT_TRUE(Host::Get().SetViewState(document, {.pageView = true, .currentPage = c.shownPage, .path = {}}));
         CradloConfig& config = ShiftOptions();
         config.pages = c.pages;
         config.fromPage = c.from;
         config.toPage = c.to;
         Apply();
         EXPECT_EQ(Widths(4), c.widths);
-        const std::vector<std::u16string> steps = Host::Get().UndoSteps(document);
-        ASSERT_EQ(steps.size(), 1u);
-        EXPECT_EQ(steps[0], c.undo);
+        EXPECT_TRUE(Host::Get().Alerts().empty());
+    }
+}
+
+TEST_F(CradmereCommand, TheUndoStepNamesThePagesRun) {
+    struct {
+        twobyte pages, from, to;
+        std::u16string undo;
+    } const cases[] = {
+        {CradloConfig::kCurrentPage, 0, 0, u"Cradmere 3"},
+        {CradloConfig::kAllPages, 0, 0, u"Cradmere 1-4"},
+        {CradloConfig::kFromTo, 2, 3, u"Cradmere 2-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        MakeDocument(4);
+        ASSERT_TRUE(Host::Get().SetViewState(document, {.pageView = true, .currentPage = 3, .path = {}}));
+        CradloConfig& config = ShiftOptions();
+        config.pages = c.pages;
+        config.fromPage = c.from;
+        config.toPage = c.to;
+        Apply();
+        EXPECT_EQ(Host::Get().UndoSteps(document), std::vector<std::u16string>{c.undo});
     }
 }
 
@@ -514,8 +520,8 @@ TEST_F(CradmereCommand, APageWithoutWidthGivesNoFactor) {
     Apply();
     EXPECT_EQ(TextOffset(0, 0), 5) << "the factor the other pages share";
     EXPECT_FALSE(Asked(Cradlo::kMixedFactorsAlertID));
-    EXPECT_EQ(PageRecord(1).width, 0);
-    EXPECT_EQ(PageRecord(2).width, 1224);
+    EXPECT_EQ(int32_t(PageRecord(1).width), 0);
+    EXPECT_EQ(int32_t(PageRecord(2).width), 1224);
 }
 
 // ---- Questions ----
@@ -615,8 +621,8 @@ TEST_F(CradmereCommand, ThePageFormatOfTheViewTheRunIsInTakesTheNewGeometry) {
     Apply();
 
     const auto score = Get<EDTPageFormatPrefs>(document, tag::PageFormatPrefs, Key(0));
-    EXPECT_EQ(score.pageWidth, 2600);
-    EXPECT_EQ(score.pageHeight, 3300);
+    EXPECT_EQ(int32_t(score.pageWidth), 2600);
+    EXPECT_EQ(int32_t(score.pageHeight), 3300);
     EXPECT_EQ(score.facingPages, 1);
     EXPECT_EQ(score.margins[1], 72);
     EXPECT_EQ(score.facingMargins[3], -72);
@@ -640,10 +646,10 @@ TEST_F(CradmereCommand, ThePageFormatOfTheViewTheRunIsInTakesTheNewGeometry) {
     Apply();
     // Read in the part's view, as the run wrote them.
     const auto parts = InView<EDTPageFormatPrefs>(part, tag::PageFormatPrefs, 1);
-    EXPECT_EQ(parts.pageWidth, 2000);
+    EXPECT_EQ(int32_t(parts.pageWidth), 2000);
     EXPECT_EQ(parts.facingPages, 0);
     EXPECT_EQ(InView<EDTMiscDocPrefs>(part, tag::MiscDocPrefs, 0).partsSystem2, 181) << "201 x 0.9, rounded";
-    EXPECT_EQ(InView<EDTPageFormatPrefs>(part, tag::PageFormatPrefs, 0).pageWidth, 2600);
+    EXPECT_EQ(int32_t(InView<EDTPageFormatPrefs>(part, tag::PageFormatPrefs, 0).pageWidth), 2600);
 }
 
 // ---- Errors ----
@@ -653,7 +659,10 @@ TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRun) {
     ShiftOptions();
     Host::Get().FailCall("FX_SaveEData", tag::Page, 2);
     Apply();
-    EXPECT_EQ(Host::Get().Alerts().size(), 1u);
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    // The record's own save reports first (the first error wins).
+    const std::u16string text = Host::Get().Alerts()[0].text;
+    EXPECT_NE(text.find(u": The record 'SOPS' could not be saved."), std::u16string::npos) << "page records";
     EXPECT_EQ(Widths(3), (std::vector<int32_t>{2600, 2448, 2448}));
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
@@ -666,7 +675,8 @@ TEST_F(CradmereCommand, AFailedPageFormatLoadChangesNoPage) {
     ShiftOptions().updatePageFormat = 1;
     Host::Get().FailCall("FX_LoadEData", tag::PageFormatPrefs);
     Apply();
-    EXPECT_EQ(Host::Get().Alerts().size(), 1u);
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_EQ(Host::Get().Alerts()[0].text.rfind(u"Cradlo::ProcessDocumentPages: ", 0), 0u);
     EXPECT_EQ(simhost::DocumentJson(document), before);
 }
 
@@ -692,8 +702,8 @@ TEST_F(CradmereCommand, AllOpenDocumentsAreRunWhenTheOptionsSaySo) {
         ASSERT_TRUE(Host::Get().SetCurrentDocument(second));
         ShiftOptions().pages = c.pages;
         Apply();
-        EXPECT_EQ(PageRecord(2, second).width, 2600);
-        EXPECT_EQ(PageRecord(2, first).width, c.firstWidth);
+        EXPECT_EQ(int32_t(PageRecord(2, second).width), 2600);
+        EXPECT_EQ(int32_t(PageRecord(2, first).width), c.firstWidth);
     }
 }
 

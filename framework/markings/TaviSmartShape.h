@@ -193,6 +193,14 @@ public:
     tbool IsWithinFudgeFactor(const TaviSmartShape& other, TaviEnigmaCache* cache, fourbyte tolerance) const;
     // Same document, same left and right measures.
     tbool SpansSameMeasures(const TaviSmartShape& other) const;
+    // Type 29, or a non-zero custom line number: the shape is drawn in a custom line.
+    tbool NamesCustomLine() const;
+    // The custom line definition of a type-29 shape (or of any shape naming one) is cached with
+    // its dependents; one that does not load is passed over.
+    tbool CacheDependentStructs(TaviEnigmaCache& cache) override;
+    // Copies source's custom line definition into the current document and names the copy; a
+    // missing definition leaves a non-29 shape with none and is a TaviAppError for type 29.
+    tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
 
     // Same object kind; attached slurs of the same direction; type-29 shapes of the same custom
     // line; other shapes of the same type.

@@ -3,6 +3,7 @@
 #include "markings/TaviSmartShape.h"
 
 #include "entries/TaviEntryPtr.h"
+#include "markings/TaviCustomLine.h"
 #include "records/TaviEnigmaCache.h"
 #include "runtime/TaviException.h"
 #include "score/TaviPartView.h"
@@ -73,10 +74,42 @@ tbool TaviSmartShape::IsWithinFudgeFactor(const TaviSmartShape& other, TaviEnigm
     const Extent ours = ExtentOf(*this);
     if (std::llabs(int64_t(ours.duration) - theirs.duration) > tolerance) return 0;
     if (ours.leftGrace != theirs.leftGrace && ours.rightGrace != theirs.rightGrace) return 0;
-    if (shapeType != kSmartShapeCustomLine && lineID == 0) return 1;
-    // Custom line definitions are compared by number: the numbers name the same definition
-    // within one document.
-    return lineID == other.lineID ? 1 : 0;
+    if (!NamesCustomLine()) return 1;
+    // Numbers name the same definition only within one document; across documents the
+    // definitions themselves are compared.
+    if (lineID == 0 || !cache || cache->IsFromCurrentDocument()) return lineID == other.lineID ? 1 : 0;
+    TaviCustomLineDefinition ownLine{utwobyte(lineID)}, otherLine;
+    otherLine.SetCmper1(utwobyte(other.lineID));
+    otherLine.SetDocumentID(other.GetDocumentID());
+    return ownLine.CheckIsSame(otherLine, *cache);
+}
+
+tbool TaviSmartShape::NamesCustomLine() const {
+    return shapeType == kSmartShapeCustomLine || lineID != 0 ? 1 : 0;
+}
+
+tbool TaviSmartShape::CacheDependentStructs(TaviEnigmaCache& cache) {
+    if (!NamesCustomLine()) return 1;
+    TaviCustomLineDefinition line{utwobyte(lineID)};
+    return line.IsLoaded() ? line.CacheThis(cache, 1, 0) : tbool(1);
+}
+
+tbool TaviSmartShape::CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) {
+    static constexpr const char* kWhere =
+        "virtual tbool TaviSmartShape::CopyDependentStructs(const TaviEnigmaData &, TaviEnigmaCache &, const tbool)";
+    const auto* shape = dynamic_cast<const TaviSmartShape*>(&source);
+    if (!shape) return TaviAppError(kWhere, "dynamic_cast failed.").Raise();
+    if (!shape->NamesCustomLine()) return 1;
+    TaviCustomLineDefinition from, copy;
+    from.SetCmper1(utwobyte(shape->lineID));
+    if (!copy.CopyWithDependents(from, cache, forceCopy, 1, nullptr, 0)) return 0;
+    if (!copy.IsLoaded()) { // the source names no definition that exists
+        lineID = 0;
+        if (shape->shapeType != kSmartShapeCustomLine) return 1;
+        return TaviAppError(kWhere, "custom line type with invalid custom line.").Raise();
+    }
+    lineID = twobyte(copy.GetCmper1());
+    return 1;
 }
 
 tbool TaviSmartShape::IsSame(const TaviEnigmaData& other, TaviEnigmaCache& cache) const {

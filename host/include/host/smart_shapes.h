@@ -129,3 +129,15 @@ static_assert(offsetof(EDTCustomLineDefinition2012, texts) == 30);
 
 // EDTCustomLineDefinition2012::lineFlags.
 constexpr int16_t kCustomLineFixedSlope = 0x0001; // shapes drawn in this line may not change slope
+
+// EDTCustomLineDefinition2012::lineStyle and the style data bytes each style uses (from +2).
+constexpr int16_t kCustomLineStyleSolid = 0;
+constexpr int16_t kCustomLineStyleDashed = 1;
+constexpr int16_t kCustomLineStyleCharacter = 2; // a font character: the font number is at +6
+constexpr size_t kCustomLineFontByte = 4;        // index of the font number (u16) in styleData
+// EDTCustomLineDefinition2012::startKind / endKind: the end is decorated with a shape.
+constexpr int16_t kCustomLineEndShape = 2;
+
+// Smart-shape metatools ('ot&h', EDTMetatoolStandard): the word at +0 is the shape kind the key
+// places, the word at +2 a custom line number for the line kinds below.
+constexpr int16_t kMetatoolCustomLineKinds[] = {15, 16, 18, 19};

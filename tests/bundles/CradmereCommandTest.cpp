@@ -410,10 +410,11 @@ TEST_F(CradmereCommand, TheUndoStepNamesThePagesRun) {
     struct {
         twobyte pages, from, to;
         std::u16string undo;
+        int64_t steps; // of the mass edit: one per page
     } const cases[] = {
-        {CradloConfig::kCurrentPage, 0, 0, u"Cradmere 3"},
-        {CradloConfig::kAllPages, 0, 0, u"Cradmere 1-4"},
-        {CradloConfig::kFromTo, 2, 3, u"Cradmere 2-3"},
+        {CradloConfig::kCurrentPage, 0, 0, u"Cradmere 3", 1},
+        {CradloConfig::kAllPages, 0, 0, u"Cradmere 1-4", 4},
+        {CradloConfig::kFromTo, 2, 3, u"Cradmere 2-3", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pages);
@@ -425,6 +426,10 @@ TEST_F(CradmereCommand, TheUndoStepNamesThePagesRun) {
         config.toPage = c.to;
         Apply();
         EXPECT_EQ(Host::Get().UndoSteps(document), std::vector<std::u16string>{c.undo});
+        ASSERT_FALSE(simhost::MassEdits().empty());
+        EXPECT_EQ(simhost::MassEdits().back().total, c.steps);
+        EXPECT_TRUE(simhost::MassEdits().back().ended);
+        EXPECT_FALSE(simhost::MassEdits().back().stopped);
     }
 }
 
@@ -667,6 +672,18 @@ TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRun) {
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
     EXPECT_EQ(Tavi::pException, nullptr) << "shown once and gone";
+}
+
+TEST_F(CradmereCommand, APageThatDoesNotLoadIsShownAndChangesNothing) {
+    MakeDocument(2);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    ShiftOptions();
+    Host::Get().FailCall("FX_LoadEData", tag::Page);
+    Apply();
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_NE(Host::Get().Alerts()[0].text.find(u"'SOPS'"), std::u16string::npos);
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_TRUE(simhost::MassEdits().back().stopped);
 }
 
 TEST_F(CradmereCommand, AFailedPageFormatLoadChangesNoPage) {

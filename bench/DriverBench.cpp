@@ -83,10 +83,12 @@ Tally WalkThroughFramework() {
     return reader.tally;
 }
 
+// Frames in the order the walker takes them (measure by measure, then slot and layer), so that
+// both walks meet the host's data alike.
 Tally WalkDirect() {
     Tally tally;
-    for (int16_t slot = 1; slot <= kStaves; ++slot)
-        for (int16_t measure = 1; measure <= kMeasures; ++measure)
+    for (int16_t measure = 1; measure <= kMeasures; ++measure)
+        for (int16_t slot = 1; slot <= kStaves; ++slot)
             for (int16_t layer = 0; layer < kLayers; ++layer) {
                 EXTGF2005a* frame = simhost::fx::FX_LoadTGF(0, slot, measure, layer, 1, kHostInterfaceVersion);
                 if (!frame) continue;
@@ -101,12 +103,11 @@ Tally WalkDirect() {
 
 template <Tally (*Walk)()> void BM_Walk(benchmark::State& state) {
     Score();
+    // Both walks run without the host's call log: it is a test instrument, not host work.
+    simhost::Host::Get().SetCallLogging(false);
     Tally tally;
     for (auto _ : state) {
         tally = Walk();
-        state.PauseTiming();
-        simhost::Host::Get().ClearCallLog(); // the host logs every call; keep memory flat
-        state.ResumeTiming();
     }
     if (tally.entries != kEntries || tally.duration != kEntries * 512)
         state.SkipWithError("the walk did not read every entry of the score");

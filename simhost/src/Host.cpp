@@ -340,6 +340,10 @@ void Host::ClearCallLog() {
     state_->callLog.clear();
 }
 
+void Host::SetCallLogging(bool on) {
+    state_->logCalls = on;
+}
+
 size_t Host::CallCount(const std::string& function) const {
     return size_t(std::count_if(state_->callLog.begin(), state_->callLog.end(),
                                 [&function](const CallRecord& call) { return call.function == function; }));

@@ -74,6 +74,7 @@ struct Host::State {
     std::set<std::string> removed;
 
     std::vector<CallRecord> callLog;
+    bool logCalls = true; // off: calls are not logged (faults still apply)
     std::vector<std::string> misuse;
     FrameRegistry frames; // frames handed out and not yet freed (Frames.h)
 
@@ -85,7 +86,7 @@ struct Host::State {
     // a name of the function table (static storage): the log keeps the view, not a copy. Inline:
     // every host call passes here.
     [[gnu::always_inline]] bool BeginCall(std::string_view function, uint32_t tag) {
-        callLog.push_back({function, tag, current});
+        if (logCalls) callLog.push_back({function, tag, current});
         return faults.empty() || !FaultedCall(function, tag);
     }
     // Counts the call against the injected faults it matches; true when one of them fails it.

@@ -139,4 +139,16 @@ TEST_F(Faults, TheCallLogRecordsEveryCallWithTagAndDocumentFailedOnesIncluded) {
     EXPECT_EQ(Host::Get().CallCount("FX_LoadEData"), 1u);
 }
 
+TEST_F(Faults, WithTheCallLogOffCallsStillRunAndFailButAreNotLogged) {
+    Host::Get().ClearCallLog();
+    Host::Get().SetCallLogging(false);
+    Host::Get().FailCall("FX_CreateEData", 0, 2);
+    EXPECT_TRUE(CreateThroughLookup(tag::Meas, 1));
+    EXPECT_FALSE(CreateThroughLookup(tag::Meas, 2));
+    EXPECT_TRUE(Host::Get().CallLog().empty());
+    Host::Get().SetCallLogging(true);
+    EXPECT_TRUE(CreateThroughLookup(tag::Meas, 3));
+    EXPECT_THAT(Host::Get().CallLog(), ElementsAre(CallRecord{"FX_CreateEData", tag::Meas, document_}));
+}
+
 } // namespace

@@ -153,6 +153,9 @@ public:
     // Every host call, in order (failed ones included).
     const std::vector<CallRecord>& CallLog() const;
     void ClearCallLog();
+    // The log is a test instrument, on by default; a benchmark of host calls turns it off so that
+    // it measures the calls, not their logging. Injected faults apply either way.
+    void SetCallLogging(bool on);
     size_t CallCount(const std::string& function) const;
 
     // Misuse reports ("<host call>: <what was wrong>"). ReportUnfinished adds one for every edit

@@ -83,7 +83,6 @@ public:
 
     EmbrikConfig& Config() { return m_config; }
     const EmbrikConfig& Config() const { return m_config; }
-    twobyte InvokingDocument() const { return m_invokingDocument; }
 
 private:
     // How many pages follow oldLastPage, kept within the page numbers the host can hold.

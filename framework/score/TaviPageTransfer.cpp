@@ -73,27 +73,97 @@ bool HasLayoutMark(twobyte measure) {
     return record.Load() && (record.measFlags2 & kMeas2LayoutMark) != 0;
 }
 
+// The views, the target page and the choices of one page's transfer.
+struct PageTransferPlan {
+    const TaviStaffView& source;
+    const TaviStaffView& target;
+    twobyte targetPage;
+    utwobyte flags;
+    ufourbyte kinds;
+    enumInstMatchOption option;
+};
+
 // Rebuilds target (current view) to source's measures: each target measure loses a rest starting
 // there (with rests selected) and takes the layout mark of source's first measure (the first) or
 // none (the others); then the measure count, the layout and a freeze.
-bool RebuildSystem(const TaviStaffView& sourceView, const TaviStaffSystem& source, TaviStaffSystem& target,
-                   const TaviStaffView& targetView, ufourbyte kinds, enumInstMatchOption option) {
+bool RebuildSystem(const PageTransferPlan& plan, const TaviStaffSystem& source, TaviStaffSystem& target) {
     const twobyte count = twobyte(source.EndMeas() - source.FirstMeas());
-    sourceView.MakeCurrentInFinale();
+    plan.source.MakeCurrentInFinale();
     const bool firstMarked = HasLayoutMark(source.FirstMeas());
-    targetView.MakeCurrentInFinale();
+    plan.target.MakeCurrentInFinale();
     for (twobyte i = 0; i < count; ++i) {
         const twobyte measure = twobyte(target.FirstMeas() + i);
-        if (kinds & kRestKinds) {
+        if (plan.kinds & kRestKinds) {
             TaviMultimeasureRest rest(nullptr, nullptr, utwobyte(measure));
             if (rest.Load()) rest.Delete();
         }
         MarkMeasure(measure, i == 0 && firstMarked);
     }
     target.SetMeasCount(count);
-    if (!target.CopySystemLayout(source, 0, option)) return false;
+    if (!target.CopySystemLayout(source, 0, plan.option)) return false;
     target.Freeze();
     return true;
+}
+
+// Copies source systems first .. last onto the target's systems from ontoFirst on, until a system
+// of either view does not load; the system after the page (last + 1) only passes on a tighter
+// spacing. False when a layout copy fails.
+bool CopySystems(const PageTransferPlan& plan, twobyte first, twobyte last, twobyte ontoFirst) {
+    for (twobyte o = first; o > 0 && o <= last + 1; ++o) {
+        TaviStaffSystem source, system;
+        if (!LoadSystemIn(plan.source, source, o)) break;
+        if (!LoadSystemIn(plan.target, system, twobyte(o - first + ontoFirst))) break;
+        if (o == last + 1) {
+            if (source.spacing < system.spacing) {
+                system.spacing = source.spacing;
+                system.Commit();
+            }
+            break;
+        }
+        const bool copied = (plan.flags & kRebuildSystems) ? RebuildSystem(plan, source, system)
+                                                           : system.CopySystemLayout(source, 0, plan.option) != 0;
+        if (!copied) return false;
+        UpdateLayout(plan.targetPage);
+    }
+    return true;
+}
+
+// The measure items cached from sourceSpan onto the target page's measures: rests and spacing
+// first (option 1), then staff styles (option 0).
+bool CopyMeasureItems(const PageTransferPlan& plan, TaviRegion& sourceSpan, const TaviPage& onto,
+                      TaviEnigmaCache& cache) {
+    if (!plan.kinds) return true;
+    plan.target.MakeCurrentInFinale();
+    TaviRegion targetSpan = onto.SpansRegion();
+    const ufourbyte measureKinds = plan.kinds & (kRestKinds | kSpacingKinds);
+    if (measureKinds && !sourceSpan.TransferMeasOthersByMeasure(measureKinds, targetSpan, cache, 1)) return false;
+    return !(plan.flags & kStaffStyles) || sourceSpan.TransferMeasOthersByMeasure(kStyleKinds, targetSpan, cache, 0);
+}
+
+// Reads page number of the current view into page; false when it does not load.
+bool LoadPage(TaviPage& page, twobyte number) {
+    page.SetCmper1(utwobyte(number));
+    page.Init(0);
+    return page.Load() != 0;
+}
+
+// onto (current view) takes source's attributes; its first system becomes -1 for a blank source,
+// the view's next system when onto was blank, else stays. False (error pending) when it does not
+// commit.
+bool TakePageAttributes(TaviPage& onto, const TaviPage& source) {
+    const bool wasBlank = onto.IsBlank();
+    const twobyte kept = onto.firstSystem;
+    onto.CopyAttributes(source);
+    if (source.IsBlank())
+        onto.firstSystem = kBlankPage;
+    else
+        onto.firstSystem = wasBlank ? onto.NextSystemNum() : kept;
+    if (onto.Commit()) return true;
+    TaviSaveEDataFailed("tbool TaviPage::TransferToDoc(const TaviStaffView &, const ePage, const FLAG_16, const "
+                        "enumInstMatchOption) const",
+                        tag::Page)
+        .Raise();
+    return false;
 }
 
 } // namespace
@@ -104,70 +174,27 @@ tbool TaviPage::TransferToDoc(const TaviStaffView& target, twobyte targetPage, u
     const TaviPartView sourceView(FX_GetCurrentPartID(kHostInterfaceVersion));
     // Every exit leaves the source view current.
     const TaviViewSwitch backToSource(sourceView);
-    const ufourbyte kinds = KindsOf(flags);
+    const PageTransferPlan plan{sourceView, target, targetPage, flags, KindsOf(flags), option};
     TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
     TaviRegion sourceSpan = SpansRegion();
-    if (kinds && !sourceSpan.CacheMeasures(kinds, cache)) return 0;
+    if (plan.kinds && !sourceSpan.CacheMeasures(plan.kinds, cache)) return 0;
 
     target.MakeCurrentInFinale();
     UpdateLayout(targetPage);
     TaviPage onto(kNoPage);
-    onto.SetCmper1(utwobyte(targetPage));
-    onto.Init(0);
-    if (!onto.Load()) return 1;
-    const bool targetWasBlank = onto.IsBlank();
-    const twobyte targetFirst = onto.firstSystem;
-    onto.CopyAttributes(*this);
-    if (IsBlank())
-        onto.firstSystem = kBlankPage;
-    else if (targetWasBlank)
-        onto.firstSystem = onto.NextSystemNum();
-    else
-        onto.firstSystem = targetFirst;
-    if (!onto.Commit())
-        return TaviSaveEDataFailed("tbool TaviPage::TransferToDoc(const TaviStaffView &, const ePage, const FLAG_16, "
-                                   "const enumInstMatchOption) const",
-                                   tag::Page)
-            .Raise();
+    if (!LoadPage(onto, targetPage)) return 1;
+    if (!TakePageAttributes(onto, *this)) return 0;
     UpdateLayout(targetPage);
 
     sourceView.MakeCurrentInFinale();
     const twobyte last = IsBlank() ? twobyte(0) : twobyte(NextSystemNum() - 1);
     if (!TaviPageText::TransferPageText(sourceView, twobyte(Number()), twobyte(Number()), targetPage, 0x68)) return 0;
     if (onto.IsBlank()) return 1;
-
-    const twobyte first = firstSystem;
-    const twobyte ontoFirst = onto.firstSystem;
-    for (twobyte o = first; o > 0 && o <= last + 1; ++o) {
-        TaviStaffSystem source, system;
-        if (!LoadSystemIn(sourceView, source, o)) break;
-        if (!LoadSystemIn(target, system, twobyte(o - first + ontoFirst))) break;
-        if (o == last + 1) {
-            // The system after the page keeps the tighter of the two spacings.
-            if (source.spacing < system.spacing) {
-                system.spacing = source.spacing;
-                system.Commit();
-            }
-            break;
-        }
-        const bool copied = (flags & kRebuildSystems) ? RebuildSystem(sourceView, source, system, target, kinds, option)
-                                                      : system.CopySystemLayout(source, 0, option) != 0;
-        if (!copied) return 0;
-        UpdateLayout(targetPage);
-    }
-
-    if (kinds) {
-        target.MakeCurrentInFinale();
-        TaviRegion targetSpan = onto.SpansRegion();
-        const ufourbyte measureKinds = kinds & (kRestKinds | kSpacingKinds);
-        if (measureKinds && !sourceSpan.TransferMeasOthersByMeasure(measureKinds, targetSpan, cache, 1)) return 0;
-        if ((flags & kStaffStyles) && !sourceSpan.TransferMeasOthersByMeasure(kStyleKinds, targetSpan, cache, 0))
-            return 0;
-    }
-    if ((flags & kBaselines) &&
-        !TaviBaseline::TransferSystemBaselines(sourceView, first, last, target, ontoFirst, 1, 1, 1, option))
-        return 0;
-    return 1;
+    const twobyte first = firstSystem, ontoFirst = onto.firstSystem;
+    if (!CopySystems(plan, first, last, ontoFirst)) return 0;
+    if (!CopyMeasureItems(plan, sourceSpan, onto, cache)) return 0;
+    if (!(flags & kBaselines)) return 1;
+    return TaviBaseline::TransferSystemBaselines(sourceView, first, last, target, ontoFirst, 1, 1, 1, option);
 }
 
 tbool TaviPage::TransferPageLayout(const TaviStaffView& source, twobyte firstPage, twobyte lastPage,
@@ -192,9 +219,7 @@ tbool TaviPage::TransferPageLayout(const TaviStaffView& source, twobyte firstPag
     for (twobyte page = firstPage; page <= lastPage; ++page) {
         source.MakeCurrentInFinale();
         TaviPage from(kNoPage);
-        from.SetCmper1(utwobyte(page));
-        from.Init(0);
-        if (!from.Load()) break;
+        if (!LoadPage(from, page)) break;
         if (!from.TransferToDoc(target, twobyte(targetPage + (page - firstPage)), flags, option)) return 0;
     }
     return 1;

@@ -123,7 +123,15 @@ tbool TaviCustomLineDefinition::CacheShape(utwobyte number, TaviEnigmaCache& cac
     return shape.LoadAndCacheThis(cache, 1, 0, 1);
 }
 
+bool TaviCustomLineDefinition::ShapeNumbersInRange() const {
+    const auto inRange = [](int16_t kind, uint32_t number) {
+        return kind != kCustomLineEndShape || number <= kNewRecord;
+    };
+    return inRange(startKind, startShape) && inRange(endKind, endShape);
+}
+
 tbool TaviCustomLineDefinition::CacheDependentStructs(TaviEnigmaCache& cache) {
+    if (!ShapeNumbersInRange()) return 0;
     if (!CacheShape(StartShapeNumber(), cache) || !CacheShape(EndShapeNumber(), cache)) return 0;
     for (int i = 0; i < kTextCount; ++i)
         if (!CacheRawText(utwobyte(texts[i]), cache)) return 0;
@@ -154,6 +162,7 @@ tbool TaviCustomLineDefinition::CopyDependentStructs(const TaviEnigmaData& sourc
                             "TaviEnigmaCache &, const tbool)",
                             "dynamic_cast failed.")
             .Raise();
+    if (!line->ShapeNumbersInRange()) return 0;
     utwobyte id = 0;
     if (line->StartShapeNumber() != 0) {
         if (!CopyShape(line->StartShapeNumber(), cache, forceCopy, id)) return 0;

@@ -34,13 +34,15 @@ public:
     static tbool IsSameText(utwobyte mine, utwobyte theirs, TaviEnigmaCache& cache);
     static tbool IsSameShape(utwobyte mine, utwobyte theirs, TaviEnigmaCache& cache);
 
-    // Caches both shapes and the five texts; false when one of them is missing.
+    // Caches both shapes and the five texts; false when one of them is missing or a shape number
+    // lies beyond the record keys.
     tbool CacheDependentStructs(TaviEnigmaCache& cache) override;
     static tbool CacheRawText(utwobyte number, TaviEnigmaCache& cache);
     static tbool CacheShape(utwobyte number, TaviEnigmaCache& cache);
     // Copies the source's shapes and texts into the current document and names the copies; a
     // character line takes the current document's number of the source's font. source must be a
-    // custom line (else TaviAppError and 0); a copy that fails answers 0.
+    // custom line (else TaviAppError and 0); a copy that fails, or a shape number beyond the record
+    // keys, answers 0.
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
     // Copy of text / shape number of the cache's document; out receives the copy's number.
     static tbool CopyRawText(utwobyte number, TaviEnigmaCache& cache, utwobyte& out);
@@ -58,6 +60,9 @@ public:
 private:
     // The style data bytes (from +2) the line style uses.
     size_t StyleDataLength() const;
+    // Shape numbers are record keys (16 bits): a larger number read from a document names no
+    // shape, and must not be cut down to another one.
+    bool ShapeNumbersInRange() const;
     // The style data of both records the same, a character line's font compared by name.
     bool SameStyle(const TaviCustomLineDefinition& other) const;
 };

@@ -187,6 +187,7 @@ TEST_F(CustomLines, CachingFailsWhenANamedTextOrShapeIsMissing) {
         {"everything there", 0, 0, true},
         {"a missing text", 0, 42, false},
         {"a missing start shape", 42, 0, false},
+        {"a start shape number beyond the record keys, whose low word names a shape", 0x10001, 0, false},
     };
     for (const Row& row : rows) {
         const int16_t document = OpenScore();
@@ -361,6 +362,8 @@ TEST_F(CustomLines, MetatoolSettingsCarryTheirCustomLine) {
     std::vector<uint8_t> value(size_t(size), 0);
     ASSERT_EQ(source.GetSerializedDependentStruct(2, 2, value.data(), size), size);
     EXPECT_EQ(source.GetSerializedDependentStruct(3, 2, nullptr, 0), 0);
+    EXPECT_EQ(Tool(1, 17, line).GetSerializedDependentStruct(2, 2, nullptr, 0), 1)
+        << "a kind without a line gives the empty placeholder, whatever its second word says";
 
     const int16_t target = OpenScore();
     Pad();

@@ -199,6 +199,29 @@ void FreezeNewSystems(twobyte d, twobyte count, twobyte perSystem, const TaviFre
     moved.Commit();
 }
 
+// The systems that moved count places on, from i + count: their cached layouts and their
+// baselines (the new systems i .. i + count - 1 keep none). False when a layout fails.
+bool MoveSystemsOn(const TaviStaffSystemCachedDocInfo& cached, twobyte i, twobyte count) {
+    if (!TaviStaffSystem::ApplyCachedSystems(cached, twobyte(i + count), 0)) return false;
+    const TaviPartView view = CurrentView();
+    TaviBaseline::TransferSystemBaselines(view, i, view, twobyte(i + count), 1, 1, 1, INSTMATCH_SAMEID);
+    TaviBaseline::DeleteSystemBaselines(i, twobyte(i + count - 1));
+    return true;
+}
+
+// The new systems i .. i + count - 1 look like a neighbour: the old system i, cached before the
+// insertion (when given), else the system before them (the host's layout stays when that
+// cannot be read).
+void LayOutNewSystems(const TaviStaffSystemCachedDocInfo* oldFirst, twobyte i, twobyte count) {
+    if (oldFirst) {
+        ApplyToEach(*oldFirst, i, i, count);
+        return;
+    }
+    TaviStaffSystemCachedDocInfo before;
+    if (i > 1 && TaviStaffSystem::CacheSystems(twobyte(i - 1), twobyte(i - 1), before))
+        ApplyToEach(before, twobyte(i - 1), i, count);
+}
+
 } // namespace
 
 tbool TaviRegion::InsertMeasures(twobyte count, tbool insertAfter, TaviMeasureNumberRegionAdjustType adjustType,
@@ -321,21 +344,8 @@ tbool TaviRegion::InsertSystems(twobyte count, twobyte measuresPerSystem, tbool 
     if (!widened.InsertMeasures(added, insertAfter, adjustType, letter)) return 0;
     FreezeNewSystems(d, count, measuresPerSystem, wasFrozen ? &frozen : nullptr);
     FX_UpdateLayout(page, 0, kHostInterfaceVersion);
-    if (moves) {
-        if (!TaviStaffSystem::ApplyCachedSystems(cached, twobyte(i + count), 0)) return 0;
-        const TaviPartView view = CurrentView();
-        TaviBaseline::TransferSystemBaselines(view, i, view, twobyte(i + count), 1, 1, 1, INSTMATCH_SAMEID);
-        TaviBaseline::DeleteSystemBaselines(i, twobyte(i + count - 1));
-    }
-    // The new systems look like their neighbour: the old system i when inserting before, the
-    // system before them when inserting after (the host's layout stays when that cannot be read).
-    if (!insertAfter && moves) {
-        ApplyToEach(cached, i, i, count);
-    } else if (i > 1) {
-        TaviStaffSystemCachedDocInfo before;
-        if (TaviStaffSystem::CacheSystems(twobyte(i - 1), twobyte(i - 1), before))
-            ApplyToEach(before, twobyte(i - 1), i, count);
-    }
+    if (moves && !MoveSystemsOn(cached, i, count)) return 0;
+    LayOutNewSystems(moves && !insertAfter ? &cached : nullptr, i, count);
     FX_UpdateLayout(page, 0, kHostInterfaceVersion);
     return 1;
 }

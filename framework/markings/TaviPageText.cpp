@@ -144,9 +144,13 @@ tbool TaviPageText::CommitVisibleInScoreOnly() {
     return CommitVisibleIn(true);
 }
 
+// The record goes first: a refused record delete must not leave the page text naming a block
+// that is gone. A block left behind by a refused block delete answers false too.
 tbool TaviPageText::Delete() {
-    if (textBlock != 0 && text.IsLoaded()) text.Delete();
-    return TaviEnigmaData::Delete();
+    const bool hasBlock = textBlock != 0 && text.IsLoaded();
+    TaviText block = text; // deleting the record initialises this object's text
+    if (!TaviEnigmaData::Delete()) return 0;
+    return hasBlock ? block.Delete() : 1;
 }
 
 tbool TaviPageText::CopyAttributes(const TaviEnigmaData& other) {

@@ -182,6 +182,17 @@ TEST_F(PageTexts, DeleteRemovesTheBlockAndTheRecord) {
     EXPECT_FALSE(Has(document, tag::BlockText, Key(5)));
 }
 
+TEST_F(PageTexts, ARefusedRecordDeleteKeepsTheBlockTheRecordNames) {
+    PutText(1, 0, TextRecord(5, 1, 1), u"Title");
+    TaviPageText text(1, 0);
+    ASSERT_TRUE(text.Load());
+    Host::Get().FailCall("FX_DeleteEData", tag::PageText);
+    EXPECT_FALSE(text.Delete());
+    EXPECT_TRUE(HasText(1, 0));
+    EXPECT_TRUE(Has(document, tag::Text, Key(5)));
+    EXPECT_TRUE(Has(document, tag::BlockText, Key(5)));
+}
+
 TEST_F(PageTexts, ARangeThatShrinksToOnePageMovesToThatPagesList) {
     PutText(0, 0, TextRecord(5, 2, 4), u"Footer");
     PutText(0, 1, TextRecord(6, 1, 0), u"Copyright");

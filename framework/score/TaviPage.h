@@ -158,6 +158,9 @@ public:
     // The number of the current view's last staff system; 0 when it has none.
     static utwobyte LastSystemNum();
 
+    // The page's scale: percentage / 100, or 1 at 100 % or with held margins.
+    long double Scale() const;
+
     // ---- Copies of page layouts (TaviPageTransfer.cpp) ----
     // Copies this page's layout (a page of the current view) onto targetPage of target: page
     // attributes, page texts and system layouts; flags 0x01 rebuilds the target systems measure by
@@ -171,8 +174,6 @@ public:
                                     enumInstMatchOption option);
 
 private:
-    // The page's scale: percentage / 100, or 1 at 100 % or with held margins.
-    long double Scale() const;
     bool HoldsMargins() const { return (flags & kPageHoldMargins) != 0; }
     // Whether system lies on this page.
     bool HoldsSystem(utwobyte system) const;

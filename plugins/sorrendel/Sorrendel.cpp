@@ -38,23 +38,6 @@ constexpr twobyte kDoubleWholeNote = 8192;
 constexpr size_t kSubDialogFirst = offsetof(SorrendelConfig, sysShowAccidental);
 constexpr size_t kSubDialogBytes = offsetof(SorrendelConfig, avoidStaffLines) - kSubDialogFirst;
 
-bool NoteIsTieContinuing(const TaviNotePtr& note) {
-    return note.HasFlag(kNoteTieEnd | kNoteTieStart, 0);
-}
-
-bool NoteIsOuter(const TaviNotePtr& note) {
-    return note.IsBottomNote() || note.IsTopNote();
-}
-
-bool OffsetsAreZero(const TaviTieOffsetRecord& record) {
-    for (const TaviTieOffsetRow& row : record.rows) {
-        const int16_t startHoriz = row.startHoriz, startVert = row.startVert;
-        const int16_t endHoriz = row.endHoriz, endVert = row.endVert;
-        if (startHoriz || startVert || endHoriz || endVert) return false;
-    }
-    return true;
-}
-
 void ZeroStartWords(TaviTieOffsetRecord& record) {
     for (TaviTieOffsetRow& row : record.rows)
         row.startHoriz = row.startVert = 0;
@@ -195,9 +178,9 @@ tbool Sorrendel::PassesTieKind(const TaviTie& tie) const {
     case 6:
         return tie.SpanType(1) == m_config.tieKindFilter - 4;
     case 7:
-        return !tie.IsEnd() && NoteIsTieContinuing(note);
+        return !tie.IsEnd() && note.IsTieContinuing();
     case 8:
-        return NoteIsTieContinuing(tie.IsEnd() ? note : note.TiedToNote(0));
+        return (tie.IsEnd() ? note : note.TiedToNote(0)).IsTieContinuing();
     default:
         return 1;
     }
@@ -214,7 +197,7 @@ tbool Sorrendel::PassesSlurFilter(const TaviTie& tie) const {
     if (!found) return 0;
     const twobyte test = m_config.slurNoteTest;
     if (test != 1 && test != 2) return 1;
-    if (!NoteIsOuter(slurNote)) return 0;
+    if (!slurNote.IsOuter()) return 0;
     if (test == 1) return 1;
     const TaviEntryPtr& entry = slurNote.GetEntryPtr();
     if (entry.NoteSideNoteSlot(99) == slurNote.GetNoteSlot() && !tie.IsDirectionSameAsStem()) return 1;
@@ -245,7 +228,7 @@ tbool Sorrendel::IsATieToAffect(const TaviTie& tie) const {
 tbool Sorrendel::AnyMovingToDo(const TaviTie& tie) const {
     const tbool stored = tie.IsLoaded();
     if (m_config.revert) return stored;
-    if (m_config.applyOffsets && !OffsetsAreZero(m_config.offsets)) return 1;
+    if (m_config.applyOffsets && !m_config.offsets.IsZero()) return 1;
     if (m_config.setHeight) return 1;
     if (m_config.setDirection && m_config.direction != 1) return 1;
     if (m_config.setPlacement && m_config.placement != 1) return 1;
@@ -340,7 +323,7 @@ void Sorrendel::ApplyOffsets(TaviTie& tie) const {
         }
     }
     if (!tie.IsEnd() && !NoteheadMatchesFilter(tie.GetNote().TiedToNote(0))) ZeroEndWords(offsets);
-    if (m_config.replaceOffsets || !OffsetsAreZero(offsets)) tie.Offset(offsets, 1, m_config.replaceOffsets);
+    if (m_config.replaceOffsets || !offsets.IsZero()) tie.Offset(offsets, 1, m_config.replaceOffsets);
 }
 
 tbool Sorrendel::ChangeTieOnNote(TaviNotePtr& note, TaviTie& tie, twobyte* changed) {
@@ -387,7 +370,7 @@ void Sorrendel::FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed) {
     TaviTie tie(note, 1, 0);
     if (m_config.sysSetPlacement) SetTiePlacement(tie, m_config.sysPlacement);
     twobyte vertical = 0;
-    if (m_config.sysOffsetVertically && (!m_config.sysOnlyOuter || NoteIsOuter(note)) &&
+    if (m_config.sysOffsetVertically && (!m_config.sysOnlyOuter || note.IsOuter()) &&
         SysStartOffset(note, tie, &vertical)) {
         tie.Offset(TaviTieOffsetSpec{{0, vertical}, {0, vertical}}, 1, 0);
     }

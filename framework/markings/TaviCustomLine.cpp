@@ -97,7 +97,7 @@ tbool TaviCustomLineDefinition::IsSame(const TaviEnigmaData& other, TaviEnigmaCa
                    "dynamic_cast failed.")
             .Raise();
     if (cache.IsFromCurrentDocument()) return TaviOtherTemplate::IsSame(other, cache);
-    if (!SameStyle(*line)) return 0;
+    if (!ShapeNumbersInRange() || !line->ShapeNumbersInRange() || !SameStyle(*line)) return 0;
     if (startKind != line->startKind || endKind != line->endKind) return 0;
     if (lineFlags != line->lineFlags || std::memcmp(reserved40, line->reserved40, sizeof reserved40) != 0) return 0;
     if (startKind == kCustomLineEndShape ? !IsSameShape(utwobyte(startShape), utwobyte(line->startShape), cache)

@@ -8,10 +8,12 @@
 #include "markings/TaviCustomLine.h"
 #include "markings/TaviRawText.h"
 #include "markings/TaviSmartShape.h"
+#include "markings/TaviSmartShapeMeas.h"
 #include "markings/TaviSmartShapeMetatool.h"
 #include "records/TaviEnigmaCache.h"
 #include "score/TaviMeas.h"
 #include "score/TaviPartView.h"
+#include "score/TaviRegion.h"
 #include "simhost/Documents.h"
 
 #include <cstring>
@@ -470,6 +472,44 @@ TEST_F(CustomLines, ACopiedShapeBringsItsCustomLine) {
         EXPECT_EQ(ShapeBytes(target, copied.startShape), std::vector<uint8_t>(140, Look{}.startShape)) << row.sentence;
         EXPECT_EQ(TextOf(copied.texts[2]), u"poco") << row.sentence;
     }
+}
+
+TEST_F(CustomLines, AShapeCopiedByItsMeasureRecordIntoAnotherDocumentBringsItsCustomLine) {
+    const auto fourMeasures =
+        nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}});
+    const int16_t source = OpenScore(fourMeasures);
+    TaviSmartShape sourceShape = LineShape(kSmartShapeCustomLine, twobyte(Line(Look{})));
+    ASSERT_TRUE(sourceShape.Commit());
+    TaviRegion sourceRegion(1, 1);
+    sourceRegion.end.meas = 2;
+    ASSERT_TRUE(sourceRegion.MoveFirstMeas(0));
+    TaviEnigmaCache cache = CacheOf(source);
+    {
+        TaviSmartShapeMeas cacher(&sourceRegion, nullptr, 1, -1);
+        ASSERT_TRUE(cacher.CacheEveryInci(cache)) << PendingText();
+    }
+    const TaviMeas sourceMeasure(1, 1);
+
+    const int16_t target = OpenScore(fourMeasures);
+    Pad();
+    PadLine();
+    TaviRegion targetRegion(1, 2);
+    targetRegion.end.meas = 3;
+    ASSERT_TRUE(targetRegion.MoveFirstMeas(0));
+    TaviSmartShapeMeas from(&sourceRegion, &cache, 1, -1);
+    from.SetShapeRequired(1);
+    TaviSmartShapeMeas to(&targetRegion, nullptr, 2, -1);
+    ASSERT_TRUE(to.CopyMeasOther(from, sourceMeasure, TaviMeas(2, 1), 0, 0, 1, 0)) << PendingText();
+
+    TaviSmartShape copy(1);
+    ASSERT_TRUE(copy.IsLoaded());
+    EXPECT_EQ(copy.shapeType, kSmartShapeCustomLine);
+    ASSERT_NE(copy.lineID, sourceShape.lineID) << "the target's line 1 is the padding line";
+    TaviCustomLineDefinition line{utwobyte(copy.lineID)};
+    ASSERT_TRUE(line.IsLoaded());
+    EXPECT_EQ(ShapeBytes(target, line.startShape), std::vector<uint8_t>(140, Look{}.startShape));
+    EXPECT_EQ(TextOf(line.texts[4]), u"a poco");
+    EXPECT_EQ(Host::Get().RecordCount(target, tag::CustomLineDefinition), 2u);
 }
 
 } // namespace

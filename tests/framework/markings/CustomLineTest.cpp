@@ -7,6 +7,7 @@
 #include "host/tags.h"
 #include "markings/TaviCustomLine.h"
 #include "markings/TaviRawText.h"
+#include "markings/TaviShape.h"
 #include "markings/TaviSmartShape.h"
 #include "markings/TaviSmartShapeMeas.h"
 #include "markings/TaviSmartShapeMetatool.h"
@@ -384,6 +385,36 @@ TEST_F(CustomLines, MetatoolSettingsCarryTheirCustomLine) {
     EXPECT_EQ(plain.CustomLineNumber(), 0);
     EXPECT_FALSE(plain.PutSerializedDependentStruct(3, 2, value.data(), size));
     EXPECT_EQ(Tool(1, 17, line).CloneUninitialized()->GetCmper1(), 0);
+}
+
+TEST_F(CustomLines, AMetatoolsSettingsValueGoesIntoACacheWithTheLinesShapesAndTexts) {
+    OpenScore();
+    const utwobyte line = Line(Look{});
+    const TaviSmartShapeMetatool source = Tool(1, 15, line);
+    std::vector<uint8_t> value(size_t(source.GetSerializedDependentStruct(2, 2, nullptr, 0)), 0);
+    ASSERT_GT(value.size(), 1u);
+    ASSERT_EQ(source.GetSerializedDependentStruct(2, 2, value.data(), fourbyte(value.size())), fourbyte(value.size()));
+    const TaviCustomLineDefinition stored{line};
+
+    OpenScore();
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(-1), 0)}; // takes records of any document, as imports do
+    TaviSmartShapeMetatool put = Tool(1, 15, line);
+    ASSERT_TRUE(put.PutSerializedDependentStructToCache(2, 2, value.data(), fourbyte(value.size()), cache));
+    EXPECT_EQ(Host::Get().RecordCount(TaviDoc::Current().GetDocumentID(), tag::CustomLineDefinition), 0u)
+        << "nothing is written to the document";
+    TaviCustomLineDefinition cached;
+    FromCache(cached, line, cache);
+    EXPECT_EQ(cached.lineFlags, stored.lineFlags);
+    EXPECT_EQ(cached.startShape, stored.startShape);
+    TaviShape start(utwobyte(stored.startShape));
+    FromCache(start, utwobyte(stored.startShape), cache);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(start.DataBuffer()),
+                                   static_cast<const uint8_t*>(start.DataBuffer()) + start.DataSize()),
+              std::vector<uint8_t>(140, Look{}.startShape));
+    TaviRawText text(tag::ShapeText, utwobyte(stored.texts[2]));
+    FromCache(text, utwobyte(stored.texts[2]), cache);
+    EXPECT_EQ(text.Text(), u"poco");
+    EXPECT_FALSE(put.PutSerializedDependentStructToCache(3, 2, value.data(), fourbyte(value.size()), cache));
 }
 
 // ---- Smart shapes drawn in a custom line ----

@@ -1,0 +1,349 @@
+// The selective copy run in the test process on small scores: its options record and the
+// completion of older records, the kind masks per pass, the copy of entry details repeated over
+// the selection in time and across staves, clearing, and what happens without a target.
+#include "../framework/entries/EntryFixture.h"
+
+#include "Glemmoth.h"
+
+#include "entries/TaviArticulation.h"
+#include "entries/TaviEntryDetailKinds.h"
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
+#include "runtime/TaviUtil.h"
+#include "score/TaviMeasItemKinds.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace E = TaviEntryDetailKind;
+namespace M = TaviMeasItemKind;
+
+constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
+constexpr const char* kName = "Glemmoth";
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Record(size_t size, std::initializer_list<std::pair<size_t, int16_t>> words) {
+    Bytes bytes(size, 0);
+    for (const auto& [offset, value] : words) {
+        bytes[offset] = uint8_t(uint16_t(value) & 0xFF);
+        bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
+    }
+    return bytes;
+}
+
+int16_t WordAt(const GlemmothConfig& config, size_t offset) {
+    int16_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&config) + offset, sizeof value);
+    return value;
+}
+
+void SetWord(GlemmothConfig& config, size_t offset, int16_t value) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&config) + offset, &value, sizeof value);
+}
+
+class GlemmothCommand : public EntryTest {
+protected:
+    void TearDown() override {
+        plugIn.reset();
+        EntryTest::TearDown();
+    }
+
+    Glemmoth& PlugIn() {
+        if (!plugIn) {
+            plugIn = std::make_unique<Glemmoth>(simhost::Host::Get().MainWindow(), Glemmoth::kBaseID, 0, kName);
+            plugIn->Config() = GlemmothConfig{};
+        }
+        return *plugIn;
+    }
+
+    // staves staves, measures 4/4 measures, four quarter notes in every cell of layer 1.
+    int16_t OpenQuarters(int staves, int measures) {
+        nlohmann::json staffList = nlohmann::json::array();
+        for (int staff = 1; staff <= staves; ++staff)
+            staffList.push_back({{"id", staff}});
+        nlohmann::json measureList = nlohmann::json::array();
+        for (int measure = 1; measure <= measures; ++measure)
+            measureList.push_back({{"time", "4/4"}});
+        const auto loaded = simhost::LoadScore({{"title", "Copy"}, {"staves", staffList}, {"measures", measureList}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        for (int16_t staff = 1; staff <= staves; ++staff)
+            for (int16_t measure = 1; measure <= measures; ++measure)
+                Put(loaded.document, staff, measure, 0,
+                    {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
+        return loaded.document;
+    }
+
+    static void SetOffset(int16_t doc, twobyte staff, twobyte measure, twobyte slot, twobyte offset) {
+        TaviTGFPtr frame(staff, measure, 0, doc);
+        frame.Entry(slot).GetEntry()->hOffset = offset;
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    static twobyte Offset(int16_t doc, twobyte staff, twobyte measure, twobyte slot) {
+        TaviTGFPtr frame(staff, measure, 0, doc);
+        return frame.Entry(slot).GetEntry()->hOffset;
+    }
+
+    static EREGION Region(twobyte firstSlot, twobyte lastSlot, twobyte firstMeasure, twobyte lastMeasure) {
+        EREGION region{};
+        region.start = {0, firstSlot, firstMeasure, 0};
+        region.end = {0, lastSlot, lastMeasure, 0x7FFFFFFF};
+        return region;
+    }
+    static void Select(int16_t doc, const EREGION& region) {
+        ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, &region));
+    }
+
+    // The region is selected and taken as the source, as the window does at invocation.
+    void TakeSource(int16_t doc, const EREGION& region) {
+        Select(doc, region);
+        PlugIn().SetSourceRegion(&region);
+    }
+
+    // Source offsets: staff s, measure m, slot i gets 100 s + 10 m + i + 1.
+    static twobyte Marker(twobyte staff, twobyte measure, twobyte slot) {
+        return twobyte(100 * staff + 10 * measure + slot + 1);
+    }
+    void MarkSource(int16_t doc, twobyte staves, twobyte measures) {
+        for (twobyte staff = 1; staff <= staves; ++staff)
+            for (twobyte measure = 1; measure <= measures; ++measure)
+                for (twobyte slot = 0; slot < 4; ++slot)
+                    SetOffset(doc, staff, measure, slot, Marker(staff, measure, slot));
+    }
+
+    std::unique_ptr<Glemmoth> plugIn;
+};
+
+TEST_F(GlemmothCommand, StoredRecordsAreCompletedByTheirSize) {
+    struct {
+        size_t size;
+        std::initializer_list<std::pair<size_t, int16_t>> stored;
+        std::vector<std::pair<size_t, int16_t>> expected;
+    } const cases[] = {
+        {0, {}, {{8, 1}, {24, 1}, {26, 256}, {56, 0}, {76, 1}, {100, 1}, {104, 0}}},
+        {22, {{8, 0}, {10, 1}}, {{8, 0}, {10, 1}, {24, 1}, {26, 256}, {76, 1}, {100, 1}}},
+        {56, {{44, 1}, {26, 64}}, {{26, 64}, {24, 0}, {44, 1}, {56, 1}, {76, 1}, {100, 1}}},
+        {56, {{44, 0}}, {{56, 0}, {76, 1}}},
+        {76, {{56, 0}, {44, 1}}, {{56, 0}, {76, 1}, {100, 1}}},
+        {100, {{76, 0}, {60, 1}}, {{76, 0}, {100, 1}, {104, 1}}},
+        {104, {{100, 0}, {60, 1}}, {{100, 0}, {104, 1}}},
+        {112, {{100, 0}, {60, 1}, {104, 0}, {76, 0}}, {{100, 0}, {104, 0}, {76, 0}, {24, 0}, {8, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        if (c.size > 0) {
+            const Bytes bytes = Record(c.size, c.stored);
+            ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(kOptionsTag, Glemmoth::kBaseID, bytes.data(), fourbyte(bytes.size()),
+                                                   kName, 0));
+        }
+        PlugIn().ReadConfig();
+        EXPECT_EQ(WordAt(PlugIn().Config(), 0), 112);
+        for (const auto& [offset, value] : c.expected)
+            EXPECT_EQ(WordAt(PlugIn().Config(), offset), value) << "offset " << offset;
+    }
+}
+
+TEST_F(GlemmothCommand, TheWrittenRecordIsTheWhole112Bytes) {
+    PlugIn().ReadConfig();
+    PlugIn().Config().articulations = 1;
+    PlugIn().WriteConfig();
+    const fourbyte size = TaviUtil::ZEPH_GetSettings(kOptionsTag, Glemmoth::kBaseID, nullptr, 0, kName, nullptr);
+    ASSERT_EQ(size, 112);
+    GlemmothConfig stored{};
+    TaviUtil::ZEPH_GetSettings(kOptionsTag, Glemmoth::kBaseID, &stored, size, kName, nullptr);
+    EXPECT_EQ(stored.articulations, 1);
+    EXPECT_EQ(stored.tolerance, 256);
+}
+
+TEST_F(GlemmothCommand, EntryMasksSplitFirstPassKindsFromTheRest) {
+    constexpr uint64_t kArt = E::kArticulations;
+    struct {
+        const char* name;
+        std::initializer_list<std::pair<size_t, int16_t>> words;
+        uint64_t pass0, pass1, both;
+    } const cases[] = {
+        {"nothing", {}, 0, 0, 0},
+        {"articulations alone", {{10, 1}}, kArt, 0, kArt},
+        {"tuplets first", {{8, 1}, {10, 1}}, E::kTuplets, kArt, E::kTuplets | kArt},
+        {"tuplet duration with tuplets",
+         {{8, 1}, {88, 1}},
+         E::kTuplets | E::kTupletCopiesDuration,
+         0,
+         E::kTuplets | E::kTupletCopiesDuration},
+        {"tuplet duration alone is nothing", {{88, 1}, {10, 1}}, kArt, 0, kArt},
+        {"durations first", {{98, 1}, {10, 1}}, E::kNotatedDurations, kArt, E::kNotatedDurations | kArt},
+        {"lyrics bring their shapes",
+         {{16, 1}},
+         E::kLyrics | E::kLyricSmartShapes,
+         0,
+         E::kLyrics | E::kLyricSmartShapes},
+        {"stem group off hides its kinds", {{30, 1}, {34, 1}, {104, 1}}, 0, 0, 0},
+        {"stem group on",
+         {{28, 1}, {30, 1}, {34, 1}, {104, 1}},
+         E::kPrimaryBeamAlts | E::kStemAlts | E::kNoteAlts,
+         0,
+         E::kPrimaryBeamAlts | E::kStemAlts | E::kNoteAlts},
+        {"note group off hides its kinds", {{44, 1}, {68, 1}}, 0, 0, 0},
+        {"ties with their modifier",
+         {{56, 1}, {68, 1}, {70, 1}},
+         E::kTieStarts | E::kTieEnds | E::kTieFlagOnly,
+         0,
+         E::kTieStarts | E::kTieEnds | E::kTieFlagOnly},
+        {"tie modifier without ties", {{56, 1}, {70, 1}}, 0, 0, 0},
+        {"offsets and marks outside the groups",
+         {{52, 1}, {14, 1}},
+         E::kHorizontalOffsets | E::kSmartShapeMarks,
+         0,
+         E::kHorizontalOffsets | E::kSmartShapeMarks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlemmothConfig& config = PlugIn().Config();
+        config = GlemmothConfig{};
+        for (const auto& [offset, value] : c.words)
+            SetWord(config, offset, value);
+        EXPECT_EQ(PlugIn().EntryMoveFlags(0), c.pass0);
+        EXPECT_EQ(PlugIn().EntryMoveFlags(1), c.pass1);
+        EXPECT_EQ(PlugIn().EntryMoveFlags(-1), c.both);
+    }
+}
+
+TEST_F(GlemmothCommand, MeasureMasksAndTheSecondPass) {
+    OpenQuarters(1, 1);
+    struct {
+        const char* name;
+        std::initializer_list<std::pair<size_t, int16_t>> words;
+        ufourbyte pass0, pass1;
+        bool secondPass;
+    } const cases[] = {
+        {"nothing", {}, 0, 0, false},
+        {"shapes, expressions, clefs, text",
+         {{20, 1}, {66, 1}, {64, 1}, {74, 1}},
+         M::kSmartShapes | M::kExpressionsOnStaffLists | M::kClefChanges | M::kMeasureText,
+         0,
+         false},
+        {"entry expressions alone", {{12, 1}}, M::kExpressionsOnEntries, 0, false},
+        {"entry expressions with the third kind",
+         {{12, 1}, {82, 1}},
+         M::kExpressionsOnEntries | M::kExpressionsOffEntries,
+         0,
+         false},
+        {"third kind without entry expressions", {{82, 1}}, 0, 0, false},
+        {"staff styles in every view",
+         {{78, 1}, {110, 1}},
+         M::kStaffStylesClassSet | M::kStaffStylesInAllViews,
+         0,
+         false},
+        {"every-view choice alone", {{110, 1}}, 0, 0, false},
+        {"chords with no source stored", {{18, 1}}, M::kChords, 0, false},
+        {"beat chart in both passes", {{86, 1}, {90, 1}}, M::kBeatChart | M::kMeasureWidth, M::kBeatChart, true},
+        {"whole-measure kinds",
+         {{94, 1}, {102, 1}, {108, 1}},
+         M::kNoteSpacing | M::kMultimeasureRest | M::kExtraSpace,
+         0,
+         false},
+        {"tuplets need a second pass", {{8, 1}}, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlemmothConfig& config = PlugIn().Config();
+        config = GlemmothConfig{};
+        for (const auto& [offset, value] : c.words)
+            SetWord(config, offset, value);
+        EXPECT_EQ(PlugIn().MeasMoveFlags(0), c.pass0);
+        EXPECT_EQ(PlugIn().MeasMoveFlags(1), c.pass1);
+        EXPECT_EQ(PlugIn().SecondPassRequired() != 0, c.secondPass);
+    }
+}
+
+TEST_F(GlemmothCommand, ChordsAreLeftOutForASourceInAnotherDocument) {
+    const int16_t first = OpenQuarters(1, 2);
+    TakeSource(first, Region(1, 1, 1, 1));
+    PlugIn().Config().chords = 1;
+    EXPECT_EQ(PlugIn().MeasMoveFlags(0), M::kChords);
+    OpenQuarters(1, 2);
+    EXPECT_EQ(PlugIn().MeasMoveFlags(0), 0u);
+}
+
+TEST_F(GlemmothCommand, TwoSourceMeasuresRepeatOverFiveTargetMeasures) {
+    const int16_t doc = OpenQuarters(1, 7);
+    MarkSource(doc, 1, 2);
+    TakeSource(doc, Region(1, 1, 1, 2));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 3, 7));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    const twobyte sourceMeasure[] = {1, 2, 1, 2, 1};
+    for (twobyte measure = 3; measure <= 7; ++measure)
+        for (twobyte slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(Offset(doc, 1, measure, slot), Marker(1, sourceMeasure[measure - 3], slot))
+                << "measure " << measure << " slot " << slot;
+    EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u) << "one undoable edit";
+}
+
+TEST_F(GlemmothCommand, TwoSourceStavesRepeatOverThreeTargetStaves) {
+    const int16_t doc = OpenQuarters(3, 2);
+    MarkSource(doc, 2, 1);
+    TakeSource(doc, Region(1, 2, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 3, 2, 2));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    const twobyte sourceStaff[] = {1, 2, 1};
+    for (twobyte staff = 1; staff <= 3; ++staff)
+        for (twobyte slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(Offset(doc, staff, 2, slot), Marker(sourceStaff[staff - 1], 1, slot))
+                << "staff " << staff << " slot " << slot;
+}
+
+TEST_F(GlemmothCommand, ASourceEqualToTheTargetChangesNothingAndOpensNoEdit) {
+    const int16_t doc = OpenQuarters(1, 2);
+    MarkSource(doc, 1, 1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    const nlohmann::json before = simhost::DocumentJson(doc);
+
+    EXPECT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, WithoutASelectionNothingRunsAndTheUserIsTold) {
+    const int16_t doc = OpenQuarters(1, 2);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_FALSE(PlugIn().ProcessTargetWithoutSource(Glemmoth::kClear, 1));
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 2);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, ClearRemovesTheChosenKindsFromTheSelectionOnly) {
+    const int16_t doc = OpenQuarters(1, 2);
+    for (twobyte measure = 1; measure <= 2; ++measure) {
+        TaviTGFPtr frame(1, measure, 0, doc);
+        TaviEntryPtr entry = frame.Entry(0);
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(3);
+        ASSERT_TRUE(mark.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    PlugIn().Config().articulations = 1;
+    Select(doc, Region(1, 1, 2, 2));
+
+    ASSERT_TRUE(PlugIn().OnClear(nullptr));
+    EXPECT_TRUE(TaviArticulation(TaviTGFPtr(1, 1, 0, doc).Entry(0), 0).Load()) << "outside the selection";
+    EXPECT_FALSE(TaviArticulation(TaviTGFPtr(1, 2, 0, doc).Entry(0), 0).Load());
+    EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,430 @@
+// The tuplet positioner's command run in the test process: its stored options and their older
+// sizes, the common vertical position gathered per staff (innermost, outermost, running average)
+// or a fixed distance from the staff, the options that choose tuplets, the horizontal values and
+// flags it writes, tuplets it must leave alone, and a tuplet that cannot be saved.
+#include "BeamFixture.h"
+
+#include "Fenric.h"
+
+#include "entries/TaviTuplet.h"
+#include "host/tags.h"
+#include "runtime/TaviAlert.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simhost::Host;
+
+constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
+// Option bits of the test tuplets: the number shows (one of the any-part-shown bits).
+constexpr uint16_t kShown = 0x0001;
+// A tuplet of stem-up notes on the middle line stands 84 EVPU above the notes' -48 unless it is
+// placed below them: 36 + its vertical offset.
+constexpr int kAboveBase = 36;
+constexpr int kBelowBase = -48;
+
+// Counts the alerts the plug-in asks through the framework's question dialog.
+class CountingPresenter final : public TaviAlertPresenter {
+public:
+    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
+        shown.push_back(alert.DialogID());
+        return true;
+    }
+    std::vector<twobyte> shown;
+};
+
+class FenricCommand : public BeamTestBase {
+protected:
+    void SetUp() override {
+        BeamTestBase::SetUp();
+        document = OpenBeamScore();
+        plugIn = std::make_unique<Fenric>(Host::Get().MainWindow(), Fenric::kBaseID, 0, "Fennicrow");
+        TaviAlert::SetPresenter(&presenter);
+        VerticalOnly(0);
+    }
+    void TearDown() override {
+        TaviAlert::SetPresenter(nullptr);
+        plugIn.reset();
+        BeamTestBase::TearDown();
+    }
+
+    // Options that only place tuplets vertically at a common position of the given mode.
+    void VerticalOnly(int16_t mode) {
+        FenricConfig& config = plugIn->Config();
+        config = FenricConfig{};
+        config.recordSize = 90;
+        config.doOver = config.doUnder = 1;
+        config.verticalOn = 1;
+        config.positioningKind = 1;
+        config.commonMode = mode;
+        config.fixedDistance = 48;
+        config.underOwnPosition = 1;
+        config.startEndMode = 1;
+    }
+
+    // Nine stem-up eighths on the middle line and a quarter in measure 1 of staff: three eighth
+    // triplets, on slots 0, 3 and 6.
+    void PutTriplets(int16_t staff) {
+        std::vector<EXENTRY> entries(9, Eighth(kMiddleLineNote, kFrozenUp));
+        entries.push_back(Note(kQuarter, {kMiddleLineNote}, kFrozenUp));
+        Put(document, staff, 1, 0, entries);
+    }
+    // Stores a tuplet on the entry at slot of staff, measure 1.
+    static void AddTuplet(int16_t staff, int16_t slot, int16_t vOffset, uint16_t options = kShown) {
+        TaviTGFPtr frame(staff, 1, 0, 0);
+        TaviEntryPtr entry = frame.Entry(slot);
+        TaviTuplet tuplet(entry, -1);
+        tuplet.number = 3;
+        tuplet.unit = kEighth;
+        tuplet.referenceNumber = 2;
+        tuplet.referenceUnit = kEighth;
+        tuplet.options = options;
+        tuplet.vOffset = vOffset;
+        ASSERT_TRUE(tuplet.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    // The tuplet on slot of staff, measure 1, as stored.
+    static TaviTuplet Stored(const TaviTGFPtr& frame, int16_t slot) {
+        TaviTuplet tuplet(frame.Entry(slot), 0);
+        EXPECT_TRUE(tuplet.Load()) << "slot " << slot;
+        return tuplet;
+    }
+    static fourbyte StoredVPos(int16_t staff, int16_t slot) {
+        const TaviTGFPtr frame(staff, 1, 0, 0);
+        return Stored(frame, slot).StaffVPos(99);
+    }
+    static EREGION Region(int16_t firstSlot, int16_t lastSlot, int32_t startPos = 0, int32_t endPos = kEndOfMeasure) {
+        EREGION region{};
+        region.start = {0, firstSlot, 1, startPos};
+        region.end = {0, lastSlot, 1, endPos};
+        return region;
+    }
+    nlohmann::json Snapshot() const { return simhost::DocumentJson(document); }
+
+    int16_t document = 0;
+    std::unique_ptr<Fenric> plugIn;
+    CountingPresenter presenter;
+};
+
+// ---- Stored options ----
+
+TEST(FenricConfigTest, OlderRecordsKeepTheirWordsAndGetTheLaterOnesFirstRunValues) {
+    struct Case {
+        fourbyte stored;
+        // Words 44, 52, 66, 76, 78, 82, 86 after completion.
+        int16_t longLast, autoSide, maxDegrees, restAtEnd, noSlopeRest, useMiddle, stemClear;
+    };
+    const std::vector<Case> cases = {
+        {44, 0, 2, 6, 0, 1, 1, 18}, // everything from word 44 on is new
+        {76, 7, 7, 7, 0, 1, 1, 18}, // words 76 on are new
+        {78, 7, 7, 7, 7, 1, 1, 18}, // word 78 on
+        {82, 7, 7, 7, 7, 7, 1, 18}, // words 82-86
+        {90, 7, 7, 7, 7, 7, 7, 7},  // a whole record stays as stored
+    };
+    for (const Case& c : cases) {
+        FenricConfig config{};
+        int16_t* words = reinterpret_cast<int16_t*>(&config);
+        for (fourbyte i = 1; i < c.stored / 2; ++i)
+            words[i] = 7;
+        config.CompleteFromStored(c.stored);
+        EXPECT_EQ(config.recordSize, 90) << c.stored;
+        EXPECT_EQ(config.doOver, 7) << "stored words stay: " << c.stored;
+        EXPECT_EQ(config.onlyLongLastEntry, c.longLast) << c.stored;
+        EXPECT_EQ(config.autoSide, c.autoSide) << c.stored;
+        EXPECT_EQ(config.maxSlopeDegrees, c.maxDegrees) << c.stored;
+        EXPECT_EQ(config.onlyRestAtEnd, c.restAtEnd) << c.stored;
+        EXPECT_EQ(config.noSlopeWithRestAtEnd, c.noSlopeRest) << c.stored;
+        EXPECT_EQ(config.noteSideUseMiddle, c.useMiddle) << c.stored;
+        EXPECT_EQ(config.stemSideStaffClear, c.stemClear) << c.stored;
+    }
+}
+
+TEST(FenricConfigTest, NothingStoredGivesTheFirstRunOptions) {
+    FenricConfig config{};
+    config.closeAfterApply = 5;
+    config.CompleteFromStored(0);
+    const std::vector<int16_t> expected = {90, 1,  1, 1,   14, 1, 0, 1, 0, 1, 0, 48, 1,  0,  12,
+                                           1,  28, 1, -30, 1,  1, 0, 0, 1, 0, 1, 2,  24, 36, -96,
+                                           0,  0,  1, 6,   1,  1, 1, 1, 0, 1, 0, 1,  0,  18, 0};
+    const int16_t* words = reinterpret_cast<const int16_t*>(&config);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(words[i], expected[i]) << "offset " << 2 * i;
+}
+
+TEST_F(FenricCommand, OptionsWrittenAreReadBackWhole) {
+    plugIn->Config().commonMode = 2;
+    plugIn->Config().staffLimit = -80;
+    plugIn->Config().closeAfterApply = 1;
+    plugIn->WriteConfig();
+    Fenric other(Host::Get().MainWindow(), Fenric::kBaseID, 0, "Fennicrow");
+    other.ReadConfig();
+    EXPECT_EQ(other.Config().commonMode, 2);
+    EXPECT_EQ(other.Config().staffLimit, -80);
+    EXPECT_EQ(other.Config().closeAfterApply, 1);
+    EXPECT_EQ(other.Config().recordSize, 90);
+}
+
+// ---- The common position ----
+
+TEST_F(FenricCommand, ThreeTupletsAboveMeetAtTheInnermostOutermostOrAveragePosition) {
+    struct Case {
+        int16_t mode;
+        fourbyte expected;
+    };
+    // The tuplets stand at 30, 50 and 40.
+    for (const Case c : {Case{0, 30}, Case{1, 50}, Case{2, 40}}) {
+        PutTriplets(1);
+        AddTuplet(1, 0, 30 - kAboveBase);
+        AddTuplet(1, 3, 50 - kAboveBase);
+        AddTuplet(1, 6, 40 - kAboveBase);
+        VerticalOnly(c.mode);
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+        for (const int16_t slot : {0, 3, 6})
+            EXPECT_EQ(StoredVPos(1, slot), c.expected) << "mode " << c.mode;
+        EXPECT_EQ(plugIn->OverCount(), 3);
+    }
+}
+
+TEST_F(FenricCommand, TupletsBelowGetTheirOwnPositionOrShareTheOneAbove) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 30 - kAboveBase);
+    AddTuplet(1, 3, -100 - kBelowBase, kShown | TaviTuplet::kBelowNotes);
+    AddTuplet(1, 6, -70 - kBelowBase, kShown | TaviTuplet::kBelowNotes);
+    VerticalOnly(0);
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(StoredVPos(1, 0), 30);
+    EXPECT_EQ(StoredVPos(1, 3), -70) << "innermost below: the highest";
+    EXPECT_EQ(StoredVPos(1, 6), -70);
+    EXPECT_EQ(plugIn->UnderCount(), 2);
+
+    // Without a position of their own the tuplets below join the one above (the lowest of all).
+    plugIn->Config().underOwnPosition = 0;
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(StoredVPos(1, 0), -70);
+    EXPECT_EQ(StoredVPos(1, 3), -70);
+    EXPECT_EQ(plugIn->UnderCount(), 0);
+}
+
+TEST_F(FenricCommand, AFixedDistancePlacesTupletsFromTheOuterLinesWithoutGathering) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10);
+    AddTuplet(1, 3, -60 - kBelowBase, kShown | TaviTuplet::kBelowNotes);
+    VerticalOnly(3);
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(StoredVPos(1, 0), 48) << "top line + 48";
+    EXPECT_EQ(StoredVPos(1, 3), -96 - 48) << "bottom line - 48";
+    EXPECT_EQ(plugIn->OverCount(), 0);
+    EXPECT_EQ(plugIn->UnderCount(), 0);
+}
+
+TEST_F(FenricCommand, EachStaffGathersAfresh) {
+    PutTriplets(1);
+    PutTriplets(2);
+    AddTuplet(1, 0, 60 - kAboveBase);
+    AddTuplet(1, 3, 80 - kAboveBase);
+    // Staff 2's tuplets stand lower than anything of staff 1; the first sits at a negative height.
+    AddTuplet(2, 0, -20 - kAboveBase);
+    AddTuplet(2, 3, -30 - kAboveBase);
+    VerticalOnly(1);
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 2)));
+    EXPECT_EQ(StoredVPos(1, 0), 80);
+    EXPECT_EQ(StoredVPos(2, 0), -20);
+    EXPECT_EQ(StoredVPos(2, 3), -20);
+}
+
+// ---- Which tuplets are taken ----
+
+TEST_F(FenricCommand, TheChoosingOptionsAndTheRegionLeaveOtherTupletsAsTheyWere) {
+    struct Case {
+        const char* what;
+        void (*set)(FenricConfig&);
+        EREGION region;
+        std::vector<bool> moved; // per tuplet on slots 0, 3 and 6
+    };
+    const std::vector<Case> cases = {
+        {"above only", [](FenricConfig& c) { c.doUnder = 0; }, Region(1, 1), {true, false, true}},
+        {"below only", [](FenricConfig& c) { c.doOver = 0; }, Region(1, 1), {false, true, false}},
+        {"last entry longer than the unit",
+         [](FenricConfig& c) { c.onlyLongLastEntry = 1; },
+         Region(1, 1),
+         {false, false, false}},
+        {"from the second beat", [](FenricConfig&) {}, Region(1, 1, 1024), {false, true, true}},
+        {"before the third triplet", [](FenricConfig&) {}, Region(1, 1, 0, 2048), {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        PutTriplets(1);
+        AddTuplet(1, 0, 10);
+        AddTuplet(1, 3, -70 - kBelowBase, kShown | TaviTuplet::kBelowNotes);
+        AddTuplet(1, 6, 20);
+        VerticalOnly(3);
+        c.set(plugIn->Config());
+        const std::vector<fourbyte> before = {StoredVPos(1, 0), StoredVPos(1, 3), StoredVPos(1, 6)};
+        const std::vector<fourbyte> placed = {48, -144, 48};
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(c.region)) << c.what;
+
+        const std::vector<int16_t> slots = {0, 3, 6};
+        for (size_t i = 0; i < slots.size(); ++i)
+            EXPECT_EQ(StoredVPos(1, slots[i]), c.moved[i] ? placed[i] : before[i]) << c.what << ", slot " << slots[i];
+    }
+}
+
+TEST_F(FenricCommand, HiddenTupletsAndHiddenEntriesAreLeftAlone) {
+    std::vector<EXENTRY> entries(9, Eighth(kMiddleLineNote, kFrozenUp));
+    entries[3].flags |= kEntryHidden;
+    entries.push_back(Note(kQuarter, {kMiddleLineNote}, kFrozenUp));
+    Put(document, 1, 1, 0, entries);
+    AddTuplet(1, 0, 10, 0); // nothing of it shown
+    AddTuplet(1, 3, 10);
+    VerticalOnly(3);
+    const nlohmann::json before = Snapshot();
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FenricCommand, TupletsInTheNewerLayoutAreLeftAloneWithOneAlert) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10, kShown | TaviTuplet::kEnhanced);
+    AddTuplet(1, 3, 10, kShown | 0x0020); // placement reference beyond the older layout's
+    AddTuplet(1, 6, 10, kShown | TaviTuplet::kEnhanced);
+    VerticalOnly(3);
+    const nlohmann::json before = Snapshot();
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(plugIn->TupletAlertShown(), 1);
+
+    // Later applies of the same window ask no more.
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+    EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
+TEST(FenricTupletTest, TheOlderLayoutHasNoEnhancedBitNoNewFlagsAndAnOldPlacementReference) {
+    struct Case {
+        uint16_t options;
+        int16_t firstFlags;
+        bool older;
+    };
+    const std::vector<Case> cases = {
+        {0x0000, 0, true},  {0x0010, 0, true},  {0x300F, 0x0006, true},  {0x4000, 0, false},
+        {0x0020, 0, false}, {0x0070, 0, false}, {0x0000, 0x0001, false}, {0x0000, 0x0008, false},
+    };
+    for (const Case& c : cases) {
+        TaviTuplet tuplet{TaviEntryPtr(), -1};
+        tuplet.options = c.options;
+        tuplet.reserved8 = c.firstFlags;
+        EXPECT_EQ(FenricTuplet::IsPreFin2005(tuplet), c.older) << std::hex << c.options << " " << c.firstFlags;
+    }
+}
+
+// ---- The values it writes ----
+
+TEST_F(FenricCommand, StartAndEndValuesAreSetAddedOrSetWithTheFlagAndCentred) {
+    struct Case {
+        int16_t mode;
+        int16_t centre;
+        int16_t start, end;    // words +22 and +26 afterwards
+        bool flag;             // bit 0x2 of +8
+        int16_t first, second; // words +10 and +14 afterwards
+    };
+    // Stored: start 10, end 4, the flag set, horizontal values 3 and 5; options: start 6, end -20.
+    const std::vector<Case> cases = {
+        {1, 0, 6, -20, false, 3, 5},
+        {2, 0, 16, -16, false, 3, 5},
+        {4, 0, 6, -20, true, 3, 5},
+        {1, 1, 6, -20, false, -7, 7},
+    };
+    for (const Case& c : cases) {
+        PutTriplets(1);
+        AddTuplet(1, 0, 10);
+        {
+            TaviTGFPtr frame(1, 1, 0, 0);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviTuplet tuplet = Stored(frame, 0);
+            FenricTuplet::SetWord(tuplet, Fenric::kStartValue, 10);
+            FenricTuplet::SetWord(tuplet, Fenric::kEndValue, 4);
+            tuplet.reserved8 = Fenric::kStartEndFlag;
+            tuplet.hOffset = 3;
+            tuplet.hOffset2 = 5;
+            ASSERT_TRUE(tuplet.Commit(entry));
+        }
+        FenricConfig& config = plugIn->Config();
+        config = FenricConfig{};
+        config.doOver = config.doUnder = 1;
+        config.startEndMode = c.mode;
+        config.changeStart = config.changeEnd = 1;
+        config.startValue = 6;
+        config.endValue = -20;
+        config.centre = c.centre;
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        const TaviTuplet tuplet = Stored(frame, 0);
+        EXPECT_EQ(FenricTuplet::Word(tuplet, Fenric::kStartValue), c.start) << "mode " << c.mode;
+        EXPECT_EQ(FenricTuplet::Word(tuplet, Fenric::kEndValue), c.end) << "mode " << c.mode;
+        EXPECT_EQ((tuplet.reserved8 & Fenric::kStartEndFlag) != 0, c.flag) << "mode " << c.mode;
+        EXPECT_EQ(tuplet.hOffset, c.first) << "mode " << c.mode << " centre " << c.centre;
+        EXPECT_EQ(tuplet.hOffset2, c.second) << "mode " << c.mode << " centre " << c.centre;
+    }
+}
+
+TEST_F(FenricCommand, ThePairAndTheExtraOffsetFollowTheTupletsSide) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10);
+    AddTuplet(1, 3, -60 - kBelowBase, kShown | TaviTuplet::kBelowNotes);
+    FenricConfig& config = plugIn->Config();
+    config = FenricConfig{};
+    config.doOver = config.doUnder = 1;
+    config.setPair = 1;
+    config.pairValue = 14;
+    config.addOffset = 1;
+    config.offsetValue = 12;
+    config.startEndMode = 1;
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    const TaviTuplet above = Stored(frame, 0);
+    const TaviTuplet below = Stored(frame, 3);
+    EXPECT_EQ(FenricTuplet::Word(above, Fenric::kPairFirst), -14);
+    EXPECT_EQ(FenricTuplet::Word(above, Fenric::kPairSecond), -14);
+    EXPECT_EQ(FenricTuplet::Word(below, Fenric::kPairFirst), 14);
+    EXPECT_EQ(FenricTuplet::Word(below, Fenric::kPairSecond), 14);
+    EXPECT_EQ(above.vOffset, 22);
+    EXPECT_EQ(below.vOffset, -12 + 12);
+}
+
+// ---- Failures ----
+
+TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10);
+    AddTuplet(1, 3, 10);
+    VerticalOnly(3);
+    Host::Get().FailCall("FX_SaveEData", tag::Tuplet);
+    const nlohmann::json before = Snapshot();
+
+    EXPECT_FALSE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_FALSE(Host::Get().Alerts().empty());
+    const std::u16string shown = Host::Get().Alerts().back().text;
+    EXPECT_NE(shown.find(u"Fenric::ProcessTuplet"), std::u16string::npos);
+    EXPECT_EQ(Tavi::pException, nullptr) << "the error was shown";
+}
+
+} // namespace

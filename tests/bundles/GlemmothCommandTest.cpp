@@ -9,8 +9,10 @@
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeasItemKinds.h"
+#include "simhost/Dialogs.h"
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
@@ -113,6 +115,16 @@ protected:
             for (twobyte measure = 1; measure <= measures; ++measure)
                 for (twobyte slot = 0; slot < 4; ++slot)
                     SetOffset(doc, staff, measure, slot, Marker(staff, measure, slot));
+    }
+
+    static simhost::ScriptedUser& User() { return simhost::Dialogs::Get().User(); }
+    // Whether the question was asked (asking stores its remembered answer).
+    static bool Asked(twobyte question) {
+        return TaviUtil::ZEPH_GetSettings(TaviAlert::kRecordTag, question, nullptr, 0, TaviAlert::kRecordName,
+                                          nullptr) > 0;
+    }
+    static void ForgetAnswer(twobyte question) {
+        TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, question, TaviAlert::kRecordName);
     }
 
     std::unique_ptr<Glemmoth> plugIn;
@@ -344,6 +356,117 @@ TEST_F(GlemmothCommand, ClearRemovesTheChosenKindsFromTheSelectionOnly) {
     EXPECT_TRUE(TaviArticulation(TaviTGFPtr(1, 1, 0, doc).Entry(0), 0).Load()) << "outside the selection";
     EXPECT_FALSE(TaviArticulation(TaviTGFPtr(1, 2, 0, doc).Entry(0), 0).Load());
     EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+TEST_F(GlemmothCommand, ASourceInAnotherDocumentIsReadThroughItsCache) {
+    const int16_t source = OpenQuarters(1, 1);
+    MarkSource(source, 1, 1);
+    TakeSource(source, Region(1, 1, 1, 1));
+    const int16_t target = OpenQuarters(1, 2);
+    const nlohmann::json sourceBefore = simhost::DocumentJson(source);
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(target, Region(1, 1, 1, 2));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_EQ(simhost::Host::Get().CurrentDocument(), target) << "the target's document is current again";
+    for (twobyte measure = 1; measure <= 2; ++measure)
+        for (twobyte slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(Offset(target, 1, measure, slot), Marker(1, 1, slot)) << "measure " << measure;
+    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(source).empty());
+}
+
+TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeCopy) {
+    const int16_t doc = OpenQuarters(1, 4);
+    MarkSource(doc, 1, 1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 4));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    simhost::Host::Get().FailCall("FX_SaveTGF", 0, 6);
+
+    EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames saved before the failure are undone";
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(PlugIn().Pass(), 0);
+}
+
+TEST_F(GlemmothCommand, RelinkAsksWhenOnlyOneOfFrozenStemsAndOffsetsIsChosen) {
+    struct {
+        const char* name;
+        int16_t stemGroup, frozenStems, offsets;
+        bool asks;
+    } const cases[] = {
+        {"both", 1, 1, 1, false},
+        {"neither", 0, 0, 0, false},
+        {"frozen stems only", 1, 1, 0, true},
+        {"offsets only", 0, 0, 1, true},
+        {"frozen stems with the group off, and offsets", 0, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = OpenQuarters(1, 1);
+        Select(doc, Region(1, 1, 1, 1));
+        GlemmothConfig& config = PlugIn().Config();
+        config = GlemmothConfig{};
+        config.stemBeamGroup = c.stemGroup;
+        config.frozenStems = c.frozenStems;
+        config.horizontalOffsets = c.offsets;
+        ForgetAnswer(Glemmoth::kRelinkMismatchAlertID);
+        User().Clear();
+        User().In(TaviAlert::kDialogID).Press(2);
+
+        EXPECT_EQ(PlugIn().OnRelink(nullptr) != 0, !c.asks) << "No stops the relink";
+        EXPECT_EQ(Asked(Glemmoth::kRelinkMismatchAlertID), c.asks);
+        EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), c.asks ? 0u : 1u);
+        User().Clear();
+    }
+}
+
+TEST_F(GlemmothCommand, GoWithoutASourceOrWithItsDocumentClosedCopiesNothing) {
+    const int16_t doc = OpenQuarters(1, 2);
+    Select(doc, Region(1, 1, 2, 2));
+    PlugIn().Config().horizontalOffsets = 1;
+    bool dismissed = false;
+    User().In(TaviAlert::kDialogID).Press(1);
+    EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
+    EXPECT_TRUE(Asked(Glemmoth::kNoSourceAlertID)) << "no source taken";
+    User().Clear();
+
+    const int16_t other = OpenQuarters(1, 1);
+    TakeSource(other, Region(1, 1, 1, 1));
+    EXPECT_NE(PlugIn().SourceDescription()[0], 0);
+    ASSERT_TRUE(simhost::Host::Get().CloseDocument(other));
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(doc));
+    Select(doc, Region(1, 1, 2, 2));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the source is gone";
+    EXPECT_EQ(PlugIn().SourceDescription()[0], 0) << "its description is forgotten";
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_FALSE(dismissed);
+}
+
+TEST_F(GlemmothCommand, GoCopiesAndClosesTheWindowOnlyWhenAsked) {
+    for (const int16_t close : {0, 1}) {
+        SCOPED_TRACE(close);
+        const int16_t doc = OpenQuarters(1, 2);
+        MarkSource(doc, 1, 1);
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config().horizontalOffsets = 1;
+        PlugIn().Config().closeAfterCopy = close;
+        Select(doc, Region(1, 1, 2, 2));
+        bool dismissed = false;
+        EXPECT_TRUE(PlugIn().OnGo(simhost::Host::Get().MainWindow(), dismissed));
+        EXPECT_EQ(Offset(doc, 1, 2, 3), Marker(1, 1, 3));
+        EXPECT_EQ(dismissed, close == 1);
+    }
 }
 
 } // namespace

@@ -223,6 +223,10 @@ public:
     // Caches the details that mask selects of every entry of the cached frames that lies in the
     // region (TaviEntryPtr::CacheEntryDetails); false without cached frames or when any entry failed.
     tbool TGFCacheEntryDetails(uint64_t mask, TaviEnigmaCache& cache) const;
+    // Has the host beam the region's whole measures again (start position 0 to the end of the last
+    // measure) by timeSig, or by each measure's own time signature when null; the host's answer.
+    // (TaviRegionRebeam.cpp)
+    tbool RebeamBars(const ETimeSig* timeSig) const;
 
     // The staves of the start list's slots 1, 2, 3 ... up to the first without a staff.
     void InstCacheCreate();

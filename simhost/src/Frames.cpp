@@ -8,6 +8,7 @@
 #include "simhost/Frames.h"
 
 #include "host/cells.h"
+#include "host/records_score.h"
 #include "host/tags.h"
 
 #include <algorithm>
@@ -537,6 +538,50 @@ twobyte FX_NoteToMidi(const EXNOTE* note, utwobyte key, ufourbyte) {
     const int midi = 60 + 12 * FloorDiv(step, 7) + kMajorSemitones[letter] +
                      KeyAccidentalOnStep(key > 0x3FFF ? 0 : accidentals, letter) + note->alteration;
     return twobyte(std::clamp(midi, 0, 127));
+}
+
+namespace {
+
+// EDU per beat of measure: timeSig's, else the measure's own (a quarter under a composite time
+// signature); 0 when there is none.
+int32_t BeatOf(const RecordStore& records, int16_t measure, const ETimeSig* timeSig) {
+    if (timeSig) return timeSig->divBeat;
+    const auto bytes = records.FindBytes(tag::Meas, RecordKey{{uint16_t(measure), 0, 0}});
+    if (!bytes) return 0;
+    EDTMeasureSpec2014 meas{};
+    std::memcpy(&meas, bytes->data(), std::min(bytes->size(), sizeof meas));
+    return (meas.measFlags1 & kMeas1CompositeDenominator) ? 1024 : meas.divBeat;
+}
+
+void RebeamCell(DocumentContent& content, const FrameKey& key, int32_t beat) {
+    const CellEntries* cell = content.frames.Find(key);
+    if (!cell || beat <= 0) return;
+    CellEntries entries = *cell;
+    TimeEntries(entries.data(), int16_t(entries.size()), content.records);
+    for (EXENTRY& entry : entries) {
+        if (entry.flags & kEntryGrace) continue;
+        const bool startsBeat = entry.elapsed % uint32_t(beat) == 0;
+        entry.flags = startsBeat ? (entry.flags | kEntryBeamStart) : (entry.flags & ~kEntryBeamStart);
+    }
+    PutCellEntries(content, key, std::move(entries));
+}
+
+} // namespace
+
+tbool FX_RebeamRegion(const EREGION* region, const ETimeSig* timeSig, ufourbyte version) {
+    Document* document = S().RequireDocument("FX_RebeamRegion");
+    if (!document || !region) return 0;
+    const int last = std::min<int>(region->end.meas, ScoreMeasures(document->content));
+    for (int measure = std::max<int>(region->start.meas, 1); measure <= last; ++measure) {
+        const int32_t beat = BeatOf(document->content.records, int16_t(measure), timeSig);
+        for (int slot = region->start.slot; slot <= region->end.slot; ++slot) {
+            const twobyte staff = FX_SlotToInst(twobyte(slot), region->start.iuList, version);
+            if (staff < 1) continue;
+            for (int16_t layer = 0; layer < kStoredCellLayers; ++layer)
+                RebeamCell(document->content, {staff, int16_t(measure), layer}, beat);
+        }
+    }
+    return 1;
 }
 
 } // namespace impl

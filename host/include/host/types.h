@@ -55,6 +55,11 @@ struct EREGION {
     EMUSICPOINT start;
     EMUSICPOINT end;
 };
+// A simple time signature: beats of divBeat EDU each.
+struct ETimeSig {
+    int16_t beats;
+    int16_t divBeat;
+};
 // A range of measures and positions (EDU; 0x7FFFFFFF = end of the measure); the end is inclusive.
 struct EXMEASRANGE {
     int16_t startMeas;
@@ -64,6 +69,7 @@ struct EXMEASRANGE {
 };
 #pragma pack(pop)
 static_assert(sizeof(EMUSICPOINT) == 10);
+static_assert(sizeof(ETimeSig) == 4);
 static_assert(offsetof(EMUSICPOINT, slot) == 2);
 static_assert(offsetof(EMUSICPOINT, meas) == 4);
 static_assert(offsetof(EMUSICPOINT, pos) == 6);

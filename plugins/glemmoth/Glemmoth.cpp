@@ -215,6 +215,8 @@ tbool Glemmoth::MoveMeas(const TaviRegion& source, fourbyte sourceDuration, cons
         allowed = firstSlot ? kWholeMeasureKinds : 0;
     ufourbyte mask = allowed & MeasMoveFlags(m_pass);
     if (!firstSlot) mask &= ~kWholeMeasureKinds;
+    // Chords of another view were not cached: they cannot be read through the cache.
+    if (m_chordsLeftOut) mask &= ~M::kChords;
     if (mask == 0) return 1;
     TaviMeas measure(utwobyte(target.IterMeasure()), 1);
     if (!measure.IsLoaded()) return RaiseLoadFailed("Glemmoth::MoveMeas");
@@ -224,6 +226,11 @@ tbool Glemmoth::MoveMeas(const TaviRegion& source, fourbyte sourceDuration, cons
 }
 
 // ---- Walks ----
+
+twobyte Glemmoth::ProgressStep() const {
+    // Without entry details only the first shown layer is walked: one visit stands for every layer.
+    return EntryMoveFlags(-1) ? 1 : 4;
+}
 
 tbool Glemmoth::ForEachSlotLayer(const TaviRegion& target, tbool allLayers, const SlotLayerVisit& visit) {
     const ShownLayers shown = GetShownLayers();
@@ -274,7 +281,8 @@ bool Glemmoth::CopySlotLayer(TaviRegion& source, fourbyte sourceDura, TaviRegion
         if (firstLayer && !MoveMeas(source, sourceDura, target, offset, create, cache)) return false;
         if (entryMask && !CopyFrameEntries(source, lookup, layer, accumulated, entryCache, create, changed))
             return false;
-        if (!progress.Show(1, target.Slot2Inst(slot), target.IterMeasure(), entryMask ? layer : -1)) return false;
+        if (!progress.Show(ProgressStep(), target.Slot2Inst(slot), target.IterMeasure(), entryMask ? layer : -1))
+            return false;
         if (!source.MoveNextMeas()) {
             source.MoveFirstMeas(sourceSlot);
             accumulated += sourceDura;
@@ -310,6 +318,7 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
         if (measMask & M::kChords) {
             TaviAlert::AlertStrIDCheckAgain(this, nullptr, TaviAlert::kOkOnly, kChordsOtherPartAlertID);
             measMask &= ~M::kChords;
+            m_chordsLeftOut = 1;
         }
         source.TGFCacheEntryDetails(EntryMoveFlags(-1), cache);
         source.CacheMeasures(measMask, cache);
@@ -324,7 +333,6 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
     ufourbyte measMaskUsed = 0;
     if (ok && sourceDura > 0) {
         TaviMassEditProgress progress(&target, 0);
-        progress.SetShown(EntryMoveFlags(-1) ? 1 : 4);
         measMaskUsed = MeasMoveFlags(0);
         for (m_pass = 0; ok && m_pass <= (SecondPassRequired() ? 1 : 0); ++m_pass) {
             twobyte changed = 0;
@@ -345,6 +353,7 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
     else
         FX_CancelFinaleEdit(kHostInterfaceVersion);
     current.MakeCurrentInFinale();
+    m_chordsLeftOut = 0;
     return ok;
 }
 
@@ -372,7 +381,8 @@ bool Glemmoth::ClearSlotLayer(ProcessTargetWithoutSourceCommand command, TaviReg
                 if (!ProcessTargetEntry(command, entry, changed)) return false;
             }
         }
-        if (!progress.Show(1, target.Slot2Inst(slot), target.IterMeasure(), entryMask ? layer : -1)) return false;
+        if (!progress.Show(ProgressStep(), target.Slot2Inst(slot), target.IterMeasure(), entryMask ? layer : -1))
+            return false;
     }
     return true;
 }
@@ -396,7 +406,6 @@ tbool Glemmoth::ProcessTargetWithoutSource(ProcessTargetWithoutSourceCommand com
     tbool ok = 1;
     {
         TaviMassEditProgress progress(&target, 0);
-        progress.SetShown(EntryMoveFlags(-1) ? 1 : 4);
         ok = ForEachSlotLayer(target, EntryMoveFlags(-1) != 0, [&](twobyte slot, twobyte layer, bool first) {
             return ClearSlotLayer(command, target, slot, layer, first, progress, &changed);
         });

@@ -110,6 +110,8 @@ private:
     // One (slot, layer) of clear or relink.
     bool ClearSlotLayer(ProcessTargetWithoutSourceCommand command, TaviRegion& target, twobyte slot, twobyte layer,
                         bool firstLayer, TaviMassEditProgress& progress, twobyte* changed);
+    // Steps one visit of a walk reports to the progress.
+    twobyte ProgressStep() const;
     // The stored description is cleared and shown again.
     void ForgetSourceDescription(OpaqueCocoaWindow* window);
     // Shows the source's description in the window (nothing without one).
@@ -123,6 +125,7 @@ private:
     TaviVarStringUtf16 m_name;                    // localized plug-in name
     twobyte m_pass = 0;                           // 0 or 1 during a copy, read by the mask builders
     twobyte m_sourceStored = 0;                   // a source region has been taken
+    twobyte m_chordsLeftOut = 0;                  // during a copy: chords were not cached from the source's view
     twobyte m_collapsed = 0;                      // window collapsed
     twobyte m_collapsedHeight = 0;                // window heights collapsed / expanded
     twobyte m_expandedHeight = 0;

@@ -13,6 +13,7 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeasItemKinds.h"
 #include "simhost/Dialogs.h"
+#include "simhost/MassEdit.h"
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
@@ -467,6 +468,23 @@ TEST_F(GlemmothCommand, GoCopiesAndClosesTheWindowOnlyWhenAsked) {
         EXPECT_EQ(Offset(doc, 1, 2, 3), Marker(1, 1, 3));
         EXPECT_EQ(dismissed, close == 1);
     }
+}
+
+TEST_F(GlemmothCommand, CancellingTheProgressCancelsTheWholeCopy) {
+    const int16_t doc = OpenQuarters(1, 9);
+    MarkSource(doc, 1, 1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 9));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    simhost::CancelMassEditAtReport(1);
+
+    EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
+    ASSERT_FALSE(simhost::MassEdits().empty());
+    EXPECT_TRUE(simhost::MassEdits().back().cancelled);
+    EXPECT_TRUE(simhost::MassEdits().back().stopped);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
 } // namespace

@@ -478,7 +478,7 @@ void Fenric::AutoSlope(TaviTuplet& tuplet, const TaviEntryPtr& entry, const Tavi
         long long allowed = 0;
         bool limited = false;
         if (!m_config.noSlopeWithRestAtEnd || !restAtEnd) {
-            allowed = (long long)std::floor(std::tan(m_config.maxSlopeDegrees * kPi / 180) * double(width) + 0.499);
+            allowed = LargestRise(m_config.maxSlopeDegrees, fourbyte(width));
             limited = allowed < std::llabs(rise) && (!m_config.limitOnlyJagged || jagged);
         } else {
             limited = rise != 0;
@@ -492,8 +492,7 @@ void Fenric::AutoSlope(TaviTuplet& tuplet, const TaviEntryPtr& entry, const Tavi
     }
     tuplet.SetSlope(Clamp16(rise), direction);
     if (m_config.offsetPerDegree && (jagged || !m_config.offsetOnlyJagged) && width != 0) {
-        const double ratio = double(std::llabs(rise)) / double(width);
-        const long long angle = (long long)std::floor(std::atan(ratio) * 180 / kPi + 0.499);
+        const long long angle = SlopeAngle(fourbyte(rise), fourbyte(width));
         const long long amount = (long long)m_config.evpuPerDegree * sign * angle;
         MoveVertically(tuplet, d * (stemSide ? amount : -amount));
     }
@@ -511,6 +510,20 @@ void Fenric::AutoStaffClearance(TaviTuplet& tuplet, const TaviStaff& staff, twob
     const long long q = (rounding ? p + t : p) / 24;
     const long long gap = std::llabs(24 * q - p);
     if (gap < clearance) MoveVertically(tuplet, (clearance - gap) * tuplet.VerticalOffsetDirection(direction));
+}
+
+fourbyte Fenric::LargestRise(twobyte degrees, fourbyte width) {
+    // The angle comes from the preferences: kept below a right angle, and the rise within what a
+    // record word holds.
+    const double angle = std::clamp<int>(degrees, 0, 89) * kPi / 180;
+    const double rise = std::floor(std::tan(angle) * std::fabs(double(width)) + 0.499);
+    return fourbyte(std::clamp(rise, 0.0, 32767.0));
+}
+
+fourbyte Fenric::SlopeAngle(fourbyte rise, fourbyte width) {
+    if (width == 0) return 0;
+    const double ratio = std::fabs(double(rise)) / std::fabs(double(width));
+    return fourbyte(std::floor(std::atan(ratio) * 180 / kPi + 0.499));
 }
 
 // ---- Side positions ----

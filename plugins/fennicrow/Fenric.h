@@ -89,6 +89,11 @@ public:
     // Places the tuplet beside the noteheads or stems of its entries, with slope and clearances.
     void AutoPositionTuplet(TaviTuplet& tuplet, const TaviEntryPtr& entry, twobyte direction);
 
+    // The largest rise (EVPU) that a bracket of width EVPU may have at degrees of slope, to the
+    // nearest whole EVPU; the angle (whole degrees) of a rise over width.
+    static fourbyte LargestRise(twobyte degrees, fourbyte width);
+    static fourbyte SlopeAngle(fourbyte rise, fourbyte width);
+
     // ---- Side positions (EVPU) ----
 
     fourbyte GetRawNoteSidePos(twobyte staffPos, twobyte stemSign) const;

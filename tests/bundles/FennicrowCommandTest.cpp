@@ -8,8 +8,10 @@
 
 #include "entries/TaviTuplet.h"
 #include "host/tags.h"
+#include "records/TaviMetricsCache.h"
 #include "runtime/TaviAlert.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
 #include <cmath>
@@ -406,6 +408,153 @@ TEST_F(FenricCommand, ThePairAndTheExtraOffsetFollowTheTupletsSide) {
     EXPECT_EQ(FenricTuplet::Word(below, Fenric::kPairSecond), 14);
     EXPECT_EQ(above.vOffset, 22);
     EXPECT_EQ(below.vOffset, -12 + 12);
+}
+
+// ---- Automatic placement ----
+
+TEST(FenricSlopeTest, TheLargestRiseAndTheAngleOfARise) {
+    struct Case {
+        twobyte degrees;
+        fourbyte width, rise;
+    };
+    const std::vector<Case> rises = {
+        {6, 300, 32}, {0, 300, 0}, {45, 100, 100}, {6, -300, 32}, {-5, 300, 0},
+    };
+    for (const Case& c : rises)
+        EXPECT_EQ(Fenric::LargestRise(c.degrees, c.width), c.rise) << c.degrees << " " << c.width;
+    // Angles from the preferences at or beyond a right angle stay within a record word.
+    for (const twobyte degrees : {89, 90, 400, 32767}) {
+        const fourbyte rise = Fenric::LargestRise(degrees, 300);
+        EXPECT_GT(rise, 300) << degrees;
+        EXPECT_LE(rise, 32767) << degrees;
+    }
+    struct Angle {
+        fourbyte rise, width, degrees;
+    };
+    for (const Angle a : {Angle{32, 300, 6}, Angle{-32, 300, 6}, Angle{0, 300, 0}, Angle{100, 100, 45}, Angle{5, 0, 0}})
+        EXPECT_EQ(Fenric::SlopeAngle(a.rise, a.width), a.degrees) << a.rise << " / " << a.width;
+}
+
+class FenricAuto : public FenricCommand {
+protected:
+    // Automatic placement on the stem side (stems up), nothing else.
+    void AutoOnly() {
+        VerticalOnly(0);
+        FenricConfig& config = plugIn->Config();
+        config.positioningKind = 0;
+        config.autoSide = 4;
+        config.stemClearance = 24;
+        config.noteClearance = 36;
+        config.staffLimit = -96;
+        config.noteSideUseMiddle = 1;
+        config.stemSideStaffClear = 18;
+    }
+    // A triplet of stem-up eighths on the staff positions given, then a quarter and a half.
+    void PutTriplet(int16_t first, int16_t middle, int16_t last) {
+        const auto at = [](int16_t position) {
+            return Note(kEighth, {int16_t(position - kMiddleLine + kMiddleLineNote)}, kFrozenUp);
+        };
+        Put(document, 1, 1, 0,
+            {at(first), at(middle), at(last), Note(kQuarter, {kMiddleLineNote}, kFrozenUp),
+             Note(2048, {kMiddleLineNote}, kFrozenUp)});
+        ASSERT_TRUE(simhost::UpdateLayout(document));
+        TaviMetricsCache::InitCache();
+    }
+    static TaviEntryPtr EntryAt(const TaviTGFPtr& frame, int16_t slot) { return frame.Entry(slot); }
+};
+
+TEST_F(FenricAuto, StemSideTupletsStandTheClearanceBeyondTheStemTips) {
+    PutTriplet(-4, -4, -4);
+    AddTuplet(1, 0, -30);
+    AutoOnly();
+    twobyte tip = 0;
+    {
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        tip = EntryAt(frame, 0).StemOrBeamTip(1);
+    }
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    const TaviTuplet tuplet = Stored(frame, 0);
+    EXPECT_EQ(tuplet.StaffVPos(99), tip + 24);
+    EXPECT_EQ(tuplet.bracketSlope, 0);
+}
+
+TEST_F(FenricAuto, AStemSideTupletInsideTheStaffKeepsItsClearanceFromTheLineBelowIt) {
+    // Notes two steps below the bottom line: their stem tips end between the two top lines.
+    PutTriplet(-10, -10, -10);
+    AddTuplet(1, 0, 0);
+    {
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        ASSERT_EQ(EntryAt(frame, 0).StemOrBeamTip(1), -36) << "fixture: stems of 84 EVPU";
+    }
+    struct Case {
+        int16_t clearance;
+        fourbyte expected;
+    };
+    // The tips + 24 stand at -12, 12 above the line at -24.
+    for (const Case c : {Case{18, -6}, Case{12, -12}, Case{0, -12}}) {
+        AutoOnly();
+        plugIn->Config().stemSideStaffClear = c.clearance;
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+        EXPECT_EQ(StoredVPos(1, 0), c.expected) << "clearance " << c.clearance;
+    }
+}
+
+TEST_F(FenricAuto, TheSlopeFollowsTheTipsWithinTheLargestAngle) {
+    // Rising notes: the tips rise by 96 EVPU from the first to the last entry.
+    PutTriplet(-8, -4, 0);
+    AddTuplet(1, 0, 0);
+    fourbyte width = 0;
+    {
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        width = EntryAt(frame, 0).HorizDistanceTo(EntryAt(frame, 2), 0, 0);
+        ASSERT_EQ(EntryAt(frame, 2).StemOrBeamTip(1) - EntryAt(frame, 0).StemOrBeamTip(1), 96);
+    }
+    ASSERT_GT(width, 0);
+    const fourbyte limited = Fenric::LargestRise(6, width);
+    ASSERT_LT(limited, 96) << "the fixture's rise is steeper than 6 degrees";
+    struct Case {
+        const char* what;
+        int16_t limit, onlyJagged;
+        fourbyte slope;
+    };
+    const std::vector<Case> cases = {
+        {"limited", 1, 0, limited},
+        {"not limited", 0, 0, 96},
+        {"limited only when jagged: a straight contour is not", 1, 1, 96},
+    };
+    for (const Case& c : cases) {
+        AutoOnly();
+        FenricConfig& config = plugIn->Config();
+        config.slopeOn = 1;
+        config.limitSlope = c.limit;
+        config.maxSlopeDegrees = 6;
+        config.limitOnlyJagged = c.onlyJagged;
+        config.offsetPerDegree = 0;
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1))) << c.what;
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        EXPECT_EQ(Stored(frame, 0).bracketSlope, c.slope) << c.what;
+    }
+}
+
+TEST_F(FenricAuto, WithoutSlopeTheBracketIsLevel) {
+    PutTriplet(-8, -4, 0);
+    AddTuplet(1, 0, 0);
+    {
+        TaviTGFPtr frame(1, 1, 0, 0);
+        TaviEntryPtr entry = frame.Entry(0);
+        TaviTuplet tuplet = Stored(frame, 0);
+        tuplet.bracketSlope = 40;
+        ASSERT_TRUE(tuplet.Commit(entry));
+    }
+    AutoOnly();
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    EXPECT_EQ(Stored(frame, 0).bracketSlope, 0);
 }
 
 // ---- Failures ----

@@ -1,0 +1,55 @@
+// The Vorpelline bundle through its entry points: its menu item, its texts, its menu status, and
+// an invocation while its window is not there to open.
+#include "BundleTest.h"
+
+#include "platform/menu.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <filesystem>
+
+namespace bundletest {
+namespace {
+
+using simhost::LoadedPlugin;
+
+class VorpellineTest : public BundleTest {
+protected:
+    // Copies the built bundle into a fresh folder (fresh statics) and starts it.
+    LoadedPlugin& StartVorpelline() {
+        namespace fs = std::filesystem;
+        static int copies = 0;
+        const fs::path folder = fs::path(Home()) / ("vorpelline" + std::to_string(++copies));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "Vorpelline.bundle";
+        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Vorpelline.bundle", copy, fs::copy_options::recursive);
+        return Start(copy.string());
+    }
+};
+
+TEST_F(VorpellineTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {
+    LoadedPlugin& plugin = StartVorpelline();
+    ASSERT_EQ(plugin.MenuItems().size(), 1u);
+    const simhost::PluginMenuItem& item = plugin.MenuItems()[0];
+    EXPECT_EQ(item.text, u"Vorpelline...");
+    EXPECT_EQ(item.description, u"Copies page texts between pages, parts and documents, or deletes them.");
+    EXPECT_TRUE(item.opensDialog);
+    EXPECT_EQ(plugin.MenuStatus(0), 1) << "enabled without a document";
+    const int16_t document = NewScore(1, 2);
+    EXPECT_EQ(plugin.MenuStatus(0), 1);
+    simhost::FinishLaunching();
+    EXPECT_EQ(platform::menu::Outline(simhost::PluginMenu()), "Vorpelline...\n");
+    (void)document;
+}
+
+TEST_F(VorpellineTest, AnInvocationWithoutItsWindowChangesNothing) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t document = NewScore(1, 2);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
+}
+
+} // namespace
+} // namespace bundletest

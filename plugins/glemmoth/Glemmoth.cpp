@@ -340,6 +340,7 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
             ok = ForEachSlotLayer(target, allLayers, [&](twobyte slot, twobyte layer, bool first) {
                 return CopySlotLayer(source, sourceDura, target, slot, layer, first, cache, progress, create, &changed);
             });
+            if (ok && changed && m_config.rebeam) target.RebeamBars(nullptr);
         }
         m_pass = 0;
         if (ShowPendingError()) ok = 0;
@@ -412,6 +413,7 @@ tbool Glemmoth::ProcessTargetWithoutSource(ProcessTargetWithoutSourceCommand com
         if (ShowPendingError()) ok = 0;
         progress.End(!ok);
     }
+    if (ok && changed && m_config.rebeam) target.RebeamBars(nullptr);
     if (ok && ownEdit) FX_RedrawMusic(&target, kHostInterfaceVersion);
     if (m_config.lyrics) RunUpdateLyrics();
     if (!ownEdit) return ok;

@@ -13,6 +13,7 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeasItemKinds.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/MassEdit.h"
 #include "simhost/ScoreFile.h"
 
@@ -485,6 +486,42 @@ TEST_F(GlemmothCommand, CancellingTheProgressCancelsTheWholeCopy) {
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
     EXPECT_EQ(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, AClearThatChangedEntriesRebeamsTheSelectedMeasuresWhenAsked) {
+    EXENTRY eighth = Note(512, {0});
+    eighth.flags |= kEntryBeamStart;
+    const std::vector<bool> allStart(8, true);
+    const std::vector<bool> byBeat = {true, false, true, false, true, false, true, false};
+    for (const int16_t rebeam : {0, 1}) {
+        SCOPED_TRACE(rebeam);
+        const int16_t doc = OpenScore();
+        for (twobyte measure = 1; measure <= 2; ++measure) {
+            Put(doc, 1, measure, 0, std::vector<EXENTRY>(8, eighth));
+            TaviTGFPtr frame(1, measure, 0, doc);
+            TaviEntryPtr entry = frame.Entry(4);
+            TaviArticulation mark(entry, -1);
+            mark.SetDefinitionNumber(3);
+            ASSERT_TRUE(mark.Commit(entry));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().articulations = 1;
+        PlugIn().Config().rebeam = rebeam;
+        // A selection that starts inside the measure still rebeams the whole measure.
+        EREGION inside = Region(1, 1, 2, 2);
+        inside.start.pos = 1024;
+        Select(doc, inside);
+
+        ASSERT_TRUE(PlugIn().OnClear(nullptr));
+        std::vector<bool> first, second;
+        for (const EXENTRY& entry : *simhost::StoredEntries(doc, 1, 1, 0))
+            first.push_back((entry.flags & kEntryBeamStart) != 0);
+        for (const EXENTRY& entry : *simhost::StoredEntries(doc, 1, 2, 0))
+            second.push_back((entry.flags & kEntryBeamStart) != 0);
+        EXPECT_EQ(first, allStart) << "outside the selection";
+        EXPECT_EQ(second, rebeam ? byBeat : allStart);
+    }
 }
 
 } // namespace

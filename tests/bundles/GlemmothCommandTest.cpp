@@ -9,6 +9,7 @@
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "platform/keys.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeasItemKinds.h"
@@ -521,6 +522,46 @@ TEST_F(GlemmothCommand, AClearThatChangedEntriesRebeamsTheSelectedMeasuresWhenAs
             second.push_back((entry.flags & kEntryBeamStart) != 0);
         EXPECT_EQ(first, allStart) << "outside the selection";
         EXPECT_EQ(second, rebeam ? byBeat : allStart);
+    }
+}
+
+TEST_F(GlemmothCommand, ResetAlertsForgetsTheAnswersOfItsOwnQuestions) {
+    for (const twobyte question : {Glemmoth::kNoSourceAlertID, Glemmoth::kSourceChangedAlertID,
+                                   Glemmoth::kChordsOtherPartAlertID, Glemmoth::kRelinkMismatchAlertID})
+        TaviAlert::SetAlertCheckAgainResult(nullptr, TaviAlert::kYesNo, question, TaviAlert::kYes);
+    PlugIn().ResetAlerts();
+    EXPECT_FALSE(Asked(Glemmoth::kNoSourceAlertID));
+    EXPECT_FALSE(Asked(Glemmoth::kSourceChangedAlertID));
+    EXPECT_FALSE(Asked(Glemmoth::kChordsOtherPartAlertID));
+    EXPECT_TRUE(Asked(Glemmoth::kRelinkMismatchAlertID)) << "not one of the questions reset";
+}
+
+TEST_F(GlemmothCommand, ChoosingTheItemAgainWithShiftTakesTheSelectionAsTheNewSource) {
+    const int16_t doc = OpenQuarters(2, 3);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().shiftTakesSource = 1;
+    Select(doc, Region(2, 2, 2, 3));
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, true);
+    EXPECT_EQ(PlugIn().ReInvoke(), 1);
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, false);
+    EXPECT_EQ(PlugIn().SourceRegion().start.slot, 2);
+    EXPECT_EQ(PlugIn().SourceRegion().start.meas, 2);
+    EXPECT_EQ(PlugIn().SourceRegion().end.meas, 3);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, ChoosingTheItemAgainCopiesAtOnceOnlyWhenAsked) {
+    for (const int16_t copies : {0, 1}) {
+        SCOPED_TRACE(copies);
+        const int16_t doc = OpenQuarters(1, 2);
+        MarkSource(doc, 1, 1);
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config().horizontalOffsets = 1;
+        PlugIn().Config().reinvokeCopies = copies;
+        PlugIn().Config().shiftTakesSource = 1;
+        Select(doc, Region(1, 1, 2, 2));
+        EXPECT_EQ(PlugIn().ReInvoke(), copies);
+        EXPECT_EQ(Offset(doc, 1, 2, 0), copies ? Marker(1, 1, 0) : 0) << "Shift is up: no new source";
     }
 }
 

@@ -237,9 +237,9 @@ tbool Glemmoth::ForEachSlotLayer(const TaviRegion& target, tbool allLayers, cons
     const twobyte layers = allLayers ? shown.count : std::min<twobyte>(shown.count, 1);
     const twobyte low = std::min(target.start.slot, target.end.slot);
     const twobyte high = std::max(target.start.slot, target.end.slot);
-    for (twobyte slot = low; slot <= high && slot > 0; ++slot) {
+    for (int slot = std::max<int>(low, 1); slot <= high; ++slot) {
         for (twobyte i = 0; i < layers; ++i)
-            if (!visit(slot, shown.layers[i], i == 0)) return 0;
+            if (!visit(twobyte(slot), shown.layers[i], i == 0)) return 0;
     }
     return 1;
 }
@@ -255,9 +255,8 @@ bool Glemmoth::CopyFrameEntries(TaviRegion& source, TaviRegion& lookup, twobyte 
         if (!entry.IsValid() || !source.ContainsEntry(entry, 1)) continue;
         if (cache) entry.SetCache(cache);
         entry.SetRegion(&source);
-        const twobyte targetLayer = source.IsSingleLayer() ? lookup.SingleLayer() : layer;
         TaviEntryPtr target = lookup.EntryAt(measureOffset + entry.GetGlobalEllDur() + accumulated, entry.GraceEllDur(),
-                                             targetLayer, entry.IsVoice2() ? 1 : 0, 1);
+                                             layer, entry.IsVoice2() ? 1 : 0, 1);
         if (!target.IsValid()) continue;
         if (!MoveEntry(entry, target, create, changed)) return false;
     }
@@ -273,8 +272,8 @@ bool Glemmoth::CopySlotLayer(TaviRegion& source, fourbyte sourceDura, TaviRegion
     const uint64_t entryMask = EntryMoveFlags(m_pass);
     TaviEnigmaCache* entryCache = cache.IsFromCurrentDocument() ? nullptr : &cache;
     if (!target.MoveFirstMeas(slot) || !source.MoveFirstMeas(sourceSlot)) return true;
+    // Entry lookups move a region's iterator: they go through a copy so the walk keeps its place.
     TaviRegion lookup(target);
-    if (source.IsSingleLayer()) lookup.SetSingleLayer(layer);
     fourbyte accumulated = 0;
     while (target.IterValid() && source.IterValid()) {
         const fourbyte offset = source.IterOffset() + accumulated - target.IterOffset();
@@ -474,6 +473,7 @@ void Glemmoth::SetSourceRegion(const EREGION* region) {
     m_source.GetDesc(m_sourceDesc, kDescUnits + 1, 1);
 }
 
+// The source text belongs to the window's controls, which this object does not have yet.
 void Glemmoth::ShowSourceRegion(OpaqueCocoaWindow*) {}
 
 void Glemmoth::ForgetSourceDescription(OpaqueCocoaWindow* window) {

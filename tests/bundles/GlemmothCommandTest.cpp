@@ -2,6 +2,7 @@
 // completion of older records, the kind masks per pass, the copy of entry details repeated over
 // the selection in time and across staves, clearing, and what happens without a target.
 #include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/MeasureTextFixture.h"
 
 #include "Glemmoth.h"
 
@@ -562,6 +563,34 @@ TEST_F(GlemmothCommand, ChoosingTheItemAgainCopiesAtOnceOnlyWhenAsked) {
         Select(doc, Region(1, 1, 2, 2));
         EXPECT_EQ(PlugIn().ReInvoke(), copies);
         EXPECT_EQ(Offset(doc, 1, 2, 0), copies ? Marker(1, 1, 0) : 0) << "Shift is up: no new source";
+    }
+}
+
+TEST_F(GlemmothCommand, StaffItemsOfACellWithMusicGoOnlyIntoCellsWithMusicWhenAsked) {
+    struct {
+        const char* name;
+        int16_t onlyWithMusic;
+        bool targetHasMusic;
+        std::u16string expected;
+    } const cases[] = {
+        {"empty target cell, option on", 1, false, u""},
+        {"empty target cell, option off", 0, false, u"Solo"},
+        {"target cell with music, option on", 1, true, u"Solo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(4096, {0})});
+        if (c.targetHasMusic) Put(doc, 1, 2, 0, {Note(4096, {2})});
+        measure_text_fixture::PutMeasureText(doc, 1, 1, 1, u"Solo");
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().measureText = 1;
+        PlugIn().Config().onlyIntoCellsWithMusic = c.onlyWithMusic;
+        Select(doc, Region(1, 1, 2, 2));
+
+        ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+        EXPECT_EQ(measure_text_fixture::MeasureTextOf(doc, 1, 2), c.expected);
     }
 }
 

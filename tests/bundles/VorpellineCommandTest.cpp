@@ -424,7 +424,10 @@ TEST_F(VorpinCommand, AFailedCopyCancelsItsDocumentAndStopsTheRun) {
     Host::Get().FailCall("FX_CreateEData", tag::PageText, 2);
     Go(Vorpin::kTaskCopy);
     EXPECT_EQ(simhost::DocumentJson(second), secondBefore) << "its edit was cancelled";
-    EXPECT_EQ(simhost::DocumentJson(third), thirdBefore) << "no further document was processed";
+    EXPECT_EQ(simhost::DocumentJson(third), thirdBefore);
+    for (const simhost::CallRecord& call : Host::Get().CallLog())
+        EXPECT_FALSE(call.document == third && call.function == "FX_StartFinaleEdit_UTF16")
+            << "no further document was processed";
     EXPECT_TRUE(Host::Get().UndoSteps(second).empty());
     EXPECT_EQ(Host::Get().EditDepth(second), 0);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the error is shown once";

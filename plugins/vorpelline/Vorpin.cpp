@@ -129,7 +129,8 @@ void Vorpin::OnGo(OpaqueCocoaWindow* window, fourbyte task, bool& dismissed) {
     Restore(remembered);
     if (m_redrawNeeded) FX_RedrawMusic(&WorkRegion(), kVersion);
     m_redrawNeeded = 0;
-    if (!m_config.closeAfterApply || !window) return;
+    // Without an open document nothing ran and the window stays.
+    if (!m_config.closeAfterApply || !window || remembered.GetDocument().GetDocumentID() <= 0) return;
     dismissed = true;
     Dismiss(window);
 }

@@ -19,6 +19,7 @@
 #include "score/TaviPartView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace E = TaviEntryDetailKind;
@@ -72,6 +73,15 @@ tbool RaiseLoadFailed(const char* where) {
     delete Tavi::pException;
     Tavi::pException = new TaviLoadEDataFailed(where, tag::Meas);
     return 0;
+}
+
+// Two terminated texts of at most units units (terminator included) are equal up to the terminator.
+bool SameText(const eUniChar16* a, const eUniChar16* b, size_t units) {
+    for (size_t i = 0; i < units; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+    return true;
 }
 
 void RunUpdateLyrics() {
@@ -517,7 +527,7 @@ tbool Glemmoth::VerifyRegion(OpaqueCocoaWindow* window) {
         ForgetSourceDescription(window);
         return 0;
     }
-    if (std::char_traits<eUniChar16>::compare(now, m_sourceDesc, kDescUnits + 1) == 0) return 1;
+    if (SameText(now, m_sourceDesc, kDescUnits + 1)) return 1;
     if (FX_GetNextPartID(0, kHostInterfaceVersion) != 0) {
         TaviAlert::MsgBox(kSourceChangedPartsAlertID, 0);
         return 0;

@@ -594,4 +594,25 @@ TEST_F(GlemmothCommand, StaffItemsOfACellWithMusicGoOnlyIntoCellsWithMusicWhenAs
     }
 }
 
+TEST_F(GlemmothCommand, ANewShorterSourceIsNotTakenForAChangedOne) {
+    nlohmann::json measures = nlohmann::json::array();
+    for (int measure = 1; measure <= 100; ++measure)
+        measures.push_back({{"time", "4/4"}});
+    const int16_t doc = OpenScore(measures);
+    for (twobyte measure = 1; measure <= 2; ++measure)
+        Put(doc, 1, measure, 0, {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
+    MarkSource(doc, 1, 1);
+    TakeSource(doc, Region(1, 2, 1, 100));
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 2));
+    User().In(TaviAlert::kDialogID).Press(2);
+
+    bool dismissed = false;
+    EXPECT_TRUE(PlugIn().OnGo(nullptr, dismissed));
+    EXPECT_FALSE(Asked(Glemmoth::kSourceChangedAlertID)) << "the source is as it was taken";
+    EXPECT_EQ(Offset(doc, 1, 2, 2), Marker(1, 1, 2));
+    User().Clear();
+}
+
 } // namespace

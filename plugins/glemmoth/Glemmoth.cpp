@@ -31,7 +31,6 @@ constexpr ufourbyte kFrameTag = MakeTag("aTGF");
 // Measure items that belong to the whole measure: copied on the target's first staff only.
 constexpr ufourbyte kWholeMeasureKinds = M::kMeasureWidth | M::kNoteSpacing | M::kMultimeasureRest | M::kExtraSpace;
 constexpr ufourbyte kAllKinds = 0xFFFFFFFF;
-constexpr fourbyte kEndOfMeasure = 0x7FFFFFFF;
 constexpr size_t kUndoUnits = 256;
 // Walks over a frame's entries stop here whatever the frame claims.
 constexpr twobyte kMaxEntries = 0x7FFF;

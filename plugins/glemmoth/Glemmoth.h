@@ -126,7 +126,4 @@ private:
     twobyte m_pass = 0;                           // 0 or 1 during a copy, read by the mask builders
     twobyte m_sourceStored = 0;                   // a source region has been taken
     twobyte m_chordsLeftOut = 0;                  // during a copy: chords were not cached from the source's view
-    twobyte m_collapsed = 0;                      // window collapsed
-    twobyte m_collapsedHeight = 0;                // window heights collapsed / expanded
-    twobyte m_expandedHeight = 0;
 };

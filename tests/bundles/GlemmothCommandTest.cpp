@@ -121,6 +121,16 @@ protected:
                     SetOffset(doc, staff, measure, slot, Marker(staff, measure, slot));
     }
 
+    // Which entries of layer 1 of a cell start a beam.
+    static std::vector<bool> BeamStarts(int16_t doc, int16_t staff, int16_t measure) {
+        std::vector<bool> starts;
+        const auto entries = simhost::StoredEntries(doc, staff, measure, 0);
+        if (!entries) return starts;
+        for (const EXENTRY& entry : *entries)
+            starts.push_back((entry.flags & kEntryBeamStart) != 0);
+        return starts;
+    }
+
     static simhost::ScriptedUser& User() { return simhost::Dialogs::Get().User(); }
     // Whether the question was asked (asking stores its remembered answer).
     static bool Asked(twobyte question) {
@@ -516,11 +526,8 @@ TEST_F(GlemmothCommand, AClearThatChangedEntriesRebeamsTheSelectedMeasuresWhenAs
         Select(doc, inside);
 
         ASSERT_TRUE(PlugIn().OnClear(nullptr));
-        std::vector<bool> first, second;
-        for (const EXENTRY& entry : *simhost::StoredEntries(doc, 1, 1, 0))
-            first.push_back((entry.flags & kEntryBeamStart) != 0);
-        for (const EXENTRY& entry : *simhost::StoredEntries(doc, 1, 2, 0))
-            second.push_back((entry.flags & kEntryBeamStart) != 0);
+        const std::vector<bool> first = BeamStarts(doc, 1, 1);
+        const std::vector<bool> second = BeamStarts(doc, 1, 2);
         EXPECT_EQ(first, allStart) << "outside the selection";
         EXPECT_EQ(second, rebeam ? byBeat : allStart);
     }

@@ -296,6 +296,15 @@ TEST_F(DocumentSettings, WritingAgainReplacesTheTextAndKeepsTheDefinition) {
     EXPECT_EQ(user.asked, 0);
 }
 
+TEST_F(DocumentSettings, ReplacingARecordWhoseCategoryWasRenamedAnswersFalseWithoutAsking) {
+    PutDataCategory();
+    ASSERT_TRUE(Put(21700, 1, {0x01}));
+    PutCategory(document, {20, 4, u"Renamed"});
+    EXPECT_FALSE(Put(21700, 1, {0x02}));
+    EXPECT_EQ(user.asked, 0);
+    EXPECT_EQ(Get(21700, 1), Bytes{0x01}) << "found through the cache: the old bytes stay";
+}
+
 TEST_F(DocumentSettings, RetiredRecordStaysAndAWriteAfterItMakesANewDefinition) {
     PutDataCategory();
     ASSERT_TRUE(Put(21700, 1, {0x12, 0x34}));

@@ -14,7 +14,6 @@
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -555,6 +554,28 @@ TEST_F(FenricAuto, WithoutSlopeTheBracketIsLevel) {
 
     const TaviTGFPtr frame(1, 1, 0, 0);
     EXPECT_EQ(Stored(frame, 0).bracketSlope, 0);
+}
+
+// ---- The apply button ----
+
+TEST_F(FenricCommand, ApplyPlacesTheSelectedTupletsInOneUndoableEdit) {
+    PutTriplets(1);
+    PutTriplets(2);
+    AddTuplet(1, 0, 10);
+    AddTuplet(2, 0, 10);
+    VerticalOnly(3);
+    const EREGION selection = Region(2, 2);
+    ASSERT_TRUE(Host::Get().SetSelection(document, &selection));
+    const size_t stepsBefore = Host::Get().UndoSteps(document).size();
+    const fourbyte unselected = StoredVPos(1, 0);
+
+    bool dismissed = false;
+    EXPECT_TRUE(plugIn->OnCommandExecute(nullptr, Fenric::kApply, dismissed));
+
+    EXPECT_FALSE(dismissed);
+    EXPECT_EQ(StoredVPos(2, 0), 48);
+    EXPECT_EQ(StoredVPos(1, 0), unselected) << "outside the selection";
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), stepsBefore + 1);
 }
 
 // ---- Failures ----

@@ -16,6 +16,7 @@
 #include "score/TaviMeasItemKinds.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
+#include "simhost/LayerDisplay.h"
 #include "simhost/MassEdit.h"
 #include "simhost/ScoreFile.h"
 
@@ -620,6 +621,40 @@ TEST_F(GlemmothCommand, ANewShorterSourceIsNotTakenForAChangedOne) {
     EXPECT_FALSE(Asked(Glemmoth::kSourceChangedAlertID)) << "the source is as it was taken";
     EXPECT_EQ(Offset(doc, 1, 2, 2), Marker(1, 1, 2));
     User().Clear();
+}
+
+TEST_F(GlemmothCommand, ASourceTakenWithOneLayerShownCopiesThatLayerIntoEveryLayer) {
+    const int16_t doc = OpenScore();
+    const std::vector<EXENTRY> quarters = {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})};
+    for (twobyte layer = 0; layer < 2; ++layer)
+        for (twobyte measure = 1; measure <= 2; ++measure)
+            Put(doc, 1, measure, layer, quarters);
+    for (twobyte layer = 0; layer < 2; ++layer) {
+        TaviTGFPtr frame(1, 1, layer, doc);
+        for (twobyte slot = 0; slot < 4; ++slot)
+            frame.Entry(slot).GetEntry()->hOffset = twobyte(10 * (layer + 1) + slot);
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    const auto showActiveOnly = [doc](int16_t on) {
+        std::vector<uint8_t> bytes(12, 0);
+        std::memcpy(bytes.data() + 8, &on, sizeof on);
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+    };
+    ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
+    showActiveOnly(1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    ASSERT_TRUE(PlugIn().SourceRegion().IsSingleLayer());
+    EXPECT_EQ(PlugIn().SourceRegion().SingleLayer(), 1);
+    showActiveOnly(0);
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 2));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    for (twobyte layer = 0; layer < 2; ++layer) {
+        TaviTGFPtr frame(1, 2, layer, doc);
+        for (twobyte slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(frame.Entry(slot).GetEntry()->hOffset, 20 + slot) << "layer " << layer << " slot " << slot;
+    }
 }
 
 } // namespace

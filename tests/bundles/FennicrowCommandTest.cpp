@@ -480,6 +480,30 @@ TEST_F(FenricAuto, StemSideTupletsStandTheClearanceBeyondTheStemTips) {
     EXPECT_EQ(tuplet.bracketSlope, 0);
 }
 
+TEST_F(FenricAuto, TheSideChoiceDecidesBetweenStemTipsAndNoteheads) {
+    struct Case {
+        int16_t side;
+        int16_t notes; // staff position of the three notes
+        fourbyte expected;
+    };
+    // Stems up (84 EVPU). Stem side: the tips + 24 (notes below the staff: -12, raised to 18
+    // above the line at -24); note side: the notes less 36. Choice 4 and 2 take the stem side,
+    // 3 (stem side for stems down) and 0 the note side; 1 the side nearer the staff.
+    const std::vector<Case> cases = {
+        {4, -4, 36 + 24},  {2, -4, 36 + 24},  {3, -4, -48 - 36},
+        {0, -4, -48 - 36}, {1, -4, -48 - 36}, // tips 60 above the top line; notes 12 above the bottom line
+        {1, -10, -6},                         // tips inside the staff; notes 60 below the bottom line
+    };
+    for (const Case& c : cases) {
+        PutTriplet(c.notes, c.notes, c.notes);
+        AddTuplet(1, 0, 0);
+        AutoOnly();
+        plugIn->Config().autoSide = c.side;
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+        EXPECT_EQ(StoredVPos(1, 0), c.expected) << "side choice " << c.side << ", notes at " << c.notes;
+    }
+}
+
 TEST_F(FenricAuto, AStemSideTupletInsideTheStaffKeepsItsClearanceFromTheLineBelowIt) {
     // Notes two steps below the bottom line: their stem tips end between the two top lines.
     PutTriplet(-10, -10, -10);
@@ -578,6 +602,42 @@ TEST_F(FenricCommand, ApplyPlacesTheSelectedTupletsInOneUndoableEdit) {
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), stepsBefore + 1);
 }
 
+TEST_F(FenricCommand, StemSideTupletsAboveGetTheExtraStartAndTheStemSideFlag) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10, kShown | Fenric::kStemSideFlag);
+    AddTuplet(1, 3, -60 - kBelowBase, kShown | TaviTuplet::kBelowNotes | Fenric::kStemSideFlag);
+    for (const int16_t slot : {0, 3}) {
+        TaviTGFPtr frame(1, 1, 0, 0);
+        TaviEntryPtr entry = frame.Entry(slot);
+        TaviTuplet tuplet = Stored(frame, slot);
+        FenricTuplet::SetWord(tuplet, Fenric::kStartValue, 5);
+        FenricTuplet::SetWord(tuplet, Fenric::kEndValue, 7);
+        ASSERT_TRUE(tuplet.Commit(entry));
+    }
+    FenricConfig& config = plugIn->Config();
+    config = FenricConfig{};
+    config.doOver = config.doUnder = 1;
+    config.startEndMode = 1;
+    config.stemOverAddStart = 1;
+    config.stemOverStartAmount = 28;
+    config.stemUnderSetEnd = 1;
+    config.stemUnderEndValue = -30;
+    config.storeStemSideFlag = 1;
+
+    ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    // Stems up: the tuplet above stands on the stem side, the one below on the note side.
+    const TaviTuplet above = Stored(frame, 0);
+    EXPECT_EQ(FenricTuplet::Word(above, Fenric::kStartValue), 5 + 28);
+    EXPECT_EQ(FenricTuplet::Word(above, Fenric::kEndValue), 7);
+    EXPECT_NE(above.options & Fenric::kStemSideFlag, 0);
+    const TaviTuplet below = Stored(frame, 3);
+    EXPECT_EQ(FenricTuplet::Word(below, Fenric::kStartValue), 5);
+    EXPECT_EQ(FenricTuplet::Word(below, Fenric::kEndValue), 7) << "not on the stem side";
+    EXPECT_EQ(below.options & Fenric::kStemSideFlag, 0);
+}
+
 // ---- Failures ----
 
 TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {
@@ -595,6 +655,19 @@ TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {
     const std::u16string shown = Host::Get().Alerts().back().text;
     EXPECT_NE(shown.find(u"Fenric::ProcessTuplet"), std::u16string::npos);
     EXPECT_EQ(Tavi::pException, nullptr) << "the error was shown";
+}
+
+TEST_F(FenricCommand, AnUnknownPassIsAnErrorShownOnce) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10);
+    const nlohmann::json before = Snapshot();
+    const size_t alertsBefore = Host::Get().Alerts().size();
+
+    EXPECT_FALSE(plugIn->ProcessEntries(Region(1, 1), 1, Fenric::enumPROCESSING_PASS(2), nullptr));
+
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
+    EXPECT_NE(Host::Get().Alerts().back().text.find(u"Invalid Pass Value"), std::u16string::npos);
 }
 
 } // namespace

@@ -638,6 +638,41 @@ TEST_F(FenricCommand, StemSideTupletsAboveGetTheExtraStartAndTheStemSideFlag) {
     EXPECT_EQ(below.options & Fenric::kStemSideFlag, 0);
 }
 
+TEST_F(FenricCommand, TheBracketFlagFollowsWhetherTheTupletEndsInItsFirstEntrysBeam) {
+    struct Case {
+        const char* what;
+        int16_t duration;
+        bool flag; // bit 0x100 of the options afterwards
+    };
+    // Eighths beam together; quarters stand alone.
+    for (const Case c : {Case{"eighths", kEighth, false}, Case{"quarters", kQuarter, true}}) {
+        Put(document, 1, 1, 0, std::vector<EXENTRY>(3, Note(c.duration, {kMiddleLineNote}, kFrozenUp)));
+        {
+            TaviTGFPtr frame(1, 1, 0, 0);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviTuplet tuplet(entry, -1);
+            tuplet.number = 3;
+            tuplet.unit = c.duration;
+            tuplet.referenceNumber = 2;
+            tuplet.referenceUnit = c.duration;
+            tuplet.options = utwobyte(kShown | (c.flag ? 0 : TaviTuplet::kIgnoreFormatOffset));
+            ASSERT_TRUE(tuplet.Commit(entry));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        FenricConfig& config = plugIn->Config();
+        config = FenricConfig{};
+        config.doOver = config.doUnder = 1;
+        config.startEndMode = 1;
+        config.formatBracketOption = 1;
+        config.formatBracketMode = 1;
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1))) << c.what;
+
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        EXPECT_EQ((Stored(frame, 0).options & TaviTuplet::kIgnoreFormatOffset) != 0, c.flag) << c.what;
+    }
+}
+
 // ---- Failures ----
 
 TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {

@@ -83,6 +83,13 @@ bool SameText(const eUniChar16* a, const eUniChar16* b, size_t units) {
     return true;
 }
 
+// The document has a linked part: the first part after the score is a part id (past the last
+// part the host answers an id with the sign bit set).
+bool HasLinkedParts(const TaviDoc& document) {
+    const TaviDocSwitch inDocument(document);
+    return FX_GetNextPartID(0, kHostInterfaceVersion) > 0;
+}
+
 void RunUpdateLyrics() {
     FinMenus::ZEPH_MenuItemExec(FinMenus::kMenuUpLy, kHostInterfaceVersion, Tavi::ms_finaleWindow, 0);
 }
@@ -527,7 +534,7 @@ tbool Glemmoth::VerifyRegion(OpaqueCocoaWindow* window) {
         return 0;
     }
     if (SameText(now, m_sourceDesc, kDescUnits + 1)) return 1;
-    if (FX_GetNextPartID(0, kHostInterfaceVersion) != 0) {
+    if (HasLinkedParts(m_source)) {
         TaviAlert::MsgBox(kSourceChangedPartsAlertID, 0);
         return 0;
     }

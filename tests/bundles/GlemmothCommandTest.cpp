@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
 #include "score/TaviMeasItemKinds.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
@@ -654,6 +655,44 @@ TEST_F(GlemmothCommand, ASourceTakenWithOneLayerShownCopiesThatLayerIntoEveryLay
         TaviTGFPtr frame(1, 2, layer, doc);
         for (twobyte slot = 0; slot < 4; ++slot)
             EXPECT_EQ(frame.Entry(slot).GetEntry()->hOffset, 20 + slot) << "layer " << layer << " slot " << slot;
+    }
+}
+
+TEST_F(GlemmothCommand, ASourceThatChangedSinceItWasTakenIsCopiedOnlyWhenTheUserAgrees) {
+    struct {
+        const char* name;
+        int16_t button; // of the question: 1 Yes, 2 No
+        bool copies;
+    } const cases[] = {{"yes", 1, true}, {"no", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = OpenQuarters(1, 3);
+        MarkSource(doc, 1, 2);
+        EREGION source = Region(1, 1, 2, 2);
+        source.start.pos = 2048;
+        TakeSource(doc, source);
+        std::u16string taken;
+        for (const eUniChar16* unit = PlugIn().SourceDescription(); *unit; ++unit)
+            taken.push_back(char16_t(*unit));
+        {
+            // Measure 2 in 2/2: the source now starts on another beat.
+            TaviMeas measure(2, 1);
+            measure.divBeat = 2048;
+            measure.beats = 2;
+            ASSERT_TRUE(measure.Commit());
+        }
+        PlugIn().Config().horizontalOffsets = 1;
+        Select(doc, Region(1, 1, 3, 3));
+        ForgetAnswer(Glemmoth::kSourceChangedAlertID);
+        User().Clear();
+        User().In(TaviAlert::kDialogID).Press(c.button);
+
+        bool dismissed = false;
+        EXPECT_EQ(PlugIn().OnGo(nullptr, dismissed) != 0, c.copies);
+        EXPECT_TRUE(Asked(Glemmoth::kSourceChangedAlertID));
+        EXPECT_EQ(Offset(doc, 1, 3, 0), c.copies ? Marker(1, 2, 2) : 0);
+        EXPECT_EQ(PlugIn().SourceDescription()[0] == 0, !c.copies) << "No forgets the description";
+        User().Clear();
     }
 }
 

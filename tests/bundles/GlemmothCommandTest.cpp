@@ -696,4 +696,29 @@ TEST_F(GlemmothCommand, ASourceThatChangedSinceItWasTakenIsCopiedOnlyWhenTheUser
     }
 }
 
+TEST_F(GlemmothCommand, ASourceThatChangedInADocumentWithPartsIsNotCopied) {
+    const int16_t doc = OpenQuarters(1, 3);
+    ASSERT_GT(simhost::Host::Get().AddPart(doc, "Flute"), 0);
+    MarkSource(doc, 1, 2);
+    EREGION source = Region(1, 1, 2, 2);
+    source.start.pos = 2048;
+    TakeSource(doc, source);
+    {
+        TaviMeas measure(2, 1);
+        measure.divBeat = 2048;
+        measure.beats = 2;
+        ASSERT_TRUE(measure.Commit());
+    }
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 3, 3));
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    bool dismissed = false;
+    EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
+    EXPECT_FALSE(Asked(Glemmoth::kSourceChangedAlertID)) << "no question: the user is told to take it again";
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    EXPECT_EQ(Offset(doc, 1, 3, 0), 0);
+    EXPECT_NE(PlugIn().SourceDescription()[0], 0) << "the description is kept";
+}
+
 } // namespace

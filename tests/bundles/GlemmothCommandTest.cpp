@@ -10,6 +10,7 @@
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "host/functions.h"
 #include "platform/keys.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
@@ -719,6 +720,27 @@ TEST_F(GlemmothCommand, ASourceThatChangedInADocumentWithPartsIsNotCopied) {
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
     EXPECT_EQ(Offset(doc, 1, 3, 0), 0);
     EXPECT_NE(PlugIn().SourceDescription()[0], 0) << "the description is kept";
+}
+
+TEST_F(GlemmothCommand, ChordsFromASourceInAnotherPartAreAnnouncedAndLeftOut) {
+    const int16_t doc = OpenQuarters(1, 2);
+    const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+    ASSERT_GT(part, 0);
+    MarkSource(doc, 1, 1);
+    ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+    TakeSource(doc, Region(1, 1, 1, 1));
+    ASSERT_EQ(PlugIn().SourceRegion().PartID(), part);
+    ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+    PlugIn().Config().chords = 1;
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 2));
+    User().In(TaviAlert::kDialogID).Press(1);
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_TRUE(Asked(Glemmoth::kChordsOtherPartAlertID));
+    EXPECT_EQ(FX_GetCurrentPartID(kHostInterfaceVersion), 0) << "the score is current again";
+    EXPECT_EQ(Offset(doc, 1, 2, 1), Marker(1, 1, 1)) << "the entries are copied from the part";
+    User().Clear();
 }
 
 } // namespace

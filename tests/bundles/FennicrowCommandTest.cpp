@@ -281,6 +281,38 @@ TEST_F(FenricCommand, TheChoosingOptionsAndTheRegionLeaveOtherTupletsAsTheyWere)
     }
 }
 
+TEST_F(FenricCommand, TupletsEndingOnALongerNoteOrARestCanBeChosenAlone) {
+    struct Case {
+        const char* what;
+        int16_t longLast, restAtEnd;
+        bool firstMoved, secondMoved;
+    };
+    const std::vector<Case> cases = {
+        {"every tuplet", 0, 0, true, true},
+        {"ending on a note longer than the unit", 1, 0, true, false},
+        {"ending with a rest", 0, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        // An eighth and a quarter in a triplet of eighths, then two eighths and an eighth rest.
+        const EXENTRY eighth = Eighth(kMiddleLineNote, kFrozenUp);
+        Put(document, 1, 1, 0,
+            {eighth, Note(kQuarter, {kMiddleLineNote}, kFrozenUp), eighth, eighth, Rest(kEighth),
+             Note(kQuarter, {kMiddleLineNote}, kFrozenUp)});
+        AddTuplet(1, 0, 10);
+        AddTuplet(1, 2, 10);
+        VerticalOnly(3);
+        plugIn->Config().onlyLongLastEntry = c.longLast;
+        plugIn->Config().onlyRestAtEnd = c.restAtEnd;
+        const fourbyte before = StoredVPos(1, 0);
+        ASSERT_NE(before, 48);
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1))) << c.what;
+
+        EXPECT_EQ(StoredVPos(1, 0), c.firstMoved ? 48 : before) << c.what;
+        EXPECT_EQ(StoredVPos(1, 2), c.secondMoved ? 48 : before) << c.what;
+    }
+}
+
 TEST_F(FenricCommand, HiddenTupletsAndHiddenEntriesAreLeftAlone) {
     std::vector<EXENTRY> entries(9, Eighth(kMiddleLineNote, kFrozenUp));
     entries[3].flags |= kEntryHidden;

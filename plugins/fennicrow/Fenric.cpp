@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -25,6 +24,7 @@ constexpr twobyte kMaxCount = 0x7FFF;
 constexpr twobyte kUp = TaviUtil::STEMDIR_UP;
 constexpr twobyte kDown = TaviUtil::STEMDIR_DOWN;
 constexpr twobyte kOwnDirection = TaviUtil::STEMDIR_UNDETERMINED;
+// The angle conversions use this value of pi, so that stored angles give the same rises as before.
 constexpr double kPi = 3.14159;
 
 bool ErrorPending() {

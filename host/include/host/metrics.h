@@ -19,13 +19,13 @@
 // One attachment point of a measure, an entry or a note (28 bytes). The meaning of type and
 // subtype is the host's.
 struct EMetricsAttachment {
-    int32_t type;          // +0
-    int32_t subtype;       // +4
-    int32_t reserved8;     // +8: the host's own
-    int32_t x;             // +12: scaled
-    int32_t y;             // +16: scaled
-    int32_t x2;            // +20: the second point, scaled
-    int32_t y2;            // +24
+    int32_t type;      // +0
+    int32_t subtype;   // +4
+    int32_t reserved8; // +8: the host's own
+    int32_t x;         // +12: scaled
+    int32_t y;         // +16: scaled
+    int32_t x2;        // +20: the second point, scaled
+    int32_t y2;        // +24
 };
 
 // Measure metrics (84 bytes).

@@ -1,6 +1,8 @@
 #include "markings/TaviScoreExpr.h"
 
+#include "entries/TaviEntryPtr.h"
 #include "host/expressions.h"
+#include "host/frames.h"
 #include "host/functions.h"
 #include "markings/TaviMarkingCategory.h"
 #include "markings/TaviScoreExprStaffList.h"
@@ -80,6 +82,7 @@ tbool TaviScoreExpr::LoadCachedItems() {
         cachedNoteBased = definition.hAlign > kNoteBasedAlignment;
         cachedCategory = definition.GetCategoryID();
         cachedDefFlag = (definition.flags & kShapeExprCachedByScore) != 0;
+        CacheTrackedEntryFacts();
         return 1;
     }
     TaviTextExpression definition(expressionID);
@@ -89,7 +92,21 @@ tbool TaviScoreExpr::LoadCachedItems() {
     cachedNoteBased = fixed->hAlign > kNoteBasedAlignment;
     cachedCategory = definition.GetCategoryID();
     cachedDefFlag = (fixed->flags & kExprCachedByScore) != 0;
+    CacheTrackedEntryFacts();
     return 1;
+}
+
+void TaviScoreExpr::CacheTrackedEntryFacts() {
+    if (!cachedNoteBased) return;
+    TaviEntryPtr tracked;
+    if (!GetTrackingNote(tracked)) return;
+    const ufourbyte flags = tracked.GetFlags();
+    cachedRest = (flags & kEntryNote) == 0;
+    cachedGrace = (flags & kEntryGrace) != 0;
+    cachedGraceOffset = tracked.GraceEllDur();
+    const EXTGF2005a* frame = tracked.GetTGFPtr().GetTGF();
+    cachedLayer = frame ? frame->layer : twobyte(-1);
+    cachedVoice2 = (flags & kEntryVoice2) != 0;
 }
 
 twobyte TaviScoreExpr::CountInMeasure() const {

@@ -144,6 +144,8 @@ private:
     // Creates the linked copies of a staff-list placement while the score view is current.
     tbool CreateLinkedCopies(const TaviScoreExprStaffList& list, twobyte& lastInci);
     void ClearCachedFacts();
+    // The facts of the entry a note-based placement tracks, when it finds one.
+    void CacheTrackedEntryFacts();
     // The staff of the region's current slot.
     twobyte RegionCurrentInst() const;
 

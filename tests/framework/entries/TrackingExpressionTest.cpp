@@ -188,6 +188,35 @@ TEST_F(TrackingExpressionTest, APlacementFindsTheEntryItTracksInTheLayersItIsFor
     }
 }
 
+TEST_F(TrackingExpressionTest, ANoteBasedPlacementKeepsTheFactsOfTheEntryItTracks) {
+    PutGraceBar();
+    Put(document, 1, 1, 1, {Note(2048, {-2}), Rest(2048)}); // layer 1: a half note at 0, a half rest at 2048
+    Put(document, 2, 1, 0, {Note(1024, {0}, kEntryLaunchesVoice2), Note(1024, {1}, kEntryVoice2), Note(3072, {2})});
+    PutPlacements(document, 1,
+                  {{{kOnNote, 1, 0, 0, 0, 2048}},
+                   {{kOnNote, 1, 2, 0, 0, 2048}},
+                   {{kOnNote, 1, 0, 0, 0, 0}, 2},
+                   {{kAtPosition, 1, 0, 0, 0, 2048}},
+                   {{kOnNote, 2, 0, 0, 0, 0}}});
+    struct Row {
+        int16_t inci;
+        int16_t rest, grace;
+        int32_t graceOffset;
+        int16_t layer, voice2;
+    };
+    for (const Row row : {Row{0, 0, 0, 0, 0, 0}, Row{1, 1, 0, 0, 1, 0}, Row{2, 0, 1, -256, 0, 0}, Row{3, 0, 0, 0, 0, 0},
+                          Row{4, 0, 0, 0, 0, 1}}) {
+        SCOPED_TRACE("placement " + std::to_string(row.inci));
+        const TaviScoreExpr expr = Loaded(1, row.inci);
+        const int32_t graceOffset = expr.cachedGraceOffset;
+        EXPECT_EQ(expr.cachedRest, row.rest);
+        EXPECT_EQ(expr.cachedGrace, row.grace);
+        EXPECT_EQ(graceOffset, row.graceOffset);
+        EXPECT_EQ(expr.cachedLayer, row.layer);
+        EXPECT_EQ(expr.cachedVoice2, row.voice2);
+    }
+}
+
 // ---- Shifting and clearing the placements of an entry ----
 
 TEST_F(TrackingExpressionTest, ShiftingMovesOnlyThePlacementsTrackingTheEntry) {

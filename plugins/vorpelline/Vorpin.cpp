@@ -101,14 +101,6 @@ void Vorpin::GetUndoString(eUniChar16* out, size_t size, const EREGION&, int) co
     TaviUniStringUtil::UniChar_SafeStrcpyWhole(out + length + 1, source.GetText(), room);
 }
 
-// ---- The window ----
-
-tbool Vorpin::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
-void Vorpin::CopyDialogToConfigData(OpaqueCocoaWindow*) {}
-
 // ---- The apply action ----
 
 void Vorpin::OnGo(OpaqueCocoaWindow* window, fourbyte task, bool& dismissed) {

@@ -49,9 +49,27 @@ public:
     static constexpr utwobyte kAnyPartShown = 0x300F;
     static constexpr utwobyte kStemSideFlag = 0x8000;
 
-    // Window items.
+    // Window items (the others are named in FenricWindow.cpp).
     static constexpr long kApply = 1;
     static constexpr long kClose = 2;
+    static constexpr long kStartEndMode = 10;
+    static constexpr long kAutomatic = 25;
+    static constexpr long kCommon = 26;
+    static constexpr long kInnermost = 27;
+    static constexpr long kOutermost = 28;
+    static constexpr long kFixedDistanceRadio = 30;
+    static constexpr long kFixedDistanceBox = 31;
+    static constexpr long kUnderOwnPosition = 32;
+    static constexpr long kSaveSettings = 40;
+    // The popup entry of the reset mode, which greys the start and end values.
+    static constexpr twobyte kResetMode = 3;
+    // Captions of the innermost and outermost radios with and without a separate position below.
+    static constexpr twobyte kInnermostBothID = 20403;
+    static constexpr twobyte kInnermostOneID = 20404;
+    static constexpr twobyte kOutermostBothID = 20405;
+    static constexpr twobyte kOutermostOneID = 20406;
+    // The seven distance boxes, in the order of their remembered values.
+    static constexpr int kDistanceBoxCount = 7;
 
     enum enumPROCESSING_PASS : twobyte { kGatherPass = 0, kChangePass = 1 };
 
@@ -69,11 +87,25 @@ public:
     // The current document only (linked parts are not walked either).
     twobyte DoAllDocuments() override { return 0; }
 
-    // ---- The window's buttons (FenricWindow.cpp) ----
+    // ---- The window (FenricWindow.cpp) ----
 
-    // Apply runs the apply action (closing the window after it when the options say so); Close
-    // closes the window. Other items are not handled here.
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    // Apply takes the window into the options and runs the apply action (closing the window after
+    // it when the options say so); Close takes them and closes the window; the other items keep
+    // the window's choices consistent. Labels and unknown items are not handled.
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // Every control into its word; nothing without a window.
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The remembered EVPU value of a distance box; any other item is an application error (null).
+    int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
+    void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
+    // The start and end values are greyed while the popup shows the reset mode.
+    void EnableDisable(OpaqueCocoaWindow* window);
+    // The captions of the innermost and outermost radios follow the separate-position box.
+    void SetContextualText(OpaqueCocoaWindow* window);
+    // Selects the common-position radio item (27-30), common position and vertical positioning.
+    void SetAlignRadioButtons(OpaqueCocoaWindow* window, long item);
 
     // ---- The work ----
 
@@ -128,6 +160,13 @@ private:
     bool SetStartAndEnd(TaviTuplet& tuplet);
     bool SetFormatAndBracket(TaviTuplet& tuplet, const TaviEntryPtr& entry, twobyte h0);
     bool CorrectStemSide(TaviTuplet& tuplet, twobyte h0, twobyte h1);
+    // The automatic-position radio: the sub-dialog; cancelling it reselects the earlier choice.
+    void ChooseAutomatic(OpaqueCocoaWindow* window);
+    // Radios 27-30 and the fixed-distance box.
+    void ChooseCommonMode(OpaqueCocoaWindow* window, long item);
+    // The popup of the start and end values' mode.
+    void ChooseStartEndMode(OpaqueCocoaWindow* window);
+
     // The common-position target of a tuplet for word 50 = 1.
     fourbyte CommonTarget(bool over, const TaviStaff& staff) const;
     // The slope step of the automatic placement.
@@ -142,5 +181,7 @@ private:
     twobyte m_underPos = 0;    // running common position below (EVPU)
     twobyte m_overCount = 0;   // tuplets gathered into it
     twobyte m_underCount = 0;
-    twobyte m_tupletAlertShown = 0; // the newer-layout alert was shown (once per window)
+    twobyte m_tupletAlertShown = 0;               // the newer-layout alert was shown (once per window)
+    int m_distanceValues[kDistanceBoxCount] = {}; // EVPU values of the distance boxes
+    bool m_inAutoPosDialog = false;               // the sub-dialog is being shown
 };

@@ -1,0 +1,140 @@
+// FenricAutoPosDlg: the automatic placement's options filled in, read back and kept consistent.
+#include "FenricAutoPosDlg.h"
+
+#include "Fenric.h"
+#include "FenricItems.h"
+
+#include "runtime/TaviException.h"
+
+using FenricItems::Binding;
+using FenricItems::Check;
+
+namespace {
+
+constexpr Binding kChecks[] = {
+    {FenricAutoPosDlg::kNoteSideMiddle, &FenricConfig::noteSideUseMiddle},
+    {FenricAutoPosDlg::kLimitSlope, &FenricConfig::limitSlope},
+    {FenricAutoPosDlg::kLimitOnlyJagged, &FenricConfig::limitOnlyJagged},
+    {FenricAutoPosDlg::kOffsetPerDegree, &FenricConfig::offsetPerDegree},
+    {FenricAutoPosDlg::kOffsetOnlyJagged, &FenricConfig::offsetOnlyJagged},
+    {FenricAutoPosDlg::kFlatWithRest, &FenricConfig::noSlopeWithRestAtEnd},
+    {FenricAutoPosDlg::kSlopeOn, &FenricConfig::slopeOn},
+};
+
+constexpr Binding kDistances[] = {
+    {FenricAutoPosDlg::kStemClearance, &FenricConfig::stemClearance},
+    {FenricAutoPosDlg::kNoteClearance, &FenricConfig::noteClearance},
+    {FenricAutoPosDlg::kStaffLimit, &FenricConfig::staffLimit},
+    {FenricAutoPosDlg::kNoteSideStaffClear, &FenricConfig::noteSideStaffClear},
+    {FenricAutoPosDlg::kStemSideStaffClear, &FenricConfig::stemSideStaffClear},
+    {FenricAutoPosDlg::kPerDegree, &FenricConfig::evpuPerDegree},
+};
+
+// Room beside the side label's caption.
+constexpr int kLabelExtra = 5;
+
+bool IsCheckBox(long item) {
+    for (const Binding& box : kChecks)
+        if (box.item == item) return true;
+    return false;
+}
+
+} // namespace
+
+FenricAutoPosDlg::FenricAutoPosDlg(Fenric& owner)
+    : TaviDialog(owner, kResourceID, owner.PlugInName(), owner.PlugInName(), nullptr), m_fenric(&owner) {}
+
+tbool FenricAutoPosDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
+    const FenricConfig& config = m_fenric->Config();
+    TaviUtil::ZEPH_SetDlgItemSize(window, kSideLabel, -1,
+                                  TaviUtil::ZEPH_GetCtrlCaptionWidth(window, kSideLabel) + kLabelExtra);
+    TaviUtil::ZEPH_SetDlgItemPos(window, kSide, -1, TaviUtil::ZEPH_DlgItemNextLeftPos(window, kSideLabel), 0);
+    TaviUtil::ZEPH_SetDlgMenuItem(window, kSide, config.autoSide);
+    for (const Binding& box : kDistances)
+        FenricItems::ShowDistance(window, box.item, config.*box.word);
+    FX_SetDlgItemVal(window, twobyte(kMaxAngle), hostdlg::kValueNumber, config.maxSlopeDegrees, kHostInterfaceVersion);
+    FenricItems::ShowChecks(window, config, kChecks);
+    m_maxAngleValue = GetEditBoxValue(window, kMaxAngle);
+    m_perDegreeValue = GetEditBoxValue(window, kPerDegree);
+    EnableDisable(window);
+    FenricItems::Focus(window, kStemClearance);
+    return 1;
+}
+
+void FenricAutoPosDlg::EnableDisable(OpaqueCocoaWindow* window) {
+    const bool slope = Check(window, kSlopeOn) != 0;
+    for (long item = kLimitSlope; item <= kFlatWithRest; ++item)
+        FenricItems::Enable(window, item, slope);
+}
+
+void FenricAutoPosDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte) {
+    switch (item) {
+    case kLimitSlope:
+        SetNewCheckBoxVal(window, kSlopeOn, 1, 0);
+        if (CommandItem() != kMaxAngle) FenricItems::Focus(window, kMaxAngle);
+        break;
+    case kLimitOnlyJagged:
+        SetNewCheckBoxVal(window, kLimitSlope, 1, 0);
+        break;
+    case kOffsetPerDegree:
+        SetNewCheckBoxVal(window, kSlopeOn, 1, 0);
+        if (CommandItem() != kPerDegree) FenricItems::Focus(window, kPerDegree);
+        break;
+    case kOffsetOnlyJagged:
+        SetNewCheckBoxVal(window, kOffsetPerDegree, 1, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+int* FenricAutoPosDlg::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {
+    if (item == kMaxAngle) return &m_maxAngleValue;
+    if (item == kPerDegree) return &m_perDegreeValue;
+    TaviAppError("FenricAutoPosDlg::EditBoxValueHolder", "The input cmdID is not an edit box.").Raise();
+    return nullptr;
+}
+
+fourbyte FenricAutoPosDlg::GetEditBoxValue(OpaqueCocoaWindow* window, long item) const {
+    if (item != kMaxAngle) return TaviDialog::GetEditBoxValue(window, item);
+    return FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueNumber, kHostInterfaceVersion);
+}
+
+void FenricAutoPosDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
+    FenricConfig& config = m_fenric->Config();
+    config.autoSide = FenricItems::PopupEntry(window, kSide);
+    for (const Binding& box : kDistances)
+        config.*box.word = FenricItems::ToWord(GetEditBoxValue(window, box.item));
+    config.maxSlopeDegrees = FenricItems::ToWord(GetEditBoxValue(window, kMaxAngle));
+    FenricItems::ReadChecks(window, config, kChecks);
+}
+
+tbool FenricAutoPosDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (item == kSlopeOn) {
+        SetNewCheckBoxVal(window, item, Check(window, item), 0);
+        EnableDisable(window);
+        return 1;
+    }
+    if (IsCheckBox(item)) {
+        SetNewCheckBoxVal(window, item, Check(window, item), 0);
+        return 1;
+    }
+    switch (item) {
+    case kOK:
+        CopyDialogToConfigData(window);
+        SetConfirmed(1);
+        [[fallthrough]];
+    case kCancel:
+        Dismiss(window);
+        dismissed = true;
+        return 1;
+    case kMaxAngle:
+        CheckAndUpdateEditBox(window, item, kLimitSlope, 0);
+        return 1;
+    case kPerDegree:
+        CheckAndUpdateEditBox(window, item, kOffsetPerDegree, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -25,21 +25,10 @@ constexpr int16_t kDefaultCreepPerSheet = 192;
 constexpr fourbyte kRecordWithoutFloats = 58;
 constexpr int kEfixPerEvpu = 64;
 
-twobyte ClampToTwobyte(long value) {
-    return twobyte(std::clamp<long>(value, INT16_MIN, INT16_MAX));
-}
-
 // The current view's last page; 1 when it has none.
 twobyte LastPage() {
     const utwobyte last = TaviPage::LastPageInView();
     return last == 0 ? 1 : twobyte(std::min<utwobyte>(last, INT16_MAX));
-}
-
-// Loads page without raising; false when it does not load.
-bool LoadQuietly(TaviPage& page, utwobyte number) {
-    page.SetCmper1(number);
-    page.Init(0);
-    return page.Load() != 0;
 }
 
 } // namespace
@@ -53,10 +42,6 @@ const eUniChar16* Cradlo::PlugInName() {
     return m_name.GetText();
 }
 
-tbool Cradlo::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
 void Cradlo::ResetAlerts() const {
     Tavi::ResetAlerts();
     for (const twobyte id : {kReducedPageAlertID, kUnscalableAlertID, kMixedFactorsAlertID})
@@ -65,17 +50,23 @@ void Cradlo::ResetAlerts() const {
 
 // ---- Options ----
 
+bool Cradlo::LoadPageQuietly(TaviPage& page, utwobyte number) {
+    page.SetCmper1(number);
+    page.Init(0);
+    return page.Load() != 0;
+}
+
 void Cradlo::ReadConfig() {
     m_config = CradloConfig{};
     const fourbyte stored = GetSettingsBuffer(PlugInName(), &m_config, fourbyte(sizeof m_config));
     if (stored <= 0) {
         m_config.changeSize = 1;
         TaviPage first(TaviPage::kNoPage);
-        const bool loaded = LoadQuietly(first, 1);
+        const bool loaded = Cradlo::LoadPageQuietly(first, 1);
         m_config.newWidth = loaded ? first.width : kDefaultWidth;
         m_config.newHeight = loaded ? first.height : kDefaultHeight;
         m_config.margin = loaded ? twobyte(first.left) : kDefaultMargin;
-        m_config.top = loaded ? ClampToTwobyte(-long(first.top)) : kDefaultMargin;
+        m_config.top = loaded ? CradloClamp(-long(first.top)) : kDefaultMargin;
         m_config.contentPercentRounded = 100;
         m_config.pagePercentRounded = 100;
         m_config.creepFirst = kDefaultCreepFirst;
@@ -232,7 +223,7 @@ tbool Cradlo::ProcessPage(twobyte number, twobyte lastPage, long double& factor)
     if (m_config.method == CradloConfig::kScale && !ScalePage(page, factor)) return 0;
     if (m_config.updatePageFormat && m_pageFormat) {
         const long double value = std::round(m_firstPageValue * factor);
-        m_pageFormat->UpdateFromPage(page, m_config.marginIsLeft ? 0 : 1, ClampToTwobyte(long(value)));
+        m_pageFormat->UpdateFromPage(page, m_config.marginIsLeft ? 0 : 1, CradloClamp(long(value)));
     }
     if (m_config.creep) ApplyCreep(page, lastPage);
     return FinishPage(page);
@@ -287,11 +278,11 @@ void Cradlo::ApplyCreep(TaviPage& page, twobyte lastPage) const {
     const long left = page.left, right = page.right;
     const bool both = !m_config.creepOneMargin;
     if (rightHand) {
-        page.right = ClampToTwobyte(right - creep);
-        if (both) page.left = ClampToTwobyte(left - creep);
+        page.right = CradloClamp(right - creep);
+        if (both) page.left = CradloClamp(left - creep);
     } else {
-        page.left = ClampToTwobyte(left + creep);
-        if (both) page.right = ClampToTwobyte(right + creep);
+        page.left = CradloClamp(left + creep);
+        if (both) page.right = CradloClamp(right + creep);
     }
 }
 
@@ -320,7 +311,7 @@ twobyte Cradlo::GetSignatureOffset(twobyte page, twobyte lastPage, twobyte& righ
         creep = edge < 2 ? first : first + sheet * perSheet;
     else
         creep = edge < 2 ? 0 : edge < 4 ? first : first + (sheet - 1) * perSheet;
-    return ClampToTwobyte((creep + kEfixPerEvpu / 2) / kEfixPerEvpu);
+    return CradloClamp((creep + kEfixPerEvpu / 2) / kEfixPerEvpu);
 }
 
 tbool Cradlo::FinishPage(TaviPage& page) {

@@ -15,7 +15,14 @@
 #include "runtime/TaviVarString.h"
 #include "score/TaviPage.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+
+// The value kept within the range of a twobyte.
+inline twobyte CradloClamp(long value) {
+    return twobyte(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
+}
 
 class Cradlo : public TaviModeless {
 public:
@@ -45,8 +52,6 @@ public:
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
     twobyte DoAllDocuments() override;
     twobyte DoAllParts() const override;
-    // The window's commands come with its controls; none is handled here.
-    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
 
     // The apply action: the answers of the previous apply are forgotten, then the plug-in runs
     // over the current document (or every open document / every part, as the options say).
@@ -63,6 +68,91 @@ public:
     tbool ProcessPage(twobyte page, twobyte lastPage, long double& factor);
     // The booklet creep of page (EVPU), and whether it is a right-hand page.
     twobyte GetSignatureOffset(twobyte page, twobyte lastPage, twobyte& rightHand) const;
+
+    // ---- The window (CradloWindow.cpp) ----
+
+    // Window items (those without a role of their own are labels).
+    static constexpr long kApply = 1;
+    static constexpr long kClose = 2;
+    static constexpr long kPageSize = 3;
+    static constexpr long kFormatter = 4;
+    static constexpr long kWidth = 6;
+    static constexpr long kHeight = 8;
+    static constexpr long kPortrait = 9;
+    static constexpr long kLandscape = 10;
+    static constexpr long kChangeSize = 11;
+    static constexpr long kShift = 12;
+    static constexpr long kScale = 13;
+    static constexpr long kMarginIsLeft = 15;
+    static constexpr long kMarginLabel = 16;
+    static constexpr long kMargin = 17;
+    static constexpr long kSetTop = 18;
+    static constexpr long kTop = 19;
+    static constexpr long kScaleContent = 20;
+    static constexpr long kContentPercent = 21;
+    static constexpr long kScalePercent = 23;
+    static constexpr long kPagePercent = 24;
+    static constexpr long kKeepTop = 27;
+    static constexpr long kKeepBottom = 28;
+    static constexpr long kThroughSystems = 30;
+    static constexpr long kThroughPercent = 31;
+    static constexpr long kCreepFirst = 35;
+    static constexpr long kCreepPerSheet = 37;
+    static constexpr long kNoOuterCreep = 38;
+    static constexpr long kSignaturesFromRange = 39;
+    static constexpr long kCreepOneMargin = 40;
+    static constexpr long kCreep = 41;
+    static constexpr long kCurrentPage = 42;
+    static constexpr long kAllPages = 43;
+    static constexpr long kAllParts = 44;
+    static constexpr long kAllDocuments = 45;
+    static constexpr long kFromTo = 46;
+    static constexpr long kFromPage = 47;
+    static constexpr long kToPage = 49;
+    static constexpr long kUpdatePageFormat = 51;
+    static constexpr long kCloseAfter = 52;
+    static constexpr long kSaveSettings = 53;
+    // Entries of the page size menu after the standard sizes.
+    static constexpr twobyte kSeparatorEntry = 17;
+    static constexpr twobyte kCurrentPageEntry = 18;
+    // Strings: the margin label (facing pages / left of every page), the current page's size
+    // entry, the page format caption (score / part), the standard sizes (21060 on) and custom.
+    static constexpr twobyte kFacingMarginLabelID = 21001;
+    static constexpr twobyte kLeftMarginLabelID = 21002;
+    static constexpr twobyte kCurrentPageSizeID = 21003;
+    static constexpr twobyte kScoreFormatCaptionID = 21008;
+    static constexpr twobyte kPartFormatCaptionID = 21009;
+    static constexpr twobyte kStandardSizeNamesID = 21059;
+    static constexpr twobyte kCustomSizeID = 21075;
+    // The edits that mirror their values (lengths, percentages, pages).
+    static constexpr size_t kEditCount = 10;
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    void OnInitializeAfterShowWindow(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
+    // The holder of one of the window's edits; any other item is an application error (null).
+    int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
+    // Lengths in EVPU (the creep edits in EFIX), page numbers as whole numbers, percentages in
+    // hundredths.
+    fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    // The framework's tick, then the captions that follow the shown page, the last page, the
+    // document's parts and the current view.
+    void OnKeepAlive(OpaqueCocoaWindow* window) override;
+
+    // The page size menu: a full build, or (fullBuild false) new texts for its entries 1-16.
+    void BuildPageSizeMenu(OpaqueCocoaWindow* window, bool fullBuild);
+    // Selects the entry of the size the width and height edits show (16: custom).
+    void SetPageSizeMenu(OpaqueCocoaWindow* window);
+    void EnableDisable(OpaqueCocoaWindow* window);
+    void SetCurrentPageCaption(OpaqueCocoaWindow* window);
+    void SetAllPagesCaption(OpaqueCocoaWindow* window);
+    void SetAllPartsCaption(OpaqueCocoaWindow* window);
+
+    // Loads page number without raising; false when it does not load.
+    static bool LoadPageQuietly(TaviPage& page, utwobyte number);
 
     CradloConfig& Config() { return m_config; }
     const CradloConfig& Config() const { return m_config; }
@@ -87,6 +177,17 @@ private:
     static tbool FinishPage(TaviPage& page);
     void ForgetApplyAnswers();
 
+    // Window helpers (CradloWindow.cpp).
+    void FillFromConfig(OpaqueCocoaWindow* window);
+    void TakeEditValues(OpaqueCocoaWindow* window);
+    void OnPageSizeChosen(OpaqueCocoaWindow* window);
+    void PutPageSize(OpaqueCocoaWindow* window, fourbyte width, fourbyte height);
+    void OnRangeChosen(OpaqueCocoaWindow* window, long item);
+    // Apply is enabled unless the chosen range is the current page without a shown page, or the
+    // parts of a document without parts.
+    void UpdateApplyEnabled(OpaqueCocoaWindow* window) const;
+    void SetUpdateFormatCaption(OpaqueCocoaWindow* window) const;
+
     TaviVarStringUtf16 m_name;                       // localized plug-in name
     twobyte m_reducedAsked = 0;                      // the reduced-page question was asked in this apply
     twobyte m_reducedAnswer = 0;                     // and its answer
@@ -94,4 +195,13 @@ private:
     std::optional<TaviPageFormatPrefs> m_pageFormat; // page format of the run's view
     twobyte m_firstPageValue = 0;                    // its first-page value at the start of the run
     CradloConfig m_config{};                         // the options
+
+    // The window's state.
+    int m_editValues[kEditCount] = {};    // mirrors of the edits, in the order of kEditItems
+    TaviVarStringUtf16 m_currentPageText; // item 42's own caption, taken from the window
+    TaviVarStringUtf16 m_allPagesText;    // item 43's own caption
+    twobyte m_shownPage = 0;              // the page shown at the last caption update
+    utwobyte m_lastPage = 0;              // the document's last page at the last caption update
+    bool m_hasParts = false;              // the document had parts at the last caption update
+    bool m_viewIsPart = false;            // a part was the current view at the last caption update
 };

@@ -48,11 +48,6 @@ void ZeroEndWords(TaviTieOffsetRecord& record) {
         row.endHoriz = row.endVert = 0;
 }
 
-bool HostHasSelection() {
-    EREGION selection{}, wholeDocument{};
-    return FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion) != 0;
-}
-
 // The pending error, if any, is shown; answers whether one was shown.
 bool ShowPendingError() {
     if (!Tavi::pException) return false;
@@ -67,12 +62,13 @@ Sorrendel::Sorrendel(OpaqueCocoaWindow* window, twobyte baseID, twobyte menuInde
                    reinterpret_cast<const eUniChar16*>(kVersionText), 0, 0),
       m_name(name, 0) {}
 
-const eUniChar16* Sorrendel::PlugInName() {
-    return m_name.GetText();
+tbool Sorrendel::HostHasSelection() {
+    EREGION selection{}, wholeDocument{};
+    return FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion) != 0;
 }
 
-tbool Sorrendel::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
+const eUniChar16* Sorrendel::PlugInName() {
+    return m_name.GetText();
 }
 
 // ---- Options ----

@@ -44,8 +44,40 @@ public:
     // Every open document / every linked part: only without a selection, when the options say so.
     twobyte DoAllDocuments() override;
     twobyte DoAllParts() const override;
-    // The window's commands come with its controls; none is handled here yet.
+    // The framework's tick, then the window's enabled states.
+    void OnKeepAlive(OpaqueCocoaWindow* window) override;
+
+    // ---- The window (SorrendelWindow.cpp) ----
+
+    // Fills every control from the record and starts the keep-alive timer; answers 1.
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    // Answers 1 for a handled item.
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // Every control into the record, the offset boxes through the working copy.
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The offset boxes and the height box shown again in the new unit.
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    void CheckBoxTrigger(OpaqueCocoaWindow*, long, twobyte) override {}
+    // Switches that revert greys out, the tie kinds that exclude other filters, and the
+    // all-parts / all-documents boxes that need no selection.
+    void EnableDisable(OpaqueCocoaWindow* window);
+    // Shows the working copy's entry of the offset-entry popup in the four offset boxes.
+    void SetOffsetBoxesFor(OpaqueCocoaWindow* window);
+    // Stores the four offset boxes (EVPU) into the working copy's entry last shown.
+    void GetOffsetBoxesFor(OpaqueCocoaWindow* window);
+    // Whether offset box item differs from its working-copy word.
+    tbool EditValueChanged(OpaqueCocoaWindow* window, long item) const;
+    // A height value changed to value: remembered in last, revert cleared, and a non-zero value
+    // ticks the set-height box.
+    void OnAdjustEdit(OpaqueCocoaWindow* window, int value, int& last);
+    // Clears the revert box and refreshes the enabled states.
+    void SetNoRevertToDefault(OpaqueCocoaWindow* window);
+    // Every layer, every staff position, direction and tie kind; no staff, dotted or slur filter.
+    void OnResetForAllTies(OpaqueCocoaWindow* window);
+    void OnSlurOptions(OpaqueCocoaWindow* window);
+    void OnAcciSettings(OpaqueCocoaWindow* window);
+
+    const TaviTieOffsetRecord& WorkingOffsets() const { return m_workingOffsets; }
 
     // The stored size the last read found (0: nothing stored).
     utwobyte ReadConfigSize() const { return m_storedSize; }
@@ -61,6 +93,9 @@ public:
     tbool ChangeTieOnNote(TaviNotePtr& note, TaviTie& tie, twobyte* changed);
     void FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed);
     void FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed);
+
+    // Whether the host reports a selection in the current document.
+    static tbool HostHasSelection();
 
     SorrendelConfig& Config() { return m_config; }
     const SorrendelConfig& Config() const { return m_config; }
@@ -83,8 +118,27 @@ private:
     // The vertical system-start offset for the tie end's direction and staff position.
     tbool SysStartOffset(const TaviNotePtr& note, const TaviTie& tie, twobyte* offset) const;
 
-    SorrendelConfig m_config{};                // the options
-    TaviVarStringUtf16 m_name;                 // localized plug-in name (string of the base id)
+    // The popup (item) moved off *last: remembers the new value; false when it did not move.
+    static tbool PopupMoved(OpaqueCocoaWindow* window, long item, int& last);
+    // The working copy's row of the offset entry (1-6); null outside that range.
+    TaviTieOffsetRow* OffsetRow(int entry);
+    const TaviTieOffsetRow* OffsetRow(int entry) const;
+    // Handles the items that only set a check box or only refresh the enabled states.
+    tbool OnSimpleItem(OpaqueCocoaWindow* window, long item);
+    // Handles the popups and edit boxes that turn revert off.
+    tbool OnValueItem(OpaqueCocoaWindow* window, long item);
+
+    SorrendelConfig m_config{};             // the options
+    TaviVarStringUtf16 m_name;              // localized plug-in name (string of the base id)
+    TaviTieOffsetRecord m_workingOffsets{}; // the offset entries the window's boxes edit
+    // Last seen values of the offset-entry, direction, placement and notehead popups, the height
+    // (EVPU) and the height percentage (2048ths).
+    int m_lastOffsetEntry = 0;
+    int m_lastDirection = 0;
+    int m_lastPlacement = 0;
+    int m_lastHeight = 0;
+    int m_lastHeightPercent = 0;
+    int m_lastNoteheadFilter = 0;
     twobyte m_accidentalSettingsConfirmed = 0; // the system-start sub-dialog was closed with OK
     twobyte m_optionsFromWindow = 0;           // the window's controls were copied into the record
     utwobyte m_storedSize = 0;                 // stored size found by the last ReadConfig

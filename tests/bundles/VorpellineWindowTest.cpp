@@ -1,0 +1,444 @@
+// The Vorpelline bundle's window in the simulated host, worked by the scripted user: the source
+// taken from the current view, the destination kept or replaced, the pages shown for the source
+// view, the enabled states, the edits that choose their radio button, every other document, the
+// collapsed state, the options written back and a copy applied from the window.
+#include "../framework/score/ScoreRecords.h"
+#include "BundleTest.h"
+
+#include "host/layout.h"
+#include "host/page_text.h"
+#include "host/tags.h"
+#include "platform/preferences.h"
+#include "platform/view.h"
+#include "platform/window.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using score_records::Get;
+using score_records::Has;
+using score_records::Key;
+using score_records::Put;
+using score_records::PutBlockText;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+using simhost::UserAction;
+
+constexpr int16_t kWindowID = 21500;
+constexpr const char* kDomain = "org.tavi.plugins";
+constexpr const char* kOptionsKey = "ZECF21500 Vorpelline";
+
+// Window items.
+constexpr int16_t kCopy = 1;
+constexpr int16_t kClose = 2;
+constexpr int16_t kDelete = 3;
+constexpr int16_t kCollapse = 4;
+constexpr int16_t kFromDoc = 5;
+constexpr int16_t kFromPart = 6;
+constexpr int16_t kRangeTexts = 7;
+constexpr int16_t kSingleTexts = 8;
+constexpr int16_t kAllPages = 9;
+constexpr int16_t kOnePage = 10;
+constexpr int16_t kFromTo = 11;
+constexpr int16_t kPagesShown = 12;
+constexpr int16_t kOnePageEdit = 13;
+constexpr int16_t kFirstPageEdit = 14;
+constexpr int16_t kLastPageEdit = 16;
+constexpr int16_t kToDoc = 18;
+constexpr int16_t kToPart = 19;
+constexpr int16_t kDestPageEdit = 21;
+constexpr int16_t kRepeat = 22;
+constexpr int16_t kCopiesEdit = 23;
+constexpr int16_t kAllDocuments = 26;
+
+// Word offsets of the options record.
+constexpr size_t kRangeTextsWord = 5;
+constexpr size_t kSingleTextsWord = 6;
+constexpr size_t kFirstPageWord = 7;
+constexpr size_t kLastPageWord = 8;
+constexpr size_t kDestPageWord = 10;
+constexpr size_t kCollapsedWord = 12;
+constexpr size_t kRepeatWord = 15;
+constexpr size_t kCopiesWord = 16;
+constexpr size_t kPageRangeWord = 17;
+
+// The options of a first run, with words changed.
+std::vector<int16_t> Options(std::initializer_list<std::pair<size_t, int16_t>> changes) {
+    std::vector<int16_t> words{36, 0, 0, 1, 0, 0, 1, 2, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0};
+    for (const auto& [word, value] : changes)
+        words[word] = value;
+    return words;
+}
+
+class VorpellineWindowTest : public BundleTest {
+protected:
+    // Copies the built bundle into a fresh folder (fresh statics) and starts it.
+    LoadedPlugin& StartVorpelline() {
+        namespace fs = std::filesystem;
+        static int copies = 0;
+        const fs::path folder = fs::path(Home()) / ("vorpwin" + std::to_string(++copies));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "Vorpelline.bundle";
+        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Vorpelline.bundle", copy, fs::copy_options::recursive);
+        return Start(copy.string());
+    }
+
+    // A score of pages pages (each with one system of two measures), made current.
+    static int16_t PagedScore(const std::string& title, uint16_t pages) {
+        const int16_t doc = score_records::NewScore(title, 1, int16_t(2 * std::max<int>(pages, 1)));
+        for (uint16_t number = 1; number <= pages; ++number) {
+            EDTPageSpec page{};
+            page.height = 3168;
+            page.width = 2448;
+            page.firstSystem = int16_t(number);
+            page.percent = 100;
+            Put(doc, tag::Page, Key(number), page);
+            EDTStaffSystemSpec2005 system{};
+            system.startMeas = int16_t(2 * number - 1);
+            system.endMeas = int16_t(2 * number + 1);
+            system.percent = 100;
+            system.staffHeight = kStandardStaffHeight;
+            Put(doc, tag::StaffSystem, Key(number), system);
+        }
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        return doc;
+    }
+
+    void PutOptionWords(const std::vector<int16_t>& words) {
+        std::vector<uint8_t> bytes(words.size() * 2);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(bytes.data(), bytes.size()), kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    }
+    static std::vector<int16_t> StoredWords() {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue(kOptionsKey, kDomain);
+        if (!value) return {};
+        std::vector<int16_t> words(value->data.size() / 2);
+        std::memcpy(words.data(), value->data.data(), words.size() * 2);
+        return words;
+    }
+
+    static OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0,
+                   std::u16string text = {}) {
+        UserAction action;
+        action.kind = kind;
+        action.item = item;
+        action.value = value;
+        action.text = std::move(text);
+        return Dialogs::Get().Perform(window, action);
+    }
+    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
+    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
+        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
+    }
+    static bool Type(OpaqueCocoaWindow* window, int16_t item, const std::u16string& text) {
+        return Do(window, UserAction::Kind::Type, item, 0, text);
+    }
+    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int position) {
+        return Do(window, UserAction::Kind::Choose, item, position);
+    }
+    static bool Tick(OpaqueCocoaWindow* window) { return Do(window, UserAction::Kind::Tick, 0, 1); }
+    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewEnabled(Dialogs::Get().Item(window, item));
+    }
+    static int Value(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ControlIntValue(Dialogs::Get().Item(window, item));
+    }
+    static std::u16string Title(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewTitle(Dialogs::Get().Item(window, item));
+    }
+    // The chosen popup entry, from 1 (0 none).
+    static int Chosen(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::PopupSelectedIndex(Dialogs::Get().Item(window, item)) + 1;
+    }
+    static int Entries(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::PopupItemCount(Dialogs::Get().Item(window, item));
+    }
+    static std::vector<int> Radios(OpaqueCocoaWindow* window) {
+        return {Value(window, kAllPages), Value(window, kOnePage), Value(window, kFromTo)};
+    }
+    static double Height(OpaqueCocoaWindow* window) {
+        return platform::ui::WindowFrame(Dialogs::PlatformWindow(window)).height;
+    }
+};
+
+TEST_F(VorpellineWindowTest, OpensOnTheCurrentViewAndShowsItsPagesAndTheStoredOptions) {
+    PutOptionWords(Options({{kRangeTextsWord, 1},
+                            {kFirstPageWord, 2},
+                            {kLastPageWord, 9},
+                            {kDestPageWord, 3},
+                            {kRepeatWord, 1},
+                            {kCopiesWord, 4},
+                            {kPageRangeWord, 2}}));
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("First", 2);
+    PagedScore("Second", 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window, kFromDoc), 2);
+    EXPECT_EQ(Chosen(window, kFromDoc), 2) << "the current document is the source";
+    EXPECT_EQ(Chosen(window, kToDoc), 2) << "no destination yet: the current view";
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 3");
+    EXPECT_EQ(Value(window, kRangeTexts), 1);
+    EXPECT_EQ(Value(window, kSingleTexts), 1);
+    EXPECT_EQ(Radios(window), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(Value(window, kFirstPageEdit), 2);
+    EXPECT_EQ(Value(window, kLastPageEdit), 3) << "held to the source's last page";
+    EXPECT_EQ(Value(window, kDestPageEdit), 3);
+    EXPECT_EQ(Value(window, kRepeat), 1);
+    EXPECT_EQ(Value(window, kCopiesEdit), 4);
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kFirstPageEdit);
+    EXPECT_EQ(Dialogs::Get().Timers(window), std::vector<int16_t>{1});
+    EXPECT_TRUE(Enabled(window, kCopy));
+    EXPECT_TRUE(Enabled(window, kDelete));
+}
+
+TEST_F(VorpellineWindowTest, ASourceViewWithoutPagesShowsOneToZero) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Empty", 0);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 0");
+    EXPECT_EQ(Value(window, kOnePageEdit), 1);
+    EXPECT_EQ(Value(window, kFirstPageEdit), 1);
+    EXPECT_EQ(Value(window, kLastPageEdit), 0);
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kOnePageEdit);
+}
+
+TEST_F(VorpellineWindowTest, TheKindsOfTextsEnableTheButtonsAndThePageItems) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        bool range, single;
+        bool buttons, pageItems;
+    };
+    for (const Case& c : {Case{false, false, false, false}, Case{true, false, true, false},
+                          Case{false, true, true, true}, Case{true, true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << ", single " << c.single);
+        ASSERT_TRUE(SetCheck(window, kRangeTexts, c.range));
+        ASSERT_TRUE(SetCheck(window, kSingleTexts, c.single));
+        EXPECT_EQ(Enabled(window, kCopy), c.buttons);
+        EXPECT_EQ(Enabled(window, kDelete), c.buttons);
+        for (const int16_t item :
+             {kAllPages, kFromTo, kPagesShown, kFirstPageEdit, kLastPageEdit, kDestPageEdit, kRepeat, kCopiesEdit})
+            EXPECT_EQ(Enabled(window, item), c.pageItems) << "item " << item;
+        EXPECT_TRUE(Enabled(window, kToDoc));
+    }
+}
+
+TEST_F(VorpellineWindowTest, TypingAPageChoosesItsRadioButtonAndACountAboveOneTicksRepeat) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Radios(window), (std::vector<int>{1, 0, 0}));
+    ASSERT_TRUE(Type(window, kLastPageEdit, u"3"));
+    EXPECT_EQ(Radios(window), (std::vector<int>{0, 0, 1}));
+    ASSERT_TRUE(Type(window, kOnePageEdit, u"2"));
+    EXPECT_EQ(Radios(window), (std::vector<int>{0, 0, 1})) << "the page it showed already";
+    ASSERT_TRUE(Type(window, kOnePageEdit, u"3"));
+    EXPECT_EQ(Radios(window), (std::vector<int>{0, 1, 0}));
+    ASSERT_TRUE(Press(window, kAllPages));
+    EXPECT_EQ(Radios(window), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(Value(window, kRepeat), 0);
+    ASSERT_TRUE(Type(window, kCopiesEdit, u"1"));
+    EXPECT_EQ(Value(window, kRepeat), 0) << "one copy is no repetition";
+    ASSERT_TRUE(Type(window, kCopiesEdit, u"3"));
+    EXPECT_EQ(Value(window, kRepeat), 1);
+}
+
+TEST_F(VorpellineWindowTest, EveryOtherDocumentMovesTheDestinationOffTheSourceAndLocksIt) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t first = PagedScore("First", 2);
+    const int16_t part = Host::Get().AddPart(first, "Flute");
+    PagedScore("Second", 2);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(first));
+    ASSERT_TRUE(Host::Get().SetCurrentPart(first, part));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Chosen(window, kToDoc), 1);
+    ASSERT_GT(Chosen(window, kToPart), 1) << "the destination starts at the current part";
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    EXPECT_EQ(Chosen(window, kToDoc), 2);
+    EXPECT_EQ(Chosen(window, kToPart), 1) << "the score";
+    EXPECT_FALSE(Enabled(window, kToDoc));
+    EXPECT_FALSE(Enabled(window, kToPart));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, false));
+    EXPECT_EQ(Chosen(window, kToDoc), 2);
+    EXPECT_EQ(Chosen(window, kToPart), 1);
+    EXPECT_TRUE(Enabled(window, kToDoc));
+    EXPECT_TRUE(Enabled(window, kToPart));
+}
+
+TEST_F(VorpellineWindowTest, EveryOtherDocumentWithOneDocumentOpenLeavesTheDestinationFree) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Only", 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    EXPECT_TRUE(Enabled(window, kToDoc));
+    EXPECT_EQ(Chosen(window, kToDoc), 1);
+}
+
+TEST_F(VorpellineWindowTest, AReopenedWindowTakesTheCurrentSourceAndKeepsAnOpenDestination) {
+    struct Case {
+        bool closeDestination;
+        int wantedDestination; // popup entry of the destination at the second opening
+    };
+    for (const Case& c : {Case{false, 2}, Case{true, 2}}) {
+        SCOPED_TRACE(c.closeDestination ? "destination closed" : "destination open");
+        LoadedPlugin& plugin = StartVorpelline();
+        const int16_t a = PagedScore("A", 1);
+        const int16_t b = PagedScore("B", 1);
+        const int16_t d = PagedScore("C", 1);
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(a));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Choose(window, kToDoc, 2)); // B
+        ASSERT_TRUE(Press(window, kClose));
+        EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+        if (c.closeDestination) {
+            ASSERT_TRUE(Host::Get().CloseDocument(b));
+        }
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(d));
+        window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        // With B closed the documents are A and C; C (the current one) is the second entry.
+        EXPECT_EQ(Chosen(window, kFromDoc), c.closeDestination ? 2 : 3) << "the current document";
+        EXPECT_EQ(Chosen(window, kToDoc), c.wantedDestination);
+        ASSERT_TRUE(Press(window, kClose));
+        for (const int16_t doc : {a, b, d})
+            Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(VorpellineWindowTest, TheSourceDocumentChosenShowsItsPagesAndHoldsTheEdits) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Short", 1);
+    PagedScore("Long", 4);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kFirstPageEdit, u"3"));
+    ASSERT_TRUE(Type(window, kLastPageEdit, u"4"));
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 4");
+    ASSERT_TRUE(Choose(window, kFromDoc, 1));
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 1");
+    EXPECT_EQ(Value(window, kFirstPageEdit), 1);
+    EXPECT_EQ(Value(window, kLastPageEdit), 1);
+}
+
+TEST_F(VorpellineWindowTest, ADocumentOpenedLaterJoinsThePopupsAtTheNextTick) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("First", 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Entries(window, kToDoc), 1);
+    PagedScore("Second", 1);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Entries(window, kFromDoc), 2);
+    EXPECT_EQ(Entries(window, kToDoc), 2);
+    EXPECT_EQ(Chosen(window, kFromDoc), 1) << "the choice is kept";
+}
+
+TEST_F(VorpellineWindowTest, TheCollapseButtonShrinksTheWindowAndTheStateIsStored) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const double full = Height(window);
+    EXPECT_EQ(Title(window, kCollapse), u"Less");
+    ASSERT_TRUE(Press(window, kCollapse));
+    EXPECT_LT(Height(window), full);
+    EXPECT_EQ(Title(window, kCollapse), u"More");
+    ASSERT_TRUE(Press(window, kCollapse));
+    EXPECT_EQ(Height(window), full);
+    ASSERT_TRUE(Press(window, kCollapse));
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    ASSERT_EQ(words.size(), 18u);
+    EXPECT_EQ(words[kCollapsedWord], 1);
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_LT(Height(window), full) << "reopened collapsed";
+    EXPECT_EQ(Title(window, kCollapse), u"More");
+}
+
+TEST_F(VorpellineWindowTest, CloseWritesTheWindowIntoTheOptions) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int16_t radio;
+        int16_t first, last; // pages stored
+        int16_t range;
+    };
+    ASSERT_TRUE(Type(window, kOnePageEdit, u"2"));
+    ASSERT_TRUE(Type(window, kFirstPageEdit, u"1"));
+    ASSERT_TRUE(Type(window, kLastPageEdit, u"70000"));
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"-4"));
+    ASSERT_TRUE(SetCheck(window, kRangeTexts, true));
+    for (const Case& c : {Case{kAllPages, 1, 3, 0}, Case{kOnePage, 2, 2, 1}, Case{kFromTo, 1, 0x7FFF, 2}}) {
+        SCOPED_TRACE(c.radio);
+        ASSERT_TRUE(Press(window, c.radio));
+        ASSERT_TRUE(Press(window, kClose));
+        const std::vector<int16_t> words = StoredWords();
+        ASSERT_EQ(words.size(), 18u);
+        EXPECT_EQ(words[kPageRangeWord], c.range);
+        EXPECT_EQ(words[kFirstPageWord], c.first);
+        EXPECT_EQ(words[kLastPageWord], c.last) << "a page beyond the host's pages is held to the highest";
+        EXPECT_EQ(words[kDestPageWord], 1) << "the destination page is at least 1";
+        EXPECT_EQ(words[kRangeTextsWord], 1);
+        EXPECT_EQ(words[kSingleTextsWord], 1);
+        window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        // The window shows the stored pages again (held to the source's last page).
+        ASSERT_TRUE(Type(window, kOnePageEdit, u"2"));
+        ASSERT_TRUE(Type(window, kFirstPageEdit, u"1"));
+        ASSERT_TRUE(Type(window, kLastPageEdit, u"70000"));
+        ASSERT_TRUE(Type(window, kDestPageEdit, u"-4"));
+    }
+}
+
+TEST_F(VorpellineWindowTest, TheCopyButtonCopiesThePagesChosenInTheWindow) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Score", 3);
+    EDTPageText text{};
+    text.textBlock = 11;
+    text.firstPage = 1;
+    text.lastPage = 1;
+    PutBlockText(doc, 11, u"title");
+    Put(doc, tag::PageText, Key(1, 0), text);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kOnePageEdit, u"1"));
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"3"));
+    ASSERT_FALSE(Has(doc, tag::PageText, Key(3, 0)));
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(Has(doc, tag::PageText, Key(3, 0)));
+    EXPECT_EQ(Get<EDTPageText>(doc, tag::PageText, Key(3, 0)).firstPage, 3);
+    EXPECT_FALSE(Has(doc, tag::PageText, Key(2, 0))) << "only the one page chosen";
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+} // namespace
+} // namespace bundletest

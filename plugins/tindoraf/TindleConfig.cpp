@@ -1,0 +1,64 @@
+// The conversion of stored options: each older layout ended earlier, so a record of n bytes lacks
+// the fields the later layouts added and gets their defaults; the oldest kept its texts as 8-bit
+// characters.
+#include "TindleConfig.h"
+
+#include <cstring>
+
+namespace {
+
+// Widens an 8-bit text of at most bytes characters into a terminated UTF-16 field of units.
+void WidenText(uint16_t* out, size_t units, const char* in, size_t bytes) {
+    size_t n = 0;
+    while (n < bytes && n + 1 < units && in[n] != 0) {
+        out[n] = uint16_t(static_cast<unsigned char>(in[n]));
+        ++n;
+    }
+    out[n] = 0;
+}
+
+} // namespace
+
+int16_t TindleConfig::ActionForCommand(twobyte commandIndex) {
+    switch (commandIndex) {
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 5;
+    default:
+        return 1;
+    }
+}
+
+void TindleConfig::ConvertFromStored(fourbyte storedSize, twobyte commandIndex) {
+    auto* bytes = reinterpret_cast<unsigned char*>(this);
+    if (storedSize <= 0) {
+        std::memset(bytes, 0, sizeof *this);
+        fontSize = 16;
+        firstNumber = 1;
+        showOnTop = 1;
+        vertOffset = 36;
+        incidence = 1;
+        numberingValue = 1;
+    }
+    if (placement == 0) {
+        placement = 3;
+        for (int16_t& word : unused22)
+            word = 1;
+        extendDifferent = 0;
+        hideFirst = 0;
+    }
+    if (storedSize <= kFirstLayoutSize) std::memset(bytes + 34, 0, 98 - 34);
+    if (storedSize <= kActionLayoutSize || action == 0) {
+        action = ActionForCommand(commandIndex);
+        if (storedSize <= kActionLayoutSize) leastRepeats = 2;
+    }
+    if (storedSize <= kEightBitTextLayoutSize) {
+        keepFont = keepNumberSettings = keepEnclosures = 1;
+        std::memset(bytes + offsetof(TindleConfig, text1), 0, sizeof *this - offsetof(TindleConfig, text1));
+        WidenText(text1, kTextUnits, oldText1, kOldTextBytes);
+        WidenText(text2, kTextUnits, oldText2, kOldTextBytes);
+    }
+}

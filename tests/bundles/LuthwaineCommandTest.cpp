@@ -1,0 +1,197 @@
+// The layer merge run in the test process on small scores: its options record, the refusal of
+// equal layers, chords from notes of the same rhythm, runs of rests filled by the source, and the
+// merge of every other layer.
+#include "../framework/entries/EntryFixture.h"
+
+#include "Luthen.h"
+
+#include "entries/TaviTGFPtr.h"
+#include "host/frames.h"
+#include "runtime/TaviUtil.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
+constexpr const char* kName = "Luthwaine";
+
+// What a test reads back of one entry.
+struct Seen {
+    int16_t duration;
+    bool note;
+    bool hidden;
+    std::vector<int16_t> displacements;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    out << (seen.note ? "note " : "rest ") << seen.duration << (seen.hidden ? " hidden" : "") << " {";
+    for (const int16_t d : seen.displacements)
+        out << d << ' ';
+    return out << '}';
+}
+
+Seen NoteOf(int16_t duration, std::vector<int16_t> displacements) {
+    return {duration, true, false, std::move(displacements)};
+}
+Seen RestOf(int16_t duration, bool hidden = false) {
+    return {duration, false, hidden, {}};
+}
+
+class LuthwaineCommand : public EntryTest {
+protected:
+    void TearDown() override {
+        plugIn.reset();
+        EntryTest::TearDown();
+    }
+
+    Luthen& PlugIn() {
+        if (!plugIn) {
+            plugIn = std::make_unique<Luthen>(simhost::Host::Get().MainWindow(), Luthen::kBaseID, 0, kName);
+            plugIn->Config() = LuthenConfig::Defaults();
+            plugIn->Config().rebeam = 0;
+        }
+        return *plugIn;
+    }
+
+    // Selects staff 1 of measure 1 from position start on, and runs the apply action.
+    void Apply(int16_t doc, fourbyte start = 0) {
+        Select(doc, start);
+        Run();
+    }
+    static void Select(int16_t doc, fourbyte start = 0) {
+        const EREGION region{{0, 1, 1, start}, {0, 1, 1, 0x7FFFFFFF}};
+        ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, &region));
+    }
+    void Run() {
+        bool closed = false;
+        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    }
+
+    // The entries of staff 1, measure 1 in layer, freshly read.
+    static std::vector<Seen> Layer(int16_t doc, twobyte layer) {
+        std::vector<Seen> seen;
+        const TaviTGFPtr frame(1, 1, layer, doc);
+        for (twobyte slot = 0; slot < frame.EntryCount(); ++slot) {
+            const EXENTRY& entry = frame.GetTGF()->entries[slot];
+            Seen one{entry.duration, (entry.flags & kEntryNote) != 0, (entry.flags & kEntryHidden) != 0, {}};
+            for (int16_t n = 0; n < entry.noteCount; ++n)
+                one.displacements.push_back(entry.notes[n].displacement);
+            seen.push_back(one);
+        }
+        return seen;
+    }
+
+    std::unique_ptr<Luthen> plugIn;
+};
+
+TEST_F(LuthwaineCommand, NothingStoredGivesTheDefaultsAndAStoredRecordIsUsedAsStored) {
+    PlugIn().ReadConfig();
+    const LuthenConfig defaults = PlugIn().Config();
+    EXPECT_EQ(defaults.recordSize, 12);
+    EXPECT_EQ(defaults.sourceLayer, -1);
+    EXPECT_EQ(defaults.destinationLayer, 0);
+    EXPECT_EQ(defaults.prepareDocument, 0);
+    EXPECT_EQ(defaults.rebeam, 1);
+    EXPECT_EQ(defaults.hideSourceRests, 0);
+
+    // A record of an older, shorter size: what it holds is taken, the rest is zero.
+    const int16_t stored[3] = {6, 2, 3};
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(kOptionsTag, Luthen::kBaseID, stored, sizeof stored, kName, 0));
+    PlugIn().ReadConfig();
+    const LuthenConfig read = PlugIn().Config();
+    EXPECT_EQ(read.recordSize, 12);
+    EXPECT_EQ(read.sourceLayer, 2);
+    EXPECT_EQ(read.destinationLayer, 3);
+    EXPECT_EQ(read.rebeam, 0);
+}
+
+TEST_F(LuthwaineCommand, EqualLayersAreRefusedWithAnAlertAndNothingChanges) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(3072)});
+    Put(doc, 1, 1, 1, {Note(1024, {4}), Rest(3072)});
+    PlugIn().Config().sourceLayer = 0;
+    Select(doc);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    Run();
+
+    ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
+TEST_F(LuthwaineCommand, NotesOfTheSameRhythmBecomeOneChordOthersStay) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {2}), Note(2048, {4})});
+    Put(doc, 1, 1, 1, {Note(1024, {7}), Note(1536, {9}), Note(1536, {11})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0, 7}), NoteOf(1024, {2}), NoteOf(2048, {4})}));
+    EXPECT_EQ(Layer(doc, 1), (std::vector<Seen>{RestOf(1024), NoteOf(1536, {9}), NoteOf(1536, {11})}))
+        << "the dotted quarter against a quarter is left alone";
+}
+
+TEST_F(LuthwaineCommand, ARunOfRestsFilledExactlyTakesTheSourceEntries) {
+    for (const int16_t hide : {0, 1}) {
+        SCOPED_TRACE(hide);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(2048, {0}), Rest(2048)});
+        Put(doc, 1, 1, 1, {Rest(2048), Note(1024, {5}), Note(1024, {6})});
+        PlugIn().Config().sourceLayer = 1;
+        PlugIn().Config().hideSourceRests = hide;
+
+        Apply(doc);
+
+        EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(2048, {0}), NoteOf(1024, {5}), NoteOf(1024, {6})}));
+        const std::vector<Seen> source = Layer(doc, 1);
+        fourbyte total = 0;
+        for (size_t i = 0; i < source.size(); ++i) {
+            EXPECT_FALSE(source[i].note) << i;
+            if (i > 0) {
+                EXPECT_EQ(source[i].hidden, hide != 0) << i;
+            }
+            total += source[i].duration;
+        }
+        EXPECT_EQ(total, 4096) << "the taken entries keep their time as rests";
+        plugIn.reset();
+    }
+}
+
+TEST_F(LuthwaineCommand, ARunTheSourceDoesNotFillExactlyStays) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(1024), Note(2048, {4})});
+    Put(doc, 1, 1, 1, {Note(512, {1}), Note(1024, {5}), Note(2560, {6})});
+    PlugIn().Config().sourceLayer = 1;
+    const std::vector<Seen> before = Layer(doc, 1);
+
+    Apply(doc);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0}), RestOf(1024), NoteOf(2048, {4})}));
+    EXPECT_EQ(Layer(doc, 1), before);
+}
+
+TEST_F(LuthwaineCommand, EveryOtherLayerMergesInTurnLayerOneFirst) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(3072)});
+    Put(doc, 1, 1, 1, {Note(1024, {3}), Rest(3072)});
+    Put(doc, 1, 1, 2, {Note(1024, {5}), Rest(3072)});
+    PlugIn().Config().sourceLayer = LuthenConfig::kEveryOtherLayer;
+
+    Apply(doc);
+
+    const std::vector<Seen> merged = Layer(doc, 0);
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(merged[0], NoteOf(1024, {0, 3, 5}));
+    for (const twobyte layer : {1, 2})
+        for (const Seen& seen : Layer(doc, layer))
+            EXPECT_FALSE(seen.note) << "layer " << layer;
+}
+
+} // namespace

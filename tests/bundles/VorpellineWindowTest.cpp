@@ -274,8 +274,11 @@ TEST_F(VorpellineWindowTest, EveryOtherDocumentMovesTheDestinationOffTheSourceAn
     ASSERT_TRUE(Host::Get().SetCurrentPart(first, part));
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window, kFromPart), 2) << "the score and the part";
+    EXPECT_EQ(Chosen(window, kFromPart), 2) << "the current part is the source";
+    EXPECT_EQ(Entries(window, kToPart), 5) << "the score, the part, a line, every part, score and every part";
     ASSERT_EQ(Chosen(window, kToDoc), 1);
-    ASSERT_GT(Chosen(window, kToPart), 1) << "the destination starts at the current part";
+    ASSERT_EQ(Chosen(window, kToPart), 2) << "the destination starts at the current part";
     ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
     EXPECT_EQ(Chosen(window, kToDoc), 2);
     EXPECT_EQ(Chosen(window, kToPart), 1) << "the score";

@@ -15,12 +15,11 @@ namespace {
 // Items not named in the class.
 constexpr long kPairBox = 8;
 constexpr long kStartBox = 12;
-constexpr long kStartValue = 13;
+constexpr long kStartDistance = 13;
 constexpr long kEndBox = 14;
-constexpr long kEndValue = 15;
+constexpr long kEndDistance = 15;
 constexpr long kCentre = 16;
 constexpr long kVertical = 24;
-constexpr long kAverage = 29;
 constexpr long kFormatBracket = 35;
 constexpr long kIgnoreFormat = 36;
 constexpr long kBracketByBeam = 37;
@@ -48,9 +47,9 @@ constexpr Binding kChecks[] = {
 
 // In the order of the remembered values.
 constexpr Binding kDistances[Fenric::kDistanceBoxCount] = {
-    {9, &FenricConfig::pairValue},          {kStartValue, &FenricConfig::startValue},
-    {kEndValue, &FenricConfig::endValue},   {Fenric::kFixedDistanceBox, &FenricConfig::fixedDistance},
-    {34, &FenricConfig::offsetValue},       {19, &FenricConfig::stemOverStartAmount},
+    {9, &FenricConfig::pairValue},           {kStartDistance, &FenricConfig::startValue},
+    {kEndDistance, &FenricConfig::endValue}, {Fenric::kFixedDistanceBox, &FenricConfig::fixedDistance},
+    {34, &FenricConfig::offsetValue},        {19, &FenricConfig::stemOverStartAmount},
     {21, &FenricConfig::stemUnderEndValue},
 };
 
@@ -156,8 +155,8 @@ void Fenric::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
 
 void Fenric::ChooseStartEndMode(OpaqueCocoaWindow* window) {
     if (FenricItems::PopupEntry(window, kStartEndMode) == kResetMode) {
-        SetNewEditBoxVal(window, kStartValue, 0, kStartBox);
-        SetNewEditBoxVal(window, kEndValue, 0, kEndBox);
+        SetNewEditBoxVal(window, kStartDistance, 0, kStartBox);
+        SetNewEditBoxVal(window, kEndDistance, 0, kEndBox);
         SetNewCheckBoxVal(window, kCentre, 1, 0);
     }
     EnableDisable(window);

@@ -5,17 +5,21 @@
 #include "BeamFixture.h"
 
 #include "Fenric.h"
+#include "FenricAutoPosDlg.h"
 
 #include "entries/TaviTuplet.h"
 #include "host/tags.h"
 #include "records/TaviMetricsCache.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviException.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -735,6 +739,46 @@ TEST_F(FenricCommand, AnUnknownPassIsAnErrorShownOnce) {
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
     EXPECT_NE(Host::Get().Alerts().back().text.find(u"Invalid Pass Value"), std::u16string::npos);
+}
+
+// ---- The windows' edit boxes ----
+
+// Takes the pending error: its where-text and its text (empty when none or not an application error).
+std::pair<std::string, std::string> TakePending() {
+    std::pair<std::string, std::string> taken;
+    if (!Tavi::pException) return taken;
+    taken.first = Tavi::pException->GetWhere();
+    if (const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException)) taken.second = error->GetText();
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+    return taken;
+}
+
+TEST_F(FenricCommand, OnlyEditBoxesHaveValueHolders) {
+    for (long item : {9L, 13L, 15L, 19L, 21L, 31L, 34L}) {
+        EXPECT_NE(plugIn->EditBoxValueHolder(nullptr, item), nullptr) << item;
+        EXPECT_EQ(Tavi::pException, nullptr) << item;
+    }
+    for (long item : {8L, 10L, 30L, 40L}) {
+        EXPECT_EQ(plugIn->EditBoxValueHolder(nullptr, item), nullptr) << item;
+        EXPECT_EQ(TakePending(), std::make_pair(std::string("Fenric::EditBoxValueHolder"),
+                                                std::string("The input cmdID is not an edit box.")))
+            << item;
+    }
+    FenricAutoPosDlg dialog(*plugIn);
+    EXPECT_NE(dialog.EditBoxValueHolder(nullptr, FenricAutoPosDlg::kMaxAngle), nullptr);
+    EXPECT_NE(dialog.EditBoxValueHolder(nullptr, FenricAutoPosDlg::kPerDegree), nullptr);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(dialog.EditBoxValueHolder(nullptr, FenricAutoPosDlg::kStemClearance), nullptr);
+    EXPECT_EQ(TakePending(), std::make_pair(std::string("FenricAutoPosDlg::EditBoxValueHolder"),
+                                            std::string("The input cmdID is not an edit box.")));
+}
+
+TEST_F(FenricCommand, ApplyWithoutAWindowKeepsTheOptions) {
+    VerticalOnly(3);
+    const FenricConfig before = plugIn->Config();
+    plugIn->CopyDialogToConfigData(nullptr);
+    EXPECT_EQ(std::memcmp(&plugIn->Config(), &before, sizeof before), 0);
 }
 
 } // namespace

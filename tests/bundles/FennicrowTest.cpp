@@ -1,17 +1,64 @@
-// The Fennicrow bundle through its entry points: its menu item and its menu status, and an
-// invocation without its window.
+// The Fennicrow bundle through its entry points: its menu item and its menu status, an invocation
+// without its window, and its window and automatic-position sub-dialog driven by the scripted
+// user: options shown and written back, the items that follow other items, the sub-dialog's OK
+// and cancel, and the measurement unit of the distance boxes.
 #include "BundleTest.h"
 
+#include "host/dialogs.h"
 #include "platform/menu.h"
+#include "platform/preferences.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace bundletest {
 namespace {
 
+using simhost::Dialogs;
 using simhost::LoadedPlugin;
+using simhost::UserAction;
+
+constexpr int16_t kWindowID = 20400;
+constexpr int16_t kAutoPosID = 20401;
+constexpr const char* kDomain = "org.tavi.plugins";
+constexpr const char* kOptionsKey = "ZECF20400 Fennicrow";
+constexpr size_t kConfigWords = 45;
+
+// Window items.
+constexpr int16_t kApply = 1;
+constexpr int16_t kClose = 2;
+constexpr int16_t kStartEndMode = 10;
+constexpr int16_t kVertical = 24;
+constexpr int16_t kAutomatic = 25;
+constexpr int16_t kCommon = 26;
+constexpr int16_t kInnermost = 27;
+constexpr int16_t kOutermost = 28;
+constexpr int16_t kFixedRadio = 30;
+constexpr int16_t kFixedBox = 31;
+constexpr int16_t kUnderApart = 32;
+constexpr int16_t kCloseAfter = 39;
+
+// A window check box and the record offset of the word it shows.
+struct CheckWord {
+    int16_t item;
+    int offset;
+};
+constexpr CheckWord kWindowChecks[] = {{4, 2},   {5, 4},   {6, 44},  {7, 76},  {8, 6},   {12, 10},
+                                       {14, 14}, {16, 48}, {18, 30}, {20, 34}, {22, 38}, {23, 80},
+                                       {24, 18}, {32, 24}, {33, 26}, {35, 40}, {38, 62}, {39, 88}};
+constexpr CheckWord kWindowDistances[] = {{9, 8}, {13, 12}, {15, 16}, {19, 32}, {21, 36}, {31, 22}, {34, 28}};
+
+std::u16string U16(int value) {
+    const std::string text = std::to_string(value);
+    return {text.begin(), text.end()};
+}
 
 class FennicrowTest : public BundleTest {
 protected:
@@ -24,6 +71,67 @@ protected:
         const fs::path copy = folder / "Fennicrow.bundle";
         fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Fennicrow.bundle", copy, fs::copy_options::recursive);
         return Start(copy.string());
+    }
+
+    // The options record as stored (words at offsets 0, 2, ...); empty when none is stored.
+    std::vector<int16_t> StoredWords() {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue(kOptionsKey, kDomain);
+        if (!value) return {};
+        std::vector<int16_t> words(value->data.size() / 2);
+        std::memcpy(words.data(), value->data.data(), words.size() * 2);
+        return words;
+    }
+    static int16_t Word(const std::vector<int16_t>& words, int offset) {
+        const size_t index = size_t(offset / 2);
+        return index < words.size() ? words[index] : int16_t(-1);
+    }
+    OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0,
+                   std::u16string text = {}) {
+        UserAction action;
+        action.kind = kind;
+        action.item = item;
+        action.value = value;
+        action.text = std::move(text);
+        return Dialogs::Get().Perform(window, action);
+    }
+    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
+    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
+        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
+    }
+    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int32_t entry) {
+        return Do(window, UserAction::Kind::Choose, item, entry);
+    }
+    static bool Type(OpaqueCocoaWindow* window, int16_t item, const std::u16string& text) {
+        return Do(window, UserAction::Kind::Type, item, 0, text);
+    }
+    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewEnabled(Dialogs::Get().Item(window, item));
+    }
+    static int Value(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ControlIntValue(Dialogs::Get().Item(window, item));
+    }
+    static std::u16string Text(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewTitle(Dialogs::Get().Item(window, item));
+    }
+    // The radios of first..last that are on.
+    static std::vector<int16_t> RadiosOn(OpaqueCocoaWindow* window, int16_t first, int16_t last) {
+        std::vector<int16_t> on;
+        for (int16_t item = first; item <= last; ++item)
+            if (Value(window, item) == 1) on.push_back(item);
+        return on;
+    }
+    static std::vector<int16_t> ItemsEnabled(OpaqueCocoaWindow* window, int16_t first, int16_t last) {
+        std::vector<int16_t> enabled;
+        for (int16_t item = first; item <= last; ++item)
+            if (Enabled(window, item)) enabled.push_back(item);
+        return enabled;
     }
 };
 
@@ -52,6 +160,253 @@ TEST_F(FennicrowTest, AnInvocationWithoutItsWindowChangesAndWritesNothing) {
     EXPECT_EQ(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
     EXPECT_TRUE(StoredKeys("ZECF").empty()) << "nothing written without the window";
+}
+
+TEST_F(FennicrowTest, EveryCheckBoxAndDistanceBoxIsWrittenToItsWordAndShownAgain) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // The distances first: a changed non-zero distance checks the box before it.
+    int16_t distance = 100;
+    for (const CheckWord& box : kWindowDistances)
+        ASSERT_TRUE(Type(window, box.item, U16(distance++))) << box.item;
+    for (const CheckWord& box : kWindowChecks)
+        ASSERT_TRUE(SetCheck(window, box.item, false)) << box.item;
+    ASSERT_TRUE(Press(window, kClose));
+
+    std::vector<int16_t> words = StoredWords();
+    ASSERT_EQ(words.size(), kConfigWords);
+    EXPECT_EQ(words[0], 90);
+    distance = 100;
+    for (const CheckWord& box : kWindowDistances)
+        EXPECT_EQ(Word(words, box.offset), distance++) << "box " << box.item;
+    for (const CheckWord& box : kWindowChecks)
+        EXPECT_EQ(Word(words, box.offset), 0) << "check box " << box.item;
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    distance = 100;
+    for (const CheckWord& box : kWindowDistances)
+        EXPECT_EQ(Text(window, box.item), U16(distance++)) << "box " << box.item;
+    for (const CheckWord& box : kWindowChecks) {
+        EXPECT_EQ(Value(window, box.item), 0) << "check box " << box.item;
+        ASSERT_TRUE(SetCheck(window, box.item, true)) << box.item;
+    }
+    ASSERT_TRUE(Press(window, kClose));
+    words = StoredWords();
+    for (const CheckWord& box : kWindowChecks)
+        EXPECT_EQ(Word(words, box.offset), 1) << "check box " << box.item;
+}
+
+TEST_F(FennicrowTest, RadioGroupsAreStoredAsPositionsAndThePopupAsItsEntry) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, 29));
+    ASSERT_TRUE(Press(window, 37));
+    ASSERT_TRUE(Choose(window, kStartEndMode, 4));
+    EXPECT_EQ(RadiosOn(window, kInnermost, kFixedRadio), std::vector<int16_t>{29});
+    EXPECT_EQ(RadiosOn(window, 36, 37), std::vector<int16_t>{37});
+    EXPECT_EQ(Value(window, 35), 1) << "choosing its mode turns the format option on";
+    ASSERT_TRUE(Press(window, kClose));
+
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 20), 2);
+    EXPECT_EQ(Word(words, 42), 1);
+    EXPECT_EQ(Word(words, 46), 4);
+    EXPECT_EQ(Word(words, 50), 1);
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(RadiosOn(window, kInnermost, kFixedRadio), std::vector<int16_t>{29});
+    EXPECT_EQ(RadiosOn(window, 36, 37), std::vector<int16_t>{37});
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kCommon});
+    EXPECT_EQ(platform::ui::PopupSelectedIndex(Dialogs::Get().Item(window, kStartEndMode)), 3) << "the fourth entry";
+}
+
+TEST_F(FennicrowTest, TheResetModeZeroesAndGreysTheStartAndEndValues) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, 13, u"40"));
+    ASSERT_TRUE(Type(window, 15, u"50"));
+    ASSERT_TRUE(SetCheck(window, 12, false));
+    ASSERT_TRUE(SetCheck(window, 14, false));
+    ASSERT_TRUE(SetCheck(window, 16, false));
+
+    ASSERT_TRUE(Choose(window, kStartEndMode, 3));
+    EXPECT_EQ(Text(window, 13), u"0");
+    EXPECT_EQ(Text(window, 15), u"0");
+    EXPECT_EQ(Value(window, 12), 1);
+    EXPECT_EQ(Value(window, 14), 1);
+    EXPECT_EQ(Value(window, 16), 1);
+    EXPECT_TRUE(ItemsEnabled(window, 12, 16).empty());
+
+    ASSERT_TRUE(Choose(window, kStartEndMode, 2));
+    EXPECT_EQ(ItemsEnabled(window, 12, 16), (std::vector<int16_t>{12, 13, 14, 15, 16}));
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 12), 0);
+    EXPECT_EQ(Word(words, 16), 0);
+    EXPECT_EQ(Word(words, 48), 1);
+    EXPECT_EQ(Word(words, 46), 2);
+}
+
+TEST_F(FennicrowTest, CancellingTheSubDialogReselectsCommonPositionAndKeepsItsOptions) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCommon));
+    ASSERT_TRUE(SetCheck(window, kVertical, false));
+    Dialogs::Get().User().In(kAutoPosID).Type(6, u"77").In(kAutoPosID).Press(2);
+
+    ASSERT_TRUE(Press(window, kAutomatic));
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the sub-dialog took the actions";
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kCommon});
+    EXPECT_EQ(Value(window, kVertical), 1);
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 50), 1);
+    EXPECT_EQ(Word(words, 54), 24) << "the cancelled clearance is not taken";
+}
+
+TEST_F(FennicrowTest, ConfirmingTheSubDialogKeepsAutomaticPositionAndTakesItsOptions) {
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t document = NewScore(1, 2);
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(document, hostdlg::kUnitSpaces));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Dialogs::Get().User().In(kAutoPosID).Choose(4, 3);
+    // Slope on with its limits off, then the typed angle and a per-degree option check theirs.
+    for (const auto& [item, on] : std::vector<std::pair<int16_t, bool>>{
+             {23, true}, {16, false}, {18, false}, {19, false}, {21, false}, {9, false}, {22, false}})
+        Dialogs::Get().User().In(kAutoPosID).Check(item, on);
+    Dialogs::Get().User().In(kAutoPosID).Type(6, u"2").In(kAutoPosID).Type(17, u"8");
+    Dialogs::Get().User().In(kAutoPosID).Type(20, u"0.5").In(kAutoPosID).Check(21, true);
+    Dialogs::Get().User().In(kAutoPosID).Press(1);
+
+    ASSERT_TRUE(Press(window, kAutomatic));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kAutomatic});
+    ASSERT_TRUE(Press(window, kClose));
+
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 50), 0);
+    EXPECT_EQ(Word(words, 52), 3);
+    EXPECT_EQ(Word(words, 54), 48) << "two spaces";
+    EXPECT_EQ(Word(words, 60), 1);
+    EXPECT_EQ(Word(words, 64), 1) << "typing the angle limits the slope";
+    EXPECT_EQ(Word(words, 66), 8) << "the angle is a plain number, not a length";
+    EXPECT_EQ(Word(words, 68), 0);
+    EXPECT_EQ(Word(words, 70), 1) << "per-degree offset checked by typing and by its jagged option";
+    EXPECT_EQ(Word(words, 72), 12) << "half a space";
+    EXPECT_EQ(Word(words, 74), 1);
+    EXPECT_EQ(Word(words, 78), 0);
+    EXPECT_EQ(Word(words, 82), 0);
+}
+
+TEST_F(FennicrowTest, TheSlopeOptionsCannotBeSetWhileTheSlopeIsOff) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Dialogs::Get().User().In(kAutoPosID).Check(23, true).In(kAutoPosID).Check(16, false);
+    Dialogs::Get().User().In(kAutoPosID).Check(23, false).In(kAutoPosID).Check(16, true);
+    Dialogs::Get().User().In(kAutoPosID).Press(1);
+    Dialogs::Get().ClearLogs();
+
+    ASSERT_TRUE(Press(window, kAutomatic));
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 60), 0);
+    EXPECT_EQ(Word(words, 64), 0) << "the greyed box stayed off";
+    bool refused = false;
+    for (const std::string& line : Dialogs::Get().Log())
+        refused = refused || line.find("disabled") != std::string::npos;
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(FennicrowTest, TypingAFixedDistanceSelectsItWithCommonAndVerticalPositioning) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kInnermost));
+    Dialogs::Get().User().In(kAutoPosID).Press(1);
+    ASSERT_TRUE(Press(window, kAutomatic));
+    ASSERT_TRUE(SetCheck(window, kVertical, false));
+
+    ASSERT_TRUE(Type(window, kFixedBox, u"60"));
+    EXPECT_EQ(RadiosOn(window, kInnermost, kFixedRadio), std::vector<int16_t>{kFixedRadio});
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kCommon});
+    EXPECT_EQ(Value(window, kVertical), 1);
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 20), 3);
+    EXPECT_EQ(Word(words, 22), 60);
+    EXPECT_EQ(Word(words, 50), 1);
+    EXPECT_EQ(Word(words, 18), 1);
+}
+
+TEST_F(FennicrowTest, ASeparatePositionBelowRenamesTheInnermostAndOutermostChoices) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Dialogs::Get().User().In(kAutoPosID).Press(1);
+    ASSERT_TRUE(Press(window, kAutomatic));
+    ASSERT_TRUE(SetCheck(window, kVertical, false));
+
+    ASSERT_TRUE(SetCheck(window, kUnderApart, false));
+    EXPECT_EQ(Text(window, kInnermost), u"Innermost");
+    EXPECT_EQ(Text(window, kOutermost), u"Outermost");
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kAutomatic}) << "unchecking moves nothing";
+
+    ASSERT_TRUE(SetCheck(window, kUnderApart, true));
+    EXPECT_EQ(Text(window, kInnermost), u"Innermost (above and below apart)");
+    EXPECT_EQ(Text(window, kOutermost), u"Outermost (above and below apart)");
+    EXPECT_EQ(RadiosOn(window, kAutomatic, kCommon), std::vector<int16_t>{kCommon});
+    EXPECT_EQ(Value(window, kVertical), 1);
+}
+
+TEST_F(FennicrowTest, DistanceBoxesShowTheCurrentUnitAndFollowItsChange) {
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t document = NewScore(1, 2);
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(document, hostdlg::kUnitSpaces));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, 9, u"2"));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Word(StoredWords(), 8), 48);
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Text(window, 9), u"2");
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(document, hostdlg::kUnitEVPU));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Tick, 0, 1));
+    EXPECT_EQ(Text(window, 9), u"48");
+    EXPECT_EQ(Text(window, kFixedBox), u"48") << "the first-run fixed distance";
+}
+
+TEST_F(FennicrowTest, ApplyClosesTheWindowOnlyWhenAskedTo) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kCloseAfter, false));
+    Dialogs::Get().User().Press(1);
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+
+    ASSERT_TRUE(SetCheck(window, kCloseAfter, true));
+    Dialogs::Get().User().Press(1);
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+    EXPECT_EQ(Word(StoredWords(), 88), 1);
 }
 
 } // namespace

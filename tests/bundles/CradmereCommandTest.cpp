@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -721,6 +722,33 @@ TEST_F(CradmereCommand, AllOpenDocumentsAreRunWhenTheOptionsSaySo) {
         Apply();
         EXPECT_EQ(int32_t(PageRecord(2, second).width), 2600);
         EXPECT_EQ(int32_t(PageRecord(2, first).width), c.firstWidth);
+    }
+}
+
+TEST_F(CradmereCommand, OnlyTheWindowsEditsHaveValueHolders) {
+    Cradlo& plugIn = PlugIn();
+    std::vector<int*> holders;
+    for (const long item :
+         {Cradlo::kWidth, Cradlo::kHeight, Cradlo::kMargin, Cradlo::kTop, Cradlo::kContentPercent, Cradlo::kPagePercent,
+          Cradlo::kCreepFirst, Cradlo::kCreepPerSheet, Cradlo::kFromPage, Cradlo::kToPage}) {
+        int* holder = plugIn.EditBoxValueHolder(nullptr, item);
+        EXPECT_NE(holder, nullptr) << item;
+        EXPECT_EQ(std::count(holders.begin(), holders.end(), holder), 0) << "one holder per edit: " << item;
+        holders.push_back(holder);
+    }
+    EXPECT_EQ(Tavi::pException, nullptr);
+
+    // Rows: a button, the size menu, a label, a check box.
+    for (const long item : {Cradlo::kApply, Cradlo::kPageSize, Cradlo::kMarginLabel, Cradlo::kCreep}) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(plugIn.EditBoxValueHolder(nullptr, item), nullptr);
+        ASSERT_NE(Tavi::pException, nullptr);
+        EXPECT_STREQ(Tavi::pException->GetWhere(), "Cradlo::EditBoxValueHolder");
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error->GetText(), "The input cmdID is not an edit box.");
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
     }
 }
 

@@ -1,10 +1,11 @@
-// The Cradmere bundle through its entry points: its menu item and an invocation without its
-// window.
+// The Cradmere bundle through its entry points: its menu item, and an invocation that opens its
+// window and changes nothing by itself.
 #include "BundleTest.h"
 
 #include "host/layout.h"
 #include "host/tags.h"
 #include "platform/menu.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 
@@ -69,9 +70,9 @@ TEST_F(CradmereTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {
     EXPECT_EQ(plugin.MenuStatus(0), 1) << "enabled without a document";
 }
 
-TEST_F(CradmereTest, ItsCommandWithoutItsWindowChangesAndWritesNothing) {
+TEST_F(CradmereTest, ItsCommandOpensItsWindowAndChangesAndWritesNothingBeforeApply) {
     // The page resizer runs from its window only: a saved setting that skips its options
-    // still goes through the window, which this build of the bundle does not show.
+    // still opens the window, and nothing happens until its apply button.
     PutSavedSetting(kCradmereBaseID, 1, {.name = "Same size", .skipOptions = 1, .serial = 1, .options = {}});
     LoadedPlugin& plugin = StartCradmere();
     const int16_t document = NewScore(1, 2);
@@ -82,6 +83,7 @@ TEST_F(CradmereTest, ItsCommandWithoutItsWindowChangesAndWritesNothing) {
     for (const int menuIndex : {0, 1}) {
         SCOPED_TRACE(menuIndex);
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
+        EXPECT_NE(simhost::Dialogs::Get().FindWindow(kCradmereBaseID), nullptr);
         EXPECT_EQ(simhost::DocumentJson(document), before);
         EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
         EXPECT_TRUE(StoredKeys("ZECF").empty());

@@ -435,9 +435,8 @@ tbool Quorbit::AlignPoint(twobyte pass, const PointKey& key, fourbyte& value) {
     return 1;
 }
 
-tbool Quorbit::AlignFrame(twobyte pass, twobyte, const PointKey& key, twobyte layer, fourbyte& value) {
-    TaviTGFPtr loader;
-    TaviTGFPtr frame(loader.LoadTGF(key.list, key.slot, key.measure, layer, 0), 1);
+tbool Quorbit::AlignFrame(twobyte pass, twobyte staff, const PointKey& key, twobyte layer, fourbyte& value) {
+    TaviTGFPtr frame(staff, key.measure, layer, 0);
     bool frameChanged = false;
     const twobyte count = std::min(frame.EntryCount(), kMaxEntries);
     for (twobyte slot = 0; slot < count; ++slot) {

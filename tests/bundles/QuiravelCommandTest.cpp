@@ -1,0 +1,334 @@
+// The trill-to parentheses command run in the test process on small scores: its stored options and
+// their older versions, the grace entries it treats and those it leaves alone, the parentheses it
+// places (once, however often it runs), the document record of the definitions, reposition only,
+// the make-manual question, and the alignment of grace entries over layers.
+#include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/DefinitionFixture.h"
+
+#include "Quorbit.h"
+
+#include "entries/TaviArticulation.h"
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviStemAlt.h"
+#include "entries/TaviTGFPtr.h"
+#include "markings/TaviDocumentSettings.h"
+#include "markings/TaviFont.h"
+#include "runtime/TaviAlert.h"
+#include "runtime/TaviUtil.h"
+#include "simhost/Layout.h"
+#include "simhost/Metrics.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simhost::Host;
+
+constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
+constexpr const char* kName = "Quiravel";
+constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+constexpr int16_t kQuarter = 1024;
+
+using Bytes = std::vector<uint8_t>;
+
+// Presses OK on every framework question (the document-data category is made without asking twice).
+class OkUser final : public TaviAlertPresenter {
+public:
+    class Items final : public TaviAlertItems {
+    public:
+        int CaptionWidth(long) override { return 10; }
+        void SetWidth(long, int) override {}
+        void SetText(long, const eUniChar16*) override {}
+        void Hide(long) override {}
+        void FitButtonShiftLeft(long) override {}
+        twobyte GetCheck(long) override { return 0; }
+        void SetCheck(long, twobyte) override {}
+        void Dismiss() override {}
+    };
+    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
+        alert.OnInitializeWindowSize(items);
+        alert.OnInitializeWindow(items);
+        bool dismissed = false;
+        alert.OnCommandExecute(items, 1, dismissed);
+        return true;
+    }
+    Items items;
+};
+
+// The category fixture's store of a raw category, reachable from this fixture.
+struct Categories : definitions::DefinitionTest {
+    using DefinitionTest::PutCategory;
+};
+
+EXENTRY Grace(int16_t duration, int16_t displacement = 4) {
+    return Note(duration, {displacement}, kEntryGrace | kUp);
+}
+
+class QuiravelCommand : public EntryTest {
+protected:
+    void SetUp() override {
+        EntryTest::SetUp();
+        TaviAlert::SetPresenter(&user);
+        TaviDocumentSettings::g_docStoreCache.clear();
+        Tavi::FinaleVersion = 0x1A100000;
+    }
+    void TearDown() override {
+        plugIn.reset();
+        TaviAlert::SetPresenter(nullptr);
+        EntryTest::TearDown();
+    }
+
+    Quorbit& PlugIn() {
+        if (!plugIn) plugIn = std::make_unique<Quorbit>(Host::Get().MainWindow(), Quorbit::kBaseID, 0, kName);
+        return *plugIn;
+    }
+    // Options as a first run reads them.
+    QuorbitConfig& FirstRunOptions() {
+        PlugIn().ReadConfig();
+        return PlugIn().Config();
+    }
+
+    // A score whose staff 1, measure 1 holds the given entries in layer 0, laid out.
+    int16_t ScoreWith(const std::vector<EXENTRY>& entries) {
+        const int16_t doc = OpenScore();
+        // The category the document's plug-in data is made from.
+        Categories::PutCategory(doc, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+        Put(doc, 1, 1, 0, entries);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        return doc;
+    }
+    void Apply(int16_t doc) {
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+        bool closed = false;
+        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    }
+
+    static void StoreBytes(const Bytes& bytes) {
+        ASSERT_TRUE(
+            TaviUtil::ZEPH_PutSettings(kOptionsTag, Quorbit::kBaseID, bytes.data(), fourbyte(bytes.size()), kName, 0));
+    }
+
+    // What the tests look at on one entry of staff 1, measure 1.
+    struct Seen {
+        int16_t hOffset = 0;
+        std::vector<twobyte> definitions; // of its articulations, by incidence
+        bool stemHidden = false;
+    };
+    static Seen Look(int16_t layer, twobyte slot) {
+        Seen seen;
+        const TaviTGFPtr frame(1, 1, layer, 0);
+        const TaviEntryPtr entry = frame.Entry(slot);
+        seen.hOffset = entry.GetEntry()->hOffset;
+        TaviArticulation mark(entry);
+        for (twobyte inci = 0; inci < 16 && mark.LoadInci(inci); ++inci)
+            seen.definitions.push_back(mark.DefinitionNumber());
+        seen.stemHidden = TaviCustomStem(entry, 0).Load() != 0;
+        return seen;
+    }
+    static std::vector<twobyte> DocRecord() {
+        std::vector<twobyte> record(6, 0);
+        const unsigned long read =
+            TaviDocumentSettings::GetDocSettings(QuorbitDocStore::kSettingID, 0, record.data(), 12);
+        if (read == 0) record.clear();
+        return record;
+    }
+
+    OkUser user;
+    std::unique_ptr<Quorbit> plugIn;
+};
+
+// ---- Stored options ----
+
+TEST_F(QuiravelCommand, NothingStoredGivesTheDefaultsAndTheOlderHostsFontName) {
+    OpenScore();
+    const QuorbitConfig& config = FirstRunOptions();
+    EXPECT_EQ(config.version, 60);
+    EXPECT_EQ(config.leftChar, uint32_t('('));
+    EXPECT_EQ(config.rightChar, uint32_t(')'));
+    EXPECT_EQ(config.leftH, -15);
+    EXPECT_EQ(config.leftV, -6);
+    EXPECT_EQ(config.rightH, 0);
+    EXPECT_EQ(config.rightV, -6);
+    EXPECT_EQ(config.gap, 15);
+    EXPECT_EQ(config.fontSize, 36);
+    EXPECT_EQ(config.clearNoteheads, 1);
+    EXPECT_EQ(config.clearNoteFlag, 0);
+    EXPECT_EQ(config.repositionOnly, 0);
+    EXPECT_EQ(config.graceDuration, 1024);
+    EXPECT_EQ(config.unused34, 32767);
+    EXPECT_EQ(PlugIn().Holder().FontName(), "Maestro");
+    EXPECT_EQ(PlugIn().ConfigDataSize(), 60 + 8) << "the fixed part, the name and its terminating zero";
+}
+
+TEST_F(QuiravelCommand, OlderVersionsAreRaisedToTheCurrentOne) {
+    OpenScore();
+    struct Case {
+        const char* sentence;
+        int16_t version;
+        int16_t versionAfter;
+        const char* fontAfter;
+        uint8_t reservedAfter;
+    };
+    const Case cases[] = {
+        {"version 0 only gets the current number", 0, 60, "Bravura", 9},
+        {"an older version loses its font name and its reserved bytes", 40, 60, "Maestro", 0},
+        {"the version before the current one as well", 59, 60, "Maestro", 0},
+        {"the current version stays as stored", 60, 60, "Bravura", 9},
+        {"a later version stays as stored", 61, 61, "Bravura", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        QuorbitConfig fixed{};
+        fixed.SetDefaults();
+        fixed.version = c.version;
+        fixed.gap = 33;
+        std::memset(fixed.reserved42, 9, sizeof fixed.reserved42);
+        Bytes bytes(sizeof fixed);
+        std::memcpy(bytes.data(), &fixed, sizeof fixed);
+        for (const char ch : std::string("Bravura"))
+            bytes.push_back(uint8_t(ch));
+        bytes.push_back(0);
+        StoreBytes(bytes);
+
+        plugIn.reset();
+        const QuorbitConfig& config = FirstRunOptions();
+        EXPECT_EQ(config.version, c.versionAfter);
+        EXPECT_EQ(config.gap, 33) << "the stored options are kept";
+        EXPECT_EQ(PlugIn().Holder().FontName(), c.fontAfter);
+        EXPECT_EQ(config.reserved42[0], c.reservedAfter);
+        EXPECT_EQ(config.reserved42[17], c.reservedAfter);
+    }
+}
+
+TEST_F(QuiravelCommand, WrittenOptionsAreReadBackWithTheirFontName) {
+    OpenScore();
+    FirstRunOptions().extraGap = 7;
+    PlugIn().Holder().SetFontName("Petaluma");
+    EXPECT_EQ(PlugIn().Config().extraGap, 7) << "a new name keeps the fixed part";
+    PlugIn().WriteConfig();
+    Quorbit other(Host::Get().MainWindow(), Quorbit::kBaseID, 0, kName);
+    other.ReadConfig();
+    EXPECT_EQ(other.Config().extraGap, 7);
+    EXPECT_EQ(other.Holder().FontName(), "Petaluma");
+    EXPECT_EQ(other.ConfigDataSize(), 60 + 9);
+}
+
+// ---- Treated grace entries ----
+
+TEST_F(QuiravelCommand, ATrillToGraceNoteGetsParenthesesNoStemAndMovesRightOfItsMainNote) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp), Note(kQuarter, {0}, kUp)});
+    FirstRunOptions();
+    Apply(doc);
+
+    EXPECT_EQ(Tavi::pException, nullptr);
+    const twobyte left = PlugIn().LeftNumber(), right = PlugIn().RightNumber();
+    EXPECT_NE(left, 0);
+    EXPECT_NE(right, 0);
+    EXPECT_NE(left, right);
+    const Seen grace = Look(0, 0);
+    EXPECT_EQ(grace.definitions, (std::vector<twobyte>{left, right}));
+    EXPECT_TRUE(grace.stemHidden);
+    EXPECT_GT(grace.hOffset, 0) << "right of its main note";
+    EXPECT_EQ(DocRecord(), (std::vector<twobyte>{left, right, -15, -6, 0, -6}));
+    const Seen main = Look(0, 1);
+    EXPECT_TRUE(main.definitions.empty());
+    EXPECT_EQ(main.hOffset, 0);
+}
+
+TEST_F(QuiravelCommand, ApplyingAgainReplacesTheParenthesesInsteadOfAddingMore) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    FirstRunOptions();
+    Apply(doc);
+    const Seen first = Look(0, 0);
+    Apply(doc);
+    const Seen second = Look(0, 0);
+    EXPECT_EQ(second.definitions, first.definitions);
+    EXPECT_EQ(second.definitions.size(), 2u);
+}
+
+TEST_F(QuiravelCommand, GraceNotesThatDoNotQualifyAreLeftAloneOrOnlyDressed) {
+    struct Case {
+        const char* sentence;
+        EXENTRY grace;
+        EXENTRY main;
+        uint16_t restOptions;
+        size_t parentheses;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"another duration", Grace(512), Note(kQuarter, {0}, kUp), 0, 0, false},
+        {"a rest as main entry", Grace(kQuarter), Rest(kQuarter), 0, 0, false},
+        {"a rest as main entry with the rest option", Grace(kQuarter), Rest(kQuarter), 1, 2, false},
+        {"a note as main entry", Grace(kQuarter), Note(kQuarter, {0}, kUp), 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({c.grace, c.main});
+        plugIn.reset();
+        FirstRunOptions().restOptions = c.restOptions;
+        Apply(doc);
+        const Seen grace = Look(0, 0);
+        EXPECT_EQ(grace.definitions.size(), c.parentheses);
+        EXPECT_EQ(grace.stemHidden, c.parentheses != 0);
+        EXPECT_EQ(grace.hOffset != 0, c.moved);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+// ---- Failures ----
+
+TEST_F(QuiravelCommand, RepositionOnlyWithoutAnIdenticalDefinitionStopsBeforeAnythingChanges) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    FirstRunOptions().repositionOnly = 1;
+    const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+
+    EXPECT_EQ(PlugIn().DoQuiravel(), 0);
+
+    EXPECT_TRUE(PlugIn().Cancelled());
+    const auto* error = dynamic_cast<const QuorbitNoArticulation*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->MessageID(), Quorbit::kNoIdenticalDefinitionID);
+    EXPECT_EQ(error->Character(), uint32_t('('));
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "no definition is made";
+}
+
+TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAgrees) {
+    struct Case {
+        const char* sentence;
+        int16_t answer;
+        bool applied;
+    };
+    const Case cases[] = {{"Yes", Tavi::kAnswerYes, true}, {"No", Tavi::kAnswerNo, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+        TaviFont font(0);
+        font.size = 24;
+        TaviArticulationDefinition automatic('[', font);
+        automatic.options = 0x0001; // an automatic placement mode
+        ASSERT_TRUE(automatic.Commit());
+        plugIn.reset();
+        FirstRunOptions();
+        PlugIn().LeftNumber() = twobyte(automatic.GetCmper1());
+        Host::Get().ScriptAlertAnswers({c.answer});
+
+        Apply(doc);
+
+        TaviArticulationDefinition stored(automatic.GetCmper1());
+        ASSERT_TRUE(stored.Load());
+        EXPECT_EQ(bool(stored.IsFullyManual()), c.applied);
+        EXPECT_EQ(Look(0, 0).definitions.size(), c.applied ? 2u : 0u);
+        EXPECT_EQ(PlugIn().LeftNumber() != 0, c.applied);
+        Host::Get().CloseDocument(doc);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+}
+
+} // namespace

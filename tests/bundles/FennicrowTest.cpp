@@ -409,5 +409,24 @@ TEST_F(FennicrowTest, ApplyClosesTheWindowOnlyWhenAskedTo) {
     EXPECT_EQ(Word(StoredWords(), 88), 1);
 }
 
+TEST_F(FennicrowTest, CheckingAnOptionWithAValueMovesTheFocusToItsBox) {
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), 9) << "the pair value has the focus first";
+    for (int16_t box : {8, 12, 14, 18, 20, 33}) {
+        ASSERT_TRUE(SetCheck(window, box, false));
+        ASSERT_TRUE(SetCheck(window, 4, true));
+        ASSERT_TRUE(SetCheck(window, box, true));
+        EXPECT_EQ(Dialogs::Get().FocusedItem(window), box + 1) << box;
+    }
+    ASSERT_TRUE(Press(window, kFixedRadio));
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kFixedBox);
+    // Unchecking leaves the focus where it is.
+    ASSERT_TRUE(SetCheck(window, 8, false));
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kFixedBox);
+}
+
 } // namespace
 } // namespace bundletest

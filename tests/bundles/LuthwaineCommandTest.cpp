@@ -2,6 +2,7 @@
 // equal layers, chords from notes of the same rhythm, runs of rests filled by the source, and the
 // merge of every other layer.
 #include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/ExpressionFixture.h"
 
 #include "Luthen.h"
 
@@ -192,6 +193,48 @@ TEST_F(LuthwaineCommand, EveryOtherLayerMergesInTurnLayerOneFirst) {
     for (const twobyte layer : {1, 2})
         for (const Seen& seen : Layer(doc, layer))
             EXPECT_FALSE(seen.note) << "layer " << layer;
+}
+
+TEST_F(LuthwaineCommand, AnEmptyDestinationInAPartlySelectedMeasureFirstTakesTheSourceRhythm) {
+    for (const int16_t hide : {0, 1}) {
+        SCOPED_TRACE(hide);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 1, {Note(1024, {1}), Note(1024, {2}), Note(2048, {3})});
+        PlugIn().Config().sourceLayer = 1;
+        PlugIn().Config().hideSourceRests = hide;
+
+        Apply(doc, 1024);
+
+        // The rest before the selection stays a rest; the selected part takes the source's notes.
+        EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{RestOf(1024, hide != 0), NoteOf(1024, {2}), NoteOf(2048, {3})}));
+        const std::vector<Seen> source = Layer(doc, 1);
+        ASSERT_FALSE(source.empty());
+        EXPECT_EQ(source[0], NoteOf(1024, {1})) << "outside the selection";
+        for (size_t i = 1; i < source.size(); ++i)
+            EXPECT_FALSE(source[i].note) << i;
+        plugIn.reset();
+    }
+}
+
+TEST_F(LuthwaineCommand, AnExpressionOfTheSourceLayerFollowsTheEntryItTracked) {
+    namespace X = expression_fixture;
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}), Rest(2048)});
+    Put(doc, 1, 1, 1, {Rest(2048), Note(1024, {5}), Note(1024, {6})});
+    X::PutTextDef(doc, 1, {.description = u"dolce", .hAlign = 9});
+    // Layer bits: layer + 1 (0 = every layer).
+    X::PutAssigns(doc, 1,
+                  {{.definition = 1, .flags = 2, .position = 2048}, // source layer, tracks the taken note
+                   {.definition = 1, .flags = 0, .position = 3072}, // every layer: left alone
+                   {.definition = 1, .flags = 2, .position = 0}});  // source layer, at a rest not taken
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc);
+
+    ASSERT_EQ(X::AssignCount(doc, 1), 3u);
+    EXPECT_EQ(X::StoredAssign(doc, 1, 0).assignFlags & 7, 1) << "now on the destination layer";
+    EXPECT_EQ(X::StoredAssign(doc, 1, 1).assignFlags & 7, 0);
+    EXPECT_EQ(X::StoredAssign(doc, 1, 2).assignFlags & 7, 2);
 }
 
 } // namespace

@@ -109,10 +109,6 @@ const eUniChar16* Glemmoth::PlugInName() {
     return m_name.GetText();
 }
 
-tbool Glemmoth::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
 void Glemmoth::ResetAlerts() const {
     Tavi::ResetAlerts();
     for (const twobyte id : {kNoSourceAlertID, kSourceChangedAlertID, kChordsOtherPartAlertID})
@@ -489,8 +485,10 @@ void Glemmoth::SetSourceRegion(const EREGION* region) {
     m_source.GetDesc(m_sourceDesc, kDescUnits + 1, 1);
 }
 
-// The source text belongs to the window's controls, which this object does not have yet.
-void Glemmoth::ShowSourceRegion(OpaqueCocoaWindow*) {}
+bool Glemmoth::SourceInCurrentView() const {
+    if (!m_sourceStored || FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) != m_source.GetDocumentID()) return false;
+    return SameView(TaviPartView(FX_GetCurrentPartID(kHostInterfaceVersion)), TaviPartView(m_source));
+}
 
 void Glemmoth::ForgetSourceDescription(OpaqueCocoaWindow* window) {
     m_sourceDesc[0] = 0;

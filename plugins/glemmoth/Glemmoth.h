@@ -59,8 +59,56 @@ public:
     twobyte ReInvoke() override;
     // Every command runs from the window.
     twobyte DoAllDocuments() override { return 0; }
-    // The window's commands come with its controls; none is handled here.
+
+    // ---- The window (GlemmothWindow.cpp) ----
+
+    // Window items.
+    static constexpr long kCopyButton = 1;
+    static constexpr long kCloseButton = 2;
+    static constexpr long kClearButton = 3;
+    static constexpr long kCollapseButton = 4;
+    static constexpr long kTakeSourceButton = 5;
+    static constexpr long kSourceText = 6;
+    static constexpr long kBeatChartBox = 7;
+    static constexpr long kChordsBox = 18;
+    static constexpr long kNoteGroupBox = 22;
+    static constexpr long kStemBeamGroupBox = 24;
+    static constexpr long kCheckAllButton = 28;
+    static constexpr long kClearAllButton = 29;
+    static constexpr long kOptionsButton = 30;
+    static constexpr long kRelinkButton = 31;
+    static constexpr long kStaffStylePopup = 36;
+    // Captions of the collapse button while expanded / collapsed; the staff-style popup's texts.
+    static constexpr twobyte kCollapseCaptionID = 20550;
+    static constexpr twobyte kExpandCaptionID = 20551;
+    static constexpr twobyte kStaffStyleTextsID = 20540;
+    static constexpr twobyte kOptionsDialogID = 20501;
+    static constexpr twobyte kStemBeamDialogID = 20502;
+    static constexpr twobyte kNoteDialogID = 20503;
+
+    void OnInitializeWindowSize(OpaqueCocoaWindow* window) override;
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    // Every change of a control goes into the options at once.
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // Boxes 22 and 24 can stay checked only while some option of their group is set.
+    tbool CheckBoxCanBeChecked(OpaqueCocoaWindow* window, long item) const override;
+    // The note dialog for box 22, the stem and beam dialog for box 24; null (an application error)
+    // for any other item.
+    TaviDialog* CheckBoxDialog(OpaqueCocoaWindow* window, long item) override;
+    // The framework's tick, then the enabled states.
+    void OnKeepAlive(OpaqueCocoaWindow* window) override;
+    void EnableDisable(OpaqueCocoaWindow* window);
+    // Sets every plain box of the window to value; checking all also turns on a whole group
+    // whose options are all off.
+    void ChangeAllCheckBoxVals(OpaqueCocoaWindow* window, twobyte value);
+    // The window keeps its width and takes the height of its state; the collapse button's caption
+    // follows.
+    void CollapseExpandWindow(OpaqueCocoaWindow* window);
+    // Shows the source's description in item 6 (empty without a source); then EnableDisable. A
+    // null window means the object's shown window.
+    void ShowSourceRegion(OpaqueCocoaWindow* window);
+    twobyte Collapsed() const { return m_collapsed; }
 
     // ---- Kind masks ----
     ufourbyte MeasMoveFlags(twobyte pass) const;
@@ -114,8 +162,12 @@ private:
     twobyte ProgressStep() const;
     // The stored description is cleared and shown again.
     void ForgetSourceDescription(OpaqueCocoaWindow* window);
-    // Shows the source's description in the window (nothing without one).
-    void ShowSourceRegion(OpaqueCocoaWindow* window);
+    // The source lies in the current document and part.
+    bool SourceInCurrentView() const;
+    // The options dialog, modal; its save-settings button then opens the save-settings dialog.
+    void RunOptionsDialog(OpaqueCocoaWindow* window);
+    // Fills the staff-style popup and selects the entry of the options.
+    void InitStaffStylePopup(OpaqueCocoaWindow* window);
     // The relink choice mismatch question; false when answered No.
     bool AcceptRelinkChoice();
 
@@ -126,4 +178,8 @@ private:
     twobyte m_pass = 0;                           // 0 or 1 during a copy, read by the mask builders
     twobyte m_sourceStored = 0;                   // a source region has been taken
     twobyte m_chordsLeftOut = 0;                  // during a copy: chords were not cached from the source's view
+    twobyte m_collapsed = 0;                      // the window shows its upper part only
+    int m_collapsedHeight = 0;                    // window heights of the two states (title bar included)
+    int m_expandedHeight = 0;
+    fourbyte m_popupValue = 0; // the staff-style popup's entry last seen (from 1)
 };

@@ -3,11 +3,14 @@
 // continue), forced numbers, the actions on ranges of regions, the options read back from a
 // region, repeated-measure numbering and the errors.
 #include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/ExpressionFixture.h"
 
 #include "Tindle.h"
 
 #include "host/measure_numbers.h"
 #include "host/tags.h"
+#include "markings/TaviMarkingCategory.h"
+#include "markings/TaviTextExpression.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -18,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using score_records::Key;
 
 constexpr const char* kName = "Tindoraf";
 constexpr int16_t kMeasures = 24;
@@ -481,6 +486,106 @@ TEST_F(TindorafCommand, ThePlacementSurvivesTheWayThroughARegion) {
         EXPECT_EQ(config.hideFirst, 1);
         EXPECT_EQ(config.firstNumber, 1);
     }
+}
+
+// ---- Repeated-measure numbering ----
+
+class TindorafRepeats : public TindorafCommand {
+protected:
+    // Staves 1 and 2 over six measures; staff 1 holds the given pitch per measure (none: empty),
+    // staff 2 the same as staff 1 unless secondDiffers.
+    int16_t Repeats(const std::vector<int16_t>& pitches, bool secondDiffers = false) {
+        nlohmann::json measures = nlohmann::json::array();
+        for (int16_t m = 0; m < 6; ++m)
+            measures.push_back({{"time", "4/4"}});
+        const int16_t doc = OpenScore(measures);
+        for (size_t m = 0; m < pitches.size(); ++m) {
+            if (pitches[m] == kEmpty) continue;
+            Put(doc, 1, int16_t(m + 1), 0, {Note(4096, {pitches[m]})});
+            const int16_t second = secondDiffers ? int16_t(pitches[m] + int16_t(m)) : pitches[m];
+            Put(doc, 2, int16_t(m + 1), 0, {Note(4096, {second})});
+        }
+        PutTemplateCategory(doc);
+        return doc;
+    }
+    // The category repeated-measure numbers' categories are made from.
+    static void PutTemplateCategory(int16_t doc) {
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        score_records::Put(doc, tag::MarkingCategoryRaw, Key(Tindle::kCategoryTemplate), raw);
+        const uint16_t name[6] = {u'T', u'e', u'm', u'p', u'o', 0};
+        score_records::Put(doc, tag::MarkingCategoryName, Key(Tindle::kCategoryTemplate, 0), name);
+    }
+    // Per measure 1..6: the texts of the expressions on staff, without their font commands.
+    static std::vector<std::vector<std::u16string>> Numbers(int16_t doc, int16_t staff) {
+        std::vector<std::vector<std::u16string>> numbers;
+        for (int16_t measure = 1; measure <= 6; ++measure) {
+            std::vector<std::u16string> texts;
+            for (size_t inci = 0; inci < expression_fixture::AssignCount(doc, measure); ++inci) {
+                const MyExpressionAssign assign = expression_fixture::StoredAssign(doc, measure, uint16_t(inci));
+                if (assign.staff != staff) continue;
+                TaviTextExpression definition(assign.expressionID);
+                EXPECT_TRUE(definition.Load());
+                // The shown text follows the font commands.
+                const std::u16string text = definition.Text();
+                const size_t commands = text.rfind(u')');
+                texts.push_back(commands == std::u16string::npos ? text : text.substr(commands + 1));
+            }
+            numbers.push_back(texts);
+        }
+        return numbers;
+    }
+
+    static constexpr int16_t kEmpty = 99;
+};
+
+TEST_F(TindorafRepeats, RunsOfRepeatedMeasuresAreNumbered) {
+    using Texts = std::vector<std::vector<std::u16string>>;
+    struct Row {
+        const char* sentence;
+        std::vector<int16_t> pitches;
+        int16_t lastSelected;
+        Texts top;
+    };
+    const Row rows[] = {
+        {"A A A B: the three A measures", {0, 0, 0, 2}, 4, {{u"1"}, {u"2"}, {u"3"}, {}, {}, {}}},
+        {"A A B: one repeat is too few", {0, 0, 2}, 3, {{}, {}, {}, {}, {}, {}}},
+        {"a run up to the selection's last measure is closed there",
+         {2, 0, 0, 0},
+         4,
+         {{}, {u"1"}, {u"2"}, {u"3"}, {}, {}}},
+        {"an empty measure ends a run", {0, 0, kEmpty, 0, 0, 0}, 6, {{}, {}, {}, {u"1"}, {u"2"}, {u"3"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = Repeats(row.pitches);
+        Options(4);
+        Apply(doc, 1, row.lastSelected);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_EQ(Numbers(doc, 1), row.top);
+        EXPECT_EQ(Numbers(doc, 2), (Texts(6))) << "only the top staff with the top option";
+    }
+}
+
+TEST_F(TindorafRepeats, StaffByStaffEachStaffHasItsOwnRuns) {
+    using Texts = std::vector<std::vector<std::u16string>>;
+    const int16_t doc = Repeats({0, 0, 0, 2}, true);
+    TindleConfig& config = Options(4);
+    config.separateStaves = 1;
+    config.showOnTop = 0;
+    Apply(doc, 1, 4);
+    EXPECT_EQ(Numbers(doc, 1), (Texts{{u"1"}, {u"2"}, {u"3"}, {}, {}, {}}));
+    EXPECT_EQ(Numbers(doc, 2), Texts(6)) << "staff 2 changes every measure";
+}
+
+TEST_F(TindorafRepeats, NumberingAgainReplacesTheEarlierNumbers) {
+    using Texts = std::vector<std::vector<std::u16string>>;
+    const int16_t doc = Repeats({0, 0, 0, 2});
+    TindleConfig& config = Options(4);
+    Apply(doc, 1, 4);
+    config.firstNumber = 5;
+    Apply(doc, 1, 4);
+    EXPECT_EQ(Numbers(doc, 1), (Texts{{u"5"}, {u"6"}, {u"7"}, {}, {}, {}}));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "simhost/Metrics.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +330,89 @@ TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAg
         delete Tavi::pException;
         Tavi::pException = nullptr;
     }
+}
+
+// ---- Placement with metrics the test decides ----
+
+// Grace entries of a quarter before a quarter note in layers 0 and 1 of staff 1, measure 1: the
+// metrics put each grace entry's noteheads and stem from graceLeft[layer] to 30 further right and
+// every main note's right edge at 300; no attachments, scale 100 %.
+class QuiravelPlacement : public QuiravelCommand {
+protected:
+    int16_t GraceScore(const int32_t (&graceLeft)[2]) {
+        const int16_t doc = OpenScore();
+        Categories::PutCategory(doc, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+        for (int16_t layer = 0; layer < 2; ++layer)
+            Put(doc, 1, 1, layer, {Grace(kQuarter), Note(kQuarter, {0}, kUp), Note(kQuarter, {2}, kUp)});
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        std::map<uint32_t, int32_t> lefts;
+        for (int16_t layer = 0; layer < 2; ++layer) {
+            const TaviTGFPtr frame(1, 1, layer, 0);
+            lefts[frame.Entry(0).GetEntryNumber()] = graceLeft[layer];
+            for (twobyte slot : {1, 2})
+                lefts[frame.Entry(slot).GetEntryNumber()] = 270;
+        }
+        simhost::SetMeasureMetricsHook(
+            [](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale14 = metrics.scale18 = 10000; });
+        simhost::SetEntryMetricsHook([lefts](int16_t, int16_t, uint32_t number, EEntryMetrics2014& metrics) {
+            const auto found = lefts.find(number);
+            if (found == lefts.end()) return;
+            const int32_t left = found->second, right = left + 30;
+            metrics.head.noteRect = {left, 10, right, 0};
+            metrics.head.stemRect = {left, 10, right, 0};
+            std::memcpy(metrics.head.reserved48, &right, 4);
+            std::memcpy(metrics.head.reserved48 + 4, &left, 4);
+        });
+        simhost::SetEntryAttachmentsHook(
+            [](int16_t, int16_t, uint32_t, int16_t, std::vector<EMetricsAttachment>& list) { list.clear(); });
+        return doc;
+    }
+};
+
+TEST_F(QuiravelPlacement, GraceEntriesMoveRightOfTheirMainNotesAndAlignToTheRightmost) {
+    // Layer 0's grace entry starts at 100, layer 1's at 120. Each moves by the gap (15) minus the
+    // left parenthesis offset (-15) plus the distance from its left edge to the main note's right
+    // edge (300); then the one further left follows the other by the difference of their edges.
+    struct Case {
+        const char* sentence;
+        int32_t lefts[2];
+        int16_t extraGap;
+        int16_t expected[2];
+    };
+    const Case cases[] = {
+        {"the left one follows", {100, 120}, 0, {230 + 20, 210}},
+        {"the same edges stay", {100, 100}, 0, {230, 230}},
+        {"the extra gap where the main note's edges call for it", {100, 120}, 5, {235 + 20, 215}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = GraceScore(c.lefts);
+        plugIn.reset();
+        FirstRunOptions().extraGap = c.extraGap;
+        Apply(doc);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_EQ(Look(0, 0).hOffset, c.expected[0]);
+        EXPECT_EQ(Look(1, 0).hOffset, c.expected[1]);
+        EXPECT_EQ(PlugIn().PointMap().size(), 1u) << "both main notes stand at one point";
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(QuiravelPlacement, TheParenthesesSitAroundTheNoteheadsAtTheirOffsets) {
+    const int32_t lefts[2] = {100, 100};
+    GraceScore(lefts);
+    FirstRunOptions();
+    Apply(Host::Get().CurrentDocument());
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    TaviArticulation left(frame.Entry(0), 0), right(frame.Entry(0), 1);
+    ASSERT_TRUE(left.Load());
+    ASSERT_TRUE(right.Load());
+    // From the reference edge (100): the left edge is 0 away, the right edge 30; a single note
+    // has no vertical spread.
+    EXPECT_EQ(left.values[0], -15);
+    EXPECT_EQ(left.values[1], -6);
+    EXPECT_EQ(right.values[0], 30);
+    EXPECT_EQ(right.values[1], -6);
 }
 
 } // namespace

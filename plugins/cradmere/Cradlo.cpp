@@ -25,9 +25,13 @@ constexpr int16_t kDefaultCreepPerSheet = 192;
 constexpr fourbyte kRecordWithoutFloats = 58;
 constexpr int kEfixPerEvpu = 64;
 
-// The current view's last page; 1 when it has none.
+bool DocumentOpen() {
+    return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) != 0;
+}
+
+// The current view's last page; 1 when it has none or no document is open.
 twobyte LastPage() {
-    const utwobyte last = TaviPage::LastPageInView();
+    const utwobyte last = DocumentOpen() ? TaviPage::LastPageInView() : 0;
     return last == 0 ? 1 : twobyte(std::min<utwobyte>(last, INT16_MAX));
 }
 
@@ -62,7 +66,7 @@ void Cradlo::ReadConfig() {
     if (stored <= 0) {
         m_config.changeSize = 1;
         TaviPage first(TaviPage::kNoPage);
-        const bool loaded = Cradlo::LoadPageQuietly(first, 1);
+        const bool loaded = DocumentOpen() && Cradlo::LoadPageQuietly(first, 1);
         m_config.newWidth = loaded ? first.width : kDefaultWidth;
         m_config.newHeight = loaded ? first.height : kDefaultHeight;
         m_config.margin = loaded ? twobyte(first.left) : kDefaultMargin;

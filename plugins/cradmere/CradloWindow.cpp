@@ -320,7 +320,7 @@ void Cradlo::SetCurrentPageCaption(OpaqueCocoaWindow* window) {
 }
 
 void Cradlo::SetAllPagesCaption(OpaqueCocoaWindow* window) {
-    m_lastPage = TaviPage::LastPageInView();
+    m_lastPage = FX_GetCurrentEnigmaDocument(kVersion) != 0 ? TaviPage::LastPageInView() : 0;
     if (m_lastPage == 0) return;
     TaviUtil::ZEPH_SetCtrlCaption(window, kAllPages, WithSuffix(m_allPagesText, " (1-", m_lastPage).GetText());
 }

@@ -571,5 +571,29 @@ TEST_F(CradmereWindowTest, ApplyResizesThePagesAndStoresTheOptions) {
     EXPECT_EQ(stored->pages, CradloConfig::kFromTo);
 }
 
+TEST_F(CradmereWindowTest, WithoutADocumentTheWindowOpensAndFollowsTheDocumentsComingAndGoing) {
+    LoadedPlugin& plugin = StartCradmere();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kCurrentPage), u"Current page");
+    EXPECT_EQ(Title(window, kAllPages), u"All pages") << "no last page to show";
+    EXPECT_FALSE(Enabled(window, kAllParts));
+    EXPECT_EQ(Size(window), std::make_pair(std::u16string(u"2448"), std::u16string(u"3168"))) << "letter";
+
+    const int16_t document = ThreePages();
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kCurrentPage), u"Current page (1)");
+    EXPECT_EQ(Title(window, kAllPages), u"All pages (1-3)");
+
+    ASSERT_TRUE(Host::Get().CloseDocument(document));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kCurrentPage), u"Current page");
+    EXPECT_EQ(Title(window, kAllPages), u"All pages (1-3)") << "kept while no document is open";
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+    const std::vector<std::string> alerts = AlertTexts();
+    EXPECT_EQ(alerts, std::vector<std::string>{"No document is open."});
+}
+
 } // namespace
 } // namespace bundletest

@@ -4,6 +4,7 @@
 // the make-manual question, and the alignment of grace entries over layers.
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/DefinitionFixture.h"
+#include "../framework/markings/ExpressionFixture.h"
 
 #include "Quorbit.h"
 
@@ -276,6 +277,58 @@ TEST_F(QuiravelCommand, GraceNotesThatDoNotQualifyAreLeftAloneOrOnlyDressed) {
         EXPECT_EQ(grace.definitions.size(), c.parentheses);
         EXPECT_EQ(grace.stemHidden, c.parentheses != 0);
         EXPECT_EQ(grace.hOffset != 0, c.moved);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+// ---- Skip markers ----
+
+TEST_F(QuiravelCommand, AMainNoteMarkedToBeSkippedKeepsItsGraceNoteAsItWas) {
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "not marked");
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+        if (marked) {
+            expression_fixture::PutTextDef(doc, 1, {.description = u"Dosquen: skip", .hAlign = 9});
+            expression_fixture::PutAssigns(doc, 1, {{1}});
+        }
+        plugIn.reset();
+        FirstRunOptions();
+        Apply(doc);
+        const Seen grace = Look(0, 0);
+        EXPECT_EQ(grace.definitions.size(), marked ? 0u : 2u);
+        EXPECT_EQ(grace.hOffset != 0, !marked);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerMovedPositionWhenAskedFor) {
+    struct Case {
+        const char* sentence;
+        int16_t placeMarker;
+        bool definitionExists;
+        size_t assignments;
+    };
+    const Case cases[] = {
+        {"asked for: one per position, also two in one measure", 1, true, 2},
+        {"not asked for", 0, true, 0},
+        {"asked for without a definition", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc =
+            ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp), Grace(kQuarter), Note(kQuarter, {2}, kUp)});
+        if (c.definitionExists)
+            expression_fixture::PutTextDef(doc, 3, {.description = u"Palvorin: ignore grace notes", .category = 4});
+        plugIn.reset();
+        FirstRunOptions().placeMarker = c.placeMarker;
+        Apply(doc);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        ASSERT_EQ(expression_fixture::AssignCount(doc, 1), c.assignments);
+        for (uint16_t inci = 0; inci < c.assignments; ++inci) {
+            const MyExpressionAssign assign = expression_fixture::StoredAssign(doc, 1, inci);
+            EXPECT_EQ(assign.expressionID, 3);
+            EXPECT_EQ(assign.staff, 1);
+        }
         Host::Get().CloseDocument(doc);
     }
 }

@@ -30,6 +30,9 @@ constexpr int16_t kWindowID = 20500;
 constexpr int16_t kOptionsDialog = 20501;
 constexpr int16_t kStemBeamDialog = 20502;
 constexpr int16_t kNoteDialog = 20503;
+// The framework's save-settings dialog and the question it asks before writing.
+constexpr int16_t kSaveSettingsDialog = 20003;
+constexpr int16_t kQuestionDialog = 20001;
 constexpr const char* kDomain = "org.tavi.plugins";
 constexpr const char* kOptionsKey = "ZECF20500 Glemmoth";
 constexpr size_t kRecordWords = 56;
@@ -44,6 +47,7 @@ constexpr int16_t kBeatChart = 7;
 constexpr int16_t kStaffStylesSet = 11;
 constexpr int16_t kStaffStylesClear = 12;
 constexpr int16_t kMeasureWidths = 14;
+constexpr int16_t kChords = 18;
 constexpr int16_t kNoteGroup = 22;
 constexpr int16_t kStemBeamGroup = 24;
 constexpr int16_t kTuplets = 25;
@@ -250,6 +254,21 @@ TEST_F(GlemmothWindowTest, CopyIsOfferedOnlyWithASourceAndTheSourceIsDescribed) 
     EXPECT_NE(Title(window, kSourceText), first) << "the new source is shown";
 }
 
+TEST_F(GlemmothWindowTest, ChordsAreOfferedOnlyWhileTheSourcesDocumentIsCurrent) {
+    LoadedPlugin& plugin = StartGlemmoth();
+    const int16_t source = WidthScore(1);
+    SelectMeasure(source, 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    EXPECT_TRUE(Enabled(window, kChords));
+    const int16_t other = WidthScore(1);
+    ASSERT_TRUE(Do(window, UserAction::Kind::Tick, 0, 1));
+    EXPECT_FALSE(Enabled(window, kChords)) << "the window's tick follows the current document";
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(source));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Tick, 0, 1));
+    EXPECT_TRUE(Enabled(window, kChords));
+    EXPECT_NE(other, source);
+}
+
 // ---- Copy from the window ----
 
 TEST_F(GlemmothWindowTest, ABoxCheckedInTheWindowIsCopiedAtOnceWithoutClosing) {
@@ -327,12 +346,22 @@ TEST_F(GlemmothWindowTest, UncheckingAGroupBoxOpensNothingAndKeepsItsOptions) {
     EXPECT_EQ(Word(words, kStemAltsWord), 1);
 }
 
-TEST_F(GlemmothWindowTest, TheTieModifierIsStoredWithTies) {
+TEST_F(GlemmothWindowTest, TheTieModifierCanBeChosenOnlyWhileTiesAreOn) {
+    PutOptionWords({});
     LoadedPlugin& plugin = StartGlemmoth();
     OpaqueCocoaWindow* window = OpenWindow(plugin);
-    User().In(kNoteDialog).Check(7, true).In(kNoteDialog).Check(8, true).In(kNoteDialog).Press(1);
+    // The first click on the modifier is refused (ties are off), the second one counts.
+    User().In(kNoteDialog).Check(8, true).In(kNoteDialog).Check(7, true).In(kNoteDialog).Check(8, true);
+    // Ties off again: the modifier cannot be cleared any more.
+    User().In(kNoteDialog).Check(7, false).In(kNoteDialog).Check(8, false).In(kNoteDialog).Check(7, true);
+    User().In(kNoteDialog).Press(1);
+    Dialogs::Get().ClearLogs();
     ASSERT_TRUE(SetCheck(window, kNoteGroup, true));
     ASSERT_TRUE(User().Empty());
+    size_t refused = 0;
+    for (const std::string& line : Dialogs::Get().Log())
+        if (line.find("refused") != std::string::npos) ++refused;
+    EXPECT_EQ(refused, 2u);
     const std::vector<int16_t> words = CloseAndRead(window);
     EXPECT_EQ(Word(words, kTiesWord), 1);
     EXPECT_EQ(Word(words, kTieModifierWord), 1);
@@ -470,6 +499,25 @@ TEST_F(GlemmothWindowTest, TheOptionsDialogStoresItsBoxesOnOkOnly) {
         EXPECT_EQ(Word(words, kClearFirstWord), row.expected);
         EXPECT_EQ(Word(words, kRelinkNegatedWord), row.expectedRelinkNegated) << "the box on stores 0";
     }
+}
+
+TEST_F(GlemmothWindowTest, SaveSettingsInTheOptionsDialogKeepsItsChoicesAndSavesASetting) {
+    PutOptionWords({});
+    LoadedPlugin& plugin = StartGlemmoth();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    User().In(kOptionsDialog).Check(13, true).In(kOptionsDialog).Press(14);
+    User().In(kSaveSettingsDialog).Type(7, u"Clear first").In(kSaveSettingsDialog).Press(1);
+    User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kOptions));
+    EXPECT_TRUE(User().Empty()) << "the save-settings dialog followed the options dialog";
+    const auto saved = SavedSettingBytes(kWindowID, 1);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_GE(saved->size(), kRecordWords * 2);
+    int16_t clearFirst = 0;
+    std::memcpy(&clearFirst, saved->data() + saved->size() - kRecordWords * 2 + kClearFirstWord, 2);
+    // The options dialog's choice reached the options only through its OK path.
+    EXPECT_EQ(clearFirst, 1) << "the save button acted as OK";
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
 
 TEST_F(GlemmothWindowTest, AChangedToleranceIsStoredEvenWhenTheOptionsDialogIsCancelled) {

@@ -96,8 +96,11 @@ inline void Enable(OpaqueCocoaWindow* window, long item, bool enable) {
 inline int Popup(OpaqueCocoaWindow* window, long item) {
     return int(FX_GetDlgCntlVal(window, twobyte(item), 0, 0, kVersion));
 }
+// A value outside the popup's entries leaves it without a chosen entry, so that the word it came
+// from goes back unchanged (PopupInto).
 inline void SetPopup(OpaqueCocoaWindow* window, long item, int value) {
-    FX_SetDlgCntlVal(window, twobyte(item), value, 0, kVersion);
+    if (!FX_SetDlgCntlVal(window, twobyte(item), value, 0, kVersion))
+        FX_SetDlgCntlVal(window, twobyte(item), 0, 0, kVersion);
 }
 // A popup into its option word; a popup without a chosen entry (the word was outside its range)
 // leaves the word as it was.

@@ -67,9 +67,11 @@ void Sorrendel::OnKeepAlive(OpaqueCocoaWindow* window) {
 
 tbool Sorrendel::OnInitializeWindow(OpaqueCocoaWindow* window) {
     m_workingOffsets = m_config.offsets;
+    // Without a document no layer is shown (the host knows shown layers per document only).
+    const bool haveDocument = TaviDoc::Current().GetDocumentID() != 0;
     for (int layer = 0; layer < 4; ++layer) {
         SetCheck(window, kLayer1 + layer, m_config.layers[layer]);
-        Enable(window, kLayer1 + layer, FX_GetShowLayer(twobyte(layer), kVersion) != 0);
+        Enable(window, kLayer1 + layer, haveDocument && FX_GetShowLayer(twobyte(layer), kVersion) != 0);
     }
     SetCheck(window, kOnlyInStaff, m_config.onlyInStaff);
     SetCheck(window, kOnlyDotted, m_config.onlyDotted);

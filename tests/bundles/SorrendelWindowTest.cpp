@@ -1,0 +1,595 @@
+// The tie adjuster's window in the simulated host, driven as a person would: the options it
+// shows and stores, the offset entries it edits, the switches that turn each other on and off,
+// the enabled states, the two sub-dialogs, and what a window closed without its buttons stores.
+#include "../../plugins/sorrendel/SorrendelConfig.h"
+#include "BundleTest.h"
+
+#include "host/dialogs.h"
+#include "platform/preferences.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+using simhost::UserAction;
+
+constexpr int16_t kWindowID = 20300;
+constexpr int16_t kAcciDialog = 20301;
+constexpr int16_t kSlurDialog = 20302;
+constexpr const char* kDomain = "org.tavi.plugins";
+constexpr const char* kOptionsKey = "ZECF20300 Sorrendel";
+
+// Window items.
+constexpr int16_t kApply = 1;
+constexpr int16_t kClose = 2;
+constexpr int16_t kLayer1 = 4;
+constexpr int16_t kOnlyInStaff = 8;
+constexpr int16_t kOnlyDotted = 9;
+constexpr int16_t kSlurFilter = 10;
+constexpr int16_t kStaffPosition = 12;
+constexpr int16_t kDirectionFilter = 14;
+constexpr int16_t kTieKind = 16;
+constexpr int16_t kResetFilters = 17;
+constexpr int16_t kRevert = 19;
+constexpr int16_t kApplyOffsets = 20;
+constexpr int16_t kNotehead = 21;
+constexpr int16_t kReplaceOffsets = 22;
+constexpr int16_t kOffsetEntry = 23;
+constexpr int16_t kStartHoriz = 29;
+constexpr int16_t kEndHoriz = 30;
+constexpr int16_t kStartVert = 31;
+constexpr int16_t kEndVert = 32;
+constexpr int16_t kAvoidLines = 33;
+constexpr int16_t kSetDirection = 34;
+constexpr int16_t kDirection = 35;
+constexpr int16_t kSetPlacement = 36;
+constexpr int16_t kPlacement = 37;
+constexpr int16_t kSetHeight = 38;
+constexpr int16_t kHeight = 39;
+constexpr int16_t kHeightPercent = 41;
+constexpr int16_t kFixUp = 44;
+constexpr int16_t kAllParts = 45;
+constexpr int16_t kAllDocuments = 46;
+constexpr int16_t kSaveSettings = 48;
+// The framework's save-settings dialog and the question it asks before writing.
+constexpr int16_t kSaveSettingsDialog = 20003;
+constexpr int16_t kQuestionDialog = 20001;
+
+class SorrendelWindowTest : public BundleTest {
+protected:
+    // Copies the built bundle into a fresh folder (fresh statics) and starts it.
+    LoadedPlugin& StartSorrendel() {
+        namespace fs = std::filesystem;
+        static int copies = 0;
+        const fs::path folder = fs::path(Home()) / ("sorrendelwindow" + std::to_string(++copies));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "Sorrendel.bundle";
+        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Sorrendel.bundle", copy, fs::copy_options::recursive);
+        return Start(copy.string());
+    }
+
+    static void PutConfig(const SorrendelConfig& config) {
+        platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(&config, sizeof config), kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    }
+    static std::optional<SorrendelConfig> StoredConfig() {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue(kOptionsKey, kDomain);
+        if (!value || value->data.size() != sizeof(SorrendelConfig)) return std::nullopt;
+        SorrendelConfig config{};
+        std::memcpy(&config, value->data.data(), sizeof config);
+        return config;
+    }
+    // The options a user without stored options gets.
+    static SorrendelConfig Defaults() {
+        SorrendelConfig c{};
+        c.recordSize = 146;
+        c.layers[0] = c.layers[1] = c.layers[2] = c.layers[3] = 1;
+        c.staffPositionFilter = 2;
+        c.onlyInStaff = 1;
+        c.direction = 1;
+        c.setPlacement = 1;
+        c.placement = 3;
+        c.directionFilter = 1;
+        c.tieKindFilter = 1;
+        c.offsetEntryShown = 1;
+        c.sysShowAccidental = c.sysParentheses = c.sysOffsetVertically = c.sysOffsetShown = c.sysOnlyOuter = 1;
+        c.sysPlacement = 1;
+        c.midRemoveAccidental = c.midOnlyParenthesized = c.midRevertPosition = c.midResetPlacement = 1;
+        c.sysVerticalOffsets[0] = 12;
+        c.sysVerticalOffsets[1] = -12;
+        c.sysVerticalOffsets[2] = 24;
+        c.avoidStaffLines = 2;
+        c.slurNoteTest = 2;
+        c.noteheadFilter = 1;
+        return c;
+    }
+
+    // A document made current, and the window opened through the plug-in's menu item.
+    OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin, bool withDocument = true) {
+        if (withDocument) document_ = NewScore(1, 2);
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0,
+                   std::u16string text = {}) {
+        UserAction action;
+        action.kind = kind;
+        action.item = item;
+        action.value = value;
+        action.text = std::move(text);
+        return Dialogs::Get().Perform(window, action);
+    }
+    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
+    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
+        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
+    }
+    static bool Type(OpaqueCocoaWindow* window, int16_t item, const std::u16string& text) {
+        return Do(window, UserAction::Kind::Type, item, 0, text);
+    }
+    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int entry) {
+        return Do(window, UserAction::Kind::Choose, item, entry);
+    }
+    static bool Tick(OpaqueCocoaWindow* window) { return Do(window, UserAction::Kind::Tick, 0, 1); }
+    static platform::ui::View* View(OpaqueCocoaWindow* window, int16_t item) {
+        return Dialogs::Get().Item(window, item);
+    }
+    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewEnabled(View(window, item));
+    }
+    static int Value(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ControlIntValue(View(window, item));
+    }
+    static int Entry(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
+    }
+    static std::u16string Title(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewTitle(View(window, item));
+    }
+    static std::vector<std::u16string> OffsetBoxes(OpaqueCocoaWindow* window) {
+        return {Title(window, kStartHoriz), Title(window, kStartVert), Title(window, kEndHoriz),
+                Title(window, kEndVert)};
+    }
+    static simhost::ScriptedUser& User() { return Dialogs::Get().User(); }
+
+    int16_t document_ = 0;
+};
+
+TEST_F(SorrendelWindowTest, WithNothingStoredTheWindowShowsTheDefaultsAndCloseStoresThem) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    for (int16_t item = kLayer1; item < kLayer1 + 4; ++item)
+        EXPECT_EQ(Value(window, item), 1) << item;
+    EXPECT_EQ(Value(window, kOnlyInStaff), 1);
+    EXPECT_EQ(Entry(window, kStaffPosition), 2);
+    EXPECT_EQ(Entry(window, kTieKind), 1);
+    EXPECT_EQ(Entry(window, kPlacement), 3);
+    EXPECT_EQ(Value(window, kSetPlacement), 1);
+    EXPECT_EQ(Value(window, kAvoidLines), -1) << "leave unchanged: the mixed state";
+    EXPECT_EQ(Title(window, kHeightPercent), u"0");
+    EXPECT_EQ(OffsetBoxes(window), (std::vector<std::u16string>{u"0", u"0", u"0", u"0"}));
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kStartHoriz);
+    EXPECT_EQ(Dialogs::Get().Timers(window), std::vector<int16_t>{1});
+    EXPECT_FALSE(Enabled(window, kAllParts)) << "no linked part";
+    EXPECT_FALSE(Enabled(window, kAllDocuments)) << "one document open";
+
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    const SorrendelConfig defaults = Defaults();
+    EXPECT_EQ(std::memcmp(&*stored, &defaults, sizeof defaults), 0);
+}
+
+TEST_F(SorrendelWindowTest, StoredOptionsAreShownAndEveryControlGoesBackIntoItsField) {
+    SorrendelConfig config = Defaults();
+    config.layers[1] = 0;
+    config.directionFilter = 3;
+    config.tieKindFilter = 8;
+    config.noteheadFilter = 4;
+    config.offsetEntryShown = 2;
+    config.offsets.rows[1] = {10, -20, 30, -40};
+    config.avoidStaffLines = 1;
+    config.setHeight = 1;
+    config.height = 36;
+    config.heightPercent = 1024;
+    config.revertOthers = 1;
+    config.closeAfterApply = 1;
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(Value(window, kLayer1 + 1), 0);
+    EXPECT_EQ(Entry(window, kDirectionFilter), 3);
+    EXPECT_EQ(Entry(window, kTieKind), 8);
+    EXPECT_EQ(Entry(window, kNotehead), 4);
+    EXPECT_EQ(Entry(window, kOffsetEntry), 2);
+    EXPECT_EQ(OffsetBoxes(window), (std::vector<std::u16string>{u"10", u"-20", u"30", u"-40"}));
+    EXPECT_EQ(Value(window, kAvoidLines), 1);
+    EXPECT_EQ(Title(window, kHeight), u"36");
+    EXPECT_EQ(Title(window, kHeightPercent), u"50");
+
+    ASSERT_TRUE(SetCheck(window, kOnlyInStaff, false));
+    ASSERT_TRUE(Type(window, kHeightPercent, u"25"));
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    SorrendelConfig expected = config;
+    expected.onlyInStaff = 0;
+    expected.heightPercent = 512;
+    EXPECT_EQ(std::memcmp(&*stored, &expected, sizeof expected), 0);
+}
+
+TEST_F(SorrendelWindowTest, ChangingTheShownOffsetEntryKeepsTheEditsOfTheOneBefore) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Type(window, kStartHoriz, u"5"));
+    EXPECT_EQ(Value(window, kApplyOffsets), 1) << "a non-zero offset turns the offsets on";
+    ASSERT_TRUE(Type(window, kEndVert, u"-6"));
+    ASSERT_TRUE(Choose(window, kOffsetEntry, 3));
+    EXPECT_EQ(OffsetBoxes(window), (std::vector<std::u16string>{u"0", u"0", u"0", u"0"}));
+    ASSERT_TRUE(Type(window, kStartVert, u"7"));
+    ASSERT_TRUE(Choose(window, kOffsetEntry, 1));
+    EXPECT_EQ(OffsetBoxes(window), (std::vector<std::u16string>{u"5", u"0", u"0", u"-6"}));
+    ASSERT_TRUE(Choose(window, kOffsetEntry, 3));
+    ASSERT_TRUE(Press(window, kClose));
+
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    const TaviTieOffsetRecord offsets = stored->offsets;
+    EXPECT_EQ((std::vector<int>{offsets.rows[0].startHoriz, offsets.rows[0].endVert, offsets.rows[2].startVert,
+                                offsets.rows[1].startHoriz}),
+              (std::vector<int>{5, -6, 7, 0}));
+    EXPECT_EQ(stored->offsetEntryShown, 3);
+    EXPECT_EQ(stored->applyOffsets, 1);
+}
+
+TEST_F(SorrendelWindowTest, AnOffsetEntryOutsideItsRangeIsKeptAndItsBoxesChangeNothing) {
+    SorrendelConfig config = Defaults();
+    config.offsetEntryShown = 9;
+    config.offsets.rows[0] = {1, 2, 3, 4};
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Type(window, kStartHoriz, u"50"));
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->offsetEntryShown, 9);
+    const TaviTieOffsetRecord offsets = stored->offsets;
+    EXPECT_EQ(std::memcmp(&offsets, &config.offsets, sizeof offsets), 0);
+}
+
+TEST_F(SorrendelWindowTest, RevertGreysTheChangesAndAnyChangedValueTurnsItOffAgain) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const std::vector<int16_t> greyed = {kApplyOffsets, kSetDirection, kSetPlacement, kAvoidLines, kSetHeight};
+
+    struct Change {
+        const char* name;
+        std::function<bool()> act;
+        int16_t ticked; // the switch the change turns on
+    };
+    const std::vector<Change> changes = {
+        {"direction", [&] { return Choose(window, kDirection, 3); }, kSetDirection},
+        {"placement", [&] { return Choose(window, kPlacement, 1); }, kSetPlacement},
+        {"height", [&] { return Type(window, kHeight, u"12"); }, kSetHeight},
+        {"height percentage", [&] { return Type(window, kHeightPercent, u"10"); }, kSetHeight},
+        {"notehead filter", [&] { return Choose(window, kNotehead, 2); }, kApplyOffsets},
+        {"offset entry", [&] { return Choose(window, kOffsetEntry, 4); }, kApplyOffsets},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const int16_t item : {kSetDirection, kSetPlacement, kSetHeight, kApplyOffsets})
+            ASSERT_TRUE(SetCheck(window, item, false));
+        ASSERT_TRUE(SetCheck(window, kRevert, true));
+        for (const int16_t item : greyed)
+            EXPECT_FALSE(Enabled(window, item)) << item;
+        ASSERT_TRUE(change.act());
+        EXPECT_EQ(Value(window, kRevert), 0);
+        EXPECT_EQ(Value(window, change.ticked), 1);
+        for (const int16_t item : greyed)
+            EXPECT_TRUE(Enabled(window, item)) << item;
+    }
+}
+
+TEST_F(SorrendelWindowTest, TheSameValueAgainChangesNothing) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kRevert, true));
+
+    ASSERT_TRUE(Choose(window, kPlacement, 3));
+    ASSERT_TRUE(Type(window, kHeight, u"0"));
+    ASSERT_TRUE(Choose(window, kOffsetEntry, 1));
+    EXPECT_EQ(Value(window, kRevert), 1);
+    EXPECT_EQ(Value(window, kApplyOffsets), 0);
+    EXPECT_EQ(Value(window, kSetHeight), 0);
+}
+
+TEST_F(SorrendelWindowTest, TieKindsExcludeTheFixUpAndTheDottedFilter) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    // Dotted starts with every tie or with tie ends chosen: the kind becomes tie starts.
+    for (const int kind : {1, 3}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(SetCheck(window, kOnlyDotted, false));
+        ASSERT_TRUE(Choose(window, kTieKind, kind));
+        ASSERT_TRUE(SetCheck(window, kOnlyDotted, true));
+        EXPECT_EQ(Entry(window, kTieKind), 2);
+    }
+    ASSERT_TRUE(Choose(window, kTieKind, 5));
+    ASSERT_TRUE(SetCheck(window, kOnlyDotted, false));
+    ASSERT_TRUE(SetCheck(window, kOnlyDotted, true));
+    EXPECT_EQ(Entry(window, kTieKind), 5) << "other kinds stay";
+
+    ASSERT_TRUE(Choose(window, kTieKind, 3));
+    EXPECT_EQ(Value(window, kOnlyDotted), 0) << "tie ends have no dotted start";
+
+    // The fix-up box, once ticked, goes with tie starts (2) and continuing tie starts (7).
+    for (const int kind : {2, 7}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Choose(window, kTieKind, 1));
+        User().In(kAcciDialog).Press(1);
+        ASSERT_TRUE(SetCheck(window, kFixUp, true));
+        ASSERT_EQ(Value(window, kFixUp), 1);
+        ASSERT_TRUE(Choose(window, kTieKind, kind));
+        EXPECT_EQ(Value(window, kFixUp), 0);
+    }
+}
+
+TEST_F(SorrendelWindowTest, ResetFiltersChoosesEveryTie) {
+    SorrendelConfig config = Defaults();
+    config.layers[0] = config.layers[3] = 0;
+    config.staffPositionFilter = 3;
+    config.directionFilter = 2;
+    config.tieKindFilter = 6;
+    config.onlyDotted = 1;
+    config.slurFilter = 1;
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Press(window, kResetFilters));
+    EXPECT_EQ((std::vector<int>{Value(window, 4), Value(window, 5), Value(window, 6), Value(window, 7)}),
+              (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(
+        (std::vector<int>{Entry(window, kStaffPosition), Entry(window, kDirectionFilter), Entry(window, kTieKind)}),
+        (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ((std::vector<int>{Value(window, kOnlyInStaff), Value(window, kOnlyDotted), Value(window, kSlurFilter)}),
+              (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(SorrendelWindowTest, TheSystemStartSubDialogChangesTheRecordOnlyOnOK) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kTieKind, 2));
+
+    // Cancel: the box stays clear, nothing changes.
+    User().In(kAcciDialog).Check(16, false).In(kAcciDialog).Press(2);
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(Value(window, kFixUp), 0);
+    EXPECT_EQ(Entry(window, kTieKind), 2);
+
+    // OK: the under/odd offset (entry 4) typed, the placement chosen, the tie-kind reset.
+    User()
+        .In(kAcciDialog)
+        .Choose(8, 4)
+        .In(kAcciDialog)
+        .Type(9, u"-8")
+        .In(kAcciDialog)
+        .Choose(12, 2)
+        .In(kAcciDialog)
+        .Check(16, false)
+        .In(kAcciDialog)
+        .Press(1);
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(Value(window, kFixUp), 1);
+    EXPECT_EQ(Entry(window, kTieKind), 1) << "tie starts have no tie ends to fix up";
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Close, 0));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value()) << "confirmed system-start settings are stored";
+    SorrendelConfig expected = Defaults();
+    expected.sysOffsetShown = 4;
+    expected.sysVerticalOffsets[3] = -8;
+    expected.sysSetPlacement = 1;
+    expected.sysPlacement = 2;
+    expected.midRevertPosition = 0;
+    EXPECT_EQ(std::memcmp(&*stored, &expected, sizeof expected), 0)
+        << "only the sub-dialog's fields: the window's own were not applied";
+}
+
+TEST_F(SorrendelWindowTest, TheSystemStartSubDialogKeepsItsSwitchesConsistent) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // Clearing the accidental greys its sub-options; a new placement shows it and the offset again.
+    User().In(kAcciDialog).Check(4, false);
+    User().In(kAcciDialog).Check(7, false);
+    User().In(kAcciDialog).Choose(12, 3);
+    User().In(kAcciDialog).Press(1);
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->sysShowAccidental, stored->sysOffsetVertically, stored->sysSetPlacement,
+                                stored->sysPlacement, stored->fixUpTieEnds}),
+              (std::vector<int>{1, 1, 1, 3, 1}));
+}
+
+TEST_F(SorrendelWindowTest, TheSlurSubDialogSetsTheFilterOnlyWithATestChosen) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    // OK without a test: the filter stays off.
+    User().In(kSlurDialog).Press(1);
+    ASSERT_TRUE(SetCheck(window, kSlurFilter, true));
+    EXPECT_EQ(Value(window, kSlurFilter), 0);
+
+    // Whole notes passing selects the third note test; the first test clears it again; a chain.
+    User().In(kSlurDialog).Check(5, true).In(kSlurDialog).Check(7, true);
+    User().In(kSlurDialog).Check(12, true).In(kSlurDialog).Press(9);
+    User().In(kSlurDialog).Check(12, true).In(kSlurDialog).Check(13, true).In(kSlurDialog).Press(1);
+    ASSERT_TRUE(SetCheck(window, kSlurFilter, true));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(Value(window, kSlurFilter), 1);
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->slurTests, stored->slurNoteTest, stored->slurLongNotesPass,
+                                stored->slurFollowChain, stored->slurFilter}),
+              (std::vector<int>{2 | 8, 2, 1, 1, 1}));
+}
+
+TEST_F(SorrendelWindowTest, TheSlurSubDialogCancelledLeavesTheRecordAndClearsTheFilter) {
+    SorrendelConfig config = Defaults();
+    config.slurTests = 1;
+    config.slurNoteTest = 1;
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    User().In(kSlurDialog).Check(4, false).In(kSlurDialog).Press(11).In(kSlurDialog).Press(2);
+    ASSERT_TRUE(SetCheck(window, kSlurFilter, true));
+    EXPECT_EQ(Value(window, kSlurFilter), 0);
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->slurTests, stored->slurNoteTest}), (std::vector<int>{1, 1}));
+}
+
+TEST_F(SorrendelWindowTest, WithASelectionThePartsAndDocumentsBoxesAreGreyedButKept) {
+    SorrendelConfig config = Defaults();
+    config.allParts = 1;
+    config.allDocuments = 1;
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Host::Get().AddPart(document_, "Violin");
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Enabled(window, kAllParts));
+    EXPECT_TRUE(Enabled(window, kAllDocuments));
+
+    EREGION region{};
+    region.start = {0, 1, 1, 0};
+    region.end = {0, 1, 1, 0x7FFFFFFF};
+    ASSERT_TRUE(Host::Get().SetSelection(document_, &region));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_FALSE(Enabled(window, kAllParts));
+    EXPECT_FALSE(Enabled(window, kAllDocuments));
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->allParts, stored->allDocuments}), (std::vector<int>{1, 1}));
+}
+
+// The saved setting's direction word (offset 16 of the options after the 160-byte header).
+std::optional<int16_t> SavedDirection(const std::optional<std::vector<uint8_t>>& saved) {
+    constexpr size_t kHeader = 160;
+    if (!saved || saved->size() != kHeader + sizeof(SorrendelConfig)) return std::nullopt;
+    int16_t word = 0;
+    std::memcpy(&word, saved->data() + kHeader + offsetof(SorrendelConfig, direction), sizeof word);
+    return word;
+}
+
+TEST_F(SorrendelWindowTest, ClosingWithoutItsButtonsAfterSavingASettingLeavesTheSettingAsSaved) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kDirection, 2));
+    User().In(kSaveSettingsDialog).Type(7, u"Over").In(kSaveSettingsDialog).Press(1);
+    User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kSaveSettings));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(SavedDirection(SavedSettingBytes(20300, 1)), std::optional<int16_t>(2));
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Close, 0));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(SavedDirection(SavedSettingBytes(20300, 1)), std::optional<int16_t>(2))
+        << "the options the window never applied do not overwrite the saved setting";
+    EXPECT_FALSE(StoredConfig().has_value());
+}
+
+TEST_F(SorrendelWindowTest, ApplyStoresTheOptionsAndClosesWhenAsked) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kReplaceOffsets, true));
+    EXPECT_EQ(Value(window, kApplyOffsets), 1);
+    ASSERT_TRUE(SetCheck(window, 47, true));
+    ASSERT_TRUE(Press(window, kApply));
+
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr) << "close after applying";
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->replaceOffsets, stored->applyOffsets, stored->closeAfterApply}),
+              (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(SorrendelWindowTest, ApplyWithoutADocumentReportsItAndKeepsTheWindow) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin, false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kApply));
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_NE(Host::Get().Alerts()[0].text.find(u"No document is open."), std::u16string::npos);
+    EXPECT_TRUE(StoredKeys("ZECF").empty()) << "nothing stored before the window closes";
+    EXPECT_NE(Dialogs::Get().FindWindow(kWindowID), nullptr);
+}
+
+TEST_F(SorrendelWindowTest, AnotherUnitShowsTheOffsetsAndTheHeightAgain) {
+    SorrendelConfig config = Defaults();
+    config.offsets.rows[0] = {288, 0, 0, 0};
+    config.height = 144;
+    PutConfig(config);
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(document_, hostdlg::kUnitInches));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kStartHoriz), u"1");
+    EXPECT_EQ(Title(window, kHeight), u"0.5");
+    ASSERT_TRUE(Press(window, kClose));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->offsets.rows[0].startHoriz, stored->height}), (std::vector<int>{288, 144}));
+}
+
+} // namespace
+} // namespace bundletest

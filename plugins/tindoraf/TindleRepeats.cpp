@@ -2,6 +2,7 @@
 // category, over the whole measure stack or staff by staff.
 #include "Tindle.h"
 
+#include "runtime/TaviException.h"
 #include "runtime/TaviMassEditProgress.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeas.h"
@@ -36,11 +37,12 @@ tbool Tindle::NumberRepeated() {
     m_runSlot = -1;
     // The category of another document (an earlier run) is not this one's.
     m_category = TaviMarkingCategory(TaviEnigmaData::kNewRecord);
-    if (LoadCreateMarkingCategory()) {
-        TaviRegion region;
-        region.Init(&m_workRegion);
-        region.ClearExpsForCategory(m_category);
-    }
+    // Numbers in a category that does not exist would point at nothing: without it nothing is made.
+    if (!LoadCreateMarkingCategory())
+        return TaviLoadEDataFailed("Tindle::LoadCreateMarkingCategory", tag::MarkingCategory).Raise();
+    TaviRegion region;
+    region.Init(&m_workRegion);
+    region.ClearExpsForCategory(m_category);
     if (m_config.separateStaves) return AutoNumberSeparateStaves();
     return ProcessEvery(PROCESS_EVERY_MEASSTACK, 0, 1, 0, -1, 0, 0);
 }

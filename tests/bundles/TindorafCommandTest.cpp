@@ -11,6 +11,7 @@
 #include "host/tags.h"
 #include "markings/TaviMarkingCategory.h"
 #include "markings/TaviTextExpression.h"
+#include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -494,7 +495,7 @@ class TindorafRepeats : public TindorafCommand {
 protected:
     // Staves 1 and 2 over six measures; staff 1 holds the given pitch per measure (none: empty),
     // staff 2 the same as staff 1 unless secondDiffers.
-    int16_t Repeats(const std::vector<int16_t>& pitches, bool secondDiffers = false) {
+    int16_t Repeats(const std::vector<int16_t>& pitches, bool secondDiffers = false, bool withTemplate = true) {
         nlohmann::json measures = nlohmann::json::array();
         for (int16_t m = 0; m < 6; ++m)
             measures.push_back({{"time", "4/4"}});
@@ -505,7 +506,7 @@ protected:
             const int16_t second = secondDiffers ? int16_t(pitches[m] + int16_t(m)) : pitches[m];
             Put(doc, 2, int16_t(m + 1), 0, {Note(4096, {second})});
         }
-        PutTemplateCategory(doc);
+        if (withTemplate) PutTemplateCategory(doc);
         return doc;
     }
     // The category repeated-measure numbers' categories are made from.
@@ -586,6 +587,88 @@ TEST_F(TindorafRepeats, NumberingAgainReplacesTheEarlierNumbers) {
     config.firstNumber = 5;
     Apply(doc, 1, 4);
     EXPECT_EQ(Numbers(doc, 1), (Texts{{u"5"}, {u"6"}, {u"7"}, {}, {}, {}}));
+}
+
+TEST_F(TindorafRepeats, WithoutACategoryNothingIsNumbered) {
+    const int16_t doc = Repeats({0, 0, 0, 2}, false, false);
+    Options(4);
+    const nlohmann::json before = simhost::DocumentJson(doc)["records"];
+    Apply(doc, 1, 4);
+    EXPECT_EQ(simhost::DocumentJson(doc)["records"], before);
+    EXPECT_FALSE(simhost::Host::Get().Alerts().empty()) << "the failure is shown";
+}
+
+// ---- Without a selection ----
+
+TEST_F(TindorafCommand, ActionsOnTheSelectionAskBeforeRunningOverTheWholeDocument) {
+    struct Row {
+        const char* sentence;
+        twobyte ask, remembered, answer;
+        tbool runs;
+    };
+    const Row rows[] = {
+        {"preview without a remembered answer: refused", 0, 0, 0, 0},
+        {"preview with a remembered Yes: runs", 0, 1, Tavi::kAnswerYes, 1},
+        {"preview with a remembered No: refused", 0, 1, Tavi::kAnswerNo, 0},
+        {"apply with a remembered Yes: runs without asking", 1, 1, Tavi::kAnswerYes, 1},
+        {"apply with a remembered No: refused without asking", 1, 1, Tavi::kAnswerNo, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = EmptyScore();
+        Options(2);
+        PlugIn().ResetAlerts();
+        if (row.remembered) {
+            const TaviAlertRecord record{1, row.answer};
+            ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(TaviAlert::kRecordTag, Tindle::kNoSelectionAlertID, &record,
+                                                   fourbyte(sizeof record), TaviAlert::kRecordName, 0));
+        }
+        ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+        EREGION selection{}, whole{};
+        PlugIn().GetWorkRegionFromCurrentSelection(&selection, &whole);
+        PlugIn().GetWorkRegion(nullptr, &whole);
+        ASSERT_TRUE(PlugIn().NoSelection());
+        EXPECT_EQ(PlugIn().SetRegionAction(2, row.ask), row.runs);
+        EXPECT_EQ(PlugIn().ModCode(), row.runs ? REGION_MOD_NEW : REGION_MOD_NEEDS_SELECTION);
+        EXPECT_TRUE(simhost::Host::Get().Alerts().empty()) << "nothing asked";
+    }
+}
+
+// ---- The undo text ----
+
+TEST_F(TindorafCommand, TheUndoTextNamesTheMeasuresOrTheRegions) {
+    const int16_t doc = EmptyScore();
+    struct Row {
+        const char* sentence;
+        int16_t action, mode, first, last;
+        std::u16string tail;
+    };
+    const Row rows[] = {
+        {"an action on the selection: its measures", 2, 0, 0, 0, u" 5-8"},
+        {"a range of regions", 5, 2, 2, 3, u" 2-3"},
+        {"a range without its last number", 5, 2, 2, 0, u" "},
+        {"all regions", 7, 0, 0, 0, u" "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        PutRegion(doc, 1, FromOptions(1, 2));
+        TindleConfig& config = Options(row.action);
+        config.rangeMode = row.mode;
+        config.rangeFirst = row.first;
+        config.rangeLast = row.last;
+        Preview(doc, 5, 8);
+        eUniChar16 text[64] = {};
+        PlugIn().ActionName(text, std::size(text));
+        const std::u16string name = score_records::Text(text);
+        EXPECT_EQ(name.substr(0, 9), u"Tindoraf/");
+        ASSERT_GE(name.size(), row.tail.size());
+        EXPECT_EQ(name.substr(name.size() - row.tail.size()), row.tail);
+    }
+    eUniChar16 small[6];
+    std::fill(std::begin(small), std::end(small), u'?');
+    PlugIn().ActionName(small, 5);
+    EXPECT_EQ(score_records::Text(small), u"Tind") << "cut to the buffer";
+    EXPECT_EQ(small[5], u'?') << "nothing written beyond it";
 }
 
 } // namespace

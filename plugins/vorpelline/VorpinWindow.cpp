@@ -61,6 +61,23 @@ void HoldTo(TaviEditNumber& edit, int limit) {
     if (edit.Value() > limit) edit.SetValue(limit);
 }
 
+// Fills a part popup with the views of view's document and selects view; without an open
+// document the popup is bound and emptied (there are no views to list).
+void FillPartPopup(OpaqueCocoaWindow* window, TaviPopupPartList& popup, const TaviPartView& view, utwobyte options) {
+    if (IsOpen(view.GetDocument().GetDocumentID())) {
+        popup.InitializeDisplay(window, view, 1, options);
+        return;
+    }
+    popup.InitializeDisplay(window, 0, 1);
+    // Entries beyond the control's count read as no view.
+    popup.ClearControl();
+}
+
+// The view current in an open document; the score of no document otherwise.
+TaviPartView CurrentPartOf(twobyte document) {
+    return IsOpen(document) ? TaviStaffView::CurrPartForDoc(document) : TaviPartView(TaviDoc(document), 0);
+}
+
 int16_t PageWord(int value) {
     return int16_t(std::clamp(value, 0, kMaxPage));
 }
@@ -78,10 +95,10 @@ tbool Vorpin::OnInitializeWindow(OpaqueCocoaWindow* window) {
         g_toPartID = g_fromPartID;
     }
     m_fromDoc.InitializeDisplay(window, g_fromDocID, 1);
-    m_fromPart.InitializeDisplay(window, TaviPartView(TaviDoc(g_fromDocID), g_fromPartID), 1, kFromPartOptions);
+    FillPartPopup(window, m_fromPart, TaviPartView(TaviDoc(g_fromDocID), g_fromPartID), kFromPartOptions);
     m_fromPartsDoc = g_fromDocID;
     m_toDoc.InitializeDisplay(window, g_toDocID, 1);
-    m_toPart.InitializeDisplay(window, TaviPartView(TaviDoc(g_toDocID), g_toPartID), 1, kToPartOptions);
+    FillPartPopup(window, m_toPart, TaviPartView(TaviDoc(g_toDocID), g_toPartID), kToPartOptions);
     m_toPartsDoc = g_toDocID;
     ShowOptions(window);
     if (AnyDocumentOpen()) {
@@ -171,8 +188,8 @@ void Vorpin::EnableSinglePageItems(OpaqueCocoaWindow* window, bool enable) {
 
 void Vorpin::AfterFromMenuChange(OpaqueCocoaWindow* window) {
     const twobyte document = Selected(m_fromDoc);
-    if (document != m_fromPartsDoc && IsOpen(document)) {
-        m_fromPart.InitializeDisplay(window, TaviStaffView::CurrPartForDoc(document), 1, kFromPartOptions);
+    if (document != m_fromPartsDoc) {
+        FillPartPopup(window, m_fromPart, CurrentPartOf(document), kFromPartOptions);
         m_fromPartsDoc = document;
     }
     const int last = LastPage(document, Selected(m_fromPart));
@@ -193,8 +210,8 @@ void Vorpin::AfterFromMenuChange(OpaqueCocoaWindow* window) {
 
 void Vorpin::AfterToMenuChange(OpaqueCocoaWindow* window) {
     const twobyte document = Selected(m_toDoc);
-    if (document != m_toPartsDoc && IsOpen(document)) {
-        m_toPart.InitializeDisplay(window, TaviStaffView::CurrPartForDoc(document), 1, kToPartOptions);
+    if (document != m_toPartsDoc) {
+        FillPartPopup(window, m_toPart, CurrentPartOf(document), kToPartOptions);
         m_toPartsDoc = document;
     }
     // The pseudo parts (every part, the separator) count as the score.

@@ -58,7 +58,13 @@ constexpr int16_t kToPart = 19;
 constexpr int16_t kDestPageEdit = 21;
 constexpr int16_t kRepeat = 22;
 constexpr int16_t kCopiesEdit = 23;
+constexpr int16_t kCloseAfterApply = 25;
 constexpr int16_t kAllDocuments = 26;
+constexpr int16_t kSaveSettings = 27;
+// The framework's save-settings dialog and the question it asks before writing.
+constexpr int16_t kSaveSettingsDialog = 20003;
+constexpr int16_t kQuestionDialog = 20001;
+constexpr uint16_t kBaseID = 21500;
 
 // Word offsets of the options record.
 constexpr size_t kRangeTextsWord = 5;
@@ -361,6 +367,25 @@ TEST_F(VorpellineWindowTest, ADocumentOpenedLaterJoinsThePopupsAtTheNextTick) {
     EXPECT_EQ(Chosen(window, kFromDoc), 1) << "the choice is kept";
 }
 
+TEST_F(VorpellineWindowTest, ClosingTheLastDocumentEmptiesThePopupsAndDisablesTheButtons) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Only", 1);
+    Host::Get().AddPart(doc, "Flute");
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Entries(window, kFromPart), 2);
+    ASSERT_TRUE(Enabled(window, kCopy));
+    // The keep-alive learns the open documents at its first tick.
+    ASSERT_TRUE(Tick(window));
+    ASSERT_TRUE(Host::Get().CloseDocument(doc));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Entries(window, kFromDoc), 0);
+    EXPECT_EQ(Entries(window, kFromPart), 0);
+    EXPECT_EQ(Entries(window, kToPart), 0);
+    EXPECT_FALSE(Enabled(window, kCopy));
+    EXPECT_FALSE(Enabled(window, kDelete));
+}
+
 TEST_F(VorpellineWindowTest, TheCollapseButtonShrinksTheWindowAndTheStateIsStored) {
     LoadedPlugin& plugin = StartVorpelline();
     PagedScore("Score", 1);
@@ -441,6 +466,77 @@ TEST_F(VorpellineWindowTest, TheCopyButtonCopiesThePagesChosenInTheWindow) {
     EXPECT_FALSE(Has(doc, tag::PageText, Key(2, 0))) << "only the one page chosen";
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
     EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+TEST_F(VorpellineWindowTest, WithoutADocumentTheWindowOpensWithCopyAndDeleteDisabled) {
+    LoadedPlugin& plugin = StartVorpelline();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window, kFromDoc), 0);
+    EXPECT_EQ(Entries(window, kToDoc), 0);
+    EXPECT_FALSE(Enabled(window, kCopy));
+    EXPECT_FALSE(Enabled(window, kDelete));
+    EXPECT_EQ(Entries(window, kFromPart), 0);
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+}
+
+TEST_F(VorpellineWindowTest, TheDeleteButtonDeletesTheChosenPageAndClosesAfterApplying) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Score", 3);
+    for (uint16_t page = 1; page <= 2; ++page) {
+        EDTPageText text{};
+        text.textBlock = uint16_t(10 + page);
+        text.firstPage = page;
+        text.lastPage = page;
+        PutBlockText(doc, text.textBlock, u"text");
+        Put(doc, tag::PageText, Key(page, 0), text);
+    }
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kOnePageEdit, u"1"));
+    ASSERT_TRUE(SetCheck(window, kCloseAfterApply, true));
+    ASSERT_TRUE(Press(window, kDelete));
+    EXPECT_FALSE(Has(doc, tag::PageText, Key(1, 0)));
+    EXPECT_TRUE(Has(doc, tag::PageText, Key(2, 0))) << "only the page chosen";
+    EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+    const std::vector<int16_t> words = StoredWords();
+    ASSERT_EQ(words.size(), 18u);
+    EXPECT_EQ(words[1], 1) << "close after applying";
+    EXPECT_EQ(words[kPageRangeWord], 1);
+    EXPECT_EQ(words[kFirstPageWord], 1);
+    EXPECT_EQ(words[kLastPageWord], 1);
+}
+
+TEST_F(VorpellineWindowTest, CheckingRepeatTakesTheCountAndFocusesIt) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(Dialogs::Get().FocusedItem(window), kCopiesEdit);
+    ASSERT_TRUE(SetCheck(window, kRepeat, true));
+    EXPECT_EQ(Dialogs::Get().FocusedItem(window), kCopiesEdit);
+    ASSERT_TRUE(SetCheck(window, kRepeat, false));
+    EXPECT_EQ(Value(window, kRepeat), 0);
+}
+
+TEST_F(VorpellineWindowTest, SaveSettingsStoresTheWindowsOptionsAndKeepsTheWindowOpen) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Score", 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"3"));
+    Dialogs::Get().User().In(kSaveSettingsDialog).Type(7, u"Third").In(kSaveSettingsDialog).Press(1);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kSaveSettings));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    const auto saved = SavedSettingBytes(kBaseID, 1);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), 160u + 36u);
+    int16_t destPage = 0;
+    std::memcpy(&destPage, saved->data() + 160 + 2 * kDestPageWord, 2);
+    EXPECT_EQ(destPage, 3);
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
 
 } // namespace

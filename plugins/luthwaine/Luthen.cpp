@@ -17,10 +17,6 @@ const eUniChar16* Luthen::PlugInName() {
     return m_name.GetText();
 }
 
-tbool Luthen::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
 // ---- Options ----
 
 void Luthen::ReadConfig() {

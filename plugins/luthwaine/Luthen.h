@@ -12,6 +12,8 @@
 
 #include "LuthenConfig.h"
 
+#include "entries/TaviPopupLayerList.h"
+#include "runtime/TaviGenericControl.h"
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
@@ -49,8 +51,29 @@ public:
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
     twobyte DoAllDocuments() override { return 0; }
     twobyte DoAllParts() const override { return 0; }
-    // The window's controls are not built: no command is handled here.
+
+    // ---- The window (LuthenWindow.cpp) ----
+    enum Item : twobyte {
+        kApply = 1,
+        kClose = 2,
+        kSelectionText = 3,
+        kSourcePopup = 5,
+        kDestinationPopup = 7,
+        kNoPreparation = 8,
+        kPrepareDocument = 9,
+        kSaveSettings = 10,
+        kRebeamBox = 11,
+        kHideBox = 12,
+    };
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // Shows the selection in words and updates the apply button.
+    void OnSelectionChanged(OpaqueCocoaWindow* window) override;
+    // Apply is enabled only for two different layers and a selection.
+    void EnableDisable(OpaqueCocoaWindow* window);
+    // Takes the controls and runs the merge over the current document.
+    void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
 
     // The merge of one cell (staff, measure) of the work region from source into destination.
     tbool Luthwaine(twobyte staff, twobyte measure, twobyte sourceLayer, twobyte destinationLayer);
@@ -86,6 +109,11 @@ private:
     // Moves the source layer's expressions that track a receiving entry to the destination layer.
     bool MoveTrackingExpressions(const CellMerge& cell, const TaviTGFPtr& destination) const;
 
-    LuthenConfig m_config{};   // the options
-    TaviVarStringUtf16 m_name; // localized plug-in name
+    TaviVarStringUtf16 m_name;                                // localized plug-in name
+    TaviPopupLayerList m_sourcePopup{kSourcePopup};           // every other layer, then each layer
+    TaviPopupLayerList m_destinationPopup{kDestinationPopup}; // each layer
+    TaviRadioButton m_prepareRadios{kNoPreparation, kPrepareDocument};
+    TaviCheckBox m_rebeamBox{kRebeamBox};
+    TaviCheckBox m_hideBox{kHideBox};
+    LuthenConfig m_config{}; // the options
 };

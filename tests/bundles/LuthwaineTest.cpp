@@ -1,14 +1,36 @@
-// The Luthwaine bundle through its entry points: its menu item and its menu status.
+// The Luthwaine bundle through its entry points: its menu item and its menu status, and its
+// window driven as a person would.
+#include "../../plugins/luthwaine/LuthenConfig.h"
 #include "BundleTest.h"
 
+#include "platform/preferences.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace bundletest {
 namespace {
 
+using simhost::Dialogs;
 using simhost::LoadedPlugin;
+using simhost::UserAction;
+
+constexpr int16_t kWindowID = 22000;
+constexpr const char* kDomain = "org.tavi.plugins";
+constexpr const char* kOptionsKey = "ZECF22000 Luthwaine";
+// Window items.
+constexpr int16_t kApply = 1;
+constexpr int16_t kClose = 2;
+constexpr int16_t kSelectionText = 3;
+constexpr int16_t kSourcePopup = 5;
+constexpr int16_t kDestinationPopup = 7;
+constexpr int16_t kPrepare = 9;
+constexpr int16_t kRebeam = 11;
+constexpr int16_t kHide = 12;
 
 class LuthwaineTest : public BundleTest {
 protected:
@@ -22,7 +44,71 @@ protected:
         fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Luthwaine.bundle", copy, fs::copy_options::recursive);
         return Start(copy.string());
     }
+
+    static std::optional<LuthenConfig> StoredConfig() {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue(kOptionsKey, kDomain);
+        if (!value || value->data.size() != sizeof(LuthenConfig)) return std::nullopt;
+        LuthenConfig config{};
+        std::memcpy(&config, value->data.data(), sizeof config);
+        return config;
+    }
+    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0) {
+        UserAction action;
+        action.kind = kind;
+        action.item = item;
+        action.value = value;
+        return Dialogs::Get().Perform(window, action);
+    }
+    static platform::ui::View* View(OpaqueCocoaWindow* window, int16_t item) {
+        return Dialogs::Get().Item(window, item);
+    }
+    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::ViewEnabled(View(window, item));
+    }
+    static int Entry(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
+    }
 };
+
+TEST_F(LuthwaineTest, TheWindowShowsTheOptionsKeepsApplyForTwoLayersAndASelectionAndStoresOnClose) {
+    LoadedPlugin& plugin = StartLuthwaine();
+    const int16_t document = NewScore(1, 2);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(Entry(window, kSourcePopup), 1) << "every other layer leads the source popup";
+    EXPECT_EQ(Entry(window, kDestinationPopup), 1) << "layer 1";
+    EXPECT_EQ(platform::ui::ViewTitle(View(window, kSelectionText)), u"Nothing selected");
+    EXPECT_FALSE(Enabled(window, kApply)) << "nothing selected";
+
+    const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Tick, 0, 1));
+    EXPECT_NE(platform::ui::ViewTitle(View(window, kSelectionText)), u"Nothing selected");
+    EXPECT_TRUE(Enabled(window, kApply));
+
+    // Layer 1 into layer 1: no merge to make.
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kSourcePopup, 2));
+    EXPECT_FALSE(Enabled(window, kApply));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kDestinationPopup, 3));
+    EXPECT_TRUE(Enabled(window, kApply));
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Press, kPrepare));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Check, kRebeam, 0));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Check, kHide, 1));
+    ASSERT_TRUE(Do(window, UserAction::Kind::Press, kClose));
+
+    const std::optional<LuthenConfig> stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->recordSize, 12);
+    EXPECT_EQ(stored->sourceLayer, 0);
+    EXPECT_EQ(stored->destinationLayer, 2);
+    EXPECT_EQ(stored->prepareDocument, 1);
+    EXPECT_EQ(stored->rebeam, 0);
+    EXPECT_EQ(stored->hideSourceRests, 1);
+}
 
 TEST_F(LuthwaineTest, ItsOwnItemOpensItsWindowAndStaysEnabledWithoutASelection) {
     LoadedPlugin& plugin = StartLuthwaine();

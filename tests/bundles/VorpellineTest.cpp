@@ -1,8 +1,9 @@
 // The Vorpelline bundle through its entry points: its menu item, its texts, its menu status, and
-// an invocation while its window is not there to open.
+// an invocation that opens its window. The window itself: VorpellineWindowTest.cpp.
 #include "BundleTest.h"
 
 #include "platform/menu.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 
@@ -42,11 +43,12 @@ TEST_F(VorpellineTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {
     (void)document;
 }
 
-TEST_F(VorpellineTest, AnInvocationWithoutItsWindowChangesNothing) {
+TEST_F(VorpellineTest, AnInvocationOpensItsWindowAndChangesNothing) {
     LoadedPlugin& plugin = StartVorpelline();
     const int16_t document = NewScore(1, 2);
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_NE(simhost::Dialogs::Get().FindWindow(21500), nullptr);
     EXPECT_EQ(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
 }

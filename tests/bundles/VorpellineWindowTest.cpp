@@ -354,6 +354,26 @@ TEST_F(VorpellineWindowTest, TheSourceDocumentChosenShowsItsPagesAndHoldsTheEdit
     EXPECT_EQ(Value(window, kLastPageEdit), 1);
 }
 
+TEST_F(VorpellineWindowTest, ChoosingAViewFollowsItsPages) {
+    LoadedPlugin& plugin = StartVorpelline();
+    PagedScore("Short", 1);
+    const int16_t longer = PagedScore("Long", 4);
+    Host::Get().AddPart(longer, "Flute");
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"4"));
+    ASSERT_TRUE(Choose(window, kFromPart, 2));
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 0") << "the part has no pages";
+    EXPECT_EQ(Value(window, kLastPageEdit), 0);
+    ASSERT_TRUE(Choose(window, kFromPart, 1));
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 4");
+    ASSERT_TRUE(Choose(window, kToPart, 4)); // every part: counts as the score
+    EXPECT_EQ(Value(window, kDestPageEdit), 4);
+    ASSERT_TRUE(Choose(window, kToDoc, 1));
+    EXPECT_EQ(Value(window, kDestPageEdit), 1) << "held to the destination's last page";
+    EXPECT_EQ(Entries(window, kToPart), 4) << "refilled for the destination document: no part, the score";
+}
+
 TEST_F(VorpellineWindowTest, ADocumentOpenedLaterJoinsThePopupsAtTheNextTick) {
     LoadedPlugin& plugin = StartVorpelline();
     PagedScore("First", 1);

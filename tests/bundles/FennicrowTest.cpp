@@ -2,14 +2,20 @@
 // without its window, and its window and automatic-position sub-dialog driven by the scripted
 // user: options shown and written back, the items that follow other items, the sub-dialog's OK
 // and cancel, and the measurement unit of the distance boxes.
+#include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+
+#include "host/frames.h"
+#include "host/tags.h"
 
 #include "host/dialogs.h"
 #include "platform/menu.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
@@ -426,6 +432,70 @@ TEST_F(FennicrowTest, CheckingAnOptionWithAValueMovesTheFocusToItsBox) {
     // Unchecking leaves the focus where it is.
     ASSERT_TRUE(SetCheck(window, 8, false));
     EXPECT_EQ(Dialogs::Get().FocusedItem(window), kFixedBox);
+}
+
+// A score of one staff whose first measure starts with an eighth triplet (its record on entry 1),
+// laid out, with measure 1 selected.
+int16_t TripletScore() {
+    const int16_t document = score_records::NewScore("Triplet", 1, 2);
+    simhost::Host::Get().SetScoreSize(document, 1, 2);
+    std::vector<EXENTRY> entries;
+    for (uint32_t number = 1; number <= 3; ++number) {
+        EXENTRY entry{};
+        entry.entryNumber = number;
+        entry.duration = 512;
+        entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp | (number == 1 ? kEntryTupletStart : 0);
+        entry.noteCount = 1;
+        entries.push_back(entry);
+    }
+    EXENTRY rest{};
+    rest.entryNumber = 4;
+    rest.duration = 3072;
+    entries.push_back(rest);
+    EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries));
+    EDTTuplet2005 tuplet{};
+    tuplet.number = 3;
+    tuplet.unit = 512;
+    tuplet.referenceNumber = 2;
+    tuplet.referenceUnit = 512;
+    tuplet.options = 0x0001; // the number shows
+    tuplet.vOffset = 200;
+    score_records::Put(document, tag::Tuplet, score_records::Key(1, 0), tuplet);
+    EXPECT_TRUE(simhost::UpdateLayout(document));
+    EREGION region{};
+    region.start = {0, 1, 1, 0};
+    region.end = {0, 1, 1, kEndOfMeasure};
+    EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+    return document;
+}
+
+int16_t TupletVOffset(int16_t document) {
+    return score_records::Get<EDTTuplet2005>(document, tag::Tuplet, score_records::Key(1, 0)).vOffset;
+}
+
+TEST_F(FennicrowTest, ApplyPositionsTheSelectedTupletsWithTheWindowsChoices) {
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t document = TripletScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kFixedRadio));
+    ASSERT_TRUE(Type(window, kFixedBox, u"48"));
+    ASSERT_TRUE(SetCheck(window, kCloseAfter, false));
+    // Neither side chosen: the tuplet stays where it was.
+    ASSERT_TRUE(SetCheck(window, 4, false));
+    ASSERT_TRUE(SetCheck(window, 5, false));
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(TupletVOffset(document), 200);
+
+    ASSERT_TRUE(SetCheck(window, 4, true));
+    ASSERT_TRUE(SetCheck(window, 5, true));
+    ASSERT_TRUE(Press(window, kApply));
+    const int16_t atFortyEight = TupletVOffset(document);
+    EXPECT_NE(atFortyEight, 200);
+    ASSERT_TRUE(Type(window, kFixedBox, u"72"));
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(TupletVOffset(document), atFortyEight + 24) << "24 EVPU further from the staff";
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
 
 } // namespace

@@ -36,9 +36,41 @@ EDataID RegionKey(uint16_t number) {
     return id;
 }
 
+// Answers every framework question with one button (1 Yes, 2 No) and counts the questions.
+class User final : public TaviAlertPresenter {
+public:
+    class Items final : public TaviAlertItems {
+    public:
+        int CaptionWidth(long) override { return 10; }
+        void SetWidth(long, int) override {}
+        void SetText(long, const eUniChar16*) override {}
+        void Hide(long) override {}
+        void FitButtonShiftLeft(long) override {}
+        twobyte GetCheck(long) override { return 0; }
+        void SetCheck(long, twobyte) override {}
+        void Dismiss() override {}
+    };
+    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
+        ++asked;
+        alert.OnInitializeWindowSize(items);
+        alert.OnInitializeWindow(items);
+        bool dismissed = false;
+        alert.OnCommandExecute(items, button, dismissed);
+        return true;
+    }
+    Items items;
+    long button = 1;
+    int asked = 0;
+};
+
 class TindorafCommand : public EntryTest {
 protected:
+    void SetUp() override {
+        EntryTest::SetUp();
+        TaviAlert::SetPresenter(&user);
+    }
     void TearDown() override {
+        TaviAlert::SetPresenter(nullptr);
         plugIn.reset();
         EntryTest::TearDown();
     }
@@ -128,6 +160,7 @@ protected:
     }
 
     std::unique_ptr<Tindle> plugIn;
+    User user;
 };
 
 // ---- Options ----
@@ -295,7 +328,8 @@ TEST_F(TindorafCommand, ANewRegionCarriesTheOptions) {
         EXPECT_EQ(view.startXdisp, -12);
         EXPECT_EQ(view.multipleYdisp, 36);
         EXPECT_EQ(view.settings & (kMeasNumGroupBit6 | kMeasNumGroupBit7), kMeasNumGroupBit7);
-        EXPECT_EQ((view.settings >> 2) & 3, 1) << "group 2 aligned right";
+        EXPECT_EQ(view.settings & 0x3F, 0x15) << "every group aligned right";
+        EXPECT_EQ(view.justification & 0xFC, 0x54) << "every group justified right";
         EXPECT_EQ(view.settings & kMeasNumShowOnTop, kMeasNumShowOnTop);
     }
     EXPECT_FALSE(simhost::Host::Get().UndoSteps(doc).empty());
@@ -604,20 +638,26 @@ TEST_F(TindorafCommand, ActionsOnTheSelectionAskBeforeRunningOverTheWholeDocumen
     struct Row {
         const char* sentence;
         twobyte ask, remembered, answer;
+        long button;
         tbool runs;
+        int asked;
     };
     const Row rows[] = {
-        {"preview without a remembered answer: refused", 0, 0, 0, 0},
-        {"preview with a remembered Yes: runs", 0, 1, Tavi::kAnswerYes, 1},
-        {"preview with a remembered No: refused", 0, 1, Tavi::kAnswerNo, 0},
-        {"apply with a remembered Yes: runs without asking", 1, 1, Tavi::kAnswerYes, 1},
-        {"apply with a remembered No: refused without asking", 1, 1, Tavi::kAnswerNo, 0},
+        {"preview without a remembered answer: refused", 0, 0, 0, 1, 0, 0},
+        {"preview with a remembered Yes: runs", 0, 1, Tavi::kAnswerYes, 1, 1, 0},
+        {"preview with a remembered No: refused", 0, 1, Tavi::kAnswerNo, 1, 0, 0},
+        {"apply with a remembered Yes: runs without asking", 1, 1, Tavi::kAnswerYes, 2, 1, 0},
+        {"apply with a remembered No: refused without asking", 1, 1, Tavi::kAnswerNo, 1, 0, 0},
+        {"apply, answered Yes: runs", 1, 0, 0, 1, 1, 1},
+        {"apply, answered No: refused", 1, 0, 0, 2, 0, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sentence);
         const int16_t doc = EmptyScore();
         Options(2);
         PlugIn().ResetAlerts();
+        user.button = row.button;
+        user.asked = 0;
         if (row.remembered) {
             const TaviAlertRecord record{1, row.answer};
             ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(TaviAlert::kRecordTag, Tindle::kNoSelectionAlertID, &record,
@@ -630,7 +670,7 @@ TEST_F(TindorafCommand, ActionsOnTheSelectionAskBeforeRunningOverTheWholeDocumen
         ASSERT_TRUE(PlugIn().NoSelection());
         EXPECT_EQ(PlugIn().SetRegionAction(2, row.ask), row.runs);
         EXPECT_EQ(PlugIn().ModCode(), row.runs ? REGION_MOD_NEW : REGION_MOD_NEEDS_SELECTION);
-        EXPECT_TRUE(simhost::Host::Get().Alerts().empty()) << "nothing asked";
+        EXPECT_EQ(user.asked, row.asked);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "entries/TaviTGFPtr.h"
 #include "host/frames.h"
+#include "runtime/FinMenus.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/ScoreFile.h"
 
@@ -235,6 +236,46 @@ TEST_F(LuthwaineCommand, AnExpressionOfTheSourceLayerFollowsTheEntryItTracked) {
     EXPECT_EQ(X::StoredAssign(doc, 1, 0).assignFlags & 7, 1) << "now on the destination layer";
     EXPECT_EQ(X::StoredAssign(doc, 1, 1).assignFlags & 7, 0);
     EXPECT_EQ(X::StoredAssign(doc, 1, 2).assignFlags & 7, 2);
+}
+
+TEST_F(LuthwaineCommand, TheRestAfterTheLastEntryCountsFromWhereTheEntriesEnd) {
+    // The destination's entries end at beat 3 and the selection starts at beat 2: the gap from
+    // beat 3 to the end is a rest the source's half note fills.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1})});
+    Put(doc, 1, 1, 1, {Note(1024, {4}), Note(1024, {5}), Note(2048, {6})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc, 1024);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0}), NoteOf(1024, {1, 5}), NoteOf(2048, {6})}));
+    const std::vector<Seen> source = Layer(doc, 1);
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(source[0], NoteOf(1024, {4})) << "outside the selection";
+}
+
+TEST_F(LuthwaineCommand, PreparingTheDocumentRunsTheLayerCommandsInTurn) {
+    const int16_t doc = OpenScore();
+    ASSERT_NE(doc, 0);
+    const auto code = [](FinMenus::enumFinaleMenuItem item, twobyte offset) {
+        return uint32_t(FinMenus::ZEPH_GetMenuCommandID(item, offset));
+    };
+    PlugIn().Config().sourceLayer = 1;
+    PlugIn().Config().destinationLayer = 2;
+    const std::vector<uint32_t> before = simhost::Host::Get().MenuCommands();
+
+    PlugIn().Config().prepareDocument = 0;
+    EXPECT_TRUE(PlugIn().ProcessStartDocument());
+    EXPECT_EQ(simhost::Host::Get().MenuCommands(), before) << "nothing without the option";
+
+    PlugIn().Config().prepareDocument = 1;
+    EXPECT_TRUE(PlugIn().ProcessStartDocument());
+    std::vector<uint32_t> expected = before;
+    for (const uint32_t command :
+         {code(FinMenus::kMenuActL, 0), code(FinMenus::kMenuLyr1, 2), code(FinMenus::kMenuMECl, 0),
+          code(FinMenus::kMenuLyr1, 0), code(FinMenus::kMenuActL, 0)})
+        expected.push_back(command);
+    EXPECT_EQ(simhost::Host::Get().MenuCommands(), expected);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Quorbit.h"
 
 #include "entries/TaviArticulation.h"
+#include "entries/TaviBeamAlt.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviStemAlt.h"
 #include "entries/TaviTGFPtr.h"
@@ -119,6 +120,9 @@ protected:
         int16_t hOffset = 0;
         std::vector<twobyte> definitions; // of its articulations, by incidence
         bool stemHidden = false;
+        bool beamsHidden = false;
+        std::vector<twobyte> vertical; // of its articulations
+        uint32_t noteFlags = 0;        // of its first note
     };
     static Seen Look(int16_t layer, twobyte slot) {
         Seen seen;
@@ -126,9 +130,13 @@ protected:
         const TaviEntryPtr entry = frame.Entry(slot);
         seen.hOffset = entry.GetEntry()->hOffset;
         TaviArticulation mark(entry);
-        for (twobyte inci = 0; inci < 16 && mark.LoadInci(inci); ++inci)
+        for (twobyte inci = 0; inci < 16 && mark.LoadInci(inci); ++inci) {
             seen.definitions.push_back(mark.DefinitionNumber());
+            seen.vertical.push_back(mark.values[1]);
+        }
         seen.stemHidden = TaviCustomStem(entry, 0).Load() != 0;
+        seen.beamsHidden = TaviBeamAlt(entry, 0, tag::BeamAlt).Load() != 0;
+        seen.noteFlags = entry.GetEntry()->notes[0].flags;
         return seen;
     }
     static std::vector<twobyte> DocRecord() {
@@ -333,6 +341,79 @@ TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerMovedPositionWhenAskedFor
     }
 }
 
+TEST_F(QuiravelCommand, ShortGraceNotesLoseTheirBeamsAndChordsCentreTheirParentheses) {
+    struct Case {
+        const char* sentence;
+        EXENTRY grace;
+        bool beamsHidden;
+        twobyte vertical; // of both parentheses
+    };
+    const Case cases[] = {
+        {"an eighth loses its beams", Grace(512), true, -6},
+        {"a quarter keeps them", Grace(kQuarter), false, -6},
+        {"a chord four steps wide: half its height above the offsets", Note(kQuarter, {0, 4}, kEntryGrace | kUp), false,
+         24 - 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({c.grace, Note(kQuarter, {0}, kUp)});
+        plugIn.reset();
+        FirstRunOptions().graceDuration = c.grace.duration;
+        Apply(doc);
+        const Seen grace = Look(0, 0);
+        EXPECT_EQ(grace.beamsHidden, c.beamsHidden);
+        EXPECT_EQ(grace.vertical, (std::vector<twobyte>{c.vertical, c.vertical}));
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(QuiravelCommand, TheNoteFlagIsClearedOnlyOnNotesTheMetricsDoNotHold) {
+    constexpr uint32_t kFlag = 0x2;
+    struct Case {
+        const char* sentence;
+        int16_t option;
+        uint8_t held;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"a note the metrics do not hold", 1, 0, true},
+        {"a note the metrics hold", 1, 1, false},
+        {"the option off", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({Note(kQuarter, {4}, kEntryGrace | kUp, kFlag), Note(kQuarter, {0}, kUp)});
+        const uint8_t held = c.held;
+        simhost::SetEntryMetricsHook(
+            [held](int16_t, int16_t, uint32_t, EEntryMetrics2014& metrics) { metrics.reserved356[0] = held; });
+        plugIn.reset();
+        FirstRunOptions().clearNoteFlag = c.option;
+        Apply(doc);
+        EXPECT_EQ((Look(0, 0).noteFlags & kFlag) == 0, c.cleared);
+        simhost::SetEntryMetricsHook(nullptr);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(QuiravelCommand, TheDocumentRecordGivesTheDefinitionsAndTheParenthesisOffsets) {
+    ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    TaviFont font(0);
+    TaviArticulationDefinition manual('(', font), automatic(')', font);
+    automatic.options = 0x0001;
+    ASSERT_TRUE(manual.Commit());
+    ASSERT_TRUE(automatic.Commit());
+    const twobyte record[6] = {twobyte(manual.GetCmper1()), twobyte(automatic.GetCmper1()), 7, 8, 9, 10};
+    ASSERT_TRUE(TaviDocumentSettings::PutDocSettings(&PlugIn(), QuorbitDocStore::kSettingID, 0, record, 12));
+
+    const QuorbitConfig& config = FirstRunOptions();
+    EXPECT_EQ(PlugIn().LeftNumber(), twobyte(manual.GetCmper1()));
+    EXPECT_EQ(PlugIn().RightNumber(), 0) << "a definition placed automatically is not taken";
+    EXPECT_EQ(config.leftH, 7);
+    EXPECT_EQ(config.leftV, 8);
+    EXPECT_EQ(config.rightH, 9);
+    EXPECT_EQ(config.rightV, 10);
+}
+
 // ---- Failures ----
 
 TEST_F(QuiravelCommand, RepositionOnlyWithoutAnIdenticalDefinitionStopsBeforeAnythingChanges) {
@@ -436,6 +517,7 @@ TEST_F(QuiravelPlacement, GraceEntriesMoveRightOfTheirMainNotesAndAlignToTheRigh
         {"the left one follows", {100, 120}, 0, {230 + 20, 210}},
         {"the same edges stay", {100, 100}, 0, {230, 230}},
         {"the extra gap where the main note's edges call for it", {100, 120}, 5, {235 + 20, 215}},
+        {"a move beyond the field stops at its largest value", {-40000, -40000}, 0, {32767, 32767}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);

@@ -744,3 +744,47 @@ TEST_F(GlemmothCommand, ChordsFromASourceInAnotherPartAreAnnouncedAndLeftOut) {
 }
 
 } // namespace
+
+TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {
+    struct Row {
+        size_t word; // the only word set; 0: none
+        long box;
+        bool expected;
+    };
+    const Row rows[] = {
+        {0, Glemmoth::kNoteGroupBox, false},       {58, Glemmoth::kNoteGroupBox, true},
+        {44, Glemmoth::kNoteGroupBox, true},       {72, Glemmoth::kNoteGroupBox, true},
+        {60, Glemmoth::kNoteGroupBox, true},       {68, Glemmoth::kNoteGroupBox, true},
+        {70, Glemmoth::kNoteGroupBox, false},      {0, Glemmoth::kStemBeamGroupBox, false},
+        {30, Glemmoth::kStemBeamGroupBox, true},   {84, Glemmoth::kStemBeamGroupBox, true},
+        {32, Glemmoth::kStemBeamGroupBox, true},   {54, Glemmoth::kStemBeamGroupBox, true},
+        {50, Glemmoth::kStemBeamGroupBox, true},   {34, Glemmoth::kStemBeamGroupBox, true},
+        {36, Glemmoth::kStemBeamGroupBox, true},   {38, Glemmoth::kStemBeamGroupBox, true},
+        {40, Glemmoth::kStemBeamGroupBox, true},   {48, Glemmoth::kStemBeamGroupBox, true},
+        {46, Glemmoth::kStemBeamGroupBox, true},   {104, Glemmoth::kStemBeamGroupBox, true},
+        {106, Glemmoth::kStemBeamGroupBox, false}, {58, Glemmoth::kStemBeamGroupBox, false},
+        {30, Glemmoth::kNoteGroupBox, false},      {0, Glemmoth::kBeatChartBox, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "word " << row.word << " box " << row.box);
+        PlugIn().Config() = GlemmothConfig{};
+        const int16_t on = 1;
+        if (row.word) std::memcpy(reinterpret_cast<char*>(&PlugIn().Config()) + row.word, &on, sizeof on);
+        EXPECT_EQ(PlugIn().CheckBoxCanBeChecked(nullptr, row.box) != 0, row.expected);
+    }
+}
+
+TEST_F(GlemmothCommand, OnlyTheTwoGroupBoxesHaveASubDialog) {
+    for (const long box : {Glemmoth::kNoteGroupBox, Glemmoth::kStemBeamGroupBox}) {
+        std::unique_ptr<TaviDialog> dialog(PlugIn().CheckBoxDialog(nullptr, box));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->ResourceID(), box == Glemmoth::kNoteGroupBox ? 20503 : 20502);
+    }
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(PlugIn().CheckBoxDialog(nullptr, Glemmoth::kBeatChartBox), nullptr);
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), 29999);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "Glemmoth::CheckBoxDialog");
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+}

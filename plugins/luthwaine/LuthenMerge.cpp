@@ -37,13 +37,14 @@ fourbyte EndBefore(const TaviTGFPtr& frame, twobyte slot) {
 
 struct Luthen::CellMerge {
     TaviRegion region;               // the work region
+    twobyte sourceLayer = 0;         // the layer merged from
     std::vector<fourbyte> receivers; // entry numbers of the destination entries that received music
     std::set<int> toDelete;          // source grace notes that became rests
     bool filled = false;             // the empty destination received rests
 };
 
 tbool Luthen::Luthwaine(twobyte staff, twobyte measure, twobyte sourceLayer, twobyte destinationLayer) {
-    CellMerge cell{WorkTaviRegion(), {}, {}, false};
+    CellMerge cell{WorkTaviRegion(), sourceLayer, {}, {}, false};
     TaviTGFPtr source(staff, measure, sourceLayer, 0);
     TaviTGFPtr destination(staff, measure, destinationLayer, 0);
     if (!source.GetTGF() || !destination.GetTGF()) return 1;
@@ -71,6 +72,9 @@ bool Luthen::MergeChords(CellMerge& cell, TaviTGFPtr& source, TaviTGFPtr& destin
         if (!match.IsNote() || match.GetStaffActDur() != entry.GetStaffActDur() ||
             match.GetDuration() != entry.GetDuration())
             continue;
+        // A chord holds at most kMaxNotesPerEntry notes: notes that would not fit would be lost
+        // with the source entry turning into a rest, so such a pair is left alone.
+        if (entry.GetNoteCount() + match.GetNoteCount() > kMaxNotesPerEntry) continue;
         entry.MergeNotes(match);
         pairs.emplace_back(found, slot);
     }
@@ -241,8 +245,8 @@ bool Luthen::MoveTrackingExpressions(const CellMerge& cell, const TaviTGFPtr& de
     if (cell.receivers.empty()) return true;
     const EXTGF2005a* frame = destination.GetTGF();
     const twobyte measure = twobyte(frame->measure);
-    const twobyte staff = cell.region.Slot2Inst(frame->slot);
-    const twobyte source = m_config.sourceLayer;
+    const twobyte staff = frame->staff;
+    const twobyte source = cell.sourceLayer;
     TaviScoreExpr expr(nullptr, nullptr, utwobyte(measure), -1);
     for (twobyte at = 0; at < kMaxInci && expr.LoadInci(at); ++at) {
         if (expr.staffList != 0 || expr.SingleInst() != staff) continue;

@@ -219,23 +219,46 @@ TEST_F(LuthwaineCommand, AnEmptyDestinationInAPartlySelectedMeasureFirstTakesThe
 
 TEST_F(LuthwaineCommand, AnExpressionOfTheSourceLayerFollowsTheEntryItTracked) {
     namespace X = expression_fixture;
+    // The source layer named, and every other layer in turn.
+    for (const int16_t sourceOption : {int16_t(1), LuthenConfig::kEveryOtherLayer}) {
+        SCOPED_TRACE(sourceOption);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(2048, {0}), Rest(2048)});
+        Put(doc, 1, 1, 1, {Rest(2048), Note(1024, {5}), Note(1024, {6})});
+        X::PutTextDef(doc, 1, {.description = u"dolce", .hAlign = 9});
+        // Layer bits: layer + 1 (0 = every layer).
+        X::PutAssigns(doc, 1,
+                      {{.definition = 1, .flags = 2, .position = 2048}, // source layer, tracks the taken note
+                       {.definition = 1, .flags = 0, .position = 3072}, // every layer: left alone
+                       {.definition = 1, .flags = 2, .position = 0}});  // source layer, at a rest not taken
+        PlugIn().Config().sourceLayer = sourceOption;
+
+        Apply(doc);
+
+        ASSERT_EQ(X::AssignCount(doc, 1), 3u);
+        EXPECT_EQ(X::StoredAssign(doc, 1, 0).assignFlags & 7, 1) << "now on the destination layer";
+        EXPECT_EQ(X::StoredAssign(doc, 1, 1).assignFlags & 7, 0);
+        EXPECT_EQ(X::StoredAssign(doc, 1, 2).assignFlags & 7, 2);
+        plugIn.reset();
+    }
+}
+
+TEST_F(LuthwaineCommand, AChordThatWouldPassTwelveNotesIsLeftAlone) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}), Rest(2048)});
-    Put(doc, 1, 1, 1, {Rest(2048), Note(1024, {5}), Note(1024, {6})});
-    X::PutTextDef(doc, 1, {.description = u"dolce", .hAlign = 9});
-    // Layer bits: layer + 1 (0 = every layer).
-    X::PutAssigns(doc, 1,
-                  {{.definition = 1, .flags = 2, .position = 2048}, // source layer, tracks the taken note
-                   {.definition = 1, .flags = 0, .position = 3072}, // every layer: left alone
-                   {.definition = 1, .flags = 2, .position = 0}});  // source layer, at a rest not taken
+    Put(doc, 1, 1, 0, {Note(1024, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), Note(1024, {0}), Rest(2048)});
+    Put(doc, 1, 1, 1, {Note(1024, {20, 21, 22}), Note(1024, {20, 21}), Rest(2048)});
     PlugIn().Config().sourceLayer = 1;
 
     Apply(doc);
 
-    ASSERT_EQ(X::AssignCount(doc, 1), 3u);
-    EXPECT_EQ(X::StoredAssign(doc, 1, 0).assignFlags & 7, 1) << "now on the destination layer";
-    EXPECT_EQ(X::StoredAssign(doc, 1, 1).assignFlags & 7, 0);
-    EXPECT_EQ(X::StoredAssign(doc, 1, 2).assignFlags & 7, 2);
+    const std::vector<Seen> destination = Layer(doc, 0);
+    const std::vector<Seen> source = Layer(doc, 1);
+    ASSERT_GE(destination.size(), 2u);
+    ASSERT_GE(source.size(), 2u);
+    EXPECT_EQ(destination[0], NoteOf(1024, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << "13 notes would not fit";
+    EXPECT_EQ(source[0], NoteOf(1024, {20, 21, 22})) << "no source note is lost";
+    EXPECT_EQ(destination[1], NoteOf(1024, {0, 20, 21}));
+    EXPECT_FALSE(source[1].note);
 }
 
 TEST_F(LuthwaineCommand, TheRestAfterTheLastEntryCountsFromWhereTheEntriesEnd) {

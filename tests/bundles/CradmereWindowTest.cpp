@@ -60,7 +60,6 @@ constexpr int16_t kCreep = 41;
 constexpr int16_t kCurrentPage = 42;
 constexpr int16_t kAllPages = 43;
 constexpr int16_t kAllParts = 44;
-constexpr int16_t kAllDocuments = 45;
 constexpr int16_t kFromTo = 46;
 constexpr int16_t kFromPage = 47;
 constexpr int16_t kToPage = 49;

@@ -36,7 +36,6 @@ constexpr twobyte kMaxEntries = 0x7FFF;
 constexpr twobyte kMaxLayers = 32;
 // Cell flag under which the alignment leaves the cell's layers alone.
 constexpr utwobyte kCellLayersSkipped = 0x40;
-constexpr twobyte kLastNote = 0x7FFF;
 
 // ---- Values of the host's entry metrics block ----
 

@@ -157,8 +157,10 @@ TEST_F(QuiravelCommand, NothingStoredGivesTheDefaultsAndTheOlderHostsFontName) {
     OpenScore();
     const QuorbitConfig& config = FirstRunOptions();
     EXPECT_EQ(config.version, 60);
-    EXPECT_EQ(config.leftChar, uint32_t('('));
-    EXPECT_EQ(config.rightChar, uint32_t(')'));
+    // The characters lie misaligned in the packed record: copied before they are compared.
+    const uint32_t leftChar = config.leftChar, rightChar = config.rightChar;
+    EXPECT_EQ(leftChar, uint32_t('('));
+    EXPECT_EQ(rightChar, uint32_t(')'));
     EXPECT_EQ(config.leftH, -15);
     EXPECT_EQ(config.leftV, -6);
     EXPECT_EQ(config.rightH, 0);

@@ -594,5 +594,34 @@ TEST_F(CradmereWindowTest, WithoutADocumentTheWindowOpensAndFollowsTheDocumentsC
     EXPECT_EQ(alerts, std::vector<std::string>{"No document is open."});
 }
 
+TEST_F(CradmereWindowTest, SaveSettingsStoresWhatTheWindowShows) {
+    constexpr int16_t kSaveSettingsDialog = 20003;
+    constexpr int16_t kQuestionDialog = 20001;
+    LoadedPlugin& plugin = StartCradmere();
+    ThreePages();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kPageSize, 2));
+    ASSERT_TRUE(Type(window, kContentPercent, u"90"));
+    Dialogs::Get().User().In(kSaveSettingsDialog).Type(7, u"Legal").In(kSaveSettingsDialog).Press(1);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+
+    ASSERT_TRUE(Press(window, 53));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    const auto saved = SavedSettingBytes(21000, 1);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), 160u + sizeof(CradloConfig));
+    CradloConfig config{};
+    std::memcpy(&config, saved->data() + 160, sizeof config);
+    const int32_t width = config.newWidth, height = config.newHeight;
+    const float content = config.contentPercent;
+    EXPECT_EQ((std::vector<long>{width, height, config.scaleContent, config.contentPercentRounded}),
+              (std::vector<long>{2448, 4032, 1, 90}));
+    EXPECT_EQ(content, 90.0f);
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+    EXPECT_FALSE(StoredConfig().has_value()) << "the plug-in's own options are written only by apply and close";
+}
+
 } // namespace
 } // namespace bundletest

@@ -240,7 +240,10 @@ twobyte Quorbit::DoQuiravel() {
         return 0;
     }
     m_points.clear();
-    const twobyte result = ProcessEvery(PROCESS_EVERY_ENTRY, 1, 1, 1, -1, kSkipMarker, 0);
+    const bool pendingBefore = pException != nullptr;
+    const twobyte walked = ProcessEvery(PROCESS_EVERY_ENTRY, 1, 1, 1, -1, kSkipMarker, 0);
+    // The walker answers true once it loaded a frame; a failure inside the walk is no success.
+    const twobyte result = !pendingBefore && pException ? 0 : walked;
     if (!DoAlignment()) m_cancel = 1;
     if (!repositionOnly) {
         if (m_cancel) {

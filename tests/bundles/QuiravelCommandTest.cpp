@@ -418,6 +418,47 @@ TEST_F(QuiravelCommand, TheDocumentRecordGivesTheDefinitionsAndTheParenthesisOff
 
 // ---- Failures ----
 
+TEST_F(QuiravelCommand, AFailedWriteEndsTheRunWithAnErrorThatNamesIt) {
+    struct Case {
+        const char* sentence;
+        const char* function;
+        uint32_t tag;
+        bool applyFirst;
+        fourbyte code;
+        const char* where; // start of the where-text; empty for the missing-definition error
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"a new definition cannot be stored", "FX_CreateEData", tag::ArticulationDefinition, false,
+         Quorbit::kCannotStoreDefinitionID, "", true},
+        {"a parenthesis cannot be added", "FX_CreateEData", tag::Articulation, false, kTaviSaveEDataFailed,
+         "tbool Quorbit::AddNewParens(", false},
+        {"an old parenthesis cannot be deleted", "FX_DeleteEData", tag::Articulation, true, kTaviDeleteEDataFailed,
+         "tbool Quorbit::RemoveExistingParens(TaviEntryPtr &) const", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+        plugIn.reset();
+        FirstRunOptions();
+        if (c.applyFirst) Apply(doc);
+        EREGION selection{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}}, whole{};
+        PlugIn().GetWorkRegion(&selection, &whole);
+        Host::Get().FailCall(c.function, c.tag);
+
+        EXPECT_EQ(PlugIn().DoQuiravel(), 0);
+
+        Host::Get().ClearFaults();
+        EXPECT_EQ(bool(PlugIn().Cancelled()), c.cancelled);
+        ASSERT_NE(Tavi::pException, nullptr);
+        EXPECT_EQ(Tavi::pException->GetCode(), c.code);
+        EXPECT_EQ(std::string(Tavi::pException->GetWhere()).rfind(c.where, 0), 0u) << Tavi::pException->GetWhere();
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+        Host::Get().CloseDocument(doc);
+    }
+}
+
 TEST_F(QuiravelCommand, RepositionOnlyWithoutAnIdenticalDefinitionStopsBeforeAnythingChanges) {
     const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
     FirstRunOptions().repositionOnly = 1;

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +125,24 @@ TEST_F(LuthwaineCommand, EqualLayersAreRefusedWithAnAlertAndNothingChanges) {
     Run();
 
     ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"22002"), std::u16string::npos);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
+TEST_F(LuthwaineCommand, WithoutASelectionTheUserIsToldAndNothingChanges) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(3072)});
+    Put(doc, 1, 1, 1, {Note(1024, {4}), Rest(3072)});
+    PlugIn().Config().sourceLayer = 1;
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    Run();
+
+    ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    // The test process has no bundle strings: the alert names its string id.
+    EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"22003"), std::u16string::npos);
     EXPECT_EQ(simhost::DocumentJson(doc), before);
 }
 
@@ -164,6 +183,25 @@ TEST_F(LuthwaineCommand, ARunOfRestsFilledExactlyTakesTheSourceEntries) {
         EXPECT_EQ(total, 4096) << "the taken entries keep their time as rests";
         plugIn.reset();
     }
+}
+
+TEST_F(LuthwaineCommand, AGraceNoteTakenWithARunLeavesTheSource) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}), Rest(2048)});
+    Put(doc, 1, 1, 1, {Rest(2048), Note(256, {3}, kEntryGrace), Note(2048, {5})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(2048, {0}), NoteOf(256, {3}), NoteOf(2048, {5})}));
+    const TaviTGFPtr source(1, 1, 1, doc);
+    fourbyte total = 0;
+    for (twobyte slot = 0; slot < source.EntryCount(); ++slot) {
+        const EXENTRY& entry = source.GetTGF()->entries[slot];
+        EXPECT_EQ(entry.flags & (kEntryGrace | kEntryNote), 0u) << slot;
+        total += entry.duration;
+    }
+    EXPECT_EQ(total, 4096);
 }
 
 TEST_F(LuthwaineCommand, ARunTheSourceDoesNotFillExactlyStays) {

@@ -315,6 +315,30 @@ TEST_F(LuthwaineCommand, TheRestAfterTheLastEntryCountsFromWhereTheEntriesEnd) {
     EXPECT_EQ(source[0], NoteOf(1024, {4})) << "outside the selection";
 }
 
+TEST_F(LuthwaineCommand, TheSelectionIsRebeamedWhenAsked) {
+    EXENTRY eighth = Note(512, {0});
+    eighth.flags |= kEntryBeamStart;
+    const std::vector<bool> allStart(8, true);
+    const std::vector<bool> byBeat = {true, false, true, false, true, false, true, false};
+    for (const int16_t rebeam : {0, 1}) {
+        SCOPED_TRACE(rebeam);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, std::vector<EXENTRY>(8, eighth));
+        Put(doc, 1, 1, 1, {Note(1024, {4}), Rest(3072)});
+        PlugIn().Config().sourceLayer = 1;
+        PlugIn().Config().rebeam = rebeam;
+
+        Apply(doc);
+
+        std::vector<bool> starts;
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        for (twobyte slot = 0; slot < frame.EntryCount(); ++slot)
+            starts.push_back((frame.GetTGF()->entries[slot].flags & kEntryBeamStart) != 0);
+        EXPECT_EQ(starts, rebeam ? byBeat : allStart);
+        plugIn.reset();
+    }
+}
+
 TEST_F(LuthwaineCommand, PreparingTheDocumentRunsTheLayerCommandsInTurn) {
     const int16_t doc = OpenScore();
     ASSERT_NE(doc, 0);

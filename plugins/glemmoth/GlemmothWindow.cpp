@@ -65,19 +65,17 @@ constexpr long kUnhandledItems[] = {Glemmoth::kSourceText, 16, 27};
 using GlemmothBoxes::Checked;
 using GlemmothBoxes::Enable;
 
-// Height of the window's frame (title bar included) less that of its content area.
-int TitleBarHeight(OpaqueCocoaWindow* window) {
-    platform::ui::Window* platformWindow = CocoaGlue_GetNSWindowFromDlg(window);
-    CocoaGlue_Rect frame{};
-    CocoaGlue_GetWindowRect(platformWindow, &frame);
-    const int content = int(platform::ui::WindowContentRect(platformWindow).height);
-    return (frame.bottom - frame.top) - content;
-}
-
 CocoaGlue_Rect WindowRect(OpaqueCocoaWindow* window) {
     CocoaGlue_Rect frame{};
     CocoaGlue_GetWindowRect(CocoaGlue_GetNSWindowFromDlg(window), &frame);
     return frame;
+}
+
+// Height of the window's frame (title bar included) less that of its content area.
+int TitleBarHeight(OpaqueCocoaWindow* window) {
+    const CocoaGlue_Rect frame = WindowRect(window);
+    const int content = int(platform::ui::WindowContentRect(CocoaGlue_GetNSWindowFromDlg(window)).height);
+    return (frame.bottom - frame.top) - content;
 }
 
 void SetCaptionFromID(OpaqueCocoaWindow* window, long item, twobyte stringID) {

@@ -5,6 +5,7 @@
 #include "BundleTest.h"
 
 #include "host/tags.h"
+#include "platform/keys.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "platform/window.h"
@@ -63,6 +64,7 @@ constexpr size_t kCloseAfterCopyWord = 2;
 constexpr size_t kReinvokeWord = 4;
 constexpr size_t kOnlyUpdateWord = 6;
 constexpr size_t kTupletsWord = 8;
+constexpr size_t kShiftTakesSourceWord = 22;
 constexpr size_t kUseToleranceWord = 24;
 constexpr size_t kToleranceWord = 26;
 constexpr size_t kStemBeamGroupWord = 28;
@@ -267,6 +269,22 @@ TEST_F(GlemmothWindowTest, ChordsAreOfferedOnlyWhileTheSourcesDocumentIsCurrent)
     ASSERT_TRUE(Do(window, UserAction::Kind::Tick, 0, 1));
     EXPECT_TRUE(Enabled(window, kChords));
     EXPECT_NE(other, source);
+}
+
+TEST_F(GlemmothWindowTest, ChoosingTheItemAgainWithShiftShowsTheNewSourceInTheWindow) {
+    PutOptionWords({{kShiftTakesSourceWord, 1}});
+    LoadedPlugin& plugin = StartGlemmoth();
+    const int16_t document = WidthScore(2);
+    SelectMeasure(document, 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    const std::u16string first = Title(window, kSourceText);
+    SelectMeasure(document, 2);
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, true);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, false);
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), window);
+    EXPECT_NE(Title(window, kSourceText), u"");
+    EXPECT_NE(Title(window, kSourceText), first);
 }
 
 // ---- Copy from the window ----

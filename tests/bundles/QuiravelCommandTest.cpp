@@ -416,6 +416,26 @@ TEST_F(QuiravelCommand, TheDocumentRecordGivesTheDefinitionsAndTheParenthesisOff
     EXPECT_EQ(config.rightV, 10);
 }
 
+TEST_F(QuiravelCommand, RepositionOnlyMovesTheGraceEntryAndTouchesNothingElse) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    FirstRunOptions();
+    // The left parenthesis as a full run makes it; the right one is not needed.
+    twobyte made = 0;
+    ASSERT_TRUE(PlugIn().GetArticulationFor('(', made));
+    PlugIn().Config().repositionOnly = 1;
+
+    Apply(doc);
+
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(PlugIn().LeftNumber(), made) << "the identical definition is found";
+    EXPECT_EQ(PlugIn().RightNumber(), 0);
+    const Seen grace = Look(0, 0);
+    EXPECT_NE(grace.hOffset, 0);
+    EXPECT_TRUE(grace.definitions.empty());
+    EXPECT_FALSE(grace.stemHidden);
+    EXPECT_TRUE(DocRecord().empty()) << "the document record is not written";
+}
+
 // ---- Failures ----
 
 TEST_F(QuiravelCommand, AFailedWriteEndsTheRunWithAnErrorThatNamesIt) {

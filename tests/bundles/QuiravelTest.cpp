@@ -2,9 +2,15 @@
 // menu status, which needs a current document with a selection.
 #include "BundleTest.h"
 
+#include "host/frames.h"
+#include "host/tags.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace bundletest {
 namespace {
@@ -25,7 +31,58 @@ protected:
         fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Quiravel.bundle", copy, fs::copy_options::recursive);
         return Start(copy.string());
     }
+    // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
+    // selected.
+    int16_t GraceScore() {
+        const auto loaded = simhost::LoadScore({{"title", "Trills"},
+                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
+                                                {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        const int16_t document = loaded.document;
+        EXENTRY grace{}, main{};
+        grace.duration = main.duration = 1024;
+        grace.flags = kEntryNote | kEntryGrace;
+        main.flags = kEntryNote;
+        grace.noteCount = main.noteCount = 1;
+        grace.notes[0].displacement = 4;
+        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, {grace, main}));
+        EXPECT_TRUE(simhost::UpdateLayout(document));
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+        return document;
+    }
+    static int16_t GraceOffset(int16_t document) {
+        const auto entries = simhost::StoredEntries(document, 1, 1, 0);
+        return entries && !entries->empty() ? (*entries)[0].hOffset : int16_t(0);
+    }
 };
+
+TEST_F(QuiravelTest, ASavedSettingThatSkipsItsOptionsAppliesAtOnceInOneEdit) {
+    PutSavedSetting(kQuiravelBaseID, 1, {.name = "Now", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+
+    plugin.Invoke(1);
+
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_NE(GraceOffset(document), 0) << "moved right of its main note";
+    EXPECT_EQ(simhost::Host::Get().UndoSteps(document).size(), 1u);
+}
+
+TEST_F(QuiravelTest, AParenthesisThatCannotBeStoredIsNamedAndNothingChanges) {
+    PutSavedSetting(kQuiravelBaseID, 1, {.name = "Now", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    const nlohmann::json before = simhost::DocumentJson(document);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::ArticulationDefinition);
+
+    plugin.Invoke(1);
+
+    const std::vector<std::string> alerts = AlertTexts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "The articulation for the parenthesis ( could not be stored in this document.");
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+}
 
 TEST_F(QuiravelTest, EveryItemCarriesTheSelectionWord) {
     PutSavedSetting(kQuiravelBaseID, 1, {.name = "Tight", .serial = 1, .options = {}});

@@ -281,8 +281,9 @@ void Cradlo::OnPageSizeChosen(OpaqueCocoaWindow* window) {
             PutPageSize(window, page.width, page.height);
             SetNewEditBoxVal(window, kMargin, page.left, 0);
             SetNewEditBoxVal(window, kTop, -page.top, 0);
-            SetPageSizeMenu(window);
         }
+        // The menu shows the size of the edits again (also when the page did not load).
+        SetPageSizeMenu(window);
     }
     FX_SetDlgFocus(window, twobyte(kWidth), kVersion);
 }

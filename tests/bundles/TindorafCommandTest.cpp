@@ -11,6 +11,7 @@
 #include "host/tags.h"
 #include "markings/TaviMarkingCategory.h"
 #include "markings/TaviTextExpression.h"
+#include "platform/text.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
@@ -709,6 +710,80 @@ TEST_F(TindorafCommand, TheUndoTextNamesTheMeasuresOrTheRegions) {
     PlugIn().ActionName(small, 5);
     EXPECT_EQ(score_records::Text(small), u"Tind") << "cut to the buffer";
     EXPECT_EQ(small[5], u'?') << "nothing written beyond it";
+}
+
+// ---- Failed writes ----
+
+TEST_F(TindorafCommand, AFailedWriteStopsARangeActionAtThatRegion) {
+    struct Row {
+        const char* sentence;
+        int16_t action;
+        const char* function;
+        const char* named; // what the shown error names
+    };
+    const Row rows[] = {
+        {"a region that cannot be deleted", 5, "FX_DeleteEData", "Tindle::ProcessRegionRange"},
+        {"a region that cannot be saved (the record's own error comes first)", 8, "FX_SaveEData", "'SOMN'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = EmptyScore();
+        Options(row.action);
+        for (uint16_t n = 1; n <= 3; ++n) {
+            EDTMeasNumberRegion25_4 region = FromOptions(int16_t(n * 4 - 3), int16_t(n * 4));
+            region.scoreView.incidence = 3;
+            PutRegion(doc, n, region);
+        }
+        const nlohmann::json before = simhost::DocumentJson(doc)["records"];
+        const size_t alerts = simhost::Host::Get().Alerts().size();
+        Select(doc, 1, 1);
+        EREGION selection{}, whole{};
+        PlugIn().GetWorkRegionFromCurrentSelection(&selection, &whole);
+        PlugIn().GetWorkRegion(&selection, &whole);
+        simhost::Host::Get().FailCall(row.function, tag::MeasNumberRegion);
+        EXPECT_EQ(PlugIn().DoPlugIn(nullptr, nullptr), 0);
+        simhost::Host::Get().ClearFaults();
+        EXPECT_EQ(Tavi::pException, nullptr) << "shown at once";
+        ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+        const std::string shown = platform::text::Utf16ToUtf8(simhost::Host::Get().Alerts().back().text).value_or("");
+        EXPECT_NE(shown.find(row.named), std::string::npos) << shown;
+        EXPECT_EQ(simhost::DocumentJson(doc)["records"], before) << "the first region tried was the last one";
+    }
+}
+
+TEST_F(TindorafCommand, AFailedWriteOfTheNewRegionIsReported) {
+    const int16_t doc = EmptyScore();
+    Options(2);
+    Select(doc, 3, 4);
+    EREGION selection{}, whole{};
+    PlugIn().GetWorkRegionFromCurrentSelection(&selection, &whole);
+    PlugIn().GetWorkRegion(&selection, &whole);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::MeasNumberRegion);
+    EXPECT_EQ(PlugIn().DoPlugIn(nullptr, nullptr), 0);
+    simhost::Host::Get().ClearFaults();
+    ASSERT_NE(Tavi::pException, nullptr) << "pending for the apply path";
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviCreateEDataFailed) << "the record's own error comes first";
+    EXPECT_FALSE(HasRegion(doc, 1));
+    EXPECT_EQ(Spans(doc).size(), 0u);
+}
+
+TEST_F(TindorafCommand, AForcedNumberThatCannotBeWrittenIsReported) {
+    const int16_t doc = EmptyScore();
+    Options(2).forcedLast = 1;
+    Select(doc, 3, 4);
+    EREGION selection{}, whole{};
+    PlugIn().GetWorkRegionFromCurrentSelection(&selection, &whole);
+    PlugIn().GetWorkRegion(&selection, &whole);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::MeasNumberSeparate);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    PlugIn().DoPlugIn(nullptr, nullptr);
+    simhost::Host::Get().ClearFaults();
+    EXPECT_TRUE(Tavi::pException != nullptr || simhost::Host::Get().Alerts().size() > alerts)
+        << "the failure is reported";
+    for (int16_t staff = 1; staff <= 2; ++staff) {
+        const EDataID key = Key(uint16_t(staff), 4, 0);
+        EXPECT_FALSE(simhost::Host::Get().GetRecord(doc, tag::MeasNumberSeparate, key).has_value());
+    }
 }
 
 } // namespace

@@ -572,7 +572,12 @@ twobyte Glemmoth::ReInvoke() {
         return 1;
     }
     bool dismissed = false;
-    if (m_config.reinvokeCopies && OnGo(nullptr, dismissed)) return 1;
+    OpaqueCocoaWindow* window = ShownWindow();
+    if (m_config.reinvokeCopies && OnGo(window, dismissed)) {
+        // Ending the window deletes this object: nothing of it is touched afterwards.
+        if (dismissed) Dismiss(window);
+        return 1;
+    }
     ShowTaviDialog();
     return 0;
 }

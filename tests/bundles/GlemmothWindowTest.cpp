@@ -321,6 +321,24 @@ TEST_F(GlemmothWindowTest, CloseAfterCopyingClosesTheWindowAfterASuccessfulCopy)
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
 }
 
+TEST_F(GlemmothWindowTest, ChoosingTheItemAgainCopiesAndClosesTheWindowWhenBothAreChosen) {
+    for (const int16_t close : {0, 1}) {
+        SCOPED_TRACE(close);
+        PutOptionWords({{kReinvokeWord, 1}, {kCloseAfterCopyWord, close}, {kMeasureWidthsWord, 1}});
+        LoadedPlugin& plugin = StartGlemmoth();
+        const int16_t document = WidthScore(2);
+        SelectMeasure(document, 1);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        SelectMeasure(document, 2);
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        EXPECT_EQ(Width(document, 2), 100);
+        EXPECT_EQ(Dialogs::Get().IsOpen(window), close == 0);
+        if (close == 0) {
+            ASSERT_TRUE(Press(window, kClose));
+        }
+    }
+}
+
 // ---- Group boxes and their sub-dialogs ----
 
 TEST_F(GlemmothWindowTest, TheNoteBoxStaysCheckedOnlyWhenItsDialogChoseSomething) {

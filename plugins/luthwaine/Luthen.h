@@ -17,9 +17,6 @@
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
-#include <set>
-#include <vector>
-
 class TaviRegion;
 class TaviTGFPtr;
 class TaviEntryPtr;

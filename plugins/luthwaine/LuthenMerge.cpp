@@ -10,7 +10,9 @@
 #include "score/TaviRegion.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 

@@ -41,6 +41,7 @@ constexpr size_t kRecordWords = 56;
 // Window items.
 constexpr int16_t kCopy = 1;
 constexpr int16_t kClose = 2;
+constexpr int16_t kClearButton = 3;
 constexpr int16_t kCollapse = 4;
 constexpr int16_t kTakeSource = 5;
 constexpr int16_t kSourceText = 6;
@@ -57,6 +58,7 @@ constexpr int16_t kCheckAll = 28;
 constexpr int16_t kClearAll = 29;
 constexpr int16_t kOptions = 30;
 constexpr int16_t kOnlyUpdateExisting = 34;
+constexpr int16_t kExtraSpace = 35;
 constexpr int16_t kStaffStylePopup = 36;
 
 // Byte offsets of options words.
@@ -337,6 +339,29 @@ TEST_F(GlemmothWindowTest, ChoosingTheItemAgainCopiesAndClosesTheWindowWhenBothA
             ASSERT_TRUE(Press(window, kClose));
         }
     }
+}
+
+TEST_F(GlemmothWindowTest, ClearRemovesTheCheckedKindFromTheSelectionOnly) {
+    PutOptionWords({});
+    LoadedPlugin& plugin = StartGlemmoth();
+    const int16_t document = WidthScore(2);
+    for (const int16_t measure : {1, 2}) {
+        EDTMeasureSpec2014 spec = score_records::GetMeasure(document, measure);
+        spec.frontSpaceExtra = 30;
+        spec.backSpaceExtra = 40;
+        score_records::PutMeasure(document, measure, spec);
+    }
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    SelectMeasure(document, 2);
+    ASSERT_TRUE(Press(window, kClearButton)) << "nothing chosen yet";
+    EXPECT_EQ(score_records::GetMeasure(document, 2).frontSpaceExtra, 30);
+    ASSERT_TRUE(SetCheck(window, kExtraSpace, true));
+    ASSERT_TRUE(Press(window, kClearButton));
+    EXPECT_EQ(score_records::GetMeasure(document, 2).frontSpaceExtra, 0);
+    EXPECT_EQ(score_records::GetMeasure(document, 2).backSpaceExtra, 0);
+    EXPECT_EQ(score_records::GetMeasure(document, 1).frontSpaceExtra, 30) << "outside the selection";
+    EXPECT_EQ(Width(document, 2), 200);
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
 
 // ---- Group boxes and their sub-dialogs ----

@@ -25,7 +25,8 @@ EXENTRY Eighth(bool beamStart) {
 // Which entries of a cell start a beam.
 std::vector<bool> BeamStarts(int16_t document, int16_t staff, int16_t measure) {
     std::vector<bool> starts;
-    for (const EXENTRY& entry : *simhost::StoredEntries(document, staff, measure, 0))
+    const auto entries = simhost::StoredEntries(document, staff, measure, 0);
+    for (const EXENTRY& entry : entries.value())
         starts.push_back((entry.flags & kEntryBeamStart) != 0);
     return starts;
 }

@@ -515,10 +515,7 @@ tbool Glemmoth::VerifyRegion(OpaqueCocoaWindow* window) {
         return 0;
     }
     eUniChar16 now[kDescUnits + 1] = {};
-    {
-        TaviViewSwitch inView(view);
-        m_source.GetDesc(now, kDescUnits + 1, 1);
-    }
+    DescribeSource(now, kDescUnits + 1);
     if (pException) {
         const bool unreadable = pException->GetCode() == kTaviLoadEDataFailed;
         if (unreadable) {

@@ -162,6 +162,8 @@ private:
     twobyte ProgressStep() const;
     // The stored description is cleared and shown again.
     void ForgetSourceDescription(OpaqueCocoaWindow* window);
+    // The source's long description read in its own part view (empty when that part is gone).
+    void DescribeSource(eUniChar16* text, size_t units) const;
     // The source lies in the current document and part.
     bool SourceInCurrentView() const;
     // The options dialog, modal; its save-settings button then opens the save-settings dialog.

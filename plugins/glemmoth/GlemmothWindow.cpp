@@ -136,15 +136,19 @@ void Glemmoth::CollapseExpandWindow(OpaqueCocoaWindow* window) {
 
 // ---- Source and enabled states ----
 
+void Glemmoth::DescribeSource(eUniChar16* text, size_t units) const {
+    const TaviPartView view(m_source);
+    // A source whose part is gone has no description; the copy reports it.
+    if (!view.DoesThisPartExist()) return;
+    const TaviViewSwitch inView(view);
+    m_source.GetDesc(text, units, 1);
+}
+
 void Glemmoth::ShowSourceRegion(OpaqueCocoaWindow* window) {
     if (!window) window = ShownWindow();
     if (!window) return;
     eUniChar16 text[kSourceTextUnits] = {};
-    const TaviPartView view(m_source);
-    if (m_sourceStored && view.DoesThisPartExist()) {
-        const TaviViewSwitch inView(view);
-        m_source.GetDesc(text, kSourceTextUnits, 1);
-    }
+    if (m_sourceStored) DescribeSource(text, kSourceTextUnits);
     if (pException) {
         Tavi::HandleException();
         text[0] = 0;

@@ -40,6 +40,26 @@ public:
         this->PutValueToControl(position);
     }
 
+    // Selects the first entry whose data value is value; false when none is (or the list is empty).
+    bool SetToDataValue(const T& value) {
+        const int count = NumItemsInControl();
+        for (int position = 1; position <= count; ++position) {
+            if (!(DataValue(position) == value)) continue;
+            SetValue(position);
+            return true;
+        }
+        return false;
+    }
+    // Selects the first entry, or the second when the first one's data value is value; false when
+    // the list has too few entries.
+    bool SetToFirstDataValueOtherThan(const T& value) {
+        const int count = NumItemsInControl();
+        const int position = count >= 1 && DataValue(1) == value ? 2 : 1;
+        if (position > count) return false;
+        SetValue(position);
+        return true;
+    }
+
     // The data value of entry position; T{} for a position without one.
     virtual T DataValue(int position) const {
         if (position < 1 || size_t(position) > m_dataValues.size()) return T{};

@@ -21,27 +21,6 @@ constexpr int kMaxPage = 0x7FFF;
 // Units of a localized caption.
 constexpr size_t kCaptionUnits = 256;
 
-// Selects the first entry whose data value is value; false when none is (or the popup is empty).
-bool SetToDataValue(TaviPopupListInt<twobyte>& popup, twobyte value) {
-    const int count = popup.NumItemsInControl();
-    for (int position = 1; position <= count; ++position) {
-        if (popup.DataValue(position) != value) continue;
-        popup.SetValue(position);
-        return true;
-    }
-    return false;
-}
-
-// Selects the first entry, or the second when the first one's data value is value; false when
-// the popup has too few entries.
-bool SetToFirstDataValueOtherThan(TaviPopupListInt<twobyte>& popup, twobyte value) {
-    const int count = popup.NumItemsInControl();
-    const int position = count >= 1 && popup.DataValue(1) == value ? 2 : 1;
-    if (position > count) return false;
-    popup.SetValue(position);
-    return true;
-}
-
 bool AnyDocumentOpen() {
     return !TaviDoc::OpenDocuments().empty();
 }
@@ -169,8 +148,8 @@ void Vorpin::EnableDisable(OpaqueCocoaWindow* window) {
     m_toDoc.Enable(everyOther ? 0 : 1);
     m_toPart.Enable(everyOther ? 0 : 1);
     if (!everyOther) return;
-    SetToFirstDataValueOtherThan(m_toDoc, Selected(m_fromDoc));
-    SetToDataValue(m_toPart, 0);
+    m_toDoc.SetToFirstDataValueOtherThan(Selected(m_fromDoc));
+    m_toPart.SetToDataValue(0);
 }
 
 void Vorpin::EnableSinglePageItems(OpaqueCocoaWindow* window, bool enable) {

@@ -5,11 +5,18 @@
 #include "BundleTest.h"
 
 #include "host/dialogs.h"
+#include "host/frames.h"
+#include "host/tags.h"
+#include "host/ties.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -559,6 +566,72 @@ TEST_F(SorrendelWindowTest, ApplyStoresTheOptionsAndClosesWhenAsked) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((std::vector<int>{stored->replaceOffsets, stored->applyOffsets, stored->closeAfterApply}),
               (std::vector<int>{1, 1, 1}));
+}
+
+// A half note tied to the half note of the next measure, staff 1, stems frozen up.
+int16_t TiedScore() {
+    const auto loaded =
+        simhost::LoadScore({{"title", "Ties"},
+                            {"staves", nlohmann::json::array({{{"id", 1}}})},
+                            {"measures", nlohmann::json::array({{{"time", "2/4"}}, {{"time", "2/4"}}})}});
+    EXPECT_TRUE(loaded) << loaded.error;
+    auto note = [](uint32_t noteFlags) {
+        EXENTRY entry{};
+        entry.duration = 2048;
+        entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp;
+        entry.notes[0].flags = noteFlags;
+        entry.noteCount = 1;
+        return entry;
+    };
+    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 1, 0, {note(kNoteTieStart)}));
+    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 2, 0, {note(kNoteTieEnd)}));
+    EXPECT_TRUE(simhost::UpdateLayout(loaded.document));
+    return loaded.document;
+}
+
+// The direction words of the document's tie-start records.
+std::vector<int> TieStartDirections(int16_t document) {
+    std::vector<int> directions;
+    const nlohmann::json score = simhost::DocumentJson(document);
+    const auto visit = [&](const nlohmann::json& records) {
+        for (const auto& record : records) {
+            if (record.value("tag", "") != simhost::TagText(tag::TieStart)) continue;
+            std::string hex;
+            for (const char c : record.value("bytes", std::string()))
+                if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+            const size_t at = offsetof(EDTTieMods, direction) * 2;
+            if (hex.size() < at + 4) continue;
+            directions.push_back(std::stoi(hex.substr(at, 2), nullptr, 16) |
+                                 (std::stoi(hex.substr(at + 2, 2), nullptr, 16) << 8));
+        }
+    };
+    if (score.contains("records")) visit(score["records"]);
+    if (score.contains("entries"))
+        for (const auto& entry : score["entries"])
+            if (entry.contains("records")) visit(entry["records"]);
+    return directions;
+}
+
+TEST_F(SorrendelWindowTest, ApplyChangesTheChosenTiesWithTheWindowsChoices) {
+    LoadedPlugin& plugin = StartSorrendel();
+    const int16_t document = TiedScore();
+    const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    OpaqueCocoaWindow* window = OpenWindow(plugin, false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TieStartDirections(document).empty());
+
+    ASSERT_TRUE(Choose(window, kStaffPosition, 1));
+    ASSERT_TRUE(SetCheck(window, kOnlyInStaff, false));
+    ASSERT_TRUE(SetCheck(window, kSetPlacement, false));
+    ASSERT_TRUE(Choose(window, kDirection, 3));
+    EXPECT_EQ(Value(window, kSetDirection), 1);
+    ASSERT_TRUE(Press(window, kApply));
+
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_EQ(TieStartDirections(document), std::vector<int>{kTieDirectionFixed | kTieDirectionUnder});
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
+    EXPECT_NE(Dialogs::Get().FindWindow(kWindowID), nullptr) << "the window stays open";
 }
 
 TEST_F(SorrendelWindowTest, ApplyWithoutADocumentReportsItAndKeepsTheWindow) {

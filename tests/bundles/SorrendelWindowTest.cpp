@@ -290,6 +290,23 @@ TEST_F(SorrendelWindowTest, AnOffsetEntryOutsideItsRangeIsKeptAndItsBoxesChangeN
     EXPECT_EQ(std::memcmp(&offsets, &config.offsets, sizeof offsets), 0);
 }
 
+TEST_F(SorrendelWindowTest, LengthsBeyondAWordAreKeptAtItsLimits) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kStartHoriz, u"40000"));
+    ASSERT_TRUE(Type(window, kEndVert, u"-70000"));
+    ASSERT_TRUE(Type(window, kHeight, u"99999"));
+    ASSERT_TRUE(Type(window, kHeightPercent, u"5000"));
+    ASSERT_TRUE(Press(window, kClose));
+
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<int>{stored->offsets.rows[0].startHoriz, stored->offsets.rows[0].endVert, stored->height,
+                                stored->heightPercent}),
+              (std::vector<int>{32767, -32768, 32767, 32767}));
+}
+
 TEST_F(SorrendelWindowTest, RevertGreysTheChangesAndAnyChangedValueTurnsItOffAgain) {
     LoadedPlugin& plugin = StartSorrendel();
     OpaqueCocoaWindow* window = OpenWindow(plugin);

@@ -472,6 +472,50 @@ TEST_F(SorrendelWindowTest, TheSystemStartSubDialogKeepsItsSwitchesConsistent) {
               (std::vector<int>{1, 1, 1, 3, 1}));
 }
 
+// Rows: boxes of the system-start sub-dialog turned off first, the box then clicked, and whether
+// the click finds it greyed.
+struct AcciEnableRow {
+    const char* name;
+    std::vector<int16_t> turnedOff;
+    int16_t clicked;
+    bool greyed;
+};
+
+class SorrendelAcciEnabling : public SorrendelWindowTest, public ::testing::WithParamInterface<AcciEnableRow> {};
+
+TEST_P(SorrendelAcciEnabling, TheSubOptionsFollowTheirSwitch) {
+    const AcciEnableRow row = GetParam();
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const int16_t item : row.turnedOff)
+        User().In(kAcciDialog).Check(item, false);
+    User().In(kAcciDialog).Press(row.clicked).In(kAcciDialog).Press(2);
+    Dialogs::Get().ClearLogs();
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    EXPECT_TRUE(User().Empty());
+
+    bool refused = false;
+    for (const std::string& line : Dialogs::Get().Log())
+        if (line.find("press " + std::to_string(row.clicked) + " refused") != std::string::npos) refused = true;
+    EXPECT_EQ(refused, row.greyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SorrendelAcciEnabling,
+                         ::testing::Values(AcciEnableRow{"NoAccidentalNoParentheses", {4}, 5, true},
+                                           AcciEnableRow{"NoAccidentalNoAlterationChoice", {4}, 6, true},
+                                           AcciEnableRow{"NoAccidentalNoOffset", {4}, 7, true},
+                                           AcciEnableRow{"NoAccidentalNoPlacement", {4}, 11, true},
+                                           AcciEnableRow{"NoAccidentalNoOuterChoice", {4}, 10, true},
+                                           AcciEnableRow{"NoOffsetNoOuterChoice", {7}, 10, true},
+                                           AcciEnableRow{"OffsetOuterChoice", {}, 10, false},
+                                           AcciEnableRow{"AccidentalParentheses", {}, 5, false},
+                                           AcciEnableRow{"NoRemovalNoParenthesesChoice", {14}, 15, true},
+                                           AcciEnableRow{"RemovalParenthesesChoice", {}, 15, false}),
+                         [](const ::testing::TestParamInfo<AcciEnableRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(SorrendelWindowTest, TheSlurSubDialogSetsTheFilterOnlyWithATestChosen) {
     LoadedPlugin& plugin = StartSorrendel();
     OpaqueCocoaWindow* window = OpenWindow(plugin);

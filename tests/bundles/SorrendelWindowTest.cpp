@@ -13,6 +13,7 @@
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "simhost/LayerDisplay.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
@@ -204,6 +205,24 @@ TEST_F(SorrendelWindowTest, WithNothingStoredTheWindowShowsTheDefaultsAndCloseSt
     ASSERT_TRUE(stored.has_value());
     const SorrendelConfig defaults = Defaults();
     EXPECT_EQ(std::memcmp(&*stored, &defaults, sizeof defaults), 0);
+}
+
+TEST_F(SorrendelWindowTest, OnlyTheLayersTheHostShowsCanBeChosen) {
+    LoadedPlugin& plugin = StartSorrendel();
+    const int16_t document = NewScore(1, 2);
+    ASSERT_TRUE(simhost::SetActiveLayer(document, 2));
+    // The document's "show active layer only" option on.
+    std::vector<uint8_t> misc(12, 0);
+    misc[8] = 1;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    OpaqueCocoaWindow* window = OpenWindow(plugin, false);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ((std::vector<bool>{Enabled(window, 4), Enabled(window, 5), Enabled(window, 6), Enabled(window, 7)}),
+              (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ((std::vector<int>{Value(window, 4), Value(window, 5), Value(window, 6), Value(window, 7)}),
+              (std::vector<int>{1, 1, 1, 1}))
+        << "greyed layers keep their choice";
 }
 
 TEST_F(SorrendelWindowTest, StoredOptionsAreShownAndEveryControlGoesBackIntoItsField) {

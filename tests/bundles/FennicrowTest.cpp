@@ -4,6 +4,7 @@
 // and cancel, and the measurement unit of the distance boxes.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "ScriptedWindow.h"
 
 #include "host/frames.h"
 #include "host/tags.h"
@@ -26,6 +27,8 @@
 
 namespace bundletest {
 namespace {
+
+using namespace scripted_window;
 
 using simhost::Dialogs;
 using simhost::LoadedPlugin;
@@ -97,31 +100,6 @@ protected:
         OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
         EXPECT_NE(window, nullptr);
         return window;
-    }
-    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0,
-                   std::u16string text = {}) {
-        UserAction action;
-        action.kind = kind;
-        action.item = item;
-        action.value = value;
-        action.text = std::move(text);
-        return Dialogs::Get().Perform(window, action);
-    }
-    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
-    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
-        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
-    }
-    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int32_t entry) {
-        return Do(window, UserAction::Kind::Choose, item, entry);
-    }
-    static bool Type(OpaqueCocoaWindow* window, int16_t item, const std::u16string& text) {
-        return Do(window, UserAction::Kind::Type, item, 0, text);
-    }
-    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ViewEnabled(Dialogs::Get().Item(window, item));
-    }
-    static int Value(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ControlIntValue(Dialogs::Get().Item(window, item));
     }
     static std::u16string Text(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::ViewTitle(Dialogs::Get().Item(window, item));

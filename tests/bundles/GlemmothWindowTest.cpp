@@ -3,6 +3,7 @@
 // clear all, collapsing, the options dialog, and the copy run from the window.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "ScriptedWindow.h"
 
 #include "host/tags.h"
 #include "platform/keys.h"
@@ -21,6 +22,8 @@
 
 namespace bundletest {
 namespace {
+
+using namespace scripted_window;
 
 using simhost::Dialogs;
 using simhost::Host;
@@ -134,29 +137,6 @@ protected:
         return StoredWords();
     }
 
-    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0) {
-        UserAction action;
-        action.kind = kind;
-        action.item = item;
-        action.value = value;
-        return Dialogs::Get().Perform(window, action);
-    }
-    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
-    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
-        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
-    }
-    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int32_t entry) {
-        return Do(window, UserAction::Kind::Choose, item, entry);
-    }
-    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ViewEnabled(Dialogs::Get().Item(window, item));
-    }
-    static int Value(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ControlIntValue(Dialogs::Get().Item(window, item));
-    }
-    static std::u16string Title(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ViewTitle(Dialogs::Get().Item(window, item));
-    }
     static platform::ui::Rect Frame(OpaqueCocoaWindow* window) {
         return platform::ui::WindowFrame(Dialogs::PlatformWindow(window));
     }

@@ -2,6 +2,7 @@
 // window driven as a person would.
 #include "../../plugins/luthwaine/LuthenConfig.h"
 #include "BundleTest.h"
+#include "ScriptedWindow.h"
 
 #include "platform/preferences.h"
 #include "platform/view.h"
@@ -14,6 +15,8 @@
 
 namespace bundletest {
 namespace {
+
+using namespace scripted_window;
 
 using simhost::Dialogs;
 using simhost::LoadedPlugin;
@@ -52,16 +55,6 @@ protected:
         LuthenConfig config{};
         std::memcpy(&config, value->data.data(), sizeof config);
         return config;
-    }
-    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0) {
-        UserAction action;
-        action.kind = kind;
-        action.item = item;
-        action.value = value;
-        return Dialogs::Get().Perform(window, action);
-    }
-    static platform::ui::View* View(OpaqueCocoaWindow* window, int16_t item) {
-        return Dialogs::Get().Item(window, item);
     }
     static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::ViewEnabled(View(window, item));

@@ -3,6 +3,7 @@
 // the enabled states, the two sub-dialogs, and what a window closed without its buttons stores.
 #include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
+#include "ScriptedWindow.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -29,6 +30,8 @@
 
 namespace bundletest {
 namespace {
+
+using namespace scripted_window;
 
 using simhost::Dialogs;
 using simhost::Host;
@@ -135,40 +138,8 @@ protected:
         EXPECT_NE(window, nullptr);
         return window;
     }
-    static bool Do(OpaqueCocoaWindow* window, UserAction::Kind kind, int16_t item, int32_t value = 0,
-                   std::u16string text = {}) {
-        UserAction action;
-        action.kind = kind;
-        action.item = item;
-        action.value = value;
-        action.text = std::move(text);
-        return Dialogs::Get().Perform(window, action);
-    }
-    static bool Press(OpaqueCocoaWindow* window, int16_t item) { return Do(window, UserAction::Kind::Press, item); }
-    static bool SetCheck(OpaqueCocoaWindow* window, int16_t item, bool on) {
-        return Do(window, UserAction::Kind::Check, item, on ? 1 : 0);
-    }
-    static bool Type(OpaqueCocoaWindow* window, int16_t item, const std::u16string& text) {
-        return Do(window, UserAction::Kind::Type, item, 0, text);
-    }
-    static bool Choose(OpaqueCocoaWindow* window, int16_t item, int entry) {
-        return Do(window, UserAction::Kind::Choose, item, entry);
-    }
-    static bool Tick(OpaqueCocoaWindow* window) { return Do(window, UserAction::Kind::Tick, 0, 1); }
-    static platform::ui::View* View(OpaqueCocoaWindow* window, int16_t item) {
-        return Dialogs::Get().Item(window, item);
-    }
-    static bool Enabled(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ViewEnabled(View(window, item));
-    }
-    static int Value(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ControlIntValue(View(window, item));
-    }
     static int Entry(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
-    }
-    static std::u16string Title(OpaqueCocoaWindow* window, int16_t item) {
-        return platform::ui::ViewTitle(View(window, item));
     }
     static std::vector<std::u16string> OffsetBoxes(OpaqueCocoaWindow* window) {
         return {Title(window, kStartHoriz), Title(window, kStartVert), Title(window, kEndHoriz),

@@ -93,10 +93,6 @@ const eUniChar16* Tindle::PlugInName() {
     return m_name.GetText();
 }
 
-tbool Tindle::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
 void Tindle::ResetAlerts() const {
     Tavi::ResetAlerts();
     TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kNoSelectionAlertID, TaviAlert::kRecordName);

@@ -66,8 +66,27 @@ public:
     // Runs the current action on the work region of the current document.
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
     twobyte DoAllDocuments() override { return 0; }
-    // The window's commands come with its controls; none is handled here.
+
+    // ---- The window (TindleWindow.cpp) ----
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
+    // Items 8 (by the action shown), 17, 19 and 32; any other item is an application error (null).
+    int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
+    // Items 8 and 32 as whole numbers; others in EVPU.
+    fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    void EnableDisable(OpaqueCocoaWindow* window);
+    void HideShowRange(OpaqueCocoaWindow* window, twobyte action);
+    void HideShowCommandItems(OpaqueCocoaWindow* window, twobyte action);
+    void HideShowConfigItems(OpaqueCocoaWindow* window, twobyte action);
+    void CopyMeasNumConfigDataToDialog(OpaqueCocoaWindow* window, twobyte redraw);
+    // Item 8's value stored for action (7: the shift, 4: the repeats).
+    void RecoverCommandEditBox(OpaqueCocoaWindow* window, twobyte action);
+    // Item 7 for actions 1-3: what the action will do, with the found region's description.
+    void ShowPreviewLabel(OpaqueCocoaWindow* window, bool found);
 
     // ---- Preparing an action ----
 
@@ -143,4 +162,15 @@ private:
     TaviMarkingCategory m_category{TaviEnigmaData::kNewRecord}; // category of the repeated-measure numbers
     TaviVarStringUtf16 m_name;                                  // localized plug-in name
     fourbyte m_storedSize = 0;                                  // stored size found by the last ReadConfig
+
+    // The window's working copies (not stored).
+    twobyte m_shownAction = 0;   // the action shown (0 before the first display)
+    int m_shiftValue = 0;        // item 8 for action 7
+    int m_repeatsValue = 0;      // item 8 for action 4
+    int m_horizValue = 0;        // item 17 (EVPU)
+    int m_vertValue = 0;         // item 19 (EVPU)
+    int m_forcedValue = 0;       // item 32
+    twobyte m_check38Repeat = 0; // check box 38 for action 4
+    twobyte m_check38Shift = 0;  // check box 38 for action 7
+    twobyte m_check38Other = 0;  // check box 38 for the other actions
 };

@@ -1,0 +1,228 @@
+// The smart-shape editor run in the test process on small scores: its stored options, the shapes
+// it lists for a selection, and the changes Apply, flip and make horizontal make to them.
+#include "../framework/entries/EntryFixture.h"
+
+#include "Bexal.h"
+
+#include "host/smart_shapes.h"
+#include "host/tags.h"
+#include "markings/TaviSmartShape.h"
+#include "runtime/TaviUtil.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using simhost::Host;
+
+constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
+constexpr const char* kName = "Bexlomar";
+
+class BexlomarCommand : public EntryTest {
+protected:
+    void SetUp() override {
+        EntryTest::SetUp();
+        nlohmann::json measures = nlohmann::json::array();
+        for (int i = 0; i < 6; ++i)
+            measures.push_back({{"time", "4/4"}});
+        document = OpenScore(measures);
+    }
+    void TearDown() override {
+        plugIn.reset();
+        EntryTest::TearDown();
+    }
+
+    Bexal& PlugIn() {
+        if (!plugIn) {
+            plugIn = std::make_unique<Bexal>(Host::Get().MainWindow(), Bexal::kBaseID, 0, kName);
+            plugIn->ReadConfig();
+        }
+        return *plugIn;
+    }
+    // A measure-attached shape on staff 1 from (first, 0) to (last, 2048), committed.
+    static utwobyte Committed(twobyte first, twobyte last, twobyte type = kSmartShapeOctaveUp, ufourbyte flags = 0) {
+        TaviSmartShape shape;
+        shape.shapeType = type;
+        shape.flags = flags;
+        shape.SetLeftGlobalEDUEndpoint(1, first, 0, 0);
+        shape.SetRightGlobalEDUEndpoint(1, last, 2048, 0);
+        EXPECT_TRUE(shape.Commit());
+        return shape.GetCmper1();
+    }
+    static TaviSmartShape Stored(utwobyte number) { return TaviSmartShape(number); }
+    // Selects measures first..last of staff 1 and lets the editor see the selection.
+    void Select(twobyte first, twobyte last) {
+        const EREGION region{{0, 1, first, 0}, {0, 1, last, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+        PlugIn().CheckSelectionChanged();
+        PlugIn().OnSelectionChanged(nullptr);
+    }
+    std::vector<utwobyte> Listed() {
+        std::vector<utwobyte> numbers;
+        for (const TaviSmartShape& shape : PlugIn().Shapes())
+            numbers.push_back(shape.GetCmper1());
+        return numbers;
+    }
+    // The fields as the window shows them for the listed shape at position.
+    void ShowFieldsOf(size_t position) {
+        const TaviSmartShape& shape = PlugIn().Shapes()[position - 1];
+        PlugIn().Select(position);
+        BexalFields& f = PlugIn().Fields();
+        f.leftMeasure = shape.LeftMeasure();
+        f.leftPos = shape.LeftStaffEDU();
+        f.leftX = shape.LeftX();
+        f.leftY = shape.LeftY();
+        f.rightMeasure = shape.RightMeasure();
+        f.rightPos = shape.RightStaffEDU();
+        f.rightX = shape.RightX();
+        f.rightY = shape.RightY();
+    }
+
+    int16_t document = 0;
+    std::unique_ptr<Bexal> plugIn;
+};
+
+TEST_F(BexlomarCommand, OptionsDefaultWithoutARecordAndReadAShortOneAsFarAsItGoes) {
+    BexalConfig& defaults = PlugIn().Config();
+    EXPECT_EQ(defaults.size, 18);
+    EXPECT_EQ(defaults.keepVertical, 1);
+    EXPECT_EQ(defaults.horizontalTargets, BexalConfig::kEveryShape);
+    EXPECT_EQ(defaults.verticalTargets, BexalConfig::kEveryShape);
+    EXPECT_EQ(defaults.listUnattached, 1);
+    EXPECT_EQ(defaults.listAttached, 1);
+    EXPECT_EQ(defaults.applyHorizontal, 0);
+    EXPECT_EQ(defaults.ends, BexalConfig::kBothEnds);
+
+    // An older, shorter record: size word 6, keep-vertical off, horizontal on.
+    const int16_t shortRecord[3] = {6, 0, 1};
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(kOptionsTag, Bexal::kBaseID, shortRecord, sizeof shortRecord, kName, 0));
+    plugIn.reset();
+    const BexalConfig& read = PlugIn().Config();
+    EXPECT_EQ(read.size, 18) << "the size word is set after every read";
+    EXPECT_EQ(read.keepVertical, 0);
+    EXPECT_EQ(read.applyHorizontal, 1);
+    EXPECT_EQ(read.listUnattached, 0) << "beyond the stored bytes the record is zero";
+    EXPECT_EQ(read.listAttached, 0);
+}
+
+TEST_F(BexlomarCommand, WrittenOptionsAreReadBack) {
+    PlugIn().Config().ends = BexalConfig::kRightEnd;
+    PlugIn().Config().verticalTargets = BexalConfig::kSameType;
+    PlugIn().WriteConfig();
+    plugIn.reset();
+    EXPECT_EQ(PlugIn().Config().ends, BexalConfig::kRightEnd);
+    EXPECT_EQ(PlugIn().Config().verticalTargets, BexalConfig::kSameType);
+}
+
+TEST_F(BexlomarCommand, WithoutASelectionNothingIsListedAndApplyChangesNothing) {
+    Committed(1, 2);
+    PlugIn().OnSelectionChanged(nullptr);
+    EXPECT_TRUE(PlugIn().Shapes().empty());
+    EXPECT_FALSE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+}
+
+TEST_F(BexlomarCommand, ListsTheShapesThatStartInTheSelectionAndHonoursTheListOptions) {
+    const utwobyte inside = Committed(2, 3);
+    Committed(1, 2); // starts before the selection
+    Committed(2, 2, kSmartShapeOctaveUp, kSmartShapeEntryAttached2);
+    Committed(3, 3, kSmartShapeEntryOnly38);
+    Select(2, 3);
+    EXPECT_EQ(Listed(), std::vector<utwobyte>{inside});
+    EXPECT_EQ(PlugIn().Selected(), 1u);
+
+    PlugIn().Config().listUnattached = 0;
+    Select(2, 4);
+    EXPECT_TRUE(PlugIn().Shapes().empty()) << "only shapes attached to notes are asked for";
+}
+
+TEST_F(BexlomarCommand, TheSearchStopsBeforeTheNextMeasureOnceAHundredAreListed) {
+    for (int i = 0; i < 60; ++i)
+        Committed(1, 1);
+    for (int i = 0; i < 60; ++i)
+        Committed(2, 2);
+    for (int i = 0; i < 5; ++i)
+        Committed(3, 3);
+    Select(1, 3);
+    EXPECT_EQ(PlugIn().Shapes().size(), 120u) << "the second measure takes the list past 100; the third is not read";
+}
+
+TEST_F(BexlomarCommand, ApplyGivesTheChosenShapeItsAnchorsAndOffsetsAndRaisesTheRightMeasure) {
+    const utwobyte number = Committed(1, 2);
+    Select(1, 2);
+    ShowFieldsOf(1);
+    BexalFields& f = PlugIn().Fields();
+    f.leftMeasure = 3; // after the right measure
+    f.leftPos = 1024;
+    f.leftX = 12;
+    f.leftY = -24;
+    f.rightX = 36;
+    f.rightY = 48;
+    ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+    const TaviSmartShape stored = Stored(number);
+    EXPECT_EQ(stored.LeftMeasure(), 3);
+    EXPECT_EQ(stored.RightMeasure(), 3) << "the right measure follows the new left measure";
+    EXPECT_EQ(stored.LeftGlobalEDU(), 1024);
+    EXPECT_EQ(stored.LeftX(), 12);
+    EXPECT_EQ(stored.LeftY(), -24);
+    EXPECT_EQ(stored.RightX(), 36);
+    EXPECT_EQ(stored.RightY(), 48);
+}
+
+TEST_F(BexlomarCommand, HorizontalChangesForSameTypedShapesOnlyTouchTheChosenEnd) {
+    const utwobyte chosen = Committed(2, 3);
+    const utwobyte sameType = Committed(2, 4);
+    const utwobyte otherType = Committed(3, 4, kSmartShapeOctaveDown);
+    Select(2, 4);
+    ASSERT_EQ(PlugIn().Shapes().size(), 3u);
+    const TaviSmartShape sameBefore = Stored(sameType), otherBefore = Stored(otherType);
+    BexalConfig& options = PlugIn().Config();
+    options.applyHorizontal = 1;
+    options.horizontalTargets = BexalConfig::kSameType;
+    options.ends = BexalConfig::kLeftEnd;
+    ShowFieldsOf(1);
+    ASSERT_EQ(PlugIn().Shapes()[0].GetCmper1(), chosen);
+    PlugIn().Fields().leftMeasure = 1;
+    PlugIn().Fields().leftX = 30;
+    PlugIn().Fields().rightX = 60;
+    ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+
+    const TaviSmartShape same = Stored(sameType);
+    EXPECT_EQ(same.LeftMeasure(), 1);
+    EXPECT_EQ(same.LeftX(), 30);
+    EXPECT_EQ(same.RightMeasure(), sameBefore.RightMeasure()) << "the right end stays";
+    EXPECT_EQ(same.RightX(), sameBefore.RightX());
+    const TaviSmartShape other = Stored(otherType);
+    EXPECT_EQ(other.LeftMeasure(), otherBefore.LeftMeasure()) << "another type is left alone";
+    EXPECT_EQ(other.LeftX(), otherBefore.LeftX());
+    EXPECT_EQ(Stored(chosen).RightX(), 60);
+}
+
+TEST_F(BexlomarCommand, FlipTurnsAWholeShapeButNotAPiece) {
+    const utwobyte number = Committed(1, 2);
+    Select(1, 2);
+    ShowFieldsOf(1);
+    ASSERT_TRUE(PlugIn().OnFlip());
+    EXPECT_EQ(Stored(number).shapeType, kSmartShapeOctaveDown);
+    EXPECT_EQ(PlugIn().Shapes().size(), 1u) << "the list is rebuilt";
+
+    Select(1, 2);
+    ShowFieldsOf(1);
+    PlugIn().Shapes()[0].SetKind(TaviSmartShape::kFirstSystemPiece);
+    EXPECT_FALSE(PlugIn().OnFlip());
+    EXPECT_EQ(Stored(number).shapeType, kSmartShapeOctaveDown) << "a piece is not flipped";
+}
+
+TEST_F(BexlomarCommand, MakeHorizontalGivesTheRightEndTheLeftEndsHeight) {
+    const utwobyte number = Committed(1, 2);
+    Select(1, 2);
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftY = 40;
+    PlugIn().Fields().rightY = -10;
+    ASSERT_TRUE(PlugIn().OnMakeHorizontal());
+    EXPECT_EQ(PlugIn().Fields().rightY, 40);
+    EXPECT_EQ(Stored(number).LeftY(), 40);
+    EXPECT_EQ(Stored(number).RightY(), 40);
+}
+
+} // namespace

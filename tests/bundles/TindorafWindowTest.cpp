@@ -1,0 +1,223 @@
+// Tindoraf's window through the bundle: the stored options shown and stored back on closing, the
+// items shown for each action, the preview of what the action will do to the selection, the
+// forced-number pair and the apply button.
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+#include "TindleConfig.h"
+
+#include "host/tags.h"
+#include "platform/preferences.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kWindowID = 20100;
+constexpr const char* kDomain = "org.tavi.plugins";
+constexpr const char* kOptionsKey = "ZECF20100 Tindoraf";
+
+// Window items.
+constexpr int16_t kApply = 1, kClose = 2, kAction = 3, kPreview = 7, kCommandEdit = 8, kFirstNumber = 12;
+constexpr int16_t kOnTop = 14, kNumbering = 25, kText1 = 28, kForcedCheck = 31, kForcedCount = 32;
+constexpr int16_t kCheck38 = 38, kCloseAfter = 39;
+
+class TindorafWindow : public BundleTest {
+protected:
+    // Copies the built bundle into a fresh folder (fresh statics) and starts it.
+    LoadedPlugin& StartTindoraf() {
+        namespace fs = std::filesystem;
+        static int copies = 0;
+        const fs::path folder = fs::path(Home()) / ("tindorafwindow" + std::to_string(++copies));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "Tindoraf.bundle";
+        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Tindoraf.bundle", copy, fs::copy_options::recursive);
+        return Start(copy.string());
+    }
+    OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static void PutOptions(const TindleConfig& config) {
+        platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(&config, sizeof config), kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    }
+    static TindleConfig StoredOptions() {
+        platform::prefs::ResetForTesting();
+        TindleConfig config{};
+        const auto value = platform::prefs::CopyValue(kOptionsKey, kDomain);
+        EXPECT_TRUE(value.has_value());
+        if (value) std::memcpy(&config, value->data.data(), std::min(value->data.size(), sizeof config));
+        return config;
+    }
+    // Options of today's layout with action.
+    static TindleConfig Options(int16_t action) {
+        TindleConfig config{};
+        config.ConvertFromStored(0, 0);
+        config.action = action;
+        return config;
+    }
+    static void Select(int16_t document, int16_t first, int16_t last) {
+        EREGION region{};
+        region.start = {0, 1, first, 0};
+        region.end = {0, 1, last, 0x7FFFFFFF};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    }
+    static bool Hidden(OpaqueCocoaWindow* window, int16_t item) { return platform::ui::ViewHidden(View(window, item)); }
+};
+
+TEST_F(TindorafWindow, TheStoredOptionsAreShownAndClosingStoresThem) {
+    TindleConfig stored = Options(2);
+    stored.firstNumber = 9;
+    stored.showOnTop = 1;
+    stored.numberingValue = 3;
+    stored.closeAfter = 1;
+    stored.forcedLast = 2;
+    stored.text1[0] = u'a';
+    stored.text1[1] = u'b';
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    EXPECT_EQ(platform::ui::PopupSelectedIndex(View(window, kAction)), 1) << "the second action";
+    EXPECT_EQ(Title(window, kFirstNumber), u"9");
+    EXPECT_EQ(Value(window, kOnTop), 1);
+    EXPECT_EQ(Title(window, kNumbering), u"3");
+    EXPECT_EQ(Title(window, kText1), u"ab");
+    EXPECT_EQ(Value(window, kForcedCheck), 1);
+    EXPECT_EQ(Title(window, kForcedCount), u"2");
+    EXPECT_EQ(Value(window, kCloseAfter), 1);
+
+    ASSERT_TRUE(Type(window, kFirstNumber, u"12"));
+    ASSERT_TRUE(Type(window, kText1, u"No. "));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(now.action, 2);
+    EXPECT_EQ(now.firstNumber, 12);
+    EXPECT_EQ(now.showOnTop, 1);
+    EXPECT_EQ(now.numberingValue, 3);
+    EXPECT_EQ(now.forcedLast, 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(now.text1)), u"No. ");
+}
+
+TEST_F(TindorafWindow, ARangeActionHidesTheRegionSettingsAndSaysWhenThereAreNoRegions) {
+    PutOptions(Options(1));
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    EXPECT_FALSE(Hidden(window, kFirstNumber));
+    EXPECT_TRUE(Hidden(window, 4));
+
+    ASSERT_TRUE(Choose(window, kAction, 5));
+
+    for (const int item : {9, 10, 12, 14, 17, 19, 20, 22, 25, 28, 30, int(kForcedCheck)})
+        EXPECT_TRUE(Hidden(window, int16_t(item))) << "item " << item;
+    for (const int item : {4, 5, 6, int(kPreview)})
+        EXPECT_FALSE(Hidden(window, int16_t(item))) << "item " << item;
+    EXPECT_EQ(Title(window, kPreview), u"The document has no regions");
+    EXPECT_FALSE(Enabled(window, kCheck38));
+
+    ASSERT_TRUE(Choose(window, kAction, 1));
+    EXPECT_FALSE(Hidden(window, kFirstNumber));
+    EXPECT_TRUE(Hidden(window, 4));
+}
+
+TEST_F(TindorafWindow, TypingACountChecksForcedNumbersAndClearingTheBoxStoresNone) {
+    PutOptions(Options(2));
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_EQ(Value(window, kForcedCheck), 0);
+
+    ASSERT_TRUE(Type(window, kForcedCount, u"3"));
+    EXPECT_EQ(Value(window, kForcedCheck), 1);
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredOptions().forcedLast, 3);
+
+    window = OpenWindow(plugin);
+    ASSERT_EQ(Value(window, kForcedCheck), 1);
+    ASSERT_TRUE(SetCheck(window, kForcedCheck, false));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredOptions().forcedLast, 0);
+}
+
+TEST_F(TindorafWindow, TheCommandEditAndBox38KeepAValuePerAction) {
+    TindleConfig stored = Options(4);
+    stored.leastRepeats = 2;
+    stored.shift = 5;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    EXPECT_EQ(Title(window, kPreview), u"Least number of repeats:");
+    EXPECT_EQ(Title(window, kCommandEdit), u"2");
+    ASSERT_TRUE(Type(window, kCommandEdit, u"4"));
+    ASSERT_TRUE(SetCheck(window, kCheck38, true));
+
+    ASSERT_TRUE(Choose(window, kAction, 7));
+    EXPECT_EQ(Title(window, kPreview), u"Shift regions by measures:");
+    EXPECT_EQ(Title(window, kCommandEdit), u"5");
+    EXPECT_EQ(Value(window, kCheck38), 0);
+    ASSERT_TRUE(Type(window, kCommandEdit, u"-1"));
+
+    ASSERT_TRUE(Choose(window, kAction, 4));
+    EXPECT_EQ(Title(window, kCommandEdit), u"4");
+    EXPECT_EQ(Value(window, kCheck38), 1);
+
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(now.leastRepeats, 4);
+    EXPECT_EQ(now.shift, -1);
+    EXPECT_EQ(now.separateStaves, 1);
+    EXPECT_EQ(now.shiftStartValues, 0);
+    EXPECT_EQ(now.extendDifferent, stored.extendDifferent);
+}
+
+TEST_F(TindorafWindow, ApplyingMakesTheRegionAndRefreshesThePreview) {
+    PutOptions(Options(1));
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    Select(document, 3, 5);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    EXPECT_EQ(Title(window, kPreview), u"Makes a new region");
+
+    ASSERT_TRUE(Press(window, kApply));
+
+    EXPECT_NE(Dialogs::Get().FindWindow(kWindowID), nullptr) << "stays open without close-after";
+    EDataID first{};
+    first.word[0] = 1;
+    EXPECT_TRUE(Host::Get().GetRecord(document, tag::MeasNumberRegion, first).has_value());
+    EXPECT_EQ(Title(window, kPreview).rfind(u"Changes the region ", 0), 0u) << "preview of the new state";
+}
+
+TEST_F(TindorafWindow, CloseAfterApplyingClosesTheWindow) {
+    TindleConfig stored = Options(2);
+    stored.closeAfter = 1;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    Select(document, 2, 4);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    ASSERT_TRUE(Press(window, kApply));
+
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+}
+
+} // namespace
+} // namespace bundletest

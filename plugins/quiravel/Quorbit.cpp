@@ -187,10 +187,6 @@ const eUniChar16* Quorbit::PlugInName() {
     return m_name.GetText();
 }
 
-tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
-}
-
 void Quorbit::SetDefaultFontName() {
     m_config.SetFontName(FinaleVersion < kMusicFontHostVersion ? "Maestro" : "Finale Maestro");
 }

@@ -10,6 +10,11 @@
 #pragma once
 
 #include "QuorbitConfig.h"
+#include "QuorbitControls.h"
+
+#include "markings/TaviFont.h"
+#include "runtime/TaviGenericControl.h"
+#include "runtime/TaviPopupList.h"
 
 #include "runtime/TaviException.h"
 #include "runtime/TaviModeless.h"
@@ -98,8 +103,23 @@ public:
     twobyte IncludeScore() const override { return 0; }
     twobyte RequiresScoreView() const override { return 0; }
     twobyte ThisDocRequiresUpdateLayout(twobyte) const override { return 0; }
-    // The window and its controls come with their own work; none is handled here.
+    // Window items.
+    static constexpr twobyte kGo = 1, kClose = 2, kDuration = 4, kDurationPopup = 5, kLeftLink = 6, kLeftValue = 7,
+                             kLeftChar = 9, kLeftH = 11, kLeftV = 13, kRightLink = 14, kRightValue = 15,
+                             kRightChar = 17, kRightH = 19, kRightV = 21, kFontButton = 22, kFontText = 23, kGap = 25,
+                             kExtraGap = 27, kClearNoteheads = 28, kClearNoteFlag = 29, kRepositionOnly = 30,
+                             kSaveSettings = 31, kPlaceMarker = 32, kAlsoRestMains = 33;
+    static constexpr fourbyte kDismissEditID = 22110;
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    void OnInitializeWindowSize(OpaqueCocoaWindow*) override {}
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    void OnSelectionChanged(OpaqueCocoaWindow* window) override;
+    void EnableDisable(OpaqueCocoaWindow* window);
+    void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
+    void OnDismiss(OpaqueCocoaWindow* window, bool& dismissed);
 
     twobyte DoQuiravel();
     tbool GetArticulationFor(eUniChar32 character, twobyte& number) const;
@@ -134,4 +154,28 @@ private:
     utwobyte m_marker = 0;                 // marker definition of this run (0 none)
     std::map<PointKey, fourbyte> m_points; // main-entry points of moved grace entries
     TaviVarStringUtf16 m_name;             // localized plug-in name
+
+    // ---- The window ----
+    void ShowLengths(OpaqueCocoaWindow* window);
+    TaviCheckBox& CheckBoxOf(long item);
+    void SetUpWorkingFont();
+
+    static constexpr twobyte kDurationCount = 5;
+    static constexpr twobyte kDurations[kDurationCount] = {8192, 4096, 2048, 1024, 512};
+    TaviEditNumber m_duration{kDuration};
+    TaviPopupListInt<twobyte> m_durationPopup{kDurationPopup, kDurationCount, 0, kDurations, 0, 0};
+    QuorbitLinkUnlinkButton m_leftLink{kLeftLink, kLeftValue};
+    QuorbitLinkUnlinkButton m_rightLink{kRightLink, kRightValue};
+    TaviEditUnicodeChar m_leftChar{kLeftChar, true};
+    TaviEditUnicodeChar m_rightChar{kRightChar, true};
+    TaviCheckBox m_clearNoteheads{kClearNoteheads};
+    TaviCheckBox m_clearNoteFlag{kClearNoteFlag};
+    TaviCheckBox m_repositionOnly{kRepositionOnly};
+    TaviCheckBox m_placeMarker{kPlaceMarker};
+    TaviCheckBox m_alsoRestMains{kAlsoRestMains};
+    TaviFont m_font{0};                                  // font of new definitions
+    eUniChar16 m_fontName[TaviDoc::kFontNameUnits] = {}; // its name; empty at construction
+    twobyte m_shownLeft = 0;                             // what the link buttons show
+    twobyte m_shownRight = 0;
+    twobyte m_lastDocument = 0; // the document last seen by the window
 };

@@ -1,0 +1,235 @@
+// Quorbit's window: the options shown and read back, the parenthesis links per document, the
+// enabled states and the commands of its items.
+#include "Quorbit.h"
+
+#include "host/functions.h"
+#include "platform/text.h"
+#include "runtime/CocoaGlue.h"
+#include "runtime/TaviUtil.h"
+#include "score/TaviDoc.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr ufourbyte kVersion = kHostInterfaceVersion;
+constexpr long kLengthItems[] = {Quorbit::kLeftH,  Quorbit::kLeftV, Quorbit::kRightH,
+                                 Quorbit::kRightV, Quorbit::kGap,   Quorbit::kExtraGap};
+// Units of the font description.
+constexpr size_t kDescriptionUnits = 1024;
+
+void EnableItem(OpaqueCocoaWindow* window, twobyte item, bool enable) {
+    FX_EnableDlgItem(window, item, enable ? 1 : 0, kVersion);
+}
+
+// A disabled box shows unchecked; enabled again it shows the state it was last given.
+void EnableKeepingState(TaviCheckBox& box, bool enable) {
+    box.Enable(enable);
+    box.PutValueToControl(enable ? box.UserSelectedValue() : 0);
+}
+
+bool DocumentCurrent() {
+    return FX_GetCurrentEnigmaDocument(kVersion) != 0;
+}
+
+} // namespace
+
+// ---- Opening ----
+
+tbool Quorbit::OnInitializeWindow(OpaqueCocoaWindow* window) {
+    const QuorbitConfig& config = Config();
+    m_duration.InitializeDisplay(window, config.graceDuration, 1);
+    m_durationPopup.InitializeDisplay(window, 0, 1);
+    m_durationPopup.SetToDataValue(config.graceDuration);
+    m_alsoRestMains.InitializeDisplay(window, (config.restOptions & QuorbitConfig::kAlsoRestMains) ? 1 : 0, 1);
+    m_shownLeft = m_left;
+    m_shownRight = m_right;
+    m_leftLink.InitializeDisplay(window, m_shownLeft, 1);
+    m_rightLink.InitializeDisplay(window, m_shownRight, 1);
+    m_leftChar.InitializeDisplay(window, 0, 1);
+    m_leftChar.SetValue_UTF32(config.leftChar);
+    m_rightChar.InitializeDisplay(window, 0, 1);
+    m_rightChar.SetValue_UTF32(config.rightChar);
+    ShowLengths(window);
+    m_clearNoteheads.InitializeDisplay(window, config.clearNoteheads ? 1 : 0, 1);
+    m_clearNoteFlag.InitializeDisplay(window, config.clearNoteFlag ? 1 : 0, 1);
+    m_repositionOnly.InitializeDisplay(window, config.repositionOnly ? 1 : 0, 1);
+    m_placeMarker.InitializeDisplay(window, config.placeMarker ? 1 : 0, 1);
+    SetUpWorkingFont();
+    OnSelectionChanged(window);
+    m_leftChar.OnSetFocus();
+    StartTimer(window);
+    return 1;
+}
+
+void Quorbit::ShowLengths(OpaqueCocoaWindow* window) {
+    const QuorbitConfig& config = Config();
+    const int16_t values[] = {config.leftH, config.leftV, config.rightH, config.rightV, config.gap, config.extraGap};
+    for (size_t i = 0; i < std::size(kLengthItems); ++i)
+        SetNewEditBoxVal(window, kLengthItems[i], values[i], 0);
+}
+
+void Quorbit::SetUpWorkingFont() {
+    const QuorbitConfig& config = Config();
+    std::fill(std::begin(m_fontName), std::end(m_fontName), eUniChar16(0));
+    m_font = TaviFont(0);
+    m_font.size = config.fontSize;
+    m_font.effects = config.fontEffects;
+    if (config.fontNumberZero) {
+        m_font.Name(m_fontName);
+        return;
+    }
+    const std::u16string name = platform::text::Utf8ToUtf16(m_config.FontName()).value_or(std::u16string());
+    const size_t units = std::min(name.size(), TaviDoc::kFontNameUnits - 1);
+    std::copy_n(name.begin(), units, m_fontName);
+    m_font.font = TaviDoc(FX_GetCurrentEnigmaDocument(kVersion)).FontNameToNum(m_fontName);
+}
+
+// ---- Following the host ----
+
+void Quorbit::OnSelectionChanged(OpaqueCocoaWindow* window) {
+    const twobyte document = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
+    if (document != 0 && document != m_lastDocument) {
+        m_lastDocument = document;
+        const unsigned long read = QuorbitDocStore::GetFromDoc(*this, &m_shownLeft, &m_shownRight, Config());
+        m_leftLink.SetValue(m_shownLeft);
+        m_rightLink.SetValue(m_shownRight);
+        if (read > 4) ShowLengths(window);
+    }
+    if (document != 0) {
+        m_font.SetForNameInCurrentDocument(m_fontName);
+        if (m_font.font == 0) m_font.Name(m_fontName);
+    }
+    EnableDisable(window);
+}
+
+void Quorbit::EnableDisable(OpaqueCocoaWindow* window) {
+    const bool anyUnlinked = !m_leftLink.ValidValue() || !m_rightLink.ValidValue();
+    m_leftChar.Enable(!m_leftLink.ValidValue());
+    m_rightChar.Enable(!m_rightLink.ValidValue());
+    eUniChar16 description[kDescriptionUnits] = {};
+    if (anyUnlinked) m_font.GetFontDescription(m_fontName, description, fourbyte(kDescriptionUnits));
+    FX_SetDlgString_UTF16(window, kFontText, description, kVersion);
+    const bool dressing = m_repositionOnly.UserSelectedValue() == 0;
+    EnableKeepingState(m_clearNoteheads, dressing);
+    EnableKeepingState(m_clearNoteFlag, dressing);
+    EnableItem(window, kFontButton, anyUnlinked && DocumentCurrent());
+    EREGION selection{};
+    EREGION whole{};
+    EnableItem(window, kGo, GetWorkRegionFromCurrentSelection(&selection, &whole) != 0);
+}
+
+void Quorbit::OnUnitsChanged(OpaqueCocoaWindow* window) {
+    for (const long item : kLengthItems)
+        SetNewEditBoxVal(window, item, GetEditBoxValue(window, item), 0);
+}
+
+// ---- Reading back ----
+
+void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
+    QuorbitConfig& config = Config();
+    config.graceDuration = int16_t(m_duration.Value());
+    config.restOptions = uint16_t((config.restOptions & ~QuorbitConfig::kAlsoRestMains) |
+                                  (m_alsoRestMains.UserSelectedValue() ? QuorbitConfig::kAlsoRestMains : 0));
+    m_left = twobyte(m_leftLink.Value());
+    config.leftChar = m_leftChar.Value_UTF32();
+    config.leftH = int16_t(GetEditBoxValue(window, kLeftH));
+    config.leftV = int16_t(GetEditBoxValue(window, kLeftV));
+    m_right = twobyte(m_rightLink.Value());
+    config.rightChar = m_rightChar.Value_UTF32();
+    config.rightH = int16_t(GetEditBoxValue(window, kRightH));
+    config.rightV = int16_t(GetEditBoxValue(window, kRightV));
+    config.gap = int16_t(GetEditBoxValue(window, kGap));
+    config.extraGap = int16_t(GetEditBoxValue(window, kExtraGap));
+    config.clearNoteheads = int16_t(m_clearNoteheads.UserSelectedValue());
+    config.clearNoteFlag = int16_t(m_clearNoteFlag.UserSelectedValue());
+    config.repositionOnly = int16_t(m_repositionOnly.UserSelectedValue());
+    config.placeMarker = int16_t(m_placeMarker.UserSelectedValue());
+    const bool numberZero = m_font.font == 0;
+    config.fontNumberZero = numberZero ? 1 : 0;
+    config.fontSize = m_font.size;
+    config.fontEffects = m_font.effects;
+    const std::string name =
+        numberZero ? std::string() : platform::text::Utf16ToUtf8(CocoaGlue_GetStringFromUTF16(m_fontName)).value_or("");
+    m_config.SetFontName(name.c_str());
+}
+
+// ---- Commands ----
+
+tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    switch (item) {
+    case kGo:
+        CopyDialogToConfigData(window);
+        OnGo(window, dismissed);
+        break;
+    case kClose:
+        OnDismiss(window, dismissed);
+        break;
+    case kDuration:
+        if (m_duration.OnEditEvent()) m_durationPopup.SetToDataValue(twobyte(m_duration.Value()));
+        break;
+    case kDurationPopup:
+        if (m_durationPopup.OnEvent(Notification()) && m_durationPopup.Value() != 0)
+            m_duration.SetValue(m_durationPopup.DataValue(m_durationPopup.Value()));
+        break;
+    case kClearNoteheads:
+    case kClearNoteFlag:
+    case kPlaceMarker:
+    case kAlsoRestMains:
+        CheckBoxOf(item).SetValue(CheckBoxOf(item).GetValueFromControl());
+        break;
+    case kRepositionOnly:
+        m_repositionOnly.SetValue(m_repositionOnly.GetValueFromControl());
+        EnableDisable(window);
+        break;
+    case kSaveSettings:
+        CopyDialogToConfigData(window);
+        DoSaveSettingsDialog(window, 0, 0);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void Quorbit::OnGo(OpaqueCocoaWindow* window, bool& dismissed) {
+    bool closed = false;
+    OnDoPlugIn(window, closed, 0, DoAllDocuments());
+    if (closed) dismissed = true;
+    m_shownLeft = m_left;
+    m_shownRight = m_right;
+    m_leftLink.SetValue(m_shownLeft);
+    m_rightLink.SetValue(m_shownRight);
+    EnableDisable(window);
+}
+
+void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
+    const twobyte current = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
+    if (current != 0) {
+        const TaviDoc document(current);
+        document.StartFinaleEdit(kDismissEditID);
+        twobyte record[6] = {};
+        const bool keepNothing =
+            !m_leftLink.ValidValue() && !m_rightLink.ValidValue() && QuorbitDocStore::GetFromDoc(*this, record) == 0;
+        const tbool stored = keepNothing ? 0
+                                         : QuorbitDocStore::PutToDoc(*this, twobyte(m_leftLink.Value()),
+                                                                     twobyte(m_rightLink.Value()), Config());
+        document.EndFinaleEdit(stored);
+    }
+    Dismiss(window);
+    dismissed = true;
+}
+
+TaviCheckBox& Quorbit::CheckBoxOf(long item) {
+    switch (item) {
+    case kClearNoteheads:
+        return m_clearNoteheads;
+    case kClearNoteFlag:
+        return m_clearNoteFlag;
+    case kPlaceMarker:
+        return m_placeMarker;
+    default:
+        return m_alsoRestMains;
+    }
+}

@@ -1,0 +1,159 @@
+// The Quiravel window in the simulated host, worked by the scripted user: the duration edit and its
+// popup, the character edits, reposition only and the boxes it turns off, the link buttons of a
+// document without links, closing without storing a record, and an apply from the window.
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+
+#include "host/tags.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+using simhost::Dialogs;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kWindowID = 22100;
+constexpr int16_t kGo = 1;
+constexpr int16_t kClose = 2;
+constexpr int16_t kDuration = 4;
+constexpr int16_t kDurationPopup = 5;
+constexpr int16_t kLeftLink = 6;
+constexpr int16_t kLeftValue = 7;
+constexpr int16_t kLeftChar = 9;
+constexpr int16_t kRightChar = 17;
+constexpr int16_t kFontButton = 22;
+constexpr int16_t kClearNoteheads = 28;
+constexpr int16_t kClearNoteFlag = 29;
+constexpr int16_t kRepositionOnly = 30;
+
+class QuiravelWindowTest : public BundleTest {
+protected:
+    // Copies the built bundle into a fresh folder (fresh statics) and starts it.
+    LoadedPlugin& StartQuiravel() {
+        namespace fs = std::filesystem;
+        static int copies = 0;
+        const fs::path folder = fs::path(Home()) / ("quiravelwin" + std::to_string(++copies));
+        fs::create_directories(folder);
+        const fs::path copy = folder / "Quiravel.bundle";
+        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Quiravel.bundle", copy, fs::copy_options::recursive);
+        return Start(copy.string());
+    }
+    // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
+    // selected.
+    static int16_t GraceScore() {
+        const auto loaded = simhost::LoadScore({{"title", "Trills"},
+                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
+                                                {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        const int16_t document = loaded.document;
+        EXENTRY grace{}, main{};
+        grace.duration = main.duration = 1024;
+        grace.flags = kEntryNote | kEntryGrace;
+        main.flags = kEntryNote;
+        grace.noteCount = main.noteCount = 1;
+        grace.notes[0].displacement = 4;
+        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, {grace, main}));
+        EXPECT_TRUE(simhost::UpdateLayout(document));
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+        return document;
+    }
+    static int16_t GraceOffset(int16_t document) {
+        const auto entries = simhost::StoredEntries(document, 1, 1, 0);
+        return entries && !entries->empty() ? (*entries)[0].hOffset : int16_t(0);
+    }
+    static OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static int Chosen(OpaqueCocoaWindow* window, int16_t item) {
+        return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
+    }
+};
+
+TEST_F(QuiravelWindowTest, OpensWithTheOptionsAndNoLinks) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kDuration), u"1024");
+    EXPECT_EQ(Chosen(window, kDurationPopup), 4) << "the quarter";
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
+    EXPECT_EQ(Title(window, kLeftValue), u"");
+    EXPECT_TRUE(Enabled(window, kLeftChar));
+    EXPECT_TRUE(Enabled(window, kRightChar));
+    EXPECT_TRUE(Enabled(window, kFontButton));
+    EXPECT_TRUE(Enabled(window, kGo));
+    EXPECT_EQ(Value(window, kClearNoteheads), 1);
+}
+
+TEST_F(QuiravelWindowTest, TheDurationEditAndItsPopupFollowEachOther) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDuration, u"2048"));
+    EXPECT_EQ(Chosen(window, kDurationPopup), 3);
+    ASSERT_TRUE(Type(window, kDuration, u"1000"));
+    EXPECT_EQ(Chosen(window, kDurationPopup), 3) << "a duration not listed leaves the popup as it was";
+    ASSERT_TRUE(Choose(window, kDurationPopup, 5));
+    EXPECT_EQ(Title(window, kDuration), u"512");
+}
+
+TEST_F(QuiravelWindowTest, RepositionOnlyTurnsTheDressingBoxesOffAndBack) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kClearNoteFlag, true));
+    ASSERT_TRUE(SetCheck(window, kRepositionOnly, true));
+    EXPECT_FALSE(Enabled(window, kClearNoteheads));
+    EXPECT_FALSE(Enabled(window, kClearNoteFlag));
+    EXPECT_EQ(Value(window, kClearNoteheads), 0);
+    EXPECT_EQ(Value(window, kClearNoteFlag), 0);
+    ASSERT_TRUE(SetCheck(window, kRepositionOnly, false));
+    EXPECT_TRUE(Enabled(window, kClearNoteheads));
+    EXPECT_EQ(Value(window, kClearNoteheads), 1);
+    EXPECT_EQ(Value(window, kClearNoteFlag), 1);
+}
+
+TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kLeftChar, u"#e0f5"));
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_NE(GraceOffset(document), 0) << "moved right of its main note";
+    // The apply linked the definitions it made: the buttons show them.
+    EXPECT_EQ(Title(window, kLeftLink), u"Unlink");
+    const std::u16string shown = Title(window, kLeftValue);
+    EXPECT_EQ(shown.substr(0, 4), u"'\uE0F5' ") << std::string(shown.begin(), shown.end());
+}
+
+TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNothing) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+} // namespace
+} // namespace bundletest

@@ -1,6 +1,7 @@
 // Tindle: options, preparing an action, the actions on the selected measures and on ranges of
 // regions, forced numbers and the undo text.
 #include "Tindle.h"
+#include "TindleText.h"
 
 #include "host/functions.h"
 #include "runtime/TaviAlert.h"
@@ -13,6 +14,10 @@
 #include <string>
 
 namespace {
+
+using tindle_text::Localized;
+using tindle_text::Number;
+using tindle_text::PutCut;
 
 // Walks are bounded: region and measure numbers never exceed this.
 constexpr twobyte kMaxNumber = 0x7FFF;
@@ -42,25 +47,6 @@ void CopyText(uint16_t* out, const uint16_t* in, size_t units) {
         ++n;
     }
     std::fill(out + n, out + units, uint16_t(0));
-}
-
-// Writes text cut to size - 1 units, terminated.
-void PutCut(eUniChar16* out, size_t size, const std::u16string& text) {
-    if (!out || size == 0) return;
-    const size_t length = std::min(text.size(), size - 1);
-    std::copy_n(text.begin(), length, out);
-    out[length] = 0;
-}
-
-std::u16string Localized(fourbyte id) {
-    eUniChar16 text[256] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(text, std::size(text), id);
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
-std::u16string Number(fourbyte value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
 }
 
 twobyte Clamp(fourbyte value, fourbyte low) {

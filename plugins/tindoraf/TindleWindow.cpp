@@ -1,14 +1,17 @@
 // Tindle's window: its items filled from the options and read back, the items shown for each
 // action, the preview of what the action will do to the selection, and the window's commands.
 #include "Tindle.h"
+#include "TindleText.h"
 
 #include "host/dialogs.h"
 #include "host/functions.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -70,6 +73,11 @@ void WriteText(OpaqueCocoaWindow* window, long item, const uint16_t* field, size
     for (size_t i = 0; i < units && i < TindleConfig::kTextUnits; ++i)
         text[i] = eUniChar16(field[i]);
     SetText(window, item, text);
+}
+std::u16string MeasureDescription(twobyte measure) {
+    eUniChar16 text[kCaptionUnits] = {};
+    TaviMeas::Description(measure, text, kCaptionUnits);
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
 }
 bool IsRangeAction(twobyte action) {
     return action >= 5 && action <= 8;
@@ -175,8 +183,19 @@ void Tindle::EnableDisable(OpaqueCocoaWindow* window) {
 }
 
 void Tindle::HideShowRange(OpaqueCocoaWindow* window, twobyte action) {
+    using tindle_text::Format;
     for (const long item : {4L, 5L, 6L})
         Show(window, item, IsRangeAction(action));
+    std::u16string range = tindle_text::Localized(20110);
+    if (m_config.rangeMode == 1) range = tindle_text::Localized(20111);
+    if (m_config.rangeMode == 2)
+        range = Format(20112, {tindle_text::Number(m_config.rangeFirst), tindle_text::Number(m_config.rangeLast)});
+    SetText(window, 5, reinterpret_cast<const eUniChar16*>(range.c_str()));
+    std::u16string filters;
+    if (m_config.fromFilter || m_config.upToFilter)
+        filters = Format(20113, {MeasureDescription(m_config.fromFilter ? m_config.fromMeasure : 1)});
+    if (m_config.upToFilter) filters += Format(20114, {MeasureDescription(m_config.upToMeasure)});
+    SetText(window, 6, reinterpret_cast<const eUniChar16*>(filters.c_str()));
 }
 
 void Tindle::HideShowCommandItems(OpaqueCocoaWindow* window, twobyte action) {

@@ -137,6 +137,44 @@ TEST_F(TindorafWindow, ARangeActionHidesTheRegionSettingsAndSaysWhenThereAreNoRe
     EXPECT_TRUE(Hidden(window, 4));
 }
 
+// Rows: the stored range mode and filters, and what items 5 and 6 say of them.
+struct RangeRow {
+    const char* name;
+    int16_t mode, first, last, fromFilter, fromMeasure, upToFilter, upToMeasure;
+    std::u16string range, filters;
+};
+
+class TindorafRange : public TindorafWindow, public ::testing::WithParamInterface<RangeRow> {};
+
+TEST_P(TindorafRange, TheRangeTextsSayWhichRegionsAndMeasures) {
+    const RangeRow row = GetParam();
+    TindleConfig stored = Options(6);
+    stored.rangeMode = row.mode;
+    stored.rangeFirst = row.first;
+    stored.rangeLast = row.last;
+    stored.fromFilter = row.fromFilter;
+    stored.fromMeasure = row.fromMeasure;
+    stored.upToFilter = row.upToFilter;
+    stored.upToMeasure = row.upToMeasure;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    EXPECT_EQ(Title(window, 5), row.range);
+    EXPECT_EQ(Title(window, 6), row.filters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TindorafRange,
+                         ::testing::Values(RangeRow{"AllWithoutFilters", 0, 2, 3, 0, 4, 0, 6, u"all regions", u""},
+                                           RangeRow{"LastFromAMeasure", 1, 0, 0, 1, 4, 0, 6, u"last region",
+                                                    u"from measure 4"},
+                                           RangeRow{"ChosenUpToAMeasureStartsAtOne", 2, 2, 3, 0, 4, 1, 6,
+                                                    u"regions 2 to 3", u"from measure 1 up to measure 6"},
+                                           RangeRow{"BothFilters", 2, 1, 4, 1, 3, 1, 5, u"regions 1 to 4",
+                                                    u"from measure 3 up to measure 5"}),
+                         [](const ::testing::TestParamInfo<RangeRow>& info) { return std::string(info.param.name); });
+
 TEST_F(TindorafWindow, TypingACountChecksForcedNumbersAndClearingTheBoxStoresNone) {
     PutOptions(Options(2));
     LoadedPlugin& plugin = StartTindoraf();

@@ -8,6 +8,10 @@
 #include "host/tags.h"
 #include "markings/TaviSmartShape.h"
 #include "runtime/TaviUtil.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
 
 #include <memory>
 #include <vector>
@@ -58,6 +62,31 @@ protected:
         PlugIn().CheckSelectionChanged();
         PlugIn().OnSelectionChanged(nullptr);
     }
+    // Widens every measure so that each system holds three of them, and lays the score out.
+    void ThreeMeasuresASystem() {
+        for (uint16_t measure = 1; measure <= 6; ++measure) {
+            const EDataID key{{measure, 0, 0, 0}};
+            auto bytes = Host::Get().GetRecord(document, tag::Meas, key);
+            ASSERT_TRUE(bytes);
+            EDTMeasureSpec2014 spec{};
+            std::memcpy(&spec, bytes->data(), std::min(bytes->size(), sizeof spec));
+            spec.width = kMeasureWidth;
+            bytes->assign(sizeof spec, 0);
+            std::memcpy(bytes->data(), &spec, sizeof spec);
+            ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, key, *bytes));
+        }
+        ASSERT_TRUE(simhost::UpdateLayout(document));
+        for (int16_t measure = 1; measure <= 6; ++measure) {
+            const auto place = simhost::PlaceOfMeasure(document, 0, measure);
+            ASSERT_TRUE(place);
+            ASSERT_EQ(place->system, (measure + 2) / 3) << "measure " << measure;
+        }
+    }
+    void SetPageView(bool pageView) {
+        simhost::ViewState state = Host::Get().GetViewState(document);
+        state.pageView = pageView;
+        ASSERT_TRUE(Host::Get().SetViewState(document, state));
+    }
     std::vector<utwobyte> Listed() {
         std::vector<utwobyte> numbers;
         for (const TaviSmartShape& shape : PlugIn().Shapes())
@@ -79,6 +108,7 @@ protected:
         f.rightY = shape.RightY();
     }
 
+    static constexpr int16_t kMeasureWidth = 650;
     int16_t document = 0;
     std::unique_ptr<Bexal> plugIn;
 };
@@ -223,6 +253,55 @@ TEST_F(BexlomarCommand, MakeHorizontalGivesTheRightEndTheLeftEndsHeight) {
     EXPECT_EQ(PlugIn().Fields().rightY, 40);
     EXPECT_EQ(Stored(number).LeftY(), 40);
     EXPECT_EQ(Stored(number).RightY(), 40);
+}
+
+TEST_F(BexlomarCommand, APieceOnTheNextSystemIsListedInPageViewOnly) {
+    ThreeMeasuresASystem();
+    const utwobyte number = Committed(3, 5); // from the end of system 1 into system 2
+    SetPageView(true);
+    Select(4, 6);
+    ASSERT_EQ(Listed(), std::vector<utwobyte>{number});
+    EXPECT_EQ(PlugIn().Shapes()[0].Kind(), TaviSmartShape::kLastSystemPiece);
+
+    SetPageView(false);
+    Select(4, 5);
+    EXPECT_TRUE(PlugIn().Shapes().empty()) << "scroll view lists no pieces";
+}
+
+TEST_F(BexlomarCommand, MakeHorizontalOnALastSystemPieceMovesItsLeftHeightToTheRightOne) {
+    ThreeMeasuresASystem();
+    Committed(3, 5);
+    SetPageView(true);
+    Select(4, 6);
+    ASSERT_EQ(PlugIn().Shapes().size(), 1u);
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftY = 40;
+    PlugIn().Fields().rightY = -10;
+    PlugIn().OnMakeHorizontal();
+    EXPECT_EQ(PlugIn().Fields().leftY, -10);
+    EXPECT_EQ(PlugIn().Fields().rightY, -10);
+}
+
+TEST_F(BexlomarCommand, AFailedWriteRollsTheWholeApplyBackAndShowsTheError) {
+    Committed(1, 2);
+    Committed(1, 3);
+    Select(1, 3);
+    ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+    PlugIn().Config().applyVertical = 1;
+    PlugIn().Config().keepVertical = 0;
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftY = 30;
+    PlugIn().Fields().rightY = 30;
+    const nlohmann::json before = simhost::DocumentJson(document);
+    const size_t alerts = Host::Get().Alerts().size();
+    Host::Get().FailCall("FX_SaveEData", tag::SmartShape, 2); // the second shape's write fails
+
+    EXPECT_FALSE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+
+    Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(document), before) << "the first shape's change is rolled back too";
+    EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 } // namespace

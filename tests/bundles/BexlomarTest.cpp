@@ -8,8 +8,11 @@ namespace {
 
 class BexlomarTest : public BundleTest {};
 
-TEST_F(BexlomarTest, TheItemIsEnabledWithOrWithoutADocument) {
+TEST_F(BexlomarTest, OneItemWithItsDescriptionEnabledWithoutADocument) {
     auto& plugin = Start(TAVI_BUNDLE_DIR "/Bexlomar.bundle");
+    ASSERT_EQ(plugin.MenuItems().size(), 1u);
+    EXPECT_EQ(plugin.MenuItems()[0].description,
+              u"Lists the smart shapes of the selection and changes their anchors, positions and offsets by number.");
     EXPECT_EQ(plugin.MenuStatus(0), 1);
 }
 

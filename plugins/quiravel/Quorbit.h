@@ -109,6 +109,9 @@ public:
                              kRightChar = 17, kRightH = 19, kRightV = 21, kFontButton = 22, kFontText = 23, kGap = 25,
                              kExtraGap = 27, kClearNoteheads = 28, kClearNoteFlag = 29, kRepositionOnly = 30,
                              kSaveSettings = 31, kPlaceMarker = 32, kAlsoRestMains = 33;
+    static constexpr fourbyte kPickerEditID = 22103;
+    static constexpr fourbyte kNotLoadedID = 22104;
+    static constexpr fourbyte kMakeManualEditID = 22106;
     static constexpr fourbyte kDismissEditID = 22110;
 
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
@@ -120,6 +123,10 @@ public:
     void EnableDisable(OpaqueCocoaWindow* window);
     void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
     void OnDismiss(OpaqueCocoaWindow* window, bool& dismissed);
+    void OnSelectFont(OpaqueCocoaWindow* window);
+    // Unlinks a linked button; otherwise links the definition the user picks (made fully manual
+    // when the user agrees). Answers whether the button changed.
+    tbool SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& shown, TaviEditUnicodeChar& character);
 
     twobyte DoQuiravel();
     tbool GetArticulationFor(eUniChar32 character, twobyte& number) const;

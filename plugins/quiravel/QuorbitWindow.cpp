@@ -2,9 +2,12 @@
 // enabled states and the commands of its items.
 #include "Quorbit.h"
 
+#include "entries/TaviArticulation.h"
+#include "host/articulations.h"
 #include "host/functions.h"
 #include "platform/text.h"
 #include "runtime/CocoaGlue.h"
+#include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
@@ -173,6 +176,15 @@ tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dism
         if (m_durationPopup.OnEvent(Notification()) && m_durationPopup.Value() != 0)
             m_duration.SetValue(m_durationPopup.DataValue(m_durationPopup.Value()));
         break;
+    case kLeftLink:
+        if (SelectArticulationMark(m_leftLink, m_shownLeft, m_leftChar)) EnableDisable(window);
+        break;
+    case kRightLink:
+        if (SelectArticulationMark(m_rightLink, m_shownRight, m_rightChar)) EnableDisable(window);
+        break;
+    case kFontButton:
+        OnSelectFont(window);
+        break;
     case kClearNoteheads:
     case kClearNoteFlag:
     case kPlaceMarker:
@@ -219,6 +231,44 @@ void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
     }
     Dismiss(window);
     dismissed = true;
+}
+
+tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& shown, TaviEditUnicodeChar& character) {
+    if (button.ValidValue()) {
+        button.SetValue(0);
+        return 1;
+    }
+    utwobyte chosen = utwobyte(shown);
+    if (!TaviUtil::ZEPH_SelectArticulationDialog(m_window, &chosen, kPickerEditID)) return 0;
+    TaviArticulationDefinition definition{chosen};
+    if (!definition.Load()) {
+        TaviAlert::AlertStrIDWithParams(m_window, 0, kNotLoadedID);
+        return 0;
+    }
+    if (!definition.IsFullyManual() &&
+        TaviAlert::AlertStrIDWithParams(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
+        const TaviDoc document = TaviDoc::Current();
+        document.StartFinaleEdit(kMakeManualEditID);
+        definition.MakeFullyManual();
+        document.EndFinaleEdit(definition.Commit());
+    }
+    if (!definition.IsFullyManual()) return 0;
+    shown = twobyte(chosen);
+    button.SetValue(chosen);
+    const uint16_t flags = definition.flags;
+    character.SetValue_UTF32((flags & kArticMainIsShape) ? 0 : eUniChar32(definition.mainChar));
+    return 1;
+}
+
+void Quorbit::OnSelectFont(OpaqueCocoaWindow* window) {
+    if (!DocumentCurrent()) return;
+    const std::u16string title =
+        QuorbitCharText(m_leftChar.Value_UTF32(), false) + u" " + QuorbitCharText(m_rightChar.Value_UTF32(), false);
+    TaviFont chosen = m_font;
+    if (!chosen.QueryUserForFont(window, reinterpret_cast<const eUniChar16*>(title.c_str()), 0, 0)) return;
+    chosen.Name(m_fontName);
+    m_font = chosen;
+    OnSelectionChanged(window);
 }
 
 TaviCheckBox& Quorbit::CheckBoxOf(long item) {

@@ -144,6 +144,42 @@ TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
     EXPECT_EQ(shown.substr(0, 4), u"'\uE0F5' ") << std::string(shown.begin(), shown.end());
 }
 
+TEST_F(QuiravelWindowTest, ALinkButtonUnlinksAndLinksAPickedDefinition) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kLeftChar, u"#e0f5"));
+    ASSERT_TRUE(Press(window, kGo)); // makes and links the definitions
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    const std::u16string linkedText = Title(window, kLeftValue);
+    EXPECT_FALSE(Enabled(window, kLeftChar));
+
+    ASSERT_TRUE(Press(window, kLeftLink));
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
+    EXPECT_EQ(Title(window, kLeftValue), u"");
+    EXPECT_TRUE(Enabled(window, kLeftChar));
+
+    simhost::Host& host = simhost::Host::Get();
+    ASSERT_TRUE(Press(window, kLeftLink)); // nothing scripted: the picker is cancelled
+    ASSERT_EQ(host.PickerCalls().size(), 1u);
+    const uint16_t number = host.PickerCalls()[0].idIn;
+    EXPECT_NE(number, 0) << "the picker starts on the number last shown";
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
+
+    host.PushPickerAnswer({.ok = true, .id = 999, .category = 0});
+    ASSERT_TRUE(Press(window, kLeftLink));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"The chosen articulation could not be read."});
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
+
+    host.PushPickerAnswer({.ok = true, .id = number, .category = 0});
+    ASSERT_TRUE(Press(window, kLeftLink));
+    EXPECT_EQ(Title(window, kLeftLink), u"Unlink");
+    EXPECT_EQ(Title(window, kLeftValue), linkedText);
+    EXPECT_EQ(Title(window, kLeftChar), u"#e0f5");
+    EXPECT_FALSE(Enabled(window, kLeftChar));
+}
+
 TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNothing) {
     LoadedPlugin& plugin = StartQuiravel();
     const int16_t document = GraceScore();

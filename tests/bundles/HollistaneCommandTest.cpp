@@ -3,14 +3,18 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/DefinitionFixture.h"
 
+#include "Holmar.h"
 #include "HolmarConfig.h"
 #include "HolmarDocStore.h"
 
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUniStringUtil.h"
+#include "score/TaviInstrumentUsed.h"
+#include "simhost/StaffLists.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,10 @@ namespace {
 
 using simhost::Host;
 using Bytes = std::vector<uint8_t>;
+
+// The alert window's first and second buttons: OK / Yes and Cancel / No.
+constexpr long kYesButton = 1;
+constexpr long kNoButton = 2;
 
 // Presses OK on every framework question (the document-data category is made without asking).
 class OkUser final : public TaviAlertPresenter {
@@ -37,10 +45,13 @@ public:
         alert.OnInitializeWindowSize(items);
         alert.OnInitializeWindow(items);
         bool dismissed = false;
-        alert.OnCommandExecute(items, 1, dismissed);
+        alert.OnCommandExecute(items, button, dismissed);
+        ++shown;
         return true;
     }
     Items items;
+    long button = kYesButton; // OK, or Yes of a Yes/No question
+    int shown = 0;
 };
 
 struct Categories : definitions::DefinitionTest {
@@ -341,6 +352,167 @@ TEST_F(HollistaneDocStore, StoredNameWithoutTerminatorEndsWithinItsField) {
     EXPECT_EQ(DocStore::GetFromDoc(2, 0, *read.Config()), 526u);
     EXPECT_EQ(NameOf(*read.Config()), std::u16string(511, u'a'));
     EXPECT_EQ(read.Config()->staves, 1);
+}
+
+// The command over a two-staff score: the host list of a staff set and the view commands.
+class HollistaneCommand : public HollistaneDocStore {
+protected:
+    // A command of the slot item (menu index = slot) recalling a stored list of staves.
+    std::unique_ptr<Holmar> Command(twobyte slot, const std::vector<std::pair<int16_t, int16_t>>& staves) {
+        auto plugIn = std::make_unique<Holmar>(Host::Get().MainWindow(), Holmar::kSettingsID, slot);
+        CfgDataPtr record(twobyte(staves.size()));
+        for (size_t k = 0; k < staves.size(); ++k)
+            record.SetEntry(twobyte(k), staves[k].first, staves[k].second);
+        record.Config()->staves = HolmarConfig::kStavesStored;
+        record.Config()->pctgChoice = HolmarConfig::kNoPctgChoice;
+        SetName(*record.Config(), u"Set");
+        plugIn->Config() = record;
+        return plugIn;
+    }
+    void SetView(bool pageView) {
+        simhost::ViewState view = Host::Get().GetViewState(doc);
+        view.pageView = pageView;
+        ASSERT_TRUE(Host::Get().SetViewState(doc, view));
+    }
+    static std::vector<uint32_t> Commands() { return Host::Get().MenuCommands(); }
+    // Offsets of the list's slots 1..n.
+    static std::vector<fourbyte> Offsets(uint16_t list, size_t n) {
+        std::vector<fourbyte> offsets;
+        for (size_t slot = 1; slot <= n; ++slot) {
+            TaviInstrumentUsed used(list, twobyte(slot), 0);
+            offsets.push_back(used.Load() ? used.Offset() : 1);
+        }
+        return offsets;
+    }
+};
+
+constexpr uint16_t kSet2 = simhost::kFirstStaffSetList + 1;
+
+TEST_F(HollistaneCommand, StoredStavesPresentAreWrittenAtTheSumOfTheirDistancesAndTheRestOfTheListGoes) {
+    ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, {2, 1, 2, 1}));
+    auto plugIn = Command(2, {{1, -100}, {7, -50}, {2, -200}});
+    FX_StartFinaleEdit_UTF16(u16(u"test"), kHostInterfaceVersion);
+    EXPECT_EQ(plugIn->ReplaceFinaleSet(), 2);
+    FX_EndFinaleEdit(kHostInterfaceVersion);
+    EXPECT_EQ(simhost::StaffList(doc, kSet2), (std::vector<int16_t>{1, 2}));
+    EXPECT_EQ(Offsets(kSet2, 2), (std::vector<fourbyte>{-100, -300}));
+}
+
+TEST_F(HollistaneCommand, RecallInPageViewSwitchesToScrollViewThenToTheSet) {
+    SetView(true);
+    auto plugIn = Command(2, {{2, -80}});
+    EXPECT_EQ(plugIn->DoPlugIn(nullptr, nullptr), 0) << "the view changed";
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{MakeTag("VwSc"), MakeTag("StS2")}));
+    EXPECT_EQ(simhost::StaffList(doc, kSet2), (std::vector<int16_t>{2}));
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+    CfgDataPtr read(0);
+    EXPECT_GT(DocStore::GetFromDoc(2, 0, *read.Config()), 0u);
+    EXPECT_EQ(NameOf(*read.Config()), u"Set");
+}
+
+TEST_F(HollistaneCommand, SetWhoseStavesAllLeftTheDocumentShowsEveryStaff) {
+    SetView(false);
+    ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, {1, 2}));
+    auto plugIn = Command(2, {{5, -80}, {6, -90}});
+    EXPECT_EQ(plugIn->DoPlugIn(nullptr, nullptr), 0);
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{MakeTag("StS0")}));
+    EXPECT_TRUE(simhost::StaffList(doc, kSet2).empty());
+}
+
+TEST_F(HollistaneCommand, ViewPercentageChoiceRunsItsCommandAfterTheEdit) {
+    struct Case {
+        twobyte choice;
+        const char* command;
+    };
+    const Case cases[] = {{1, "VZm1"}, {2, "VZm2"}, {3, "VZm3"}, {18, "VZm2"}, {0, "VZm2"}};
+    SetView(false);
+    for (const Case& c : cases) {
+        auto plugIn = Command(3, {{1, -80}});
+        plugIn->Config().Config()->applyPctg = 1;
+        plugIn->Config().Config()->pctgChoice = c.choice;
+        const size_t before = Commands().size();
+        plugIn->DoPlugIn(nullptr, nullptr);
+        ASSERT_EQ(Commands().size(), before + 2) << c.choice;
+        EXPECT_EQ(Commands().back(), MakeTag(c.command[0], c.command[1], c.command[2], c.command[3])) << c.choice;
+        EXPECT_EQ(Host::Get().EditDepth(doc), 0) << c.choice;
+    }
+}
+
+TEST_F(HollistaneCommand, FailedListWriteCancelsTheEditAndChangesNothing) {
+    SetView(false);
+    ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, {1}));
+    Host::Get().FailCall("FX_CreateEData", tag::InstrumentUsed);
+    Host::Get().FailCall("FX_SaveEData", tag::InstrumentUsed);
+    auto plugIn = Command(2, {{2, -80}, {1, -20}});
+    EXPECT_EQ(plugIn->DoPlugIn(nullptr, nullptr), 0);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
+    EXPECT_EQ(simhost::StaffList(doc, kSet2), (std::vector<int16_t>{1}));
+    EXPECT_EQ(Tavi::pException, nullptr) << "the error was shown";
+    EXPECT_FALSE(Host::Get().Alerts().empty());
+}
+
+TEST_F(HollistaneCommand, MissingStoredStaffAsksWhetherToGoOn) {
+    struct Case {
+        std::vector<std::pair<int16_t, int16_t>> staves;
+        long button; // the button the user presses; 0: no question expected
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {{{1, 0}, {2, -100}}, 0, true},
+        {{{1, 0}, {9, -100}}, kYesButton, true},
+        {{{9, 0}}, kNoButton, false},
+    };
+    ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, {1}));
+    for (const Case& c : cases) {
+        user.button = c.button;
+        const int before = user.shown;
+        auto plugIn = Command(2, c.staves);
+        plugIn->ResetAlerts();
+        EXPECT_EQ(plugIn->HolmarIsForThisDoc() != 0, c.goesOn) << c.button;
+        EXPECT_EQ(user.shown - before, c.button ? 1 : 0) << c.button;
+        EXPECT_EQ(plugIn->DoDialog(nullptr, nullptr) != 0, c.goesOn) << "a slot item recalls without its dialog";
+    }
+}
+
+// A command whose options window is confirmed at once, noting the titles it was opened with.
+class ConfirmingHolmar final : public Holmar {
+public:
+    using Holmar::Holmar;
+    std::vector<std::u16string> titles;
+
+protected:
+    twobyte RunDialog(const eUniChar16* title) override {
+        std::u16string text;
+        for (const eUniChar16* unit = title; unit && *unit; ++unit)
+            text.push_back(char16_t(*unit));
+        titles.push_back(text);
+        return 1;
+    }
+};
+
+TEST_F(HollistaneCommand, SlotItemRecallsWithoutItsWindowUnlessItsStoredListIsEmptyInTheHost) {
+    struct Case {
+        std::vector<int16_t> hostList;
+        int16_t staves;
+        size_t windows;
+        twobyte recall;
+    };
+    const Case cases[] = {
+        {{1, 2}, HolmarConfig::kStavesStored, 0, 1},
+        {{}, HolmarConfig::kStavesStored, 1, 0},
+        {{}, HolmarConfig::kStavesSelected, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, c.hostList));
+        ConfirmingHolmar plugIn(Host::Get().MainWindow(), Holmar::kSettingsID, 2);
+        plugIn.Config() = CfgDataPtr(0);
+        plugIn.Config().Config()->staves = c.staves;
+        EXPECT_EQ(plugIn.DoDialog(nullptr, nullptr), 1) << c.staves;
+        EXPECT_EQ(plugIn.titles.size(), c.windows) << c.staves;
+        EXPECT_EQ(plugIn.RecallFlag(), c.recall) << c.staves;
+    }
 }
 
 } // namespace

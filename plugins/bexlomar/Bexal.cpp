@@ -67,8 +67,10 @@ void Bexal::FindSmartShapes() {
     m_shapes.clear();
     if (!IsRealSelection(StoredSelection())) return;
     TaviRegion region(StoredSelection());
-    for (twobyte slot = region.start.slot; slot <= region.end.slot; ++slot) {
-        for (tbool more = region.MoveFirstMeas(slot); more; more = region.MoveNextMeas()) {
+    // An int counter: an end slot of 0x7FFF must not wrap the walk around.
+    const int lastSlot = region.end.slot;
+    for (int slot = region.start.slot; slot <= lastSlot; ++slot) {
+        for (tbool more = region.MoveFirstMeas(twobyte(slot)); more; more = region.MoveNextMeas()) {
             if (m_shapes.size() >= kMaxListed) return;
             FindInMeasure(region);
         }

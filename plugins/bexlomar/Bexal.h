@@ -90,7 +90,7 @@ private:
     void SetAnchors(TaviSmartShape& shape, bool left, bool right) const;
     void ApplyHorizontalSelected(TaviSmartShape& shape) const;
     void ApplyEnds(TaviSmartShape& shape) const;
-    tbool ApplyVertical(TaviSmartShape& shape, bool selected, bool vertical) const;
+    void ApplyVertical(TaviSmartShape& shape, bool selected) const;
     tbool FinishApply(twobyte previous, tbool ok);
     // Redraws and rebuilds the list, keeping the chosen position, after a button's apply.
     tbool AfterButton(tbool ok);

@@ -74,7 +74,8 @@ Bexal::Outcome Bexal::ApplyTo(size_t position, tbool reload, const TaviSmartShap
         ApplyEnds(shape);
         horizontalDone = true;
     }
-    if (!ApplyVertical(shape, selected, vertical) && !horizontalDone) return Outcome::skipped;
+    if (!selected && !vertical && !horizontalDone) return Outcome::skipped;
+    if (selected || vertical) ApplyVertical(shape, selected);
     if (!shape.Commit()) return Outcome::failed;
     m_shapes[position - 1] = shape;
     return Outcome::committed;
@@ -107,20 +108,19 @@ void Bexal::ApplyEnds(TaviSmartShape& shape) const {
     if (right) shape.SetRightX(m_fields.rightX);
 }
 
-// Answers whether a vertical change was made.
-tbool Bexal::ApplyVertical(TaviSmartShape& shape, bool selected, bool vertical) const {
+// The vertical part; a shape that gets no vertical part (neither chosen nor a vertical target)
+// is left unchanged here.
+void Bexal::ApplyVertical(TaviSmartShape& shape, bool selected) const {
     if (selected) {
         shape.SetLeftY(m_fields.leftY);
         shape.SetRightY(m_fields.rightY);
-        return 1;
+        return;
     }
-    if (!vertical) return 0;
     const bool entryAnchored = shape.IsAttachedToEntries() || shape.shapeType == kSmartShapeEntryOnly38 ||
                                shape.shapeType == kSmartShapeEntryOnly39;
     if (m_config.keepVertical && !entryAnchored) {
-        if (!shape.SlopeChangeAllowed()) return 0;
-        shape.SetRelativeVerticalDistance(twobyte(m_fields.rightY - m_fields.leftY));
-        return 1;
+        if (shape.SlopeChangeAllowed()) shape.SetRelativeVerticalDistance(twobyte(m_fields.rightY - m_fields.leftY));
+        return;
     }
     if (shape.SlopeChangeAllowed()) {
         shape.SetLeftY(m_fields.leftY);
@@ -128,7 +128,6 @@ tbool Bexal::ApplyVertical(TaviSmartShape& shape, bool selected, bool vertical) 
     } else {
         shape.MoveVerticallyBy(twobyte(m_fields.leftY - shape.LeftY()));
     }
-    return 1;
 }
 
 // ---- The buttons ----

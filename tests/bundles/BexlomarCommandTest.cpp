@@ -304,4 +304,37 @@ TEST_F(BexlomarCommand, AFailedWriteRollsTheWholeApplyBackAndShowsTheError) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(BexlomarCommand, VerticalChangesForOtherShapesKeepTheirSlopeOrTakeBothHeights) {
+    struct Row {
+        const char* sentence;
+        twobyte type; // of the other shape
+        int16_t keepVertical;
+        twobyte leftY, rightY; // the other shape's ends afterwards
+    };
+    constexpr twobyte kSloped = 12;
+    const Row rows[] = {
+        {"without keep-vertical both heights are taken", kSloped, 0, 20, 50},
+        {"keep-vertical sets only the distance of the right end from the left", kSloped, 1, 0, 30},
+        {"a shape that keeps its slope moves by the change of its left height", kSmartShapeOctaveUp, 0, 20, 20},
+        {"keep-vertical leaves a shape that keeps its slope alone", kSmartShapeOctaveUp, 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TearDown();
+        SetUp();
+        Committed(1, 2);
+        const utwobyte other = Committed(1, 3, row.type);
+        Select(1, 3);
+        ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+        PlugIn().Config().applyVertical = 1;
+        PlugIn().Config().keepVertical = row.keepVertical;
+        ShowFieldsOf(1);
+        PlugIn().Fields().leftY = 20;
+        PlugIn().Fields().rightY = 50;
+        ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+        EXPECT_EQ(Stored(other).LeftY(), row.leftY);
+        EXPECT_EQ(Stored(other).RightY(), row.rightY);
+    }
+}
+
 } // namespace

@@ -22,13 +22,14 @@ using simhost::Host;
 
 constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
 constexpr const char* kName = "Bexlomar";
+constexpr int kMeasures = 9;
 
 class BexlomarCommand : public EntryTest {
 protected:
     void SetUp() override {
         EntryTest::SetUp();
         nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kMeasures; ++i)
             measures.push_back({{"time", "4/4"}});
         document = OpenScore(measures);
     }
@@ -64,7 +65,7 @@ protected:
     }
     // Widens every measure so that each system holds three of them, and lays the score out.
     void ThreeMeasuresASystem() {
-        for (uint16_t measure = 1; measure <= 6; ++measure) {
+        for (uint16_t measure = 1; measure <= kMeasures; ++measure) {
             const EDataID key{{measure, 0, 0, 0}};
             auto bytes = Host::Get().GetRecord(document, tag::Meas, key);
             ASSERT_TRUE(bytes);
@@ -76,7 +77,7 @@ protected:
             ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, key, *bytes));
         }
         ASSERT_TRUE(simhost::UpdateLayout(document));
-        for (int16_t measure = 1; measure <= 6; ++measure) {
+        for (int16_t measure = 1; measure <= kMeasures; ++measure) {
             const auto place = simhost::PlaceOfMeasure(document, 0, measure);
             ASSERT_TRUE(place);
             ASSERT_EQ(place->system, (measure + 2) / 3) << "measure " << measure;
@@ -335,6 +336,35 @@ TEST_F(BexlomarCommand, VerticalChangesForOtherShapesKeepTheirSlopeOrTakeBothHei
         EXPECT_EQ(Stored(other).LeftY(), row.leftY);
         EXPECT_EQ(Stored(other).RightY(), row.rightY);
     }
+}
+
+TEST_F(BexlomarCommand, ASystemInsideALongShapeIsListedAsItsMiddlePiece) {
+    ThreeMeasuresASystem();
+    const utwobyte number = Committed(2, 8); // systems 1 to 3; system 2 lies inside
+    SetPageView(true);
+    Select(4, 6);
+    ASSERT_EQ(Listed(), std::vector<utwobyte>{number});
+    EXPECT_EQ(PlugIn().Shapes()[0].Kind(), TaviSmartShape::kMiddlePiece);
+
+    Select(4, 5);
+    EXPECT_TRUE(PlugIn().Shapes().empty()) << "the selection must hold the whole system";
+}
+
+TEST_F(BexlomarCommand, AShapeGoneFromTheDocumentIsSkippedAndTheOthersStillChange) {
+    const utwobyte gone = Committed(1, 2);
+    const utwobyte kept = Committed(1, 3);
+    Select(1, 3);
+    ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+    PlugIn().Config().applyHorizontal = 1;
+    ShowFieldsOf(2);
+    ASSERT_EQ(PlugIn().Shapes()[1].GetCmper1(), kept);
+    TaviSmartShape(gone).Delete();
+    PlugIn().Fields().leftX = 24;
+
+    EXPECT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+    EXPECT_EQ(Stored(kept).LeftX(), 24);
+    EXPECT_FALSE(Host::Get().GetRecord(document, tag::SmartShape, EDataID{{gone, 0, 0, 0}}).has_value())
+        << "the deleted shape is not written again";
 }
 
 } // namespace

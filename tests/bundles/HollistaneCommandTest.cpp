@@ -515,4 +515,91 @@ TEST_F(HollistaneCommand, SlotItemRecallsWithoutItsWindowUnlessItsStoredListIsEm
     }
 }
 
+// The score's own list with staff 1 at -50 and staff 2 at -300 EVPU.
+class HollistaneRegion : public HollistaneCommand {
+protected:
+    void SetUp() override {
+        HollistaneCommand::SetUp();
+        ASSERT_TRUE(simhost::SetStaffList(doc, 0, {1, 2}));
+        FX_StartFinaleEdit_UTF16(u16(u"offsets"), kHostInterfaceVersion);
+        ASSERT_TRUE(Holmar::CreateOneStaffInSet(0, 1, 1, -50));
+        ASSERT_TRUE(Holmar::CreateOneStaffInSet(0, 2, 2, -300));
+        FX_EndFinaleEdit(kHostInterfaceVersion);
+    }
+    // A slot item's command whose work region is slots first..last of the score's list, measure 1.
+    std::unique_ptr<Holmar> RegionCommand(twobyte slot, twobyte first, twobyte last, int16_t staves) {
+        auto plugIn = Command(slot, {});
+        plugIn->Config().Config()->staves = staves;
+        EREGION selection{{0, first, 1, 0}, {0, last, 1, 0x7FFFFFFF}};
+        EREGION whole = Host::Get().WholeDocumentRegion(doc);
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &selection));
+        plugIn->GetWorkRegion(&selection, &whole);
+        return plugIn;
+    }
+    static std::vector<std::pair<int16_t, int16_t>> Entries(const CfgDataPtr& record) {
+        std::vector<std::pair<int16_t, int16_t>> entries;
+        for (twobyte k = 0; k < record.Count(); ++k)
+            entries.emplace_back(record.Entry(k).staff, record.Entry(k).distance);
+        return entries;
+    }
+};
+
+TEST_F(HollistaneRegion, RegionGivesOneEntryPerSlotWithItsDistanceFromTheStaffAbove) {
+    using Entries_ = std::vector<std::pair<int16_t, int16_t>>;
+    auto both = RegionCommand(2, 1, 2, HolmarConfig::kStavesStored);
+    ASSERT_TRUE(both->Config().PopulateFromRegion(both->WorkRegion()));
+    EXPECT_EQ(Entries(both->Config()), (Entries_{{1, -50}, {2, -250}}));
+    // The first entry carries the first staff's own offset in the list.
+    auto lower = RegionCommand(2, 2, 2, HolmarConfig::kStavesStored);
+    ASSERT_TRUE(lower->Config().PopulateFromRegion(lower->WorkRegion()));
+    EXPECT_EQ(Entries(lower->Config()), (Entries_{{2, -50}}));
+}
+
+TEST_F(HollistaneRegion, SelectedStavesOrThoseWithEntriesAreWrittenAtTheScoresDistances) {
+    EntryTest::Put(doc, 2, 1, 0, {Note(1024, {0})});
+    struct Case {
+        int16_t staves;
+        twobyte first;
+        std::vector<int16_t> list;
+        std::vector<fourbyte> offsets;
+    };
+    const Case cases[] = {
+        {HolmarConfig::kStavesSelected, 1, {1, 2}, {-50, -300}},
+        {HolmarConfig::kStavesSelected, 2, {2}, {-50}},
+        // Widened to every staff; only staff 2 holds music.
+        {HolmarConfig::kStavesWithEntries, 1, {2}, {-50}},
+    };
+    for (const Case& c : cases) {
+        auto plugIn = RegionCommand(2, c.first, 2, c.staves);
+        FX_StartFinaleEdit_UTF16(u16(u"test"), kHostInterfaceVersion);
+        EXPECT_EQ(plugIn->ReplaceFinaleSet(), twobyte(c.list.size())) << c.staves;
+        FX_EndFinaleEdit(kHostInterfaceVersion);
+        EXPECT_EQ(simhost::StaffList(doc, kSet2), c.list) << c.staves << "/" << c.first;
+        EXPECT_EQ(Offsets(kSet2, c.list.size()), c.offsets) << c.staves << "/" << c.first;
+    }
+}
+
+TEST_F(HollistaneRegion, FirstReadTakesTheRegionAndTheSlotsDocumentRecord) {
+    auto plugIn = RegionCommand(2, 1, 2, 0);
+    plugIn->ReadConfig();
+    const HolmarConfig* config = plugIn->Config().Config();
+    EXPECT_EQ(config->slot, 2);
+    EXPECT_EQ(config->pctgChoice, HolmarConfig::kNoPctgChoice);
+    EXPECT_EQ(config->staves, HolmarConfig::kStavesStored);
+    EXPECT_FALSE(NameOf(*config).empty()) << "the document's window name";
+    EXPECT_EQ(plugIn->Config().Count(), 2);
+
+    CfgDataPtr stored(0);
+    SetName(*stored.Config(), u"Brass");
+    stored.Config()->staves = HolmarConfig::kStavesSelected;
+    stored.Config()->pctgChoice = 1;
+    ASSERT_TRUE(Put(2, 0, *stored.Config()));
+    auto again = RegionCommand(2, 1, 2, 0);
+    again->ReadConfig();
+    EXPECT_EQ(NameOf(*again->Config().Config()), u"Brass");
+    EXPECT_EQ(again->Config().Config()->staves, HolmarConfig::kStavesSelected);
+    EXPECT_EQ(again->Config().Config()->pctgChoice, 1);
+    EXPECT_EQ(again->Config().Count(), 2);
+}
+
 } // namespace

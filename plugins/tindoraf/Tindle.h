@@ -87,6 +87,8 @@ public:
     void RecoverCommandEditBox(OpaqueCocoaWindow* window, twobyte action);
     // Item 7 for actions 1-3: what the action will do, with the found region's description.
     void ShowPreviewLabel(OpaqueCocoaWindow* window, bool found);
+    // Item 4: the range dialog, modal over the window; after OK the window shows the new range.
+    void OnRangeDialog(OpaqueCocoaWindow* window);
 
     // ---- Preparing an action ----
 

@@ -1,6 +1,8 @@
 // Tindle's window: its items filled from the options and read back, the items shown for each
 // action, the preview of what the action will do to the selection, and the window's commands.
 #include "Tindle.h"
+#include "TindleDeleteDlg.h"
+#include "TindleItems.h"
 #include "TindleText.h"
 
 #include "host/dialogs.h"
@@ -15,45 +17,19 @@
 
 namespace {
 
-constexpr ufourbyte kVersion = kHostInterfaceVersion;
+using namespace tindle_items;
+
 constexpr size_t kCaptionUnits = 256;
 
 // Window items.
-constexpr long kApply = 1, kClose = 2, kAction = 3, kPreview = 7, kCommandEdit = 8;
+constexpr long kApply = 1, kClose = 2, kAction = 3, kRangeButton = 4, kPreview = 7, kCommandEdit = 8;
 constexpr long kFirstNumber = 12, kOnTop = 14, kOnBottom = 15, kHoriz = 17, kVert = 19, kPlacement = 20;
 constexpr long kIncidence = 22, kNumbering = 25, kHideFirst = 26, kText1 = 28, kText2 = 30;
 constexpr long kForcedCheck = 31, kForcedCount = 32, kKeepFont = 34, kKeepNumbers = 35, kKeepEnclosures = 36;
 constexpr long kCheck38 = 38, kCloseAfter = 39, kSaveSettings = 40;
 
-twobyte Check(OpaqueCocoaWindow* window, long item) {
-    return twobyte(FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, kVersion) ? 1 : 0);
-}
-void SetCheck(OpaqueCocoaWindow* window, long item, int value) {
-    FX_SetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, value ? 1 : 0, kVersion);
-}
-void SetNumber(OpaqueCocoaWindow* window, long item, int value) {
-    FX_SetDlgItemVal(window, twobyte(item), hostdlg::kValueNumber, value, kVersion);
-}
-int Number(OpaqueCocoaWindow* window, long item) {
-    return FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueNumber, kVersion);
-}
 void SetEvpu(OpaqueCocoaWindow* window, long item, int evpu) {
     FX_SetDlgItemUser(window, twobyte(item), hostdlg::kUserMeasurement, double(evpu), kVersion);
-}
-void SetText(OpaqueCocoaWindow* window, long item, const eUniChar16* text) {
-    FX_SetDlgString_UTF16(window, twobyte(item), text, kVersion);
-}
-void Show(OpaqueCocoaWindow* window, long item, bool show) {
-    FX_ShowHideDlgItem(window, twobyte(item), show ? 1 : 0, kVersion);
-}
-void Enable(OpaqueCocoaWindow* window, long item, bool enable) {
-    FX_EnableDlgItem(window, twobyte(item), enable ? 1 : 0, kVersion);
-}
-twobyte Popup(OpaqueCocoaWindow* window, long item) {
-    return twobyte(FX_GetDlgCntlVal(window, twobyte(item), 0, 0, kVersion));
-}
-void SetPopup(OpaqueCocoaWindow* window, long item, int entry) {
-    FX_SetDlgCntlVal(window, twobyte(item), entry, 0, kVersion);
 }
 void SetStringID(OpaqueCocoaWindow* window, long item, fourbyte id) {
     eUniChar16 text[kCaptionUnits] = {};
@@ -312,6 +288,9 @@ tbool Tindle::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
     case kForcedCount:
         CheckAndUpdateEditBox(window, item, kForcedCheck, 1);
         return 1;
+    case kRangeButton:
+        OnRangeDialog(window);
+        return 1;
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
         return 1;
@@ -353,4 +332,12 @@ fourbyte Tindle::GetEditBoxValue(OpaqueCocoaWindow* window, long item) const {
 void Tindle::OnUnitsChanged(OpaqueCocoaWindow* window) {
     SetEvpu(window, kHoriz, m_horizValue);
     SetEvpu(window, kVert, m_vertValue);
+}
+
+void Tindle::OnRangeDialog(OpaqueCocoaWindow* window) {
+    eUniChar16 title[kCaptionUnits] = {};
+    TaviUtil::ZEPH_GetUtf16StringFromID(title, kCaptionUnits, TindleDeleteDlg::kResourceID);
+    TindleDeleteDlg dialog(*this, TindleDeleteDlg::kResourceID, title);
+    DisplaySubDialog(window, dialog);
+    if (dialog.Confirmed()) EnableDisable(window);
 }

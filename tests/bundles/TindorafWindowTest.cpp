@@ -5,6 +5,7 @@
 #include "ScriptedWindow.h"
 #include "TindleConfig.h"
 
+#include "host/measure_numbers.h"
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bundletest {
@@ -31,7 +33,11 @@ constexpr const char* kOptionsKey = "ZECF20100 Tindoraf";
 // Window items.
 constexpr int16_t kApply = 1, kClose = 2, kAction = 3, kPreview = 7, kCommandEdit = 8, kFirstNumber = 12;
 constexpr int16_t kOnTop = 14, kNumbering = 25, kText1 = 28, kForcedCheck = 31, kForcedCount = 32;
-constexpr int16_t kCheck38 = 38, kCloseAfter = 39;
+constexpr int16_t kCheck38 = 38, kCloseAfter = 39, kRangeButton = 4, kRangeText = 5, kFilterText = 6;
+// The range dialog and its items.
+constexpr int16_t kRangeDialog = 20102;
+constexpr int16_t kOK = 1, kCancel = 2, kFirstRegion = 7, kLastRegion = 9, kFirstPopup = 10;
+constexpr int16_t kFromCheck = 12, kFromEdit = 13, kUpToCheck = 14, kUpToEdit = 15;
 
 class TindorafWindow : public BundleTest {
 protected:
@@ -75,6 +81,21 @@ protected:
         region.start = {0, 1, first, 0};
         region.end = {0, 1, last, 0x7FFFFFFF};
         ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    }
+    // Regions over the measures first .. last of each span, numbered from 1.
+    static void PutRegions(int16_t document, const std::vector<std::pair<int16_t, int16_t>>& spans) {
+        uint16_t number = 0;
+        for (const auto& [first, last] : spans) {
+            EDTMeasNumberRegion25_4 region{};
+            region.startMeas = first;
+            region.endMeas = int16_t(last + 1);
+            region.regionID = int16_t(++number);
+            std::vector<uint8_t> bytes(sizeof region);
+            std::memcpy(bytes.data(), &region, sizeof region);
+            EDataID key{};
+            key.word[0] = number;
+            ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasNumberRegion, key, bytes));
+        }
     }
     static bool Hidden(OpaqueCocoaWindow* window, int16_t item) { return platform::ui::ViewHidden(View(window, item)); }
 };
@@ -174,6 +195,82 @@ INSTANTIATE_TEST_SUITE_P(Modes, TindorafRange,
                                            RangeRow{"BothFilters", 2, 1, 4, 1, 3, 1, 5, u"regions 1 to 4",
                                                     u"from measure 3 up to measure 5"}),
                          [](const ::testing::TestParamInfo<RangeRow>& info) { return std::string(info.param.name); });
+
+class TindorafRangeDialog : public TindorafWindow {
+protected:
+    // The window of a range action over a score of three regions.
+    OpaqueCocoaWindow* OpenOnThreeRegions(LoadedPlugin& plugin) {
+        PutOptions(Options(5));
+        const int16_t document = NewScore(1, 8);
+        PutRegions(document, {{1, 3}, {4, 6}, {7, 8}});
+        return OpenWindow(plugin);
+    }
+};
+
+TEST_F(TindorafRangeDialog, ANumberTypedForTheLastRegionChoosesTheRange) {
+    LoadedPlugin& plugin = StartTindoraf();
+    OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
+    ASSERT_EQ(Title(window, kRangeText), u"all regions");
+    Dialogs::Get().User().In(kRangeDialog).Type(kLastRegion, u"2").In(kRangeDialog).Press(kOK);
+
+    ASSERT_TRUE(Press(window, kRangeButton));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(Title(window, kRangeText), u"regions 1 to 2");
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(now.rangeMode, 2);
+    EXPECT_EQ(now.rangeFirst, 1);
+    EXPECT_EQ(now.rangeLast, 2);
+}
+
+TEST_F(TindorafRangeDialog, ARegionChosenInThePopupBecomesTheFirstOfTheRange) {
+    LoadedPlugin& plugin = StartTindoraf();
+    OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
+    Dialogs::Get().User().In(kRangeDialog).Choose(kFirstPopup, 2).In(kRangeDialog).Press(kOK);
+
+    ASSERT_TRUE(Press(window, kRangeButton));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(Title(window, kRangeText), u"regions 2 to 3") << "the last shown is the region count";
+}
+
+TEST_F(TindorafRangeDialog, MeasuresTypedCheckTheirFiltersAndCancelKeepsTheOptions) {
+    LoadedPlugin& plugin = StartTindoraf();
+    OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
+    Dialogs::Get().User().In(kRangeDialog).Type(kFromEdit, u"3").In(kRangeDialog).Type(kUpToEdit, u"5");
+    Dialogs::Get().User().In(kRangeDialog).Press(kCancel);
+    ASSERT_TRUE(Press(window, kRangeButton));
+    EXPECT_EQ(Title(window, kFilterText), u"");
+
+    Dialogs::Get().User().In(kRangeDialog).Type(kFromEdit, u"3").In(kRangeDialog).Type(kUpToEdit, u"5");
+    Dialogs::Get().User().In(kRangeDialog).Press(kOK);
+    ASSERT_TRUE(Press(window, kRangeButton));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(Title(window, kFilterText), u"from measure #3 up to measure #5")
+        << "measures described as the regions number them";
+    EXPECT_EQ(Title(window, kRangeText), u"all regions");
+}
+
+TEST_F(TindorafRangeDialog, ClearedFiltersAreStoredOff) {
+    TindleConfig stored = Options(5);
+    stored.fromFilter = 1;
+    stored.fromMeasure = 2;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    PutRegions(NewScore(1, 8), {{1, 8}});
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_EQ(Title(window, kFilterText), u"from measure #2");
+    Dialogs::Get().User().In(kRangeDialog).Check(kFromCheck, false).In(kRangeDialog).Press(kOK);
+
+    ASSERT_TRUE(Press(window, kRangeButton));
+
+    EXPECT_EQ(Title(window, kFilterText), u"");
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredOptions().fromFilter, 0);
+    EXPECT_EQ(StoredOptions().upToFilter, 0);
+}
 
 TEST_F(TindorafWindow, TypingACountChecksForcedNumbersAndClearingTheBoxStoresNone) {
     PutOptions(Options(2));

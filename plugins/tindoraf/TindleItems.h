@@ -1,0 +1,42 @@
+// Tindle's dialog items: the host calls its window and its range dialog share.
+#pragma once
+
+#include "host/dialogs.h"
+#include "host/functions.h"
+
+namespace tindle_items {
+
+inline constexpr ufourbyte kVersion = kHostInterfaceVersion;
+
+inline twobyte Check(OpaqueCocoaWindow* window, long item) {
+    return twobyte(FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, kVersion) ? 1 : 0);
+}
+inline void SetCheck(OpaqueCocoaWindow* window, long item, int value) {
+    FX_SetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, value ? 1 : 0, kVersion);
+}
+inline void SetNumber(OpaqueCocoaWindow* window, long item, int value) {
+    FX_SetDlgItemVal(window, twobyte(item), hostdlg::kValueNumber, value, kVersion);
+}
+inline int Number(OpaqueCocoaWindow* window, long item) {
+    return FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueNumber, kVersion);
+}
+inline void SetText(OpaqueCocoaWindow* window, long item, const eUniChar16* text) {
+    FX_SetDlgString_UTF16(window, twobyte(item), text, kVersion);
+}
+inline void Show(OpaqueCocoaWindow* window, long item, bool show) {
+    FX_ShowHideDlgItem(window, twobyte(item), show ? 1 : 0, kVersion);
+}
+inline void Enable(OpaqueCocoaWindow* window, long item, bool enable) {
+    FX_EnableDlgItem(window, twobyte(item), enable ? 1 : 0, kVersion);
+}
+inline twobyte Popup(OpaqueCocoaWindow* window, long item) {
+    return twobyte(FX_GetDlgCntlVal(window, twobyte(item), 0, 0, kVersion));
+}
+inline void SetPopup(OpaqueCocoaWindow* window, long item, int entry) {
+    FX_SetDlgCntlVal(window, twobyte(item), entry, 0, kVersion);
+}
+inline void Focus(OpaqueCocoaWindow* window, long item) {
+    FX_SetDlgFocus(window, twobyte(item), kVersion);
+}
+
+} // namespace tindle_items

@@ -602,4 +602,25 @@ TEST_F(HollistaneRegion, FirstReadTakesTheRegionAndTheSlotsDocumentRecord) {
     EXPECT_EQ(again->Config().Count(), 2);
 }
 
+TEST_F(HollistaneRegion, OnlyThePlugInsOwnItemStoresItsDefinitionInThePreferences) {
+    auto slotItem = RegionCommand(2, 1, 2, HolmarConfig::kStavesSelected);
+    SetName(*slotItem->Config().Config(), u"Slot item");
+    slotItem->WriteConfig();
+    auto firstRead = RegionCommand(0, 1, 2, 0);
+    firstRead->ReadConfig();
+    EXPECT_NE(NameOf(*firstRead->Config().Config()), u"Slot item");
+
+    auto ownItem = RegionCommand(0, 1, 2, HolmarConfig::kStavesSelected);
+    SetName(*ownItem->Config().Config(), u"Own item");
+    ownItem->Config().Config()->slot = 6;
+    ownItem->WriteConfig();
+    auto read = RegionCommand(0, 2, 2, 0);
+    read->ReadConfig();
+    const HolmarConfig* config = read->Config().Config();
+    EXPECT_EQ(NameOf(*config), u"Own item");
+    EXPECT_EQ(config->staves, HolmarConfig::kStavesSelected);
+    EXPECT_EQ(config->slot, 6) << "no staff set is shown, so the stored slot stays";
+    EXPECT_EQ(read->Config().Count(), 1) << "the staves come from the region";
+}
+
 } // namespace

@@ -95,6 +95,10 @@ void Quorbit::OnSelectionChanged(OpaqueCocoaWindow* window) {
     const twobyte document = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
     if (document != 0 && document != m_lastDocument) {
         m_lastDocument = document;
+        // Definition numbers belong to one document: one without a record shows no links rather
+        // than the numbers of the document seen before.
+        m_shownLeft = 0;
+        m_shownRight = 0;
         const unsigned long read = QuorbitDocStore::GetFromDoc(*this, &m_shownLeft, &m_shownRight, Config());
         m_leftLink.SetValue(m_shownLeft);
         m_rightLink.SetValue(m_shownRight);

@@ -30,6 +30,7 @@ constexpr int16_t kDurationPopup = 5;
 constexpr int16_t kLeftLink = 6;
 constexpr int16_t kLeftValue = 7;
 constexpr int16_t kLeftChar = 9;
+constexpr int16_t kRightLink = 14;
 constexpr int16_t kRightChar = 17;
 constexpr int16_t kFontButton = 22;
 constexpr int16_t kClearNoteheads = 28;
@@ -189,6 +190,20 @@ TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNot
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenBefore) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kGo));
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    const int16_t other = GraceScore();
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(other));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
+    EXPECT_EQ(Title(window, kRightLink), u"Link...");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUniStringUtil.h"
+#include "runtime/TaviUtil.h"
 #include "score/TaviInstrumentUsed.h"
 #include "simhost/StaffLists.h"
 
@@ -621,6 +622,22 @@ TEST_F(HollistaneRegion, OnlyThePlugInsOwnItemStoresItsDefinitionInThePreference
     EXPECT_EQ(config->staves, HolmarConfig::kStavesSelected);
     EXPECT_EQ(config->slot, 6) << "no staff set is shown, so the stored slot stays";
     EXPECT_EQ(read->Config().Count(), 1) << "the staves come from the region";
+}
+
+TEST_F(HollistaneRegion, OlderDefinitionStoredUnderTheOldNumberIsReadAndUpgraded) {
+    auto plugIn = RegionCommand(0, 1, 2, 0);
+    char name[256] = {};
+    TaviUniStringUtil::UniChar_Nativeencode(name, plugIn->PlugInName(), sizeof name);
+    Bytes old = OldRecord(u"Old winds", {{2, -10}}, 1);
+    PutI16(old, 142, HolmarConfig::kStavesSelected);
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(MakeTag("ZECF"), 20700, old.data(), fourbyte(old.size()), name, 0));
+    plugIn->ReadConfig();
+    const HolmarConfig* config = plugIn->Config().Config();
+    EXPECT_EQ(config->headerSize, 1062);
+    EXPECT_EQ(NameOf(*config), u"Old winds");
+    EXPECT_EQ(config->staves, HolmarConfig::kStavesSelected);
+    EXPECT_EQ(config->slot, 4);
+    EXPECT_EQ(plugIn->Config().Count(), 2) << "the staves come from the region";
 }
 
 } // namespace

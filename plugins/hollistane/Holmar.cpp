@@ -92,16 +92,12 @@ void Holmar::ReadConfig() {
 
 // Steps of a read that are not a saved setting: the shown staves, then the document's record.
 tbool Holmar::ReadFromDocument() {
+    if (m_config.Config() == nullptr) return 0;
     const twobyte slot =
         CommandIndex() >= 1 && CommandIndex() <= kSlots ? CommandIndex() : TaviUtil::ZEPH_GetCurrentHolmar();
     if (slot > 0) m_config.Config()->slot = slot;
-    if (!m_config.PopulateFromRegion(WorkRegion())) {
-        if (Tavi::pException != nullptr && Tavi::pException->GetStop()) {
-            Tavi::HandleException();
-            return 0;
-        }
-        Tavi::HandleException();
-    }
+    // A failure is shown; one that stops ends the read here.
+    if (!m_config.PopulateFromRegion(WorkRegion()) && Tavi::HandleException()) return 0;
     HolmarConfig* config = m_config.Config();
     if (config->staves == 0) config->staves = HolmarConfig::kStavesStored;
     if (config->pctgChoice >= 4) config->pctgChoice = HolmarConfig::kNoPctgChoice;

@@ -11,6 +11,7 @@
 
 #include "TindleConfig.h"
 
+#include "markings/TaviFont.h"
 #include "markings/TaviMarkingCategory.h"
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
@@ -87,6 +88,10 @@ public:
     void RecoverCommandEditBox(OpaqueCocoaWindow* window, twobyte action);
     // Item 7 for actions 1-3: what the action will do, with the found region's description.
     void ShowPreviewLabel(OpaqueCocoaWindow* window, bool found);
+    // Item 10: the description of the number font.
+    void ShowFontDescription(OpaqueCocoaWindow* window);
+    // Item 9: the host's font dialog on the number font; item 10 follows a confirmed choice.
+    void OnChooseFont(OpaqueCocoaWindow* window);
     // Item 4: the range dialog, modal over the window; after OK the window shows the new range.
     void OnRangeDialog(OpaqueCocoaWindow* window);
 
@@ -167,6 +172,7 @@ private:
 
     // The window's working copies (not stored).
     twobyte m_shownAction = 0;   // the action shown (0 before the first display)
+    TaviFont m_font{0};          // the number font (options offsets 0-4)
     int m_shiftValue = 0;        // item 8 for action 7
     int m_repeatsValue = 0;      // item 8 for action 4
     int m_horizValue = 0;        // item 17 (EVPU)

@@ -22,7 +22,8 @@ using namespace tindle_items;
 constexpr size_t kCaptionUnits = 256;
 
 // Window items.
-constexpr long kApply = 1, kClose = 2, kAction = 3, kRangeButton = 4, kPreview = 7, kCommandEdit = 8;
+constexpr long kApply = 1, kClose = 2, kAction = 3, kRangeButton = 4, kFontButton = 9, kFontText = 10, kPreview = 7,
+               kCommandEdit = 8;
 constexpr long kFirstNumber = 12, kOnTop = 14, kOnBottom = 15, kHoriz = 17, kVert = 19, kPlacement = 20;
 constexpr long kIncidence = 22, kNumbering = 25, kHideFirst = 26, kText1 = 28, kText2 = 30;
 constexpr long kForcedCheck = 31, kForcedCount = 32, kKeepFont = 34, kKeepNumbers = 35, kKeepEnclosures = 36;
@@ -92,6 +93,10 @@ tbool Tindle::OnInitializeWindow(OpaqueCocoaWindow* window) {
 }
 
 void Tindle::CopyMeasNumConfigDataToDialog(OpaqueCocoaWindow* window, twobyte) {
+    m_font.font = uint16_t(m_config.fontID);
+    m_font.size = m_config.fontSize;
+    m_font.effects = uint16_t(m_config.fontEffects);
+    ShowFontDescription(window);
     const eUniChar16 empty[1] = {0};
     if (m_config.action == 6) {
         SetText(window, kFirstNumber, empty);
@@ -120,6 +125,9 @@ void Tindle::RecoverCommandEditBox(OpaqueCocoaWindow* window, twobyte action) {
 void Tindle::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     RecoverCommandEditBox(window, m_shownAction);
     m_config.action = Popup(window, kAction);
+    m_config.fontID = int16_t(m_font.font);
+    m_config.fontSize = m_font.size;
+    m_config.fontEffects = int16_t(m_font.effects);
     if (m_config.action == 6) m_config.startValueGiven = TaviUtil::ZEPH_GetDlgStringLength(window, kFirstNumber) > 0;
     m_config.firstNumber = int16_t(Number(window, kFirstNumber));
     m_config.showOnTop = Check(window, kOnTop);
@@ -291,6 +299,9 @@ tbool Tindle::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
     case kRangeButton:
         OnRangeDialog(window);
         return 1;
+    case kFontButton:
+        OnChooseFont(window);
+        return 1;
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
         return 1;
@@ -340,4 +351,20 @@ void Tindle::OnRangeDialog(OpaqueCocoaWindow* window) {
     TindleDeleteDlg dialog(*this, TindleDeleteDlg::kResourceID, title);
     DisplaySubDialog(window, dialog);
     if (dialog.Confirmed()) EnableDisable(window);
+}
+
+void Tindle::ShowFontDescription(OpaqueCocoaWindow* window) {
+    eUniChar16 text[kCaptionUnits] = {};
+    m_font.GetFontDescription(text, kCaptionUnits);
+    if (text[0] == 0) {
+        // A font the document cannot describe gives way to the document's own font preference.
+        m_font = TaviFont(0);
+        m_font.Load();
+        m_font.GetFontDescription(text, kCaptionUnits);
+    }
+    SetText(window, kFontText, text);
+}
+
+void Tindle::OnChooseFont(OpaqueCocoaWindow* window) {
+    if (m_font.QueryUserForFont(window, "1 2 3 4 5 6 7 8 9 10", 0, 0)) ShowFontDescription(window);
 }

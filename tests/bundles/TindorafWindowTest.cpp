@@ -6,9 +6,11 @@
 #include "TindleConfig.h"
 
 #include "host/measure_numbers.h"
+#include "host/prefs.h"
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Documents.h"
 #include "simhost/Host.h"
 
 #include <cstring>
@@ -33,6 +35,7 @@ constexpr const char* kOptionsKey = "ZECF20100 Tindoraf";
 // Window items.
 constexpr int16_t kApply = 1, kClose = 2, kAction = 3, kPreview = 7, kCommandEdit = 8, kFirstNumber = 12;
 constexpr int16_t kOnTop = 14, kNumbering = 25, kText1 = 28, kForcedCheck = 31, kForcedCount = 32;
+constexpr int16_t kFontButton = 9, kFontText = 10;
 constexpr int16_t kCheck38 = 38, kCloseAfter = 39, kRangeButton = 4, kRangeText = 5, kFilterText = 6;
 // The range dialog and its items.
 constexpr int16_t kRangeDialog = 20102;
@@ -270,6 +273,53 @@ TEST_F(TindorafRangeDialog, ClearedFiltersAreStoredOff) {
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(StoredOptions().fromFilter, 0);
     EXPECT_EQ(StoredOptions().upToFilter, 0);
+}
+
+TEST_F(TindorafWindow, TheNumberFontIsDescribedAndAChosenFontIsStored) {
+    TindleConfig stored = Options(2);
+    stored.fontID = 1;
+    stored.fontSize = 12;
+    stored.fontEffects = 0;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    const std::u16string font = Title(window, kFontText);
+    EXPECT_EQ(font.rfind(u"Times 12", 0), 0u) << std::string(font.begin(), font.end());
+
+    auto& services = simhost::DocumentServices::Get();
+    services.PushFontDialogAnswer({.ok = true, .name = u"Courier", .size = 14, .effects = 0});
+    ASSERT_TRUE(Press(window, kFontButton));
+
+    ASSERT_EQ(services.FontDialogCalls().size(), 1u);
+    EXPECT_EQ(services.FontDialogCalls()[0].title, u"1 2 3 4 5 6 7 8 9 10");
+    EXPECT_EQ(Title(window, kFontText).rfind(u"Courier 14", 0), 0u);
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(services.FontName(document, uint16_t(now.fontID)), u"Courier");
+    EXPECT_EQ(now.fontSize, 14);
+}
+
+TEST_F(TindorafWindow, AFontTheDocumentCannotDescribeGivesWayToTheDocumentsFont) {
+    TindleConfig stored = Options(2);
+    stored.fontID = 0;
+    stored.fontSize = 0;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    // The document's font preference 0: Courier (3) 10 points.
+    const EDataID key{};
+    const EEnigmaFont preference{3, 10, 0, 0};
+    std::vector<uint8_t> bytes(sizeof preference);
+    std::memcpy(bytes.data(), &preference, sizeof preference);
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Font, key, bytes));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    const std::u16string font = Title(window, kFontText);
+    EXPECT_EQ(font.rfind(u"Courier 10", 0), 0u) << std::string(font.begin(), font.end());
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredOptions().fontID, 3);
+    EXPECT_EQ(StoredOptions().fontSize, 10);
 }
 
 TEST_F(TindorafWindow, TypingACountChecksForcedNumbersAndClearingTheBoxStoresNone) {

@@ -88,6 +88,9 @@ public:
     void RecoverCommandEditBox(OpaqueCocoaWindow* window, twobyte action);
     // Item 7 for actions 1-3: what the action will do, with the found region's description.
     void ShowPreviewLabel(OpaqueCocoaWindow* window, bool found);
+    // The preview's region (found, continued, or the range's first for action 6) into the
+    // options and onto the window.
+    void ShowFoundRegion(OpaqueCocoaWindow* window, twobyte action);
     // Item 10: the description of the number font.
     void ShowFontDescription(OpaqueCocoaWindow* window);
     // Item 9: the host's font dialog on the number font; item 10 follows a confirmed choice.

@@ -186,10 +186,7 @@ void Tindle::HideShowCommandItems(OpaqueCocoaWindow* window, twobyte action) {
     EREGION whole{};
     GetWorkRegionFromCurrentSelection(&m_workRegion, &whole);
     const bool found = SetRegionAction(action, 0);
-    if (found && m_modCode >= REGION_MOD_EXTEND_START && m_modCode <= REGION_MOD_CHANGE_EXACT) {
-        CopyRegionToCfgData(m_region);
-        CopyMeasNumConfigDataToDialog(window, 1);
-    }
+    if (found) ShowFoundRegion(window, action);
     Show(window, kPreview, true);
     Show(window, kCommandEdit, action == 4 || action == 7);
     Show(window, kCheck38, true);
@@ -367,4 +364,20 @@ void Tindle::ShowFontDescription(OpaqueCocoaWindow* window) {
 
 void Tindle::OnChooseFont(OpaqueCocoaWindow* window) {
     if (m_font.QueryUserForFont(window, "1 2 3 4 5 6 7 8 9 10", 0, 0)) ShowFontDescription(window);
+}
+
+void Tindle::ShowFoundRegion(OpaqueCocoaWindow* window, twobyte action) {
+    const bool found = m_modCode >= REGION_MOD_EXTEND_START && m_modCode <= REGION_MOD_CHANGE_EXACT;
+    const bool rangeFirst = m_modCode == REGION_MOD_RANGE && action == 6;
+    if (m_modCode == REGION_MOD_NEW_CONTINUING) {
+        // The new region starts where the one before the selection leaves off.
+        TaviMeasNumberRegion continuing = m_region;
+        continuing.startOffset = continuing.EffectiveMeasNum(twobyte(continuing.endMeas - 1));
+        CopyRegionToCfgData(continuing);
+    } else if (found || rangeFirst) {
+        CopyRegionToCfgData(m_region);
+    } else {
+        return;
+    }
+    CopyMeasNumConfigDataToDialog(window, 1);
 }

@@ -390,6 +390,33 @@ TEST_F(TindorafWindow, ApplyingMakesTheRegionAndRefreshesThePreview) {
     EXPECT_EQ(Title(window, kPreview).rfind(u"Changes the region ", 0), 0u) << "preview of the new state";
 }
 
+TEST_F(TindorafWindow, ContinuingFillsTheNumberThatFollowsThePreviousRegion) {
+    PutOptions(Options(1));
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 12);
+    PutRegions(document, {{1, 4}});
+    Select(document, 7, 9);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    ASSERT_TRUE(Choose(window, kAction, 3));
+
+    EXPECT_EQ(Title(window, kFirstNumber), u"5") << "region 1 shows 1-4";
+    EXPECT_EQ(Title(window, kPreview).rfind(u"Continues the region ", 0), 0u);
+}
+
+TEST_F(TindorafWindow, ContinuingWithoutARegionBeforeSaysSo) {
+    PutOptions(Options(1));
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 12);
+    PutRegions(document, {{9, 12}});
+    Select(document, 2, 3);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    ASSERT_TRUE(Choose(window, kAction, 3));
+
+    EXPECT_EQ(Title(window, kPreview), u"There is no region before the selection");
+}
+
 TEST_F(TindorafWindow, CloseAfterApplyingClosesTheWindow) {
     TindleConfig stored = Options(2);
     stored.closeAfter = 1;

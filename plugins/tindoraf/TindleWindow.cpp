@@ -56,6 +56,17 @@ std::u16string MeasureDescription(twobyte measure) {
     TaviMeas::Description(measure, text, kCaptionUnits);
     return std::u16string(reinterpret_cast<const char16_t*>(text));
 }
+// Room beside a label's caption.
+constexpr int kLabelExtra = 5;
+
+// Items 21 and 23 fit their captions; the edit 22 follows 21 and the label 23 follows 22.
+void PlaceIncidenceItems(OpaqueCocoaWindow* window) {
+    for (const long label : {21L, 23L})
+        TaviUtil::ZEPH_SetDlgItemSize(window, label, -1,
+                                      TaviUtil::ZEPH_GetCtrlCaptionWidth(window, label) + kLabelExtra);
+    for (const long item : {22L, 23L})
+        TaviUtil::ZEPH_SetDlgItemPos(window, item, -1, TaviUtil::ZEPH_DlgItemNextLeftPos(window, item - 1), 0);
+}
 bool IsRangeAction(twobyte action) {
     return action >= 5 && action <= 8;
 }
@@ -86,6 +97,7 @@ tbool Tindle::OnInitializeWindow(OpaqueCocoaWindow* window) {
     if (m_config.forcedLast >= 1) SetNumber(window, kForcedCount, m_config.forcedLast);
     m_shiftValue = m_config.shift;
     m_repeatsValue = m_config.leastRepeats;
+    PlaceIncidenceItems(window);
     m_shownAction = 0;
     EnableDisable(window);
     StartTimer(window);

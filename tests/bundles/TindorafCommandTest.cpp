@@ -786,4 +786,21 @@ TEST_F(TindorafCommand, AForcedNumberThatCannotBeWrittenIsReported) {
     }
 }
 
+// Items of the window without an edit holder are an application error; the edits have holders.
+TEST_F(TindorafCommand, ItemsWithoutAnEditHolderAreAnApplicationError) {
+    const auto clearPending = [] {
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    };
+    for (const long item : {3L, 12L, 31L}) {
+        clearPending();
+        EXPECT_EQ(PlugIn().EditBoxValueHolder(nullptr, item), nullptr) << "item " << item;
+        EXPECT_EQ(PendingText(), "Tindle::EditBoxValueHolder | The input cmdID is not an edit box.") << "item " << item;
+    }
+    clearPending();
+    for (const long item : {17L, 19L, 32L})
+        EXPECT_NE(PlugIn().EditBoxValueHolder(nullptr, item), nullptr) << "item " << item;
+    EXPECT_EQ(PendingText(), "") << "the edits have holders";
+}
+
 } // namespace

@@ -417,6 +417,21 @@ TEST_F(TindorafWindow, ContinuingWithoutARegionBeforeSaysSo) {
     EXPECT_EQ(Title(window, kPreview), u"There is no region before the selection");
 }
 
+TEST_F(TindorafWindow, IncidenceAndNumberingFollowThePlacement) {
+    PutOptions(Options(2));
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    const auto enabled = [&] { return std::vector<bool>{Enabled(window, 22), Enabled(window, kNumbering)}; };
+
+    ASSERT_TRUE(Choose(window, 20, 1));
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false}));
+    ASSERT_TRUE(Choose(window, 20, 3));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredOptions().placement, 3);
+}
+
 TEST_F(TindorafWindow, CloseAfterApplyingClosesTheWindow) {
     TindleConfig stored = Options(2);
     stored.closeAfter = 1;

@@ -39,8 +39,8 @@ constexpr int16_t kFontButton = 9, kFontText = 10;
 constexpr int16_t kCheck38 = 38, kCloseAfter = 39, kRangeButton = 4, kRangeText = 5, kFilterText = 6;
 // The range dialog and its items.
 constexpr int16_t kRangeDialog = 20102;
-constexpr int16_t kOK = 1, kCancel = 2, kFirstRegion = 7, kLastRegion = 9, kFirstPopup = 10;
-constexpr int16_t kFromCheck = 12, kFromEdit = 13, kUpToCheck = 14, kUpToEdit = 15;
+constexpr int16_t kOK = 1, kCancel = 2, kLastRegion = 9, kFirstPopup = 10;
+constexpr int16_t kFromCheck = 12, kFromEdit = 13, kUpToEdit = 15;
 
 class TindorafWindow : public BundleTest {
 protected:

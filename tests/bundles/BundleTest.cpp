@@ -63,15 +63,28 @@ void BundleTest::TearDown() {
     HostTest::TearDown();
 }
 
-std::string BundleTest::CopyBundle(const std::string& name, const std::string& folder) {
+namespace {
+
+// Copies the bundle name from sourceDir into folder (a fresh folder under home when empty).
+std::string CopyBundleFrom(const std::string& sourceDir, const std::string& name, const std::string& home,
+                           const std::string& folder) {
     namespace fs = std::filesystem;
     static int copies = 0;
-    const fs::path target =
-        folder.empty() ? fs::path(Home()) / ("bundles" + std::to_string(++copies)) : fs::path(folder);
+    const fs::path target = folder.empty() ? fs::path(home) / ("bundles" + std::to_string(++copies)) : fs::path(folder);
     fs::create_directories(target);
     const fs::path copy = target / (name + ".bundle");
-    fs::copy(fs::path(TAVI_TEST_BUNDLE_DIR) / (name + ".bundle"), copy, fs::copy_options::recursive);
+    fs::copy(fs::path(sourceDir) / (name + ".bundle"), copy, fs::copy_options::recursive);
     return copy.string();
+}
+
+} // namespace
+
+std::string BundleTest::CopyBundle(const std::string& name, const std::string& folder) {
+    return CopyBundleFrom(TAVI_TEST_BUNDLE_DIR, name, Home(), folder);
+}
+
+simhost::LoadedPlugin& BundleTest::StartProductBundle(const std::string& name) {
+    return Start(CopyBundleFrom(TAVI_BUNDLE_DIR, name, Home(), {}));
 }
 
 simhost::LoadedPlugin& BundleTest::Load(const std::string& path) {

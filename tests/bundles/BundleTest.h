@@ -50,6 +50,9 @@ protected:
     // Copies a built bundle ("TestBundle", "FaultyBundle") into folder (a fresh folder under the
     // case's home by default) and answers the copy's path.
     std::string CopyBundle(const std::string& name, const std::string& folder = {});
+    // Copies a product bundle of the build ("Wickerlund", "Sorrendel" ...) into a fresh folder, so
+    // that the case loads it with fresh statics, and starts it.
+    simhost::LoadedPlugin& StartProductBundle(const std::string& name);
     // Loads the bundle at path (the test bundle when empty); fails the case when it cannot.
     simhost::LoadedPlugin& Load(const std::string& path = {});
     // Loads and starts it as the host does.

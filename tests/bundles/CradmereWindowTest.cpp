@@ -86,15 +86,7 @@ EDataID PageKey(uint16_t page) {
 class CradmereWindowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartCradmere() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("cradmere-window" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Cradmere.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Cradmere.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartCradmere() { return StartProductBundle("Cradmere"); }
 
     // Page number of document: width x height, left margin 100, top margin 150.
     static void PutPage(int16_t document, uint16_t number, int32_t width, int32_t height) {

@@ -98,15 +98,7 @@ struct PageState {
 class EmbersallTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartEmbersall() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("embersall" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Embersall.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Embersall.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartEmbersall() { return StartProductBundle("Embersall"); }
 
     // A laid-out score of one staff and two measures (one system on page 1) followed by blank
     // pages up to page pages; made current.

@@ -72,15 +72,7 @@ std::u16string U16(int value) {
 class FennicrowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartFennicrow() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("fennicrow" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Fennicrow.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Fennicrow.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartFennicrow() { return StartProductBundle("Fennicrow"); }
 
     // The options record as stored (words at offsets 0, 2, ...); empty when none is stored.
     std::vector<int16_t> StoredWords() {

@@ -14,15 +14,7 @@ using simhost::LoadedPlugin;
 class GlemmothTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartGlemmoth() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("glemmoth" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Glemmoth.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Glemmoth.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartGlemmoth() { return StartProductBundle("Glemmoth"); }
 };
 
 TEST_F(GlemmothTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {

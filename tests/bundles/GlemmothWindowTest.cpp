@@ -93,15 +93,7 @@ constexpr size_t kPlainWords[] = {86, 64, 66, 20, 78, 80, 74, 90, 94, 10, 18, 12
 
 class GlemmothWindowTest : public BundleTest {
 protected:
-    LoadedPlugin& StartGlemmoth() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("glemmothwindow" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Glemmoth.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Glemmoth.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartGlemmoth() { return StartProductBundle("Glemmoth"); }
 
     // A full record with the given words (byte offset -> value) set, every other word 0.
     void PutOptionWords(const std::map<size_t, int16_t>& set) {

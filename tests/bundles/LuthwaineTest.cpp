@@ -38,15 +38,7 @@ constexpr int16_t kHide = 12;
 class LuthwaineTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartLuthwaine() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("luthwaine" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Luthwaine.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Luthwaine.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartLuthwaine() { return StartProductBundle("Luthwaine"); }
 
     static std::optional<LuthenConfig> StoredConfig() {
         platform::prefs::ResetForTesting();

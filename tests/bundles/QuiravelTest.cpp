@@ -22,15 +22,7 @@ constexpr uint16_t kQuiravelBaseID = 22100;
 class QuiravelTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartQuiravel() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("quiravel" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Quiravel.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Quiravel.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartQuiravel() { return StartProductBundle("Quiravel"); }
     // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
     // selected.
     int16_t GraceScore() {

@@ -18,15 +18,7 @@ constexpr uint16_t kSorrendelBaseID = 20300;
 class SorrendelTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartSorrendel() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("sorrendel" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Sorrendel.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Sorrendel.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartSorrendel() { return StartProductBundle("Sorrendel"); }
 };
 
 TEST_F(SorrendelTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {

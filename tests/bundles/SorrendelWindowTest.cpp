@@ -83,15 +83,7 @@ constexpr int16_t kQuestionDialog = 20001;
 class SorrendelWindowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartSorrendel() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("sorrendelwindow" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Sorrendel.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Sorrendel.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartSorrendel() { return StartProductBundle("Sorrendel"); }
 
     static void PutConfig(const SorrendelConfig& config) {
         platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(&config, sizeof config), kDomain);

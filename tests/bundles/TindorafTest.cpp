@@ -16,15 +16,7 @@ using simhost::LoadedPlugin;
 class TindorafTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartTindoraf() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("tindoraf" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Tindoraf.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Tindoraf.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartTindoraf() { return StartProductBundle("Tindoraf"); }
 };
 
 TEST_F(TindorafTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {

@@ -45,15 +45,7 @@ constexpr int16_t kFromCheck = 12, kFromEdit = 13, kUpToEdit = 15;
 class TindorafWindow : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartTindoraf() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("tindorafwindow" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Tindoraf.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Tindoraf.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartTindoraf() { return StartProductBundle("Tindoraf"); }
     OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
         EXPECT_EQ(plugin.Invoke(0), 0);
         OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);

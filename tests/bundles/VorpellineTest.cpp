@@ -17,15 +17,7 @@ using simhost::LoadedPlugin;
 class VorpellineTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartVorpelline() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("vorpelline" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Vorpelline.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Vorpelline.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartVorpelline() { return StartProductBundle("Vorpelline"); }
 };
 
 TEST_F(VorpellineTest, ItsItemOpensItsWindowAndIsAlwaysEnabled) {

@@ -91,15 +91,7 @@ std::vector<int16_t> Options(std::initializer_list<std::pair<size_t, int16_t>> c
 class VorpellineWindowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
-    LoadedPlugin& StartVorpelline() {
-        namespace fs = std::filesystem;
-        static int copies = 0;
-        const fs::path folder = fs::path(Home()) / ("vorpwin" + std::to_string(++copies));
-        fs::create_directories(folder);
-        const fs::path copy = folder / "Vorpelline.bundle";
-        fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Vorpelline.bundle", copy, fs::copy_options::recursive);
-        return Start(copy.string());
-    }
+    LoadedPlugin& StartVorpelline() { return StartProductBundle("Vorpelline"); }
 
     // A score of pages pages (each with one system of two measures), made current.
     static int16_t PagedScore(const std::string& title, uint16_t pages) {

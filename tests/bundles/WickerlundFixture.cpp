@@ -23,13 +23,7 @@ EXENTRY MakeEntry(const EntrySpec& spec) {
 }
 
 simhost::LoadedPlugin& WickerlundFixture::StartWickerlund() {
-    namespace fs = std::filesystem;
-    static int copies = 0;
-    const fs::path folder = fs::path(Home()) / ("wickerlund" + std::to_string(++copies));
-    fs::create_directories(folder);
-    const fs::path copy = folder / "Wickerlund.bundle";
-    fs::copy(fs::path(TAVI_BUNDLE_DIR) / "Wickerlund.bundle", copy, fs::copy_options::recursive);
-    return Start(copy.string());
+    return StartProductBundle("Wickerlund");
 }
 
 int16_t WickerlundFixture::NewScoreWith(const std::vector<CellSpec>& cells, int16_t staves, int16_t measures) {

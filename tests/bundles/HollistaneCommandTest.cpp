@@ -7,6 +7,7 @@
 #include "HolmarConfig.h"
 #include "HolmarDocStore.h"
 
+#include "ButtonUser.h"
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUniStringUtil.h"
@@ -27,33 +28,6 @@ using Bytes = std::vector<uint8_t>;
 // The alert window's first and second buttons: OK / Yes and Cancel / No.
 constexpr long kYesButton = 1;
 constexpr long kNoButton = 2;
-
-// Presses OK on every framework question (the document-data category is made without asking).
-class OkUser final : public TaviAlertPresenter {
-public:
-    class Items final : public TaviAlertItems {
-    public:
-        int CaptionWidth(long) override { return 10; }
-        void SetWidth(long, int) override {}
-        void SetText(long, const eUniChar16*) override {}
-        void Hide(long) override {}
-        void FitButtonShiftLeft(long) override {}
-        twobyte GetCheck(long) override { return 0; }
-        void SetCheck(long, twobyte) override {}
-        void Dismiss() override {}
-    };
-    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
-        alert.OnInitializeWindowSize(items);
-        alert.OnInitializeWindow(items);
-        bool dismissed = false;
-        alert.OnCommandExecute(items, button, dismissed);
-        ++shown;
-        return true;
-    }
-    Items items;
-    long button = kYesButton; // OK, or Yes of a Yes/No question
-    int shown = 0;
-};
 
 struct Categories : definitions::DefinitionTest {
     using DefinitionTest::PutCategory;
@@ -285,7 +259,7 @@ protected:
     }
     static const eUniChar16* u16(const char16_t* text) { return reinterpret_cast<const eUniChar16*>(text); }
 
-    OkUser user;
+    ButtonUser user;
     int16_t doc = 0;
 };
 
@@ -468,11 +442,11 @@ TEST_F(HollistaneCommand, MissingStoredStaffAsksWhetherToGoOn) {
     ASSERT_TRUE(simhost::SetStaffList(doc, kSet2, {1}));
     for (const Case& c : cases) {
         user.button = c.button;
-        const int before = user.shown;
+        const int before = user.asked;
         auto plugIn = Command(2, c.staves);
         plugIn->ResetAlerts();
         EXPECT_EQ(plugIn->HolmarIsForThisDoc() != 0, c.goesOn) << c.button;
-        EXPECT_EQ(user.shown - before, c.button ? 1 : 0) << c.button;
+        EXPECT_EQ(user.asked - before, c.button ? 1 : 0) << c.button;
         EXPECT_EQ(plugIn->DoDialog(nullptr, nullptr) != 0, c.goesOn) << "a slot item recalls without its dialog";
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Quorbit.h"
 
+#include "ButtonUser.h"
 #include "entries/TaviArticulation.h"
 #include "entries/TaviBeamAlt.h"
 #include "entries/TaviEntryPtr.h"
@@ -36,30 +37,6 @@ constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr int16_t kQuarter = 1024;
 
 using Bytes = std::vector<uint8_t>;
-
-// Presses OK on every framework question (the document-data category is made without asking twice).
-class OkUser final : public TaviAlertPresenter {
-public:
-    class Items final : public TaviAlertItems {
-    public:
-        int CaptionWidth(long) override { return 10; }
-        void SetWidth(long, int) override {}
-        void SetText(long, const eUniChar16*) override {}
-        void Hide(long) override {}
-        void FitButtonShiftLeft(long) override {}
-        twobyte GetCheck(long) override { return 0; }
-        void SetCheck(long, twobyte) override {}
-        void Dismiss() override {}
-    };
-    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
-        alert.OnInitializeWindowSize(items);
-        alert.OnInitializeWindow(items);
-        bool dismissed = false;
-        alert.OnCommandExecute(items, 1, dismissed);
-        return true;
-    }
-    Items items;
-};
 
 // The category fixture's store of a raw category, reachable from this fixture.
 struct Categories : definitions::DefinitionTest {
@@ -147,7 +124,7 @@ protected:
         return record;
     }
 
-    OkUser user;
+    ButtonUser user;
     std::unique_ptr<Quorbit> plugIn;
 };
 

@@ -7,6 +7,7 @@
 
 #include "Tindle.h"
 
+#include "ButtonUser.h"
 #include "host/measure_numbers.h"
 #include "host/tags.h"
 #include "markings/TaviMarkingCategory.h"
@@ -36,33 +37,6 @@ EDataID RegionKey(uint16_t number) {
     id.word[0] = number;
     return id;
 }
-
-// Answers every framework question with one button (1 Yes, 2 No) and counts the questions.
-class User final : public TaviAlertPresenter {
-public:
-    class Items final : public TaviAlertItems {
-    public:
-        int CaptionWidth(long) override { return 10; }
-        void SetWidth(long, int) override {}
-        void SetText(long, const eUniChar16*) override {}
-        void Hide(long) override {}
-        void FitButtonShiftLeft(long) override {}
-        twobyte GetCheck(long) override { return 0; }
-        void SetCheck(long, twobyte) override {}
-        void Dismiss() override {}
-    };
-    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
-        ++asked;
-        alert.OnInitializeWindowSize(items);
-        alert.OnInitializeWindow(items);
-        bool dismissed = false;
-        alert.OnCommandExecute(items, button, dismissed);
-        return true;
-    }
-    Items items;
-    long button = 1;
-    int asked = 0;
-};
 
 class TindorafCommand : public EntryTest {
 protected:
@@ -161,7 +135,7 @@ protected:
     }
 
     std::unique_ptr<Tindle> plugIn;
-    User user;
+    ButtonUser user;
 };
 
 // ---- Options ----

@@ -1,0 +1,80 @@
+// Ombric: the twenty-two score-editing commands of the Kestrune bundle.
+//
+// One modal plug-in class: every invocation builds an Ombric on the stack and DoPlugIn runs the
+// command of its menu index. Seven commands open modeless windows (OmbricModelessDialog) that
+// outlive the invocation; the others run inside one undoable edit of the current document.
+// Errors never throw: they go into the pending-error slot and DoPlugIn shows the first one.
+//
+// Each group of commands is written in its own source file; the marked blocks below hold each
+// group's members.
+#pragma once
+
+#include "runtime/Tavi.h"
+#include "runtime/TaviVarString.h"
+
+class Ombric : public Tavi {
+public:
+    static constexpr twobyte kBaseID = 21400;
+    static constexpr twobyte kMenuPrefixID = 21401;
+    static constexpr twobyte kCommandNameBase = 21470;
+    static constexpr twobyte kDescriptionBase = 21440;
+    static constexpr twobyte kLastMenuIndex = 21;
+
+    // The menu indices of the commands.
+    enum Command : twobyte {
+        kSplitGroups = 0,
+        kJoinGroups = 1,
+        kCopySystemLayout = 2,
+        kSaveSystemLayout = 3,
+        kRestoreSystemLayout = 4,
+        kMoveLyrics = 5,
+        kCopyBaselines = 6,
+        kCrumbFill = 7,
+        kPageExpressions = 8,
+        kCopyPageLayout = 9,
+        kMoveExpressions = 10,
+        kResizeStaves = 11,
+        kFindArticulation = 12,
+        kFindExpression = 13,
+        kArpeggiatedTies = 14,
+        kLaissezVibrer = 15,
+        kBookmarks = 16,
+        kInsertMeasures = 17,
+        kDeleteMeasures = 18,
+        kInsertSystems = 19,
+        kDeleteSystems = 20,
+        kRolledChords = 21,
+    };
+
+    // text: a name for the temporary object of a menu-status question (may be null).
+    Ombric(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex, const eUniChar16* text);
+
+    // (block: kestrune-core) bundle, dispatch, thin commands, system layout save and restore,
+    // bookmarks and staff-resize launchers.
+    // (end block: kestrune-core)
+
+    // (block: kestrune-cmds) page-oriented expressions, seven-in-five rewrite, staff groups, find.
+    // (end block: kestrune-cmds)
+
+    // (block: kestrune-more) ties and rolled chords, the copy and move window launchers.
+    // (end block: kestrune-more)
+
+private:
+    TaviVarStringUtf16 m_name; // localized plug-in name (string of the base id)
+
+    // Per-command scratch, zeroed by the constructor.
+    fourbyte m_charWidth = 0;         // seven-in-five rewrite: width of the dot character
+    twobyte m_dotSpacing = 0;         // seven-in-five rewrite: dot spacing
+    twobyte m_pageView = 0;           // seven-in-five rewrite: the page view is shown
+    twobyte m_pageCategory = 0;       // page-oriented expressions: "Page-Oriented" category (0 none)
+    twobyte m_alert21415Shown = 0;    // page-oriented expressions: first alert shown this run
+    twobyte m_alert21416Shown = 0;    // page-oriented expressions: second alert shown this run
+    twobyte m_laissezVibrerSet = 0;   // laissez-vibrer ties: the entry pass committed a shape
+
+    // (block: kestrune-core private)
+    // (end block: kestrune-core private)
+    // (block: kestrune-cmds private)
+    // (end block: kestrune-cmds private)
+    // (block: kestrune-more private)
+    // (end block: kestrune-more private)
+};

@@ -57,6 +57,20 @@ public:
     // (end block: kestrune-cmds)
 
     // (block: kestrune-more) ties and rolled chords, the copy and move window launchers.
+    // Entry callbacks of the two tie commands (through ProcessEntry): 1 goes on, 0 stops the walk;
+    // changed is set when a frame of entries was altered in memory and must be saved.
+    twobyte ProcessEntryForArpeggiatedTies(EXTGF2005a* frame, EXENTRY* entry, twobyte* changed);
+    twobyte ProcessEntryForLaissezVibrer(EXTGF2005a* frame, EXENTRY* entry, twobyte* changed);
+    // The measure pass of the laissez-vibrer ties: open ties from the last notes before the work
+    // region through its empty measures.
+    twobyte ProcessMeas(twobyte slot, twobyte staff, twobyte measure, utwobyte system) override;
+    // Stretches an arpeggio spread over several staves from the top staff's chord; answers 1.
+    twobyte RolledChords();
+    // Launchers of the copy and move windows; each answers 0.
+    twobyte MoveLyrics();
+    twobyte MoveExpressions();
+    twobyte CopySystemLayout(const eUniChar16* undoText, twobyte baselines);
+    twobyte CopyPageLayout(const eUniChar16* undoText);
     // (end block: kestrune-more)
 
 private:

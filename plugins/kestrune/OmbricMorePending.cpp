@@ -1,0 +1,46 @@
+// Commands of the ties-and-windows group that are not built yet: each leaves a pending error that
+// says so and changes nothing.
+#include "Ombric.h"
+
+#include "runtime/TaviException.h"
+
+namespace {
+
+twobyte NotAvailable(const char* where) {
+    TaviAppError(where, "This command is not available yet.").Raise();
+    return 0;
+}
+
+} // namespace
+
+twobyte Ombric::ProcessEntryForArpeggiatedTies(EXTGF2005a*, EXENTRY*, twobyte*) {
+    return NotAvailable("Ombric::ProcessEntryForArpeggiatedTies");
+}
+
+twobyte Ombric::ProcessEntryForLaissezVibrer(EXTGF2005a*, EXENTRY*, twobyte*) {
+    return NotAvailable("Ombric::ProcessEntryForLaissezVibrer");
+}
+
+twobyte Ombric::ProcessMeas(twobyte, twobyte, twobyte, utwobyte) {
+    return NotAvailable("Ombric::ProcessMeas");
+}
+
+twobyte Ombric::RolledChords() {
+    return NotAvailable("Ombric::RolledChords");
+}
+
+twobyte Ombric::MoveLyrics() {
+    return NotAvailable("Ombric::MoveLyrics");
+}
+
+twobyte Ombric::MoveExpressions() {
+    return NotAvailable("Ombric::MoveExpressions");
+}
+
+twobyte Ombric::CopySystemLayout(const eUniChar16*, twobyte) {
+    return NotAvailable("Ombric::CopySystemLayout");
+}
+
+twobyte Ombric::CopyPageLayout(const eUniChar16*) {
+    return NotAvailable("Ombric::CopyPageLayout");
+}

@@ -54,6 +54,21 @@ public:
     // (end block: kestrune-core)
 
     // (block: kestrune-cmds) page-oriented expressions, seven-in-five rewrite, staff groups, find.
+    twobyte SplitGroups();
+    twobyte JoinGroups();
+    twobyte CrumbFill5();
+    // The entry callback of CrumbFill5 (through ProcessEntry): 1 goes on, 0 stops the walk.
+    twobyte ProcessEntryForCrumbFill(EXTGF2005a* frame, EXENTRY* entry, twobyte* changed);
+    twobyte SetPageExpressions();
+    // The measure-stack callback of SetPageExpressions: places the stack's page-oriented expressions.
+    twobyte ProcessMeasStack(twobyte measure, utwobyte system) override;
+    twobyte FindArticulation();
+    twobyte FindExpression();
+
+    // Search positions of the two find commands, kept for the life of the process.
+    static struct OmbricGlobalPositionTracker g_lastArtic;
+    static struct OmbricGlobalPositionTracker g_lastExpr;
+    static twobyte g_lastExpressionIsText; // 1 text expression searched, 0 shape expression
     // (end block: kestrune-cmds)
 
     // (block: kestrune-more) ties and rolled chords, the copy and move window launchers.

@@ -1,0 +1,41 @@
+// Commands of the page-expression, rewrite, staff-group and find group that are not built yet:
+// each raises an application error and changes nothing.
+#include "Ombric.h"
+
+#include "OmbricGlobalPositionTracker.h"
+#include "runtime/TaviException.h"
+
+namespace {
+twobyte NotAvailable(const char* where) {
+    return TaviAppError(where, "This command is not available yet.").Raise();
+}
+} // namespace
+
+twobyte Ombric::SplitGroups() {
+    return NotAvailable("tbool Ombric::SplitGroups()");
+}
+twobyte Ombric::JoinGroups() {
+    return NotAvailable("tbool Ombric::JoinGroups()");
+}
+twobyte Ombric::CrumbFill5() {
+    return NotAvailable("tbool Ombric::CrumbFill5()");
+}
+twobyte Ombric::ProcessEntryForCrumbFill(EXTGF2005a*, EXENTRY*, twobyte*) {
+    return NotAvailable("tbool Ombric::ProcessEntryForCrumbFill(EXTGF2005a *, EXENTRY *, tbool *)");
+}
+twobyte Ombric::SetPageExpressions() {
+    return NotAvailable("tbool Ombric::SetPageExpressions()");
+}
+twobyte Ombric::ProcessMeasStack(twobyte, utwobyte) {
+    return NotAvailable("virtual tbool Ombric::ProcessMeasStack(const twobyte, const CMPER)");
+}
+twobyte Ombric::FindArticulation() {
+    return NotAvailable("tbool Ombric::FindArticulation()");
+}
+twobyte Ombric::FindExpression() {
+    return NotAvailable("tbool Ombric::FindExpression()");
+}
+
+OmbricGlobalPositionTracker Ombric::g_lastArtic{0};
+OmbricGlobalPositionTracker Ombric::g_lastExpr{1};
+twobyte Ombric::g_lastExpressionIsText = 1;

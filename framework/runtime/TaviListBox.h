@@ -124,6 +124,8 @@ public:
     tbool IsRowSelected(int row) const {
         return m_list && IsRow(row) ? TaviUtil::ZEPH_DlgListItemSelected(m_list, this->m_itemID, HostRow(row)) : 0;
     }
+    // Number of rows selected.
+    int CountSelected() const { return m_list ? TaviUtil::ZEPH_DlgItemListCountSelected(m_list, this->m_itemID) : 0; }
     // The data values of the selected rows, in row order.
     std::vector<T> SelectedDataValues() const {
         std::vector<T> values;

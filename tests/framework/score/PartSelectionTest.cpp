@@ -188,6 +188,8 @@ TEST_F(PartSelection, ListRowsWithoutTextNameTheirValue) {
     EXPECT_EQ(list.Value(), 0);
     list.SelectDataValue(9, 1);
     EXPECT_EQ(list.SelectedDataValues(), std::vector<int>{9});
+    EXPECT_EQ(list.CountSelected(), 1);
+    EXPECT_TRUE(list.IsRowSelected(2));
     list.SelectDataValue(9, 0);
     EXPECT_TRUE(list.SelectedDataValues().empty());
     dialog.Dismiss(window);

@@ -51,6 +51,38 @@ public:
 
     // (block: kestrune-core) bundle, dispatch, thin commands, system layout save and restore,
     // bookmarks and staff-resize launchers.
+    // The localized name of the base id, or an empty text.
+    const eUniChar16* PlugInName() override;
+    // 21: every menu index is a command, none is a saved setting.
+    twobyte MaxMenuIndex() const override;
+    // No options record and no options dialog.
+    twobyte ConfigDataSize() override { return 0; }
+    void* ConfigData() override { return nullptr; }
+    twobyte DoDialog(EREGION*, EREGION*) override { return 1; }
+    // Runs the command of the menu index: a window is launched (or brought back), or the command
+    // runs inside one undoable edit of the current document (none for saving the system layout
+    // and the two find commands). A pending error is shown once; non-zero: the edit was kept.
+    twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
+    // The entry walker's callback: hands the entry to the command that walks; 0 stops.
+    twobyte ProcessEntry(EXTGF2005a* frame, EXENTRY* entry, twobyte* changed, twobyte* continueAfter,
+                         utwobyte system) override;
+    // The no-selection question of the seven-in-five rewrite and of the page-oriented
+    // expressions (none for the latter when the Option key was held); 0 for the others.
+    twobyte GetWholeDocAlertID() const override;
+
+    // The thin commands: each answers the region layer's result (0 with its error pending).
+    twobyte InsertMeasures();
+    twobyte DeleteMeasures();
+    twobyte InsertSystems();
+    twobyte DeleteSystems();
+    // System layout snapshot of the current document and part view, kept for the process.
+    twobyte SystemCache();
+    twobyte SystemRestore();
+    // Whether a snapshot is kept for that document and part view (0 = score).
+    static tbool HasCachedSystems(twobyte document, twobyte partID);
+    // Launchers of the staff-resize and bookmarks windows; each answers 0.
+    twobyte ResizeStaves();
+    twobyte Bookmarks();
     // (end block: kestrune-core)
 
     // (block: kestrune-cmds) page-oriented expressions, seven-in-five rewrite, staff groups, find.
@@ -101,6 +133,10 @@ private:
     twobyte m_laissezVibrerSet = 0;   // laissez-vibrer ties: the entry pass committed a shape
 
     // (block: kestrune-core private)
+    // Runs the command of the menu index inside DoPlugIn; undoText names its edit.
+    twobyte RunCommand(const eUniChar16* undoText);
+    twobyte RunPageExpressions();
+    twobyte RunLaissezVibrer();
     // (end block: kestrune-core private)
     // (block: kestrune-cmds private)
     // (end block: kestrune-cmds private)

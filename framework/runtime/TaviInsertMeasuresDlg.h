@@ -1,0 +1,79 @@
+// The framework's two insertion dialogs: how many measures, or how many systems of how many
+// measures, to insert before or after the plug-in's selection.
+//
+// Each is reached through one static operation that shows the dialog modally over the host
+// window and, when it is confirmed, lets the region layer insert at the plug-in's work region.
+// The last answers (insert after, lower-case letters, measures per system) stay for the rest of
+// the process, so that the next use starts from them; the count always starts at 1.
+#pragma once
+
+#include "runtime/TaviDialog.h"
+#include "runtime/TaviGenericControl.h"
+#include "score/TaviRegion.h"
+
+class Tavi;
+
+// Hides itemToHide and closes its gap: OK (1) and Cancel (2) move up by the distance between the
+// tops of itemAbove and itemToHide, and the window becomes that much shorter, its top edge in place.
+void HideLowerCaseOption(OpaqueCocoaWindow* window, twobyte itemAbove, twobyte itemToHide);
+
+class TaviInsertMeasuresDlg : public TaviDialog {
+public:
+    static constexpr twobyte kResourceID = 20015;
+
+    static twobyte g_insertAfter;  // last confirmed "insert after the selection"
+    static twobyte g_useLowercase; // last confirmed "lower-case suffix letters"
+
+    // positionKey: the name the window position is stored under; showLowerCaseOption: the
+    // lower-case box is shown (else hidden and the window shortened).
+    TaviInsertMeasuresDlg(Tavi* plugin, const eUniChar16* positionKey, twobyte showLowerCaseOption);
+
+    // Asks over the host window and inserts the measures at plugin's work region in the current
+    // document. stringID: the position key's localized text. The lower-case box is offered only
+    // when measure-number regions are split. Answers the insertion's result; 0 when cancelled.
+    static twobyte InvokeInsertMeasures(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust);
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+
+    // The confirmed count (0 until confirmed).
+    fourbyte Count() const { return m_count; }
+    Tavi* PlugIn() const { return m_plugin; }
+
+private:
+    Tavi* m_plugin;
+    twobyte m_showLowerCaseOption;
+    TaviEditNumber m_countEdit{4};
+    TaviCheckBox m_afterBox{5};
+    TaviCheckBox m_lowercaseBox{6};
+    fourbyte m_count = 0;
+};
+
+class TaviInsertSystemsDlg : public TaviDialog {
+public:
+    static constexpr twobyte kResourceID = 20016;
+
+    static twobyte g_insertAfter;
+    static twobyte g_useLowercase;
+    static twobyte g_numberOfBarsPerSystem; // last confirmed measures per new system
+
+    TaviInsertSystemsDlg(Tavi* plugin, const eUniChar16* positionKey, twobyte showLowerCaseOption);
+
+    // As InvokeInsertMeasures, inserting count systems of g_numberOfBarsPerSystem measures each.
+    static twobyte InvokeInsertSystems(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust);
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+
+    fourbyte Count() const { return m_count; }
+    Tavi* PlugIn() const { return m_plugin; }
+
+private:
+    Tavi* m_plugin;
+    twobyte m_showLowerCaseOption;
+    TaviEditNumber m_systemsEdit{4};
+    TaviEditNumber m_barsEdit{6};
+    TaviCheckBox m_afterBox{8};
+    TaviCheckBox m_lowercaseBox{9};
+    fourbyte m_count = 0;
+};

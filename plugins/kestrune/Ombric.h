@@ -139,6 +139,14 @@ private:
     twobyte RunLaissezVibrer();
     // (end block: kestrune-core private)
     // (block: kestrune-cmds private)
+    // Seven-in-five rewrite: what the placement of one note's dots, accidental and ties needs.
+    struct NotePlacement {
+        fourbyte width; // the entry's width (EVPU)
+        bool fresh;     // the entry was rewritten now
+        bool fourUnits; // the entry held four of the measure's five units
+    };
+    tbool PlaceNote(class TaviNotePtr& note, const NotePlacement& placement, const struct EEntryMetrics& metrics,
+                    const struct EMeasureMetrics& measureMetrics);
     // (end block: kestrune-cmds private)
     // (block: kestrune-more private)
     // (end block: kestrune-more private)

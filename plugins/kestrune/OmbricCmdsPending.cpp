@@ -17,12 +17,6 @@ twobyte Ombric::SplitGroups() {
 twobyte Ombric::JoinGroups() {
     return NotAvailable("tbool Ombric::JoinGroups()");
 }
-twobyte Ombric::CrumbFill5() {
-    return NotAvailable("tbool Ombric::CrumbFill5()");
-}
-twobyte Ombric::ProcessEntryForCrumbFill(EXTGF2005a*, EXENTRY*, twobyte*) {
-    return NotAvailable("tbool Ombric::ProcessEntryForCrumbFill(EXTGF2005a *, EXENTRY *, tbool *)");
-}
 twobyte Ombric::SetPageExpressions() {
     return NotAvailable("tbool Ombric::SetPageExpressions()");
 }

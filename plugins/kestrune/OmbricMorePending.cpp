@@ -13,22 +13,6 @@ twobyte NotAvailable(const char* where) {
 
 } // namespace
 
-twobyte Ombric::ProcessEntryForArpeggiatedTies(EXTGF2005a*, EXENTRY*, twobyte*) {
-    return NotAvailable("Ombric::ProcessEntryForArpeggiatedTies");
-}
-
-twobyte Ombric::ProcessEntryForLaissezVibrer(EXTGF2005a*, EXENTRY*, twobyte*) {
-    return NotAvailable("Ombric::ProcessEntryForLaissezVibrer");
-}
-
-twobyte Ombric::ProcessMeas(twobyte, twobyte, twobyte, utwobyte) {
-    return NotAvailable("Ombric::ProcessMeas");
-}
-
-twobyte Ombric::RolledChords() {
-    return NotAvailable("Ombric::RolledChords");
-}
-
 twobyte Ombric::MoveLyrics() {
     return NotAvailable("Ombric::MoveLyrics");
 }

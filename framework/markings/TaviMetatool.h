@@ -11,9 +11,10 @@
 
 #include <memory>
 
-template <ufourbyte Tag, ufourbyte Version = kHostInterfaceVersion>
-class TaviMetatool : public TaviOtherTemplate<EDTMetatoolStandard, Tag, Version> {
-    using Base = TaviOtherTemplate<EDTMetatoolStandard, Tag, Version>;
+// Record: the structure of the key's record (most metatools share the standard one).
+template <ufourbyte Tag, ufourbyte Version = kHostInterfaceVersion, class Record = EDTMetatoolStandard>
+class TaviMetatool : public TaviOtherTemplate<Record, Tag, Version> {
+    using Base = TaviOtherTemplate<Record, Tag, Version>;
 
 public:
     // The metatool of key number (incidence inci) in the current document.

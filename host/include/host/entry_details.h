@@ -19,7 +19,9 @@ struct EDTCrossStaff {
 struct EDTAccidentalMods2012 {
     int16_t noteID;        // +0
     int16_t percent;       // +2: size, percent (100 = default)
-    uint8_t reserved4[8];  // +4: the host's own
+    int16_t reserved4;     // +4: the host's own
+    int16_t hOffset;       // +6: horizontal offset of the accidental, EVPU
+    uint8_t reserved8[4];  // +8: the host's own
     int16_t fontID;        // +12: font number (with kAccidentalModsFont)
     uint8_t reserved14[4]; // +14: the host's own
     uint16_t flags;        // +18: kAccidentalModsFont
@@ -39,8 +41,11 @@ struct EDTNoteheadMods2012 {
 // 'eddo', 'ednC', 'edAS', 'edEP': records copied byte for byte (10 bytes each); the note details
 // among them ('eddo', 'ednC') start with the note ID.
 struct EDTDotMods {
-    int16_t noteID; // +0
-    int16_t values[4];
+    int16_t noteID;    // +0
+    int16_t hOffset;   // +2: horizontal offset of the first dot, EVPU
+    int16_t reserved4; // +4: the host's own
+    int16_t spacing;   // +6: space between the dots, EVPU
+    int16_t reserved8; // +8: the host's own
 };
 struct EDTPercNoteCode {
     int16_t noteID; // +0
@@ -62,11 +67,14 @@ static_assert(sizeof(EDTAccidentalMods2012) == 20);
 static_assert(offsetof(EDTAccidentalMods2012, percent) == 2);
 static_assert(offsetof(EDTAccidentalMods2012, fontID) == 12);
 static_assert(offsetof(EDTAccidentalMods2012, flags) == 18);
+static_assert(offsetof(EDTAccidentalMods2012, hOffset) == 6);
 static_assert(sizeof(EDTNoteheadMods2012) == 20);
 static_assert(offsetof(EDTNoteheadMods2012, character) == 6);
 static_assert(offsetof(EDTNoteheadMods2012, flags) == 10);
 static_assert(offsetof(EDTNoteheadMods2012, fontID) == 12);
 static_assert(sizeof(EDTDotMods) == 10);
+static_assert(offsetof(EDTDotMods, hOffset) == 2);
+static_assert(offsetof(EDTDotMods, spacing) == 6);
 static_assert(sizeof(EDTPercNoteCode) == 10);
 static_assert(sizeof(EDTAlter) == 10);
 static_assert(sizeof(EDTEntryPartFieldDetail) == 10);

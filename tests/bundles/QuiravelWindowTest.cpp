@@ -1,9 +1,11 @@
 // The Quiravel window in the simulated host, worked by the scripted user: the duration edit and its
 // popup, the character edits, reposition only and the boxes it turns off, the link buttons of a
-// document without links, closing without storing a record, and an apply from the window.
+// document without links, closing without storing a record, an apply from the window, and the
+// links kept in the document shown again when the window reopens.
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/expressions.h"
 #include "host/tags.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
@@ -12,6 +14,7 @@
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +39,7 @@ constexpr int16_t kFontButton = 22;
 constexpr int16_t kClearNoteheads = 28;
 constexpr int16_t kClearNoteFlag = 29;
 constexpr int16_t kRepositionOnly = 30;
+constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
 
 class QuiravelWindowTest : public BundleTest {
 protected:
@@ -70,6 +74,19 @@ protected:
         OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
         EXPECT_NE(window, nullptr);
         return window;
+    }
+    // Category 4 of a new document, which the plug-in's document records are made from.
+    static void PutTemplateCategory(int16_t document) {
+        simhost::Host& host = simhost::Host::Get();
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        std::vector<uint8_t> bytes(sizeof raw);
+        std::memcpy(bytes.data(), &raw, sizeof raw);
+        ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryRaw, EDataID{{4, 0, 0, 0}}, bytes));
+        const char16_t name[6] = u"Text";
+        bytes.assign(12, 0);
+        std::memcpy(bytes.data(), name, sizeof name);
+        ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryName, EDataID{{4, 0, 0, 0}}, bytes));
     }
     static int Chosen(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
@@ -196,6 +213,28 @@ TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenB
     ASSERT_TRUE(Tick(window));
     EXPECT_EQ(Title(window, kLeftLink), u"Link...");
     EXPECT_EQ(Title(window, kRightLink), u"Link...");
+}
+
+TEST_F(QuiravelWindowTest, LinksKeptInTheDocumentComeBackWhenTheWindowOpensAgain) {
+    LoadedPlugin& plugin = StartQuiravel();
+    PutTemplateCategory(GraceScore());
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kLeftChar, u"#e0f5"));
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo)); // makes and links the definitions
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the category question was asked";
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    const std::u16string linkedText = Title(window, kLeftValue);
+    ASSERT_TRUE(Press(window, kClose));
+    ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kLeftLink), u"Unlink");
+    EXPECT_EQ(Title(window, kRightLink), u"Unlink");
+    EXPECT_EQ(Title(window, kLeftValue), linkedText);
 }
 
 } // namespace

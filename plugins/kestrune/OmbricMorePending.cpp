@@ -13,10 +13,6 @@ twobyte NotAvailable(const char* where) {
 
 } // namespace
 
-twobyte Ombric::MoveLyrics() {
-    return NotAvailable("Ombric::MoveLyrics");
-}
-
 twobyte Ombric::MoveExpressions() {
     return NotAvailable("Ombric::MoveExpressions");
 }

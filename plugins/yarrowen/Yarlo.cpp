@@ -238,7 +238,7 @@ void Yarlo::TakeOverNamedDefinition() {
 twobyte Yarlo::ProcessMeasStack(twobyte measure, utwobyte system) {
     const twobyte runStart = m_region.start.meas;
     const twobyte selectionEnd = m_region.end.meas;
-    twobyte breaks = TaviMeas(utwobyte(measure), 0).BreaksMMRest(twobyte(system), m_config.hiddenExpsDontBreak);
+    twobyte breaks = TaviMeas(utwobyte(measure), 1).BreaksMMRest(twobyte(system), m_config.hiddenExpsDontBreak);
     TaviRegion local(m_region);
     if (measure == runStart) breaks &= ~TaviMeas::kBreakBefore;
     if (measure == selectionEnd) breaks &= ~TaviMeas::kBreakAfter;

@@ -97,7 +97,7 @@ fourbyte Yarlo::VerticalBetween(const TaviMultimeasureRest& rest, twobyte staffN
                                 twobyte next, TaviStaffSystem& system) const {
     const twobyte first = rest.FirstMeas();
     const StaffLines lines(staff);
-    fourbyte vertical = TaviMeas(utwobyte(first), 0).CalcVertDistanceToMidpointBetween(staffNumber, next, system, 0) +
+    fourbyte vertical = TaviMeas(utwobyte(first), 1).CalcVertDistanceToMidpointBetween(staffNumber, next, system, 0) +
                         lines.top * kEvpuPerStep;
     if (lines.noLines) vertical -= ((lines.high * kEvpuPerStep + kStaffSpace) - lines.bottom * kEvpuPerStep) >> 1;
     if (lines.bottom == lines.high + 2) vertical -= kHalfStep;
@@ -113,7 +113,7 @@ tbool Yarlo::UseExpression(const TaviMultimeasureRest& rest) {
     const twobyte first = rest.FirstMeas();
     TaviStaffSystem system(first, 0, 1);
     const bool between = m_config.ownNumbersBetween && system.HasMultipleVisibleStaves(first, 0);
-    const TaviMeas measure(utwobyte(first), 0);
+    const TaviMeas measure(utwobyte(first), 1);
     utwobyte definition = 0;
     for (twobyte slot = 1; slot > 0; ++slot) {
         const twobyte staffNumber = FX_SlotToInst(slot, system.Number(), kHostInterfaceVersion);

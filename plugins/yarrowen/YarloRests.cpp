@@ -91,7 +91,7 @@ tbool Yarlo::InitMMRestFromConfig(TaviMultimeasureRest& rest) const {
 }
 
 tbool Yarlo::NeedsOwnNumbers(twobyte measure) const {
-    if (m_config.ownNumbersNonStandard && TaviMeas(utwobyte(measure), 0).HasNonStandardStaff(0, 0)) return 1;
+    if (m_config.ownNumbersNonStandard && TaviMeas(utwobyte(measure), 1).HasNonStandardStaff(0, 0)) return 1;
     if (!m_config.ownNumbersBetween) return 0;
     const TaviStaffSystem system(measure, 0, 1);
     return system.HasMultipleVisibleStaves(measure, 0);

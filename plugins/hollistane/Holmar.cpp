@@ -1,6 +1,7 @@
 // The staff-set keeper: reading and storing a definition, the dialog decision and the recall.
 #include "Holmar.h"
 
+#include "HolmarDlg.h"
 #include "HolmarDocStore.h"
 
 #include "host/functions.h"
@@ -12,6 +13,7 @@
 #include "score/TaviInstrumentUsed.h"
 #include "score/TaviRegion.h"
 
+#include <algorithm>
 #include <cstring>
 
 twobyte Holmar::m_lastDocID = 0;
@@ -82,7 +84,8 @@ void Holmar::ReadConfig() {
         if (stored <= 0) return;
         CfgDataPtr whole(m_config.Config()->count);
         const fourbyte read = GetSettingsBuffer(PlugInName(), whole.Data(), static_cast<fourbyte>(whole.Length()));
-        whole.Assign(whole.Data(), read > 0 ? static_cast<size_t>(read) : 0);
+        // The stored length may claim more than the record's count made room for.
+        whole.Assign(whole.Data(), read > 0 ? std::min(static_cast<size_t>(read), whole.Length()) : 0);
         whole.Upgrade();
         if (whole.Config() != nullptr) m_config = whole;
         return;
@@ -121,8 +124,10 @@ tbool Holmar::HolmarIsForThisDoc() {
 
 // ---- Dialog ----
 
-twobyte Holmar::RunDialog(const eUniChar16*) {
-    return 0;
+twobyte Holmar::RunDialog(const eUniChar16* title) {
+    HolmarDlg dialog(*this, title);
+    dialog.Display(Window(), TaviDialog::kDisplayModal);
+    return dialog.Confirmed();
 }
 
 void Holmar::BuildTitle(eUniChar16* out, size_t size) const {
@@ -268,7 +273,11 @@ twobyte Holmar::DoPlugIn(EREGION*, EREGION*) {
             return 0;
         }
         withStaves = written != 0;
-        if (!m_recall) m_lastDocID = m_lastPartID = 0;
+        if (!m_recall) {
+            // A definition made in the dialog shows in the slot titles at once.
+            m_lastDocID = m_lastPartID = 0;
+            UpdateMenuItemsAsNeeded(1);
+        }
     }
     if (pageView) FX_ExecuteMenuItem(MakeTag("VwSc"), Window(), kHostInterfaceVersion);
     if (!withStaves) {

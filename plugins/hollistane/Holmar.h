@@ -51,20 +51,23 @@ public:
     twobyte ReplaceFinaleSet();
     // The slot the command works on: the command index for a slot item, else the stored one.
     twobyte Slot() const;
+    // Staff-list id of the host's staff set of slot.
+    static twobyte ListOfSlot(twobyte slot) { return static_cast<twobyte>(slot - 37); }
+    // Retitles the slot items after the sets of the current document and part: when forced, else
+    // once the document or part changed since the last time and the stored options let it.
+    static void UpdateMenuItemsAsNeeded(twobyte forced);
 
     CfgDataPtr& Config() { return m_config; }
     twobyte PartID() const { return m_partID; }
     twobyte RecallFlag() const { return m_recall; }
 
 protected:
-    // The options window, titled title; answers whether the user confirmed it. This build has no
-    // options window, so the dialog is never confirmed.
+    // The staff-set dialog, titled title (null: its own title); answers whether the user
+    // confirmed it.
     virtual twobyte RunDialog(const eUniChar16* title);
 
 private:
     twobyte StavesChoice() const;
-    // Staff-list id of the host's staff set of slot.
-    static twobyte ListOfSlot(twobyte slot) { return static_cast<twobyte>(slot - 37); }
     twobyte WriteRegionStaves(twobyte list);
     twobyte WriteStoredStaves(twobyte list);
     static void DeleteFrom(twobyte list, twobyte position);

@@ -58,13 +58,12 @@ CfgDataPtr& CfgDataPtr::operator=(const CfgDataPtr& other) {
 }
 
 void CfgDataPtr::Assign(const void* bytes, size_t length) {
-    m_data.reset();
-    m_length = 0;
-    if (bytes == nullptr || length == 0) return;
-    m_data.reset(new (std::nothrow) uint8_t[length]);
-    if (!m_data) return;
-    std::memcpy(m_data.get(), bytes, length);
-    m_length = length;
+    // Copied before the old buffer goes: bytes may lie in it.
+    std::unique_ptr<uint8_t[]> fresh;
+    if (bytes != nullptr && length > 0) fresh.reset(new (std::nothrow) uint8_t[length]);
+    if (fresh) std::memcpy(fresh.get(), bytes, length);
+    m_length = fresh ? length : 0;
+    m_data = std::move(fresh);
 }
 
 void CfgDataPtr::Reallocate(twobyte count) {

@@ -97,7 +97,8 @@ public:
     CfgDataPtr(CfgDataPtr&&) noexcept = default;
     CfgDataPtr& operator=(CfgDataPtr&&) noexcept = default;
 
-    // Adopts length raw bytes (a stored record); nothing when length is 0.
+    // Adopts length raw bytes (a stored record; they may lie in this buffer); nothing when length
+    // is 0.
     void Assign(const void* bytes, size_t length);
     // A record for count staves that keeps the old header (when there was one); entries zero.
     void Reallocate(twobyte count);

@@ -6,6 +6,7 @@
 #include "runtime/TaviUniStringUtil.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -53,4 +54,15 @@ tbool DocStore::PutToDoc(Tavi* plugIn, twobyte slot, twobyte part, const HolmarC
     std::memcpy(stored.name, utf8.data(), bytes);
     const unsigned long length = HolmarDocRecord::kNameOffset + bytes;
     return TaviDocumentSettings::PutDocSettings(plugIn, kSettingID, Key(slot, part), &stored, length);
+}
+
+std::u16string DocStore::NameSuffix(twobyte slot, twobyte part) {
+    CfgDataPtr record(0);
+    if (record.Config() == nullptr || GetFromDoc(slot, part, *record.Config()) == 0) return {};
+    const eUniChar16* units = record.Config()->name;
+    size_t length = 0;
+    while (length < std::size(record.Config()->name) && units[length] != 0)
+        ++length;
+    const std::u16string name(reinterpret_cast<const char16_t*>(units), length);
+    return name.empty() ? u"*" : u" - " + name;
 }

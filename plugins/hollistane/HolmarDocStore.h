@@ -4,6 +4,8 @@
 
 #include "HolmarConfig.h"
 
+#include <string>
+
 class Tavi;
 
 #pragma pack(push, 2)
@@ -38,4 +40,7 @@ struct DocStore {
     // Stores the record's values and name (cut to whole characters within 511 bytes) for slot and
     // part. False when the record could not be stored.
     static tbool PutToDoc(Tavi* plugIn, twobyte slot, twobyte part, const HolmarConfig& record);
+    // What a slot's menu item and popup entry add to their text: " - " and the stored set's name,
+    // "*" for a stored set without a name, nothing when the document keeps no set for slot and part.
+    static std::u16string NameSuffix(twobyte slot, twobyte part);
 };

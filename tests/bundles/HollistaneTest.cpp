@@ -1,0 +1,306 @@
+// The Hollistane bundle through its entry points: the menu status of its items and the staff-set
+// dialog, run by the scripted user, whose definition goes into the host's staff set, the
+// preferences and the document.
+#include "BundleTest.h"
+
+#include "host/expressions.h"
+#include "host/layout.h"
+#include "host/tags.h"
+#include "platform/preferences.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+#include "simhost/StaffLists.h"
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kSettingsID = 21600;
+constexpr int16_t kDialog = 20700;
+constexpr int16_t kOK = 1, kCancel = 2, kName = 4, kSelectedStaves = 6, kPickedStaves = 7, kPickAll = 10;
+constexpr int16_t kPickNone = 11, kList = 12, kSlot = 14;
+constexpr size_t kHeader = 1062;
+constexpr size_t kSavedHeader = 160;
+constexpr uint16_t kCreateCategoryQuestion = 20054;
+
+uint16_t SetList(int slot) {
+    return uint16_t(simhost::kFirstStaffSetList + slot - 1);
+}
+
+int16_t I16(const Bytes& bytes, size_t offset) {
+    int16_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, 2);
+    return value;
+}
+
+void PutI16(Bytes& bytes, size_t offset, int16_t value) {
+    std::memcpy(bytes.data() + offset, &value, 2);
+}
+
+// The name at the record's offset 8, as ASCII.
+std::string NameOf(const Bytes& record) {
+    std::string name;
+    for (size_t i = 8; i + 1 < 8 + 1024 && i + 1 < record.size() && I16(record, i) != 0; i += 2)
+        name.push_back(char(I16(record, i)));
+    return name;
+}
+
+using Entries = std::vector<std::pair<int16_t, int16_t>>;
+
+Entries EntriesOf(const Bytes& record) {
+    Entries entries;
+    const int16_t count = I16(record, 1058);
+    for (int16_t k = 0; k < count && kHeader + 12 * size_t(k + 1) <= record.size(); ++k)
+        entries.emplace_back(I16(record, kHeader + 12 * size_t(k)), I16(record, kHeader + 12 * size_t(k) + 2));
+    return entries;
+}
+
+// A current-layout record of the given staves (staff, distance) with staves choice 3 (the list).
+Bytes Record(const std::string& name, int16_t slot, const Entries& entries) {
+    Bytes bytes(kHeader + 12 * entries.size(), 0);
+    PutI16(bytes, 0, int16_t(bytes.size()));
+    PutI16(bytes, 2, int16_t(kHeader));
+    for (size_t i = 0; i < name.size(); ++i)
+        PutI16(bytes, 8 + 2 * i, int16_t(name[i]));
+    PutI16(bytes, 1032, slot);
+    PutI16(bytes, 1036, 18);
+    PutI16(bytes, 1038, 3);
+    PutI16(bytes, 1058, int16_t(entries.size()));
+    PutI16(bytes, 1060, 12);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        PutI16(bytes, kHeader + 12 * k, entries[k].first);
+        PutI16(bytes, kHeader + 12 * k + 2, entries[k].second);
+    }
+    return bytes;
+}
+
+constexpr const char* kDomain = "org.tavi.plugins";
+
+class HollistaneTest : public BundleTest {
+protected:
+    LoadedPlugin& StartHollistane() { return StartProductBundle("Hollistane"); }
+
+    // Three staves whose top lines lie at -50, -300 and -600 EVPU in the score's list (each
+    // 50, 250 and 300 below the one above), all of it selected, shown in scroll view.
+    int16_t Score() {
+        const auto loaded =
+            simhost::LoadScore({{"title", "Sets"},
+                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}, {{"id", 3}}})},
+                                {"measures", nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        const int16_t doc = loaded.document;
+        const int32_t offsets[] = {-50, -300, -600};
+        for (int16_t slot = 1; slot <= 3; ++slot)
+            PutListEntry(doc, 0, slot, slot, offsets[slot - 1]);
+        PutTempoCategory(doc);
+        // The document's plug-in data category is made without asking.
+        RememberAnswer(kCreateCategoryQuestion, 1);
+        const EREGION all{{0, 1, 1, 0}, {0, 3, 2, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &all));
+        simhost::ViewState view = Host::Get().GetViewState(doc);
+        view.pageView = false;
+        EXPECT_TRUE(Host::Get().SetViewState(doc, view));
+        return doc;
+    }
+    // The category the document's plug-in data category is made from.
+    static void PutTempoCategory(int16_t doc) {
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        raw.textFont = {1, 12, 0};
+        Bytes bytes(sizeof raw);
+        std::memcpy(bytes.data(), &raw, sizeof raw);
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MarkingCategoryRaw, EDataID{{4, 0, 0, 0}}, bytes));
+        std::u16string name = u"Tempo Alterations";
+        name.resize((name.size() + 1 + 5) / 6 * 6, u'\0');
+        for (size_t chunk = 0; chunk * 6 < name.size(); ++chunk) {
+            Bytes units(12);
+            std::memcpy(units.data(), name.data() + chunk * 6, 12);
+            const EDataID id{{4, uint16_t(chunk), 0, 0}};
+            ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MarkingCategoryName, id, units));
+        }
+    }
+    static void PutListEntry(int16_t doc, uint16_t list, int16_t slot, int16_t staff, int32_t offset) {
+        EDTInstrumentUsed used{};
+        used.staff = staff;
+        used.offset = offset;
+        used.startMeas = 1;
+        used.endMeas = 0x7FFF;
+        used.endEdu = 0x7FFFFFFF;
+        Bytes bytes(sizeof used);
+        std::memcpy(bytes.data(), &used, sizeof used);
+        const EDataID id{{list, uint16_t(slot - 1), 0, 0}};
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::InstrumentUsed, id, bytes));
+    }
+    // The offsets of slots 1..n of a list.
+    static std::vector<int32_t> Offsets(int16_t doc, uint16_t list, size_t n) {
+        std::vector<int32_t> offsets;
+        for (size_t slot = 1; slot <= n; ++slot) {
+            const auto bytes =
+                Host::Get().GetRecord(doc, tag::InstrumentUsed, EDataID{{list, uint16_t(slot - 1), 0, 0}});
+            EDTInstrumentUsed used{};
+            if (bytes && bytes->size() >= sizeof used) std::memcpy(&used, bytes->data(), sizeof used);
+            offsets.push_back(bytes ? used.offset : 1);
+        }
+        return offsets;
+    }
+    static simhost::ScriptedUser& User() { return Dialogs::Get().User().In(kDialog); }
+    // The plug-in's own options record as stored.
+    static std::optional<Bytes> StoredOptions() {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue("ZECF21600 Hollistane", kDomain);
+        if (!value) return std::nullopt;
+        return value->data;
+    }
+    static std::vector<uint32_t> Commands() { return Host::Get().MenuCommands(); }
+    static bool LogMentions(const std::string& text) {
+        const auto& log = Dialogs::Get().Log();
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(HollistaneTest, ItemsAreEnabledWithADocumentAndSlotItemsOnlyWhileTheirStaffSetShowsAStaff) {
+    LoadedPlugin& plugin = StartHollistane();
+    for (const int item : {0, 1, 4, 9})
+        EXPECT_EQ(plugin.MenuStatus(item), 0) << "no document: item " << item;
+    const int16_t doc = Score();
+    ASSERT_TRUE(simhost::SetStaffList(doc, SetList(3), {2}));
+    struct Case {
+        int item;
+        int16_t status;
+    };
+    const Case cases[] = {{0, 1}, {3, 1}, {4, 0}, {8, 0}, {9, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(plugin.MenuStatus(c.item), c.status) << "item " << c.item;
+}
+
+TEST_F(HollistaneTest, OwnItemDefinesASetOfPickedStavesForTheChosenSlot) {
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    User().Type(kName, u"Brass");
+    User().Press(kPickedStaves);
+    User().Press(kPickNone);
+    User().SelectRow(kList, 0);
+    User().SelectRow(kList, 2, true);
+    User().Choose(kSlot, 3);
+    User().Press(kOK);
+
+    EXPECT_EQ(plugin.Invoke(0), 0) << "set 3 was not shown before";
+
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_EQ(simhost::StaffList(doc, SetList(3)), (std::vector<int16_t>{1, 3}));
+    // The first staff at its own offset, the next one its distance in the score's list below it.
+    EXPECT_EQ(Offsets(doc, SetList(3), 2), (std::vector<int32_t>{-50, -350}));
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{MakeTag("StS3")}));
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+    EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    const auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(NameOf(*stored), "Brass");
+    EXPECT_EQ(I16(*stored, 1032), 3);
+    EXPECT_EQ(I16(*stored, 1038), 3);
+    EXPECT_EQ(EntriesOf(*stored), (Entries{{1, -50}, {3, -300}}));
+}
+
+TEST_F(HollistaneTest, PickButtonsAndTheListWorkOnlyWhileTheListIsTheChoice) {
+    struct Case {
+        int16_t choice;
+        bool picks;
+    };
+    const Case cases[] = {{kSelectedStaves, false}, {kPickedStaves, true}};
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Dialogs::Get().ClearLogs();
+        User().Press(c.choice);
+        User().Press(kPickAll);
+        User().Press(kOK);
+        plugin.Invoke(0);
+        EXPECT_EQ(LogMentions("disabled"), !c.picks);
+        const auto stored = StoredOptions();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(EntriesOf(*stored).size(), c.picks ? 3u : 0u);
+    }
+}
+
+TEST_F(HollistaneTest, NoPickedStaffStoresNoEntriesAndShowsEveryStaff) {
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    ASSERT_TRUE(simhost::SetStaffList(doc, SetList(8), {1, 2}));
+    User().Press(kPickedStaves);
+    User().Press(kPickNone);
+    User().Choose(kSlot, 8);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    const auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(EntriesOf(*stored).empty());
+    EXPECT_EQ(stored->size(), kHeader);
+    EXPECT_TRUE(simhost::StaffList(doc, SetList(8)).empty());
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{MakeTag("StS0")}));
+}
+
+TEST_F(HollistaneTest, CancelChangesNothing) {
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    User().Type(kName, u"Strings");
+    User().Press(kCancel);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_FALSE(StoredOptions()) << "nothing stored";
+}
+
+// A saved setting keeps its stored staves; redefined in the dialog, a staff that was past the
+// first entry keeps its stored distance, another staff takes its distance in the score's list.
+TEST_F(HollistaneTest, RedefinedStavesKeepTheirStoredDistancesPastTheFirstEntry) {
+    struct Case {
+        std::vector<int32_t> rows;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {{0, 1}, {{1, -40}, {2, -77}}},  // staff 2 was the second entry
+        {{0, 2}, {{1, -40}, {3, -300}}}, // staff 3 was the first entry: the score's distance
+        {{1, 2}, {{2, -40}, {3, -300}}}, // the first entry takes the stored first distance
+    };
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows[0] * 10 + c.rows[1]);
+        PutSavedSetting(kSettingsID, 1, {.name = "Low", .serial = 1, .options = std::nullopt});
+        Bytes saved = *SavedSettingBytes(kSettingsID, 1);
+        const Bytes record = Record("Low", 2, {{3, -40}, {2, -77}});
+        saved.insert(saved.end(), record.begin(), record.end());
+        PutI16(saved, 0, int16_t(saved.size()));
+        platform::prefs::SetValue("ZESC21601 Save Settings", platform::prefs::DataValue(saved.data(), saved.size()),
+                                  kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+        User().Press(kPickNone);
+        User().SelectRow(kList, c.rows[0]);
+        User().SelectRow(kList, c.rows[1], true);
+        User().Press(kOK);
+        plugin.Invoke(9);
+        EXPECT_TRUE(AlertTexts().empty());
+        const auto after = SavedSettingBytes(kSettingsID, 1);
+        ASSERT_TRUE(after);
+        ASSERT_GT(after->size(), kSavedHeader);
+        EXPECT_EQ(EntriesOf(Bytes(after->begin() + kSavedHeader, after->end())), c.entries);
+    }
+}
+
+} // namespace
+} // namespace bundletest

@@ -138,3 +138,16 @@ tbool TaviTuplet::HasRestAtEndPoint() const {
     if (!entry.IsValid() || EndSlot() < 0) return 0;
     return entry.GetTGFPtr().Entry(endEntrySlot).IsRest();
 }
+
+tbool TaviTuplet::EndsWithLongNoteValue() const {
+    const TaviEntryPtr end = EndEntry();
+    if (!end.IsValid()) return 0;
+    return end.GetDuration() > unit ? 1 : 0;
+}
+
+tbool TaviTuplet::IsPreFin2005() const {
+    const utwobyte firstFlags = utwobyte(reserved8);
+    if (options & kEnhanced) return 0;
+    if (firstFlags & 0x0009) return 0;
+    return ((options & kPlacementReferenceMask) >> 4) < 2 ? 1 : 0;
+}

@@ -75,6 +75,11 @@ public:
     tbool IsEntryInTuplet(const TaviEntryPtr& other) const;
     // The start entry is a rest, or the end entry (found when not known yet) is a rest.
     tbool HasRestAtEndPoint() const;
+    // The notated duration of the tuplet's last entry exceeds the tuplet's unit.
+    tbool EndsWithLongNoteValue() const;
+    // The record is in the older layout: the enhanced bit of the options is clear, bits 0x1 and 0x8
+    // of the low byte of the first flag word are clear and the placement-reference field is below 2.
+    tbool IsPreFin2005() const;
     // Actual / notated duration of the start entry with the ratios of the other tuplets of the
     // start entry that this one encloses divided out (0 for an entry without duration).
     double EffectiveEVPUModifier() const;

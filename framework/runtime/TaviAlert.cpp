@@ -161,9 +161,13 @@ twobyte TaviAlert::MsgBoxArgs(const char* format, std::span<const TaviFormatArg>
 }
 
 twobyte TaviAlert::MsgBox(fourbyte stringID, twobyte type) {
+    return AlertStrID(nullptr, utwobyte(type), stringID);
+}
+
+twobyte TaviAlert::AlertStrID(OpaqueCocoaWindow* window, utwobyte type, fourbyte stringID) {
     eUniChar16 text[kAlertTextSize];
     TaviUtil::ZEPH_GetUtf16StringFromID(text, std::size(text), stringID);
-    return FX_AlertMessage_UTF16(nullptr, type, 0, text, kHostInterfaceVersion);
+    return FX_AlertMessage_UTF16(window, twobyte(type), 0, text, kHostInterfaceVersion);
 }
 
 twobyte TaviAlert::AlertStrIDWithParamsArgs(OpaqueCocoaWindow* window, utwobyte type, fourbyte stringID,

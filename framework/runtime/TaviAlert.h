@@ -126,6 +126,9 @@ public:
     }
     static twobyte AlertStrIDWithParamsArgs(OpaqueCocoaWindow* window, utwobyte type, fourbyte stringID,
                                             std::span<const TaviFormatArg> args);
+    // Host alert over window of the localized text of stringID, shown as it stands; answers the
+    // host's answer.
+    static twobyte AlertStrID(OpaqueCocoaWindow* window, utwobyte type, fourbyte stringID);
 
 private:
     twobyte DefaultAnswer() const;

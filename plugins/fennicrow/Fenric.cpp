@@ -73,23 +73,9 @@ bool InRegionPositions(const EREGION& region, twobyte measure, const TaviEntryPt
 
 } // namespace
 
-// ---- Two questions on a tuplet record ----
+// ---- The host-owned words of a tuplet record ----
 
 namespace FenricTuplet {
-
-bool IsPreFin2005(const TaviTuplet& tuplet) {
-    const utwobyte options = tuplet.options;
-    const utwobyte firstFlags = utwobyte(tuplet.reserved8);
-    if (options & TaviTuplet::kEnhanced) return false;
-    if (firstFlags & 0x0009) return false;
-    return ((options & TaviTuplet::kPlacementReferenceMask) >> 4) < 2;
-}
-
-bool EndsWithLongNoteValue(const TaviTuplet& tuplet) {
-    const TaviEntryPtr end = tuplet.EndEntry();
-    if (!end.IsValid()) return false;
-    return end.GetDuration() > tuplet.unit;
-}
 
 twobyte Word(const TaviTuplet& tuplet, int offset) {
     twobyte value = 0;
@@ -193,7 +179,7 @@ void Fenric::NoteNewerLayout() {
 
 bool Fenric::TupletQualifies(const TaviTuplet& tuplet) const {
     if (!(tuplet.IsOver() ? m_config.doOver : m_config.doUnder)) return false;
-    if (m_config.onlyLongLastEntry && !FenricTuplet::EndsWithLongNoteValue(tuplet)) return false;
+    if (m_config.onlyLongLastEntry && !tuplet.EndsWithLongNoteValue()) return false;
     return !m_config.onlyRestAtEnd || tuplet.HasRestAtEndPoint();
 }
 
@@ -202,7 +188,7 @@ tbool Fenric::ProcessEntryTuplets(TaviEntryPtr& entry, enumPROCESSING_PASS pass)
     for (twobyte inci = 0; inci < kLastIncidence; ++inci) {
         TaviTuplet tuplet(entry, inci);
         if (!tuplet.Load()) break;
-        if (!FenricTuplet::IsPreFin2005(tuplet)) {
+        if (!tuplet.IsPreFin2005()) {
             NoteNewerLayout();
             continue;
         }

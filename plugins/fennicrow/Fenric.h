@@ -21,11 +21,6 @@ class TaviStaff;
 
 // Two questions on a tuplet record that only this plug-in asks.
 namespace FenricTuplet {
-// The record is in the older layout: the enhanced bit of the options is clear, bits 0x1 and 0x8
-// of the low byte of the first flag word are clear and the placement-reference field is below 2.
-bool IsPreFin2005(const TaviTuplet& tuplet);
-// The notated duration of the tuplet's last entry exceeds the tuplet's unit.
-bool EndsWithLongNoteValue(const TaviTuplet& tuplet);
 // The words of the record's host-owned area (+20 .. +27), by record offset.
 twobyte Word(const TaviTuplet& tuplet, int offset);
 void SetWord(TaviTuplet& tuplet, int offset, twobyte value);

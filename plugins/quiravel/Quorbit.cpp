@@ -257,7 +257,7 @@ tbool Quorbit::GetArticulationFor(eUniChar32 character, twobyte& number) const {
         TaviArticulationDefinition definition{utwobyte(number)};
         if (definition.Load()) {
             if (Config().repositionOnly || definition.IsFullyManual()) return 1;
-            if (TaviAlert::AlertStrIDWithParams(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
+            if (TaviAlert::AlertStrID(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
                 definition.MakeFullyManual();
                 if (definition.Commit()) return 1;
                 TaviSaveEDataFailed(kWhere, definition.GetTag()).Raise();

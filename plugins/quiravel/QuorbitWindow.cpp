@@ -246,11 +246,10 @@ tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& 
     if (!TaviUtil::ZEPH_SelectArticulationDialog(m_window, &chosen, kPickerEditID)) return 0;
     TaviArticulationDefinition definition{chosen};
     if (!definition.Load()) {
-        TaviAlert::AlertStrIDWithParams(m_window, 0, kNotLoadedID);
+        TaviAlert::AlertStrID(m_window, 0, kNotLoadedID);
         return 0;
     }
-    if (!definition.IsFullyManual() &&
-        TaviAlert::AlertStrIDWithParams(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
+    if (!definition.IsFullyManual() && TaviAlert::AlertStrID(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
         const TaviDoc document = TaviDoc::Current();
         document.StartFinaleEdit(kMakeManualEditID);
         definition.MakeFullyManual();

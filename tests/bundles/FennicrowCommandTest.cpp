@@ -349,24 +349,6 @@ TEST_F(FenricCommand, TupletsInTheNewerLayoutAreLeftAloneWithOneAlert) {
     EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
-TEST(FenricTupletTest, TheOlderLayoutHasNoEnhancedBitNoNewFlagsAndAnOldPlacementReference) {
-    struct Case {
-        uint16_t options;
-        int16_t firstFlags;
-        bool older;
-    };
-    const std::vector<Case> cases = {
-        {0x0000, 0, true},  {0x0010, 0, true},  {0x300F, 0x0006, true},  {0x4000, 0, false},
-        {0x0020, 0, false}, {0x0070, 0, false}, {0x0000, 0x0001, false}, {0x0000, 0x0008, false},
-    };
-    for (const Case& c : cases) {
-        TaviTuplet tuplet{TaviEntryPtr(), -1};
-        tuplet.options = c.options;
-        tuplet.reserved8 = c.firstFlags;
-        EXPECT_EQ(FenricTuplet::IsPreFin2005(tuplet), c.older) << std::hex << c.options << " " << c.firstFlags;
-    }
-}
-
 // ---- The values it writes ----
 
 TEST_F(FenricCommand, StartAndEndValuesAreSetAddedOrSetWithTheFlagAndCentred) {

@@ -798,4 +798,22 @@ TEST_F(TupletMetricsTest, StemTipsOutOfLineWithTheEndTipsAskForAnOffsetPastThem)
     EXPECT_TRUE(tuplet.StemsHaveJaggedContour(99)) << "the inner tip sticks out of the line of the ends";
 }
 
+TEST(TupletLayout, TheOlderLayoutHasNoEnhancedBitNoNewFlagsAndAnOldPlacementReference) {
+    struct Case {
+        uint16_t options;
+        int16_t firstFlags;
+        bool older;
+    };
+    const std::vector<Case> cases = {
+        {0x0000, 0, true},  {0x0010, 0, true},  {0x300F, 0x0006, true},  {0x4000, 0, false},
+        {0x0020, 0, false}, {0x0070, 0, false}, {0x0000, 0x0001, false}, {0x0000, 0x0008, false},
+    };
+    for (const Case& c : cases) {
+        TaviTuplet tuplet{TaviEntryPtr(), -1};
+        tuplet.options = c.options;
+        tuplet.reserved8 = c.firstFlags;
+        EXPECT_EQ(tuplet.IsPreFin2005() != 0, c.older) << std::hex << c.options << " " << c.firstFlags;
+    }
+}
+
 } // namespace

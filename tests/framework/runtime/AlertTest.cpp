@@ -282,13 +282,20 @@ TEST_F(AlertTest, MsgBoxFormatsAndReachesTheHostWithoutWindow) {
 }
 
 TEST_F(AlertTest, MsgBoxOfAStringIdShowsItsTextAsItStands) {
+    auto* window = simhost::Host::Get().MainWindow();
+    simhost::Host::Get().ScriptAlertAnswers({1, 1, 6});
     TaviAlert::MsgBox(29990, 1); // "%s: The settings could not be saved."
     TaviAlert::MsgBox(kMissing, 0);
+    EXPECT_EQ(TaviAlert::AlertStrID(window, 4, 29990), 6);
     const auto& alerts = simhost::Host::Get().Alerts();
-    ASSERT_EQ(alerts.size(), 2u);
+    ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[0].text, u"%s: The settings could not be saved.");
     EXPECT_EQ(alerts[0].type, 1);
+    EXPECT_EQ(alerts[0].window, nullptr);
     EXPECT_EQ(alerts[1].text, u"String ID 12345: LOCALIZATION NOT FOUND");
+    EXPECT_EQ(alerts[2].text, u"%s: The settings could not be saved.") << "shown as it stands";
+    EXPECT_EQ(alerts[2].window, window);
+    EXPECT_EQ(alerts[2].type, 4);
 }
 
 TEST_F(AlertTest, AlertWithParamsFormatsTheLocalizedTextOverTheWindow) {

@@ -201,6 +201,26 @@ inline constexpr uint32_t PercNoteCode = MakeTag("ednC");
 // The bookmark record alone; 'SOBK' reads the same record and keeps its name text with it.
 inline constexpr uint32_t BookmarkRaw = MakeTag('O', '\x02', 'B', 'K');
 
+// (block: scrapbook records)
+// Nonstandard keys: the attributes, the shared accidental symbol lists, the attribute arrays and
+// the clef placement tables of one key mode ('otTp' is KeyAttributeArray above).
+inline constexpr uint32_t KeyAttributes = MakeTag("otKA");
+inline constexpr uint32_t KeyAcciSymbolList = MakeTag("dtKS");
+inline constexpr uint32_t KeyArrayOp = MakeTag("otOp");
+inline constexpr uint32_t KeyArrayOn = MakeTag("otOn");
+inline constexpr uint32_t KeyArrayAp = MakeTag("otAp");
+inline constexpr uint32_t KeyArrayAn = MakeTag("otAn");
+inline constexpr uint32_t KeyArrayTn = MakeTag("otTn");
+inline constexpr uint32_t ClefPlacementsP = MakeTag("dtCp");
+inline constexpr uint32_t ClefPlacementsN = MakeTag("dtCn");
+// Metatools of key and time signatures and of tuplets.
+inline constexpr uint32_t KeySigMetatool = MakeTag("ot&k");
+inline constexpr uint32_t TimeSigMetatool = MakeTag("ot&t");
+inline constexpr uint32_t TupletMetatool = MakeTag('O', '\x03', '&', 'u');
+// Chord options and smart-shape options.
+inline constexpr uint32_t ChordPrefs = MakeTag("pfcp");
+inline constexpr uint32_t SmartShapePrefs = MakeTag("pfSS");
+
 } // namespace tag
 
 // Tags whose key form is not the one their family prefix names.

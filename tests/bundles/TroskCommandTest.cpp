@@ -1,0 +1,300 @@
+// The note-spacing command run in the test process: how the selection is cut into runs by the
+// option list's entries and by skip markers, the parameters each run hands to the host's spacing
+// command, the options put back afterwards, the score's spacing taken into a part, and the
+// stored options and their older, shorter records.
+#include "DefinitionFixture.h"
+#include "ExpressionFixture.h"
+#include "FrameworkTest.h"
+#include "ScoreRecords.h"
+
+#include "Trosk.h"
+
+#include "ButtonUser.h"
+#include "host/music_spacing.h"
+#include "markings/TaviDocumentSettings.h"
+#include "runtime/TaviAlert.h"
+#include "runtime/TaviException.h"
+#include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
+#include "simhost/Layout.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace expression_fixture;
+
+namespace {
+
+using simhost::Host;
+
+// The category fixture's store of a raw category, reachable from this fixture.
+struct Categories : definitions::DefinitionTest {
+    using DefinitionTest::PutCategory;
+};
+
+constexpr ufourbyte kOptionsTag = MakeTag("ZECF");
+constexpr const char* kName = "Palvorin";
+
+// What the host's spacing command saw when it ran.
+struct SpacingRun {
+    int16_t first = 0, last = 0; // measures of the selection
+    int32_t duration = 0, width = 0, scaling = 0;
+    int16_t mode = 0, ignoreGrace = 0;
+    bool operator==(const SpacingRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpacingRun& run) {
+    return out << "{" << run.first << "-" << run.last << " d" << run.duration << " w" << run.width << " s"
+               << run.scaling << " m" << run.mode << " g" << run.ignoreGrace << "}";
+}
+
+EDTMusicSpacingPrefs DocumentSpacing() {
+    EDTMusicSpacingPrefs prefs{};
+    prefs.emptyMeasureWidth = 200;
+    prefs.lineReference = 12;
+    prefs.mode = 1;
+    prefs.referenceDuration = 2048;
+    prefs.referenceWidth = 300;
+    prefs.scaling = 15000;
+    return prefs;
+}
+
+PalvorinOpts Entry(utwobyte first, utwobyte last, fourbyte duration, fourbyte width, fourbyte scaling,
+                   utwobyte flags = 0) {
+    PalvorinOpts entry{};
+    entry.referenceDuration = duration;
+    entry.referenceWidth = width;
+    entry.scaling = scaling;
+    entry.firstMeas = first;
+    entry.lastMeas = last;
+    entry.flags = flags;
+    return entry;
+}
+
+class TroskCommand : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        TaviAlert::SetPresenter(&user);
+        TaviDocumentSettings::g_docStoreCache.clear();
+        document = NewScore("Spacing", 2, 8);
+        ASSERT_TRUE(Host::Get().SetScoreSize(document, 2, 8));
+        Put(document, tag::MusicSpacingPrefs, Key(0), DocumentSpacing());
+        // The category the document's plug-in data is made from.
+        Categories::PutCategory(document, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+        PutTextDef(document, 1, {u"Palvorin: skip measure"});
+        PutTextDef(document, 2, {u"Palvorin: use score spacing"});
+        ASSERT_TRUE(simhost::UpdateLayout(document));
+        Host::Get().AddMenuCommand(MakeTag("MSpN"), [this] { runs.push_back(SeenRun()); });
+    }
+    void TearDown() override {
+        plugIn.reset();
+        TaviAlert::SetPresenter(nullptr);
+        TaviDocumentSettings::g_docStoreCache.clear();
+        FrameworkTest::TearDown();
+    }
+
+    SpacingRun SeenRun() const {
+        SpacingRun run;
+        const auto selection = Host::Get().Selection(document);
+        if (selection) {
+            run.first = selection->start.meas;
+            run.last = selection->end.meas;
+        }
+        const EDTMusicSpacingPrefs prefs = Get<EDTMusicSpacingPrefs>(document, tag::MusicSpacingPrefs, Key(0));
+        run.duration = prefs.referenceDuration;
+        run.width = prefs.referenceWidth;
+        run.scaling = prefs.scaling;
+        run.mode = prefs.mode;
+        run.ignoreGrace = prefs.ignoreGraceNotes;
+        return run;
+    }
+
+    Trosk& PlugIn() {
+        if (!plugIn) plugIn = std::make_unique<Trosk>(Host::Get().MainWindow(), Trosk::kBaseID, 0, kName);
+        return *plugIn;
+    }
+    // Stores the current part's default list for the plug-in's own item.
+    void StoreList(const std::vector<PalvorinOpts>& entries) {
+        DocStorePalvorinOptsPtr list(&PlugIn(), entries.data(), twobyte(entries.size()));
+        ASSERT_TRUE(list.PutToDoc());
+    }
+    // Runs the command over measures first to last of every staff.
+    void Apply(int16_t first, int16_t last) {
+        const EREGION region{{0, 1, first, 0}, {0, 2, last, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+        PlugIn().ReadConfig();
+        bool closed = false;
+        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    }
+    static void StoreOptions(const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(
+            TaviUtil::ZEPH_PutSettings(kOptionsTag, Trosk::kBaseID, bytes.data(), fourbyte(bytes.size()), kName, 0));
+    }
+    SpacingRun Document(int16_t first, int16_t last) const {
+        const EDTMusicSpacingPrefs prefs = DocumentSpacing();
+        return {first, last, prefs.referenceDuration, prefs.referenceWidth, prefs.scaling, prefs.mode, 0};
+    }
+
+    int16_t PartWidth(int16_t part, int16_t measure) const {
+        const auto record = Host::Get().GetRecordInView(document, part, tag::Meas, Key(uint16_t(measure)));
+        EDTMeasureSpec2014 seen{};
+        if (record) std::memcpy(&seen, record->data(), std::min(record->size(), sizeof seen));
+        return seen.width;
+    }
+
+    ButtonUser user;
+    std::unique_ptr<Trosk> plugIn;
+    int16_t document = 0;
+    std::vector<SpacingRun> runs;
+};
+
+TEST_F(TroskCommand, EmptyListSpacesTheSelectionOnceWithTheDocumentsParameters) {
+    const auto before = Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0));
+    Apply(2, 7);
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(2, 7)});
+    EXPECT_EQ(Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0)), before);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(TroskCommand, EntriesCutTheSelectionIntoRuns) {
+    struct Row {
+        const char* what;
+        std::vector<PalvorinOpts> entries;
+        int16_t first, last;
+        std::vector<SpacingRun> expected;
+    };
+    const Row rows[] = {
+        {"two ranges",
+         {Entry(1, 4, 1024, 100, 12000), Entry(5, 8, 512, 80, 18000)},
+         1,
+         8,
+         {{1, 4, 1024, 100, 12000, 0, 0}, {5, 8, 512, 80, 18000, 0, 0}}},
+        {"overlap: the first entry wins",
+         {Entry(1, 3, 1024, 100, 12000), Entry(2, 6, 512, 80, 18000)},
+         1,
+         6,
+         {{1, 3, 1024, 100, 12000, 0, 0}, {4, 6, 512, 80, 18000, 0, 0}}},
+        {"uncovered measures keep the document's",
+         {Entry(3, 4, 1024, 100, 12000)},
+         1,
+         6,
+         {Document(1, 2), {3, 4, 1024, 100, 12000, 0, 0}, Document(5, 6)}},
+        {"scaling held to 1.0-2.0",
+         {Entry(1, 2, 1024, 100, 25000), Entry(3, 4, 1024, 100, 5000)},
+         1,
+         4,
+         {{1, 2, 1024, 100, 20000, 0, 0}, {3, 4, 1024, 100, 10000, 0, 0}}},
+        {"equal neighbours form one run",
+         {Entry(1, 2, 1024, 100, 12000), Entry(3, 5, 1024, 100, 12000)},
+         1,
+         5,
+         {{1, 5, 1024, 100, 12000, 0, 0}}},
+    };
+    for (const Row& row : rows) {
+        runs.clear();
+        plugIn.reset();
+        StoreList(row.entries);
+        plugIn.reset();
+        const auto before = Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0));
+        Apply(row.first, row.last);
+        EXPECT_EQ(runs, row.expected) << row.what;
+        EXPECT_EQ(Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0)), before) << row.what;
+    }
+}
+
+TEST_F(TroskCommand, SkipMarkerSplitsTheRunAndIsNeverSpaced) {
+    PutAssigns(document, 3, {{1}});
+    PutAssigns(document, 6, {{1, 2}}); // on the second staff: in the selection too
+    Apply(1, 8);
+    EXPECT_EQ(runs, (std::vector<SpacingRun>{Document(1, 2), Document(4, 5), Document(7, 8)}));
+}
+
+TEST_F(TroskCommand, SkipMarkerOutsideTheSelectedStavesIsIgnored) {
+    PutAssigns(document, 3, {{1, 2}});
+    const EREGION topStaff{{0, 1, 1, 0}, {0, 1, 5, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &topStaff));
+    PlugIn().ReadConfig();
+    bool closed = false;
+    PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(1, 5)});
+}
+
+TEST_F(TroskCommand, ShortestBeatTakesTheTimeSignaturesDivision) {
+    PutMeasure(document, 2, Measure(2, 1536)); // compound duple: dotted-quarter beats
+    StoreList({Entry(1, 2, 1024, 100, 12000, PalvorinOpts::kShortestBeat)});
+    plugIn.reset();
+    Apply(1, 2);
+    EXPECT_EQ(runs, (std::vector<SpacingRun>{{1, 1, 1024, 100, 12000, 0, 0}, {2, 2, 1536, 100, 12000, 0, 0}}));
+}
+
+TEST_F(TroskCommand, UseScoreSpacingMarkerTakesTheScoresWidthInAPart) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    PutAssigns(document, 3, {{2}});
+    EDTMeasureSpec2014 wide = GetMeasure(document, 3);
+    wide.width = 777;
+    PutMeasure(document, 3, wide);
+
+    // In the score the marker does nothing.
+    Apply(1, 5);
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(1, 5)});
+
+    runs.clear();
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    // The part has a width of its own for the measure.
+    TaviMeas narrow(3, 1);
+    narrow.width = 400;
+    ASSERT_TRUE(narrow.Commit());
+    ASSERT_EQ(PartWidth(part, 3), 400);
+    Apply(1, 5);
+    EXPECT_EQ(runs, (std::vector<SpacingRun>{Document(1, 2), Document(4, 5)}));
+    EXPECT_EQ(PartWidth(part, 3), 777);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(TroskCommand, FailedOptionsWriteStopsTheWalkAndRestoresTheOptions) {
+    StoreList({Entry(1, 2, 1024, 100, 12000), Entry(3, 4, 512, 80, 18000)});
+    plugIn.reset();
+    const auto before = Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0));
+    // The first run's options write fails; the restore at the end goes through.
+    Host::Get().FailCall("FX_SaveEData", tag::MusicSpacingPrefs, 1);
+    Apply(1, 4);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(Host::Get().GetRecord(document, tag::MusicSpacingPrefs, Key(0)), before);
+}
+
+TEST_F(TroskCommand, MissingSpacingOptionsAreALoadError) {
+    Host::Get().FailCall("FX_LoadEData", tag::MusicSpacingPrefs);
+    const EREGION region{{0, 1, 1, 0}, {0, 2, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    PlugIn().GetWorkRegion(nullptr, nullptr);
+    EXPECT_EQ(PlugIn().DoPlugIn(nullptr, nullptr), 0);
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), 29998);
+    EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(TroskCommand, StoredOptionsAndTheirShortForms) {
+    struct Row {
+        std::vector<uint8_t> stored;
+        int16_t lineReference;
+        int16_t closeAfterGo;
+    };
+    const Row rows[] = {
+        {{}, 12, 0},                                                 // nothing stored: the document's reference
+        {{16, 0, 0, 0, 1, 0}, 12, 1},                                // six bytes: the reference is filled in
+        {{16, 0, 0, 0, 1, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 30, 1}, // a whole record as read
+    };
+    for (const Row& row : rows) {
+        if (!row.stored.empty()) StoreOptions(row.stored);
+        plugIn.reset();
+        PlugIn().ReadConfig();
+        EXPECT_EQ(PlugIn().Config().size, 16);
+        EXPECT_EQ(PlugIn().Config().lineReference, row.lineReference);
+        EXPECT_EQ(PlugIn().Config().closeAfterGo, row.closeAfterGo);
+    }
+}
+
+} // namespace

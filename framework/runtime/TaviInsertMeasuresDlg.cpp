@@ -7,6 +7,7 @@
 #include "runtime/TaviUtil.h"
 
 #include <algorithm>
+#include <vector>
 
 twobyte TaviInsertMeasuresDlg::g_insertAfter = 0;
 twobyte TaviInsertMeasuresDlg::g_useLowercase = 0;
@@ -47,6 +48,12 @@ tbool ShowModally(TaviDialog& dialog) {
     return dialog.Confirmed();
 }
 
+int ItemTop(OpaqueCocoaWindow* window, twobyte item) {
+    ERECT rect{};
+    TaviUtil::ZEPH_GetDlgItemRect(window, item, &rect);
+    return rect.top;
+}
+
 // A check box takes the state it shows as its value.
 void TakeShownState(TaviCheckBox& box) {
     box.SetValue(box.GetValueFromControl());
@@ -55,16 +62,19 @@ void TakeShownState(TaviCheckBox& box) {
 } // namespace
 
 void HideLowerCaseOption(OpaqueCocoaWindow* window, twobyte itemAbove, twobyte itemToHide) {
-    ERECT above{}, hidden{};
-    TaviUtil::ZEPH_GetDlgItemRect(window, itemAbove, &above);
-    TaviUtil::ZEPH_GetDlgItemRect(window, itemToHide, &hidden);
-    const int delta = hidden.top - above.top;
+    const int delta = ItemTop(window, itemToHide) - ItemTop(window, itemAbove);
+    // Where each item is to stand once the window is shorter: the buttons up by delta, the others
+    // where they are. The window keeps its top edge, but whether its items keep their distance to
+    // the top or to the bottom is the window system's affair: each is put where it belongs after.
+    std::vector<int> wanted;
+    for (twobyte item = 1; item <= itemToHide; ++item)
+        wanted.push_back(ItemTop(window, item) - (item == kOK || item == kCancel ? delta : 0));
     FX_ShowHideDlgItem(window, itemToHide, 0, kHostInterfaceVersion);
-    TaviUtil::ZEPH_ShiftDlgItemVerticalBy(window, kCancel, -delta, -delta);
-    TaviUtil::ZEPH_ShiftDlgItemVerticalBy(window, kOK, -delta, -delta);
     CocoaGlue_Rect frame{};
     CocoaGlue_GetWindowRect(CocoaGlue_GetNSWindowFromDlg(window), &frame);
     TaviUtil::ZEPH_SetDlgSize(window, twobyte(frame.right - frame.left), twobyte(frame.bottom - frame.top - delta));
+    for (twobyte item = 1; item <= itemToHide; ++item)
+        TaviUtil::ZEPH_SetDlgItemPos(window, item, wanted[size_t(item - 1)], -1, 0);
 }
 
 // ---- Insert measures ----

@@ -14,7 +14,8 @@
 class Tavi;
 
 // Hides itemToHide and closes its gap: OK (1) and Cancel (2) move up by the distance between the
-// tops of itemAbove and itemToHide, and the window becomes that much shorter, its top edge in place.
+// tops of itemAbove and itemToHide, and the window becomes that much shorter, its top edge in
+// place; the other items keep their places. The dialog's items are 1 to itemToHide.
 void HideLowerCaseOption(OpaqueCocoaWindow* window, twobyte itemAbove, twobyte itemToHide);
 
 class TaviInsertMeasuresDlg : public TaviDialog {

@@ -1,0 +1,178 @@
+// Drevin: the settings scrapbook.
+//
+// A modeless plug-in that keeps groups of document settings in the user's preferences and puts
+// them back into documents. Its vocabulary is two static tables: the preference items (each one
+// kind of host record, or one record wrapper, with its numbering) and the groups (each one entry
+// of the window's pop-up, naming the items it copies). The records of one item are kept in one
+// stored slot per saved-setting serial (DrevinSlot.h) under the preferences tag 'KQDV'.
+//
+// The window works directly from its buttons; which groups it shows is chosen in the group chooser
+// (DrevinMenuDlg). Main thread only.
+#pragma once
+
+#include "DrevinSlot.h"
+
+#include "runtime/TaviModeless.h"
+#include "runtime/TaviVarString.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#pragma pack(push, 2)
+
+// The plug-in's options record (42 bytes, little-endian).
+struct DrevinConfig {
+    int16_t currentGroup;   // +0: index into Drevin::prefGroup
+    int16_t recordSize;     // +2: forced to kSize on every read
+    int16_t allDocuments;   // +4: paste into every open document
+    uint16_t flags;         // +6: kMaskInitialised
+    uint8_t reserved[18];   // +8: zero
+    uint16_t visibility[8]; // +26: bit (g mod 16) of word (g / 16) set: group g is shown
+
+    static constexpr int16_t kSize = 42;
+    static constexpr uint16_t kMaskInitialised = 0x0001;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(DrevinConfig) == 42);
+static_assert(offsetof(DrevinConfig, allDocuments) == 4);
+static_assert(offsetof(DrevinConfig, flags) == 6);
+static_assert(offsetof(DrevinConfig, visibility) == 26);
+
+class Drevin : public TaviModeless {
+public:
+    static constexpr twobyte kBaseID = 20200;
+    // The group names are string kGroupNameBaseID + menu number.
+    static constexpr twobyte kGroupNameBaseID = 20300;
+    static constexpr twobyte kChooserDialogID = 20201;
+    static constexpr twobyte kChooserEntryTextID = 20358;
+    static constexpr twobyte kNewerSlotAlertID = 20207;
+    static constexpr twobyte kEmptyChoiceAlertID = 20209;
+
+    static constexpr twobyte kItemCount = 72;
+    static constexpr twobyte kGroupCount = 57;
+    // Menu numbers run from 1 to kGroupCount; kChooserMenuNumber stands for the chooser entry.
+    static constexpr twobyte kChooserMenuNumber = 58;
+
+    // Window items used by the pop-up of groups.
+    static constexpr long kGroupPopup = 6;
+
+    // Key kinds of an item: ot, pf and gb records are keyed (number, 0), dt records
+    // (first key, number).
+    static constexpr utwobyte kKeyOther = 0x6F74;  // 'ot'
+    static constexpr utwobyte kKeyPref = 0x7066;   // 'pf'
+    static constexpr utwobyte kKeyGlobal = 0x6762; // 'gb'
+    static constexpr utwobyte kKeyDetail = 0x6474; // 'dt'
+
+    // One preference item: one kind of host record (or record wrapper) and its numbering.
+    struct PrefItem {
+        twobyte tableSize;       // record bytes for raw access; 0 for wrapper-only items
+        ufourbyte tag;           // host record tag; 0 where the wrapper supplies it
+        ufourbyte layoutVersion; // record layout version passed to the host for raw access
+        utwobyte keyKind;        // kKeyOther, kKeyPref, kKeyGlobal or kKeyDetail
+        twobyte sparse;          // S: records are found by walking to the next existing one
+        twobyte skipInvalid;     // K: a record the wrapper cannot serialise is skipped
+        twobyte readWrapper;     // R: read through a record wrapper (else raw)
+        twobyte writeWrapper;    // W: written through a record wrapper (else raw)
+        twobyte deleteFirst;     // D: every record of the tag is deleted before pasting
+        twobyte firstKey;        // first half of the key of dt items
+        utwobyte firstNumber;    // numbers compare as unsigned 16-bit values
+        utwobyte lastNumber;
+    };
+
+    // One group: an entry of the window's pop-up and the items it copies, in copy order.
+    struct PrefGroup {
+        ufourbyte minVersion;       // lowest host version the group is valid for
+        ufourbyte maxVersion;       // highest; 0: none
+        twobyte menuNumber;         // 1..kGroupCount; the name is string kGroupNameBaseID + menuNumber
+        twobyte partSpecific;       // pasted into the current part
+        ufourbyte warningThreshold; // a paste on a host below it is followed by a warning
+        twobyte pastePass;          // paste-all pass: 0 first, 1 second
+        std::vector<twobyte> members;
+    };
+
+    static std::array<PrefItem, kItemCount> prefItem;
+    static std::array<PrefGroup, kGroupCount> prefGroup;
+    // The items of the smart-shape group, built by FixUpPrefItems.
+    static std::vector<twobyte> kSmartShapePrefList;
+
+    // name: the plug-in's localized name (UTF-8); the plug-in name itself is string kBaseID.
+    Drevin(OpaqueCocoaWindow* window, twobyte baseID, twobyte menuIndex, const char* name);
+
+    // ---- Options ----
+
+    twobyte ConfigDataSize() override { return DrevinConfig::kSize; }
+    void* ConfigData() override { return &m_config; }
+    const eUniChar16* PlugInName() override { return m_name.GetText(); }
+    void ReadConfig() override;
+    void WriteConfig() override;
+    twobyte DoAllDocuments() override { return m_config.allDocuments; }
+
+    DrevinConfig& Config() { return m_config; }
+    const DrevinConfig& Config() const { return m_config; }
+    // The visibility bit of group g (0..kGroupCount - 1).
+    bool IsGroupShown(twobyte group) const;
+    void SetGroupShown(twobyte group, bool shown);
+
+    // ---- Item and group tables (DrevinPrefTables.cpp) ----
+
+    // Adapts the tables to the running host: the layer item's numbers follow the host's layer
+    // count, the group of menu number 32 takes its later items and version.
+    static void FixUpPrefItems();
+    // The group index whose menu number matches; -1 (with an application error) when none does.
+    static twobyte MenuItemToPrefGroup(twobyte menuNumber);
+    // The first group that lists the item; -1 (with an application error) when none does.
+    static twobyte PrefIndexToPrefGroup(twobyte item);
+    // The running host version lies within the group's minimum and (non-zero) maximum.
+    static tbool IsMenuItemValidForFinaleVersion(twobyte menuNumber);
+    // The same for a group index.
+    static tbool IsGroupValidForFinaleVersion(twobyte group);
+    // The host key of record number of item; an unknown key kind raises an application error
+    // and answers the zero key.
+    static EDataID GetEDataIDFor(twobyte item, utwobyte number);
+    // The record number back from a key; 0 (with an application error) for an unknown key kind.
+    static utwobyte GetPrefNumberFromEDataID(twobyte item, const EDataID& key);
+
+    // ---- Stored slots (DrevinSlots.cpp) ----
+
+    // The preferences record number of item's slot under serial (16-bit).
+    static twobyte SlotNumber(twobyte item, utwobyte serial);
+    // The slot of item under serial in the current format; null when none is stored or it cannot
+    // be read (the reason is shown).
+    std::unique_ptr<DrevinSlot> GetPrefItemFromCfg(twobyte item, utwobyte serial);
+    // Stores the slot's total size of bytes; answers the write's success.
+    tbool PutPrefItemToCfg(twobyte item, const DrevinSlot& slot, utwobyte serial);
+    void DelPrefItemFromCfg(twobyte item, utwobyte serial);
+
+    // ---- The pop-up of groups ----
+
+    // The group's mask bit is set and the group is valid for the running host.
+    tbool IsMenuItemVisible(twobyte menuNumber) const;
+    // Every item of the group has a stored slot under the current serial with at least one block.
+    tbool IsItemPastable(twobyte menuNumber);
+    // The pop-up text of a group: a bullet when pastable (and size > 1), then its name. At most
+    // size - 1 units, terminated.
+    void GetIDWhichText(twobyte menuNumber, eUniChar16* out, size_t size, tbool pastable) const;
+    // Fills the pop-up: the chooser entry, a separator, then the visible groups in name order. A
+    // current group that is no longer visible gives way to the first visible one.
+    void BuildIDWhich(OpaqueCocoaWindow* window);
+    // The pop-up position (from 1) of a group's entry; 0 when it is not in the pop-up.
+    twobyte PopupPosition(twobyte menuNumber) const;
+
+    // ---- The group chooser (DrevinMenuDlg.cpp) ----
+
+    // Lets the user choose the shown groups; on OK the options are written and the pop-up rebuilt.
+    void OnItemsInMenu(OpaqueCocoaWindow* window);
+
+private:
+    twobyte m_pastable = 1;                                 // the current group has complete stored data
+    twobyte m_buildingPopup = 0;                            // 1 while BuildIDWhich fills the pop-up
+    DrevinConfig m_config = {};                             // the options
+    std::array<twobyte, kItemCount> m_sizeAlertShown{};     // the stored-size warning was shown for the item
+    std::array<twobyte, kGroupCount + 1> m_popupPosition{}; // by menu number: 1-based position, 0 none
+    TaviVarStringUtf16 m_name;                              // the plug-in name (string kBaseID)
+};

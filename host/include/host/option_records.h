@@ -1,5 +1,5 @@
 // Option records of the document that the option pages of prefs.h do not gather: the chord
-// options and the smart-shape options. Read and written in place (packed to 2 bytes); words
+// options, the smart-shape options and the grids and guides. Read and written in place (packed to 2 bytes); words
 // marked "the host's own" are moved as they are.
 #pragma once
 
@@ -26,6 +26,13 @@ struct CurrEDTSmartShapePrefs {
     int16_t settings[50];    // +8: the host's own
 };
 
+// 'pfGG' number 0: grids and guides, kGridGuidePrefsBytes (132) bytes.
+struct EDTGridsGuidesPrefs {
+    uint8_t settings[84];    // +0: the host's own
+    int32_t documentSetting; // +84: a setting each document keeps when the others are pasted
+    uint8_t settings88[44];  // +88: the host's own
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(EDTChordPrefs) == 12);
@@ -33,3 +40,5 @@ static_assert(offsetof(EDTChordPrefs, chordWord2) == 2);
 static_assert(offsetof(EDTChordPrefs, chordWord10) == 10);
 static_assert(sizeof(CurrEDTSmartShapePrefs) == 108);
 static_assert(offsetof(CurrEDTSmartShapePrefs, settings) == 8);
+static_assert(sizeof(EDTGridsGuidesPrefs) == 132);
+static_assert(offsetof(EDTGridsGuidesPrefs, documentSetting) == 84);

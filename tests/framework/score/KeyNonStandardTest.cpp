@@ -9,6 +9,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviKeyNonStandard.h"
 #include "score/TaviKeySigMetatool.h"
+#include "simhost/Documents.h"
 #include "simhost/ScoreFile.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,13 @@ TEST_F(NonstandardKeys, LoadTakesTheWholeFamily) {
 }
 
 TEST_F(NonstandardKeys, PastedKeyIsMadeOnceWithItsFamilyAndFoundTheSecondTime) {
-    PutKey(source, 3, Family(1, 5));
+    // The symbols' font has another number in the target.
+    KeyFamily family = Family(1, 5);
+    family.attributes.fontID = simhost::DocumentServices::Get().AddFont(source, u"Garamond");
+    simhost::DocumentServices::Get().AddFont(target, u"Baskerville");
+    const uint16_t targetFont = simhost::DocumentServices::Get().AddFont(target, u"Garamond");
+    ASSERT_NE(family.attributes.fontID, targetFont);
+    PutKey(source, 3, family);
     const std::vector<uint8_t> blob = SerializedKey(3);
     ASSERT_GT(blob.size(), 100u);
 
@@ -148,6 +155,7 @@ TEST_F(NonstandardKeys, PastedKeyIsMadeOnceWithItsFamilyAndFoundTheSecondTime) {
     EXPECT_EQ(KeyModes(target), std::vector<uint16_t>{2}) << "the first free linear mode";
     const auto attributes = Get<EDTKeyAttributes>(target, tag::KeyAttributes, Key(2));
     EXPECT_EQ(attributes.attributes0, 1);
+    EXPECT_EQ(attributes.fontID, targetFont) << "the font is found by its name";
     ASSERT_NE(attributes.symbolList, 0);
     EXPECT_EQ(Host::Get().RecordCount(target, tag::KeyAcciSymbolList), 2u);
     EXPECT_EQ(Host::Get().RecordCount(target, tag::KeyStepMap), 4u) << "48 bytes in 12-byte records";

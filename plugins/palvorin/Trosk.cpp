@@ -338,10 +338,7 @@ tbool Trosk::RestoreMidmeasureClefs(const TaviRegion& region, const TroskClefMap
                 elements.push_back(found->second);
             }
             TaviMidMeasureClefList list(TaviMidMeasureClefList::kNoList);
-            list.SetNewSize(list.InciSize(elements.size() * sizeof(EDTClefExtra)));
-            for (size_t index = 0; index < elements.size(); ++index)
-                list.Element(index) = elements[index];
-            list.SetElementCount(int64_t(elements.size()));
+            list.CopyEnigmaData(elements.data(), elements.size() * sizeof(EDTClefExtra));
             if (!cell.SetMidMeasureClefList(list)) ok = 0;
         }
     }

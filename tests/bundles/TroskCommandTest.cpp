@@ -10,7 +10,9 @@
 #include "Trosk.h"
 
 #include "ButtonUser.h"
+#include "host/cells.h"
 #include "host/music_spacing.h"
+#include "host/prefs.h"
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
@@ -85,6 +87,8 @@ protected:
         Categories::PutCategory(document, {4, 4, u"Tempo Alterations", {1, 12, 0}});
         PutTextDef(document, 1, {u"Palvorin: skip measure"});
         PutTextDef(document, 2, {u"Palvorin: use score spacing"});
+        PutTextDef(document, 3, {u"Palvorin: ignore grace notes"});
+        PutTextDef(document, 4, {u"Palvorin: ignore clefs"});
         ASSERT_TRUE(simhost::UpdateLayout(document));
         Host::Get().AddMenuCommand(MakeTag("MSpN"), [this] { runs.push_back(SeenRun()); });
     }
@@ -102,7 +106,11 @@ protected:
             run.first = selection->start.meas;
             run.last = selection->end.meas;
         }
-        const EDTMusicSpacingPrefs prefs = Get<EDTMusicSpacingPrefs>(document, tag::MusicSpacingPrefs, Key(0));
+        // The options the current view sees (a part keeps its own copy).
+        EDTMusicSpacingPrefs prefs{};
+        const auto bytes =
+            Host::Get().GetRecordInView(document, Host::Get().CurrentPart(document), tag::MusicSpacingPrefs, Key(0));
+        if (bytes) std::memcpy(&prefs, bytes->data(), std::min(bytes->size(), sizeof prefs));
         run.duration = prefs.referenceDuration;
         run.width = prefs.referenceWidth;
         run.scaling = prefs.scaling;
@@ -295,6 +303,126 @@ TEST_F(TroskCommand, StoredOptionsAndTheirShortForms) {
         EXPECT_EQ(PlugIn().Config().lineReference, row.lineReference);
         EXPECT_EQ(PlugIn().Config().closeAfterGo, row.closeAfterGo);
     }
+}
+
+TEST_F(TroskCommand, GraceNotesAreIgnoredByMarkerOrInPartsByOption) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    PutAssigns(document, 3, {{3}});
+    struct Row {
+        const char* what;
+        int16_t view;
+        int16_t option;
+        std::vector<SpacingRun> expected;
+    };
+    const SpacingRun plain = Document(1, 2), marked = {3, 3, 2048, 300, 15000, 1, 1}, after = Document(4, 5);
+    const Row rows[] = {
+        {"score: the marked measure alone", 0, 0, {plain, marked, after}},
+        {"score: the option is for parts", 0, 1, {plain, marked, after}},
+        {"part with the option: every run", part, 1, {{1, 5, 2048, 300, 15000, 1, 1}}},
+    };
+    for (const Row& row : rows) {
+        runs.clear();
+        ASSERT_TRUE(Host::Get().SetCurrentPart(document, row.view));
+        StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, uint8_t(row.option), 0});
+        plugIn.reset();
+        Apply(1, 5);
+        EXPECT_EQ(runs, row.expected) << row.what;
+    }
+}
+
+TEST_F(TroskCommand, LinesAndRestOffsetsAreAdjustedForTheRunsOnly) {
+    auto sizes = Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0));
+    sizes.lines3 = 10;
+    sizes.lines5 = 1;
+    Put(document, tag::SizePrefs, Key(0), sizes);
+    auto chars = Get<EDTMusicCharsPrefs2012>(document, tag::MusicCharsPrefs, Key(0));
+    const int16_t offsets[7] = {100, 7, 50, 7, -20, 7, 0};
+    std::memcpy(chars.restOffsets, offsets, sizeof offsets);
+    Put(document, tag::MusicCharsPrefs, Key(0), chars);
+    const auto sizesBefore = Host::Get().GetRecord(document, tag::SizePrefs, Key(0));
+    const auto charsBefore = Host::Get().GetRecord(document, tag::MusicCharsPrefs, Key(0));
+
+    struct Seen {
+        int16_t lines3, lines5;
+        std::vector<int16_t> rests;
+    };
+    std::vector<Seen> seen;
+    Host::Get().AddMenuCommand(MakeTag("MSpN"), [&] {
+        const auto inRun = Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0));
+        const auto restsInRun = Get<EDTMusicCharsPrefs2012>(document, tag::MusicCharsPrefs, Key(0));
+        seen.push_back({inRun.lines3, inRun.lines5, {restsInRun.restOffsets, restsInRun.restOffsets + 7}});
+    });
+    // Line reference 8 against the document's 12: 4 EVPU taken off, 2 from each line value (the
+    // second held at 0); 10 EFIX off the even rest offsets.
+    StoreOptions({16, 0, 0, 0, 0, 0, 8, 0, 10, 0, 0, 0, 0, 0, 0, 0});
+    Apply(1, 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].lines3, 8);
+    EXPECT_EQ(seen[0].lines5, 0);
+    EXPECT_EQ(seen[0].rests, (std::vector<int16_t>{90, 7, 40, 7, -30, 7, -10}));
+    EXPECT_EQ(Host::Get().GetRecord(document, tag::SizePrefs, Key(0)), sizesBefore);
+    EXPECT_EQ(Host::Get().GetRecord(document, tag::MusicCharsPrefs, Key(0)), charsBefore);
+
+    // Lines fixed in the spacing options: no adjustment.
+    auto fixed = DocumentSpacing();
+    fixed.flags11 = kSpacingLinesFixed;
+    Put(document, tag::MusicSpacingPrefs, Key(0), fixed);
+    seen.clear();
+    Apply(1, 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].lines3, 10);
+    EXPECT_EQ(seen[0].lines5, 1);
+}
+
+TEST_F(TroskCommand, EmptyMeasuresWiderThanTheOptionAreNarrowed) {
+    struct Row {
+        int16_t width, expected;
+    };
+    const Row rows[] = {{400, 200}, {150, 150}, {200, 200}};
+    for (int16_t measure = 1; measure <= 3; ++measure) {
+        EDTMeasureSpec2014 record = GetMeasure(document, measure);
+        record.width = rows[measure - 1].width;
+        PutMeasure(document, measure, record);
+    }
+    StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    Apply(1, 3);
+    for (int16_t measure = 1; measure <= 3; ++measure)
+        EXPECT_EQ(GetMeasure(document, measure).width, rows[measure - 1].expected) << measure;
+}
+
+TEST_F(TroskCommand, MidMeasureClefsArePutBackWhereAsked) {
+    auto spacing = DocumentSpacing();
+    spacing.flags10 = kSpacingKeepsClefs;
+    Put(document, tag::MusicSpacingPrefs, Key(0), spacing);
+    // Measures 2 and 4 of staff 1 change clef at 512, with lists 5 and 6; measure 2 asks to keep them.
+    for (const uint16_t measure : {2, 4}) {
+        const uint16_t list = measure == 2 ? 5 : 6;
+        EDTGfholdStored cell{int16_t(list), kGfholdClefList, 100, {}};
+        Put(document, tag::Gfhold, Key(1, measure, 0), cell);
+        Put(document, tag::ClefChange, Key(list, 0), EDTClefExtra{0, 0, 0, 100, 0, 0});
+        Put(document, tag::ClefChange, Key(list, 1), EDTClefExtra{3, 512, 0, 100, 0, 0});
+    }
+    PutAssigns(document, 2, {{4}});
+    // The host's spacing moves every clef change to the start of its measure.
+    Host::Get().AddMenuCommand(MakeTag("MSpN"), [&] {
+        runs.push_back(SeenRun());
+        for (const uint16_t measure : {2, 4}) {
+            if (measure < runs.back().first || measure > runs.back().last) continue;
+            const uint16_t list = uint16_t(Get<EDTGfholdStored>(document, tag::Gfhold, Key(1, measure, 0)).clef);
+            auto change = Get<EDTClefExtra>(document, tag::ClefChange, Key(list, 1));
+            change.position = 0;
+            Put(document, tag::ClefChange, Key(list, 1), change);
+        }
+    });
+    Apply(1, 5);
+    EXPECT_EQ(runs, (std::vector<SpacingRun>{Document(1, 1), Document(2, 2), Document(3, 5)}));
+    const auto clefListOf = [&](uint16_t measure) {
+        return Get<EDTGfholdStored>(document, tag::Gfhold, Key(1, measure, 0)).clef;
+    };
+    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).position, 512);
+    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).clef, 3);
+    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(6, 1)).position, 0) << "no marker: not kept";
 }
 
 } // namespace

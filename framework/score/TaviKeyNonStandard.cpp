@@ -78,6 +78,15 @@ tbool TaviKeyNonStandard::LoadNext() {
     return LoadDependents();
 }
 
+std::vector<TaviEnigmaData*> TaviKeyNonStandard::ModeMembers() {
+    std::vector<TaviEnigmaData*> members{&format, &stepMap};
+    for (auto& array : arrays)
+        members.push_back(&array);
+    for (auto& table : tables)
+        members.push_back(&table);
+    return members;
+}
+
 tbool TaviKeyNonStandard::LoadDependents() {
     InitKeyModeDependents(cmper1);
     if (symbolList != 0) {
@@ -85,12 +94,30 @@ tbool TaviKeyNonStandard::LoadDependents() {
         if (!symbols.Load()) return 0;
     }
     // Members the key does not have stay empty.
-    format.Load();
-    stepMap.Load();
-    for (auto& array : arrays)
-        array.Load();
-    for (auto& table : tables)
-        table.Load();
+    for (TaviEnigmaData* member : ModeMembers())
+        member->Load();
+    return 1;
+}
+
+tbool TaviKeyNonStandard::CacheDependentStructs(TaviEnigmaCache& cache) {
+    if (HasSymbolList() && symbols.IsLoaded() && !symbols.CacheThis(cache, 0, 0)) return 0;
+    for (TaviEnigmaData* member : ModeMembers())
+        if (member->IsLoaded() && !member->CacheThis(cache, 0, 0)) return 0;
+    return 1;
+}
+
+tbool TaviKeyNonStandard::LoadFromCache(TaviEnigmaCache& cache, EDataID& target, twobyte& copied) {
+    if (!TaviEnigmaData::LoadFromCache(cache, target, copied)) return 0;
+    InitKeyModeDependents(cmper1);
+    EDataID memberTarget{};
+    twobyte memberCopied = 0;
+    if (symbolList != 0) {
+        symbols = TaviKeyAcciSymbolList(symbolList);
+        if (!symbols.LoadFromCache(cache, memberTarget, memberCopied)) return 0;
+    }
+    // Members the key does not have are not cached and stay empty.
+    for (TaviEnigmaData* member : ModeMembers())
+        member->LoadFromCache(cache, memberTarget, memberCopied);
     return 1;
 }
 
@@ -138,13 +165,8 @@ tbool TaviKeyNonStandard::Commit() {
     if (!CommitSymbolList()) return 0;
     if (!TaviEnigmaData::Commit()) return 0;
     SetKeyMode(cmper1);
-    TaviEnigmaData* const members[] = {&format, &stepMap};
-    for (TaviEnigmaData* member : members)
+    for (TaviEnigmaData* member : ModeMembers())
         if (!member->Commit()) return 0;
-    for (auto& array : arrays)
-        if (!array.Commit()) return 0;
-    for (auto& table : tables)
-        if (!table.Commit()) return 0;
     return 1;
 }
 
@@ -239,5 +261,8 @@ tbool TaviKeyNonStandard::PutSerializedDependentStructToCache(twobyte n, utwobyt
     TaviEnigmaData* member = SerializedMember(n);
     if (!member) return 0;
     if (!in || size < kLeastBlob) return 1;
+    // The list is cached under the number the attributes name, so that a read from the cache
+    // finds it.
+    if (member == &symbols && symbolList != 0) symbols.SetCmper1(symbolList);
     return member->PutSerializedToCache(in, size, cache);
 }

@@ -14,6 +14,7 @@
 #include "score/TaviKeySignature.h"
 
 #include <array>
+#include <vector>
 
 // An accidental symbol list ('dtKS' {list number, ...}): a chunked array of 12-byte elements.
 class TaviKeyAcciSymbolList : public TaviEnigmaVarArrayTemplate<EDTKeyAcciSymbol> {
@@ -86,6 +87,12 @@ public:
     using TaviEnigmaData::IsSame;
     // A key travels with its family.
     tbool IsSerializedValueASerialization() const override { return 1; }
+    // Caches the loaded members and the symbol list (members the key does not have are passed
+    // over); 0 when one of them is refused.
+    tbool CacheDependentStructs(TaviEnigmaCache& cache) override;
+    // The attributes from cache, then the members made afresh and read from cache as far as it
+    // holds them; 0 when the attributes, or a symbol list they name, are not cached.
+    tbool LoadFromCache(TaviEnigmaCache& cache, EDataID& target, twobyte& copied) override;
 
     // Dependents: 2 format, 3 font by name, 4 symbol list, 5 step map, 6-11 the arrays, 12-13 the
     // tables (each a blob, one zero byte when absent or empty), 14 the linear flag (2 bytes).
@@ -107,6 +114,8 @@ private:
     // The member a serialized dependent (4-13, and 2) stands for; null for the others.
     TaviEnigmaData* SerializedMember(twobyte n);
     tbool CommitSymbolList();
+    // The format, step map, arrays and tables: the members keyed by the key mode.
+    std::vector<TaviEnigmaData*> ModeMembers();
     bool HasSymbolList() const { return !symbols.IsEmpty(); }
     bool SameAttributes(const TaviKeyNonStandard& other) const;
     bool SameMembers(const TaviKeyNonStandard& other, TaviEnigmaCache& cache) const;

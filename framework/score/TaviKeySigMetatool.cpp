@@ -45,6 +45,12 @@ tbool TaviKeySigMetatool::IsSame(const TaviEnigmaData& other, TaviEnigmaCache& c
     return mine.CheckIsSame(theirs, cache);
 }
 
+tbool TaviKeySigMetatool::CacheDependentStructs(TaviEnigmaCache& cache) {
+    if (IsStandardKey()) return 1;
+    TaviKeyNonStandard key(KeyModeOf(KeyWord()));
+    return key.LoadAndCacheThis(cache, 1, 0, 0);
+}
+
 fourbyte TaviKeySigMetatool::GetSerializedDependentStruct(twobyte n, utwobyte, void* out, fourbyte size) const {
     if (n != kKeyDependent) return 0;
     // A standard key names mode 0, which is no record: the placeholder.

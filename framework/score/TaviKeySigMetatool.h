@@ -26,6 +26,8 @@ public:
     using TaviEnigmaData::IsSame;
     // Settings copies carry the full serialization (with the key).
     tbool IsSerializedValueASerialization() const override { return 1; }
+    // Caches the nonstandard key with its family (when it loads); nothing for a standard key.
+    tbool CacheDependentStructs(TaviEnigmaCache& cache) override;
     // Dependent 2: the nonstandard key (one zero byte for a standard key). Reading leaves a
     // standard key word alone and otherwise names the equal key of the current document, made
     // there when there is none (a scratch metatool only looks it up); the key word keeps its low

@@ -9,6 +9,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviKeyNonStandard.h"
 #include "score/TaviKeySigMetatool.h"
+#include "score/TaviPartView.h"
 #include "simhost/Documents.h"
 #include "simhost/ScoreFile.h"
 
@@ -340,6 +341,40 @@ TEST_F(KeySigMetatools, ALinearModeThatNoKeyWordCarriesIsNotWritten) {
     EXPECT_FALSE(PasteTool(blob, 8));
     EXPECT_FALSE(Has(target, tag::KeySigMetatool, Key(8)));
     EXPECT_NE(Tavi::pException, nullptr);
+}
+
+TEST_F(KeySigMetatools, AcrossDocumentsTheNamedKeysAreCompared) {
+    PutKey(source, 3, Family(1, 5));
+    PutTool(source, 8, 0x0305);
+    struct Row {
+        const char* what;
+        KeyFamily targetKey;
+        tbool same;
+    };
+    KeyFamily otherSymbols = Family(1, 5);
+    otherSymbols.symbols[1].symbol[1] = 77;
+    const Row rows[] = {
+        {"an equal key under another mode and list number", Family(1, 9), 1},
+        {"a key whose symbols differ", otherSymbols, 0},
+        {"a key without symbols", Family(1), 0},
+    };
+    for (const Row& row : rows) {
+        // A cache remembers one copy per source record: each target document gets its own.
+        Host::Get().SetCurrentDocument(source);
+        TaviEnigmaCache cache{TaviPartView(TaviDoc(source), 0)};
+        TaviKeySigMetatool cachedTool(8);
+        ASSERT_TRUE(cachedTool.Load());
+        ASSERT_TRUE(cachedTool.CacheThis(cache, 1, 1));
+        const int16_t document = Host::Get().NewDocument(row.what);
+        PutKey(document, 7, row.targetKey);
+        TaviKeySigMetatool mine(1);
+        mine.value = 0x0705;
+        TaviKeySigMetatool theirs(8);
+        EDataID at{};
+        twobyte copied = 0;
+        ASSERT_TRUE(theirs.LoadFromCache(cache, at, copied));
+        EXPECT_EQ(mine.IsSame(theirs, cache), row.same) << row.what;
+    }
 }
 
 TEST_F(KeySigMetatools, ComparisonWithinADocument) {

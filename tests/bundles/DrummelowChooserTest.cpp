@@ -205,6 +205,91 @@ TEST_F(Chooser, SelectAllAndTheResetButton) {
     }
 }
 
+// ---- The list control ----
+
+// A dialog with a host list (item 6 of the framework's part chooser), shown modelessly.
+class HostListDialog final : public TaviDialog {
+public:
+    explicit HostListDialog(Tavi& owner) : TaviDialog(owner, 20014, nullptr, nullptr, nullptr) {}
+    tbool OnCommandExecute(OpaqueCocoaWindow*, long, bool&) override { return 0; }
+};
+
+class ListBox : public ScrapbookTest {
+protected:
+    void SetUp() override {
+        ScrapbookTest::SetUp();
+        dialog = std::make_unique<HostListDialog>(*plugIn);
+        dialog->Display(simhost::Host::Get().MainWindow(), 0);
+        window = dialog->ShownWindow();
+        ASSERT_NE(window, nullptr);
+        list.InitializeDisplay(window, 0, 1);
+        ASSERT_NE(list.ListHandle(), nullptr);
+    }
+    void TearDown() override {
+        if (window) dialog->Dismiss(window);
+        dialog.reset();
+        ScrapbookTest::TearDown();
+    }
+    std::vector<std::pair<std::u16string, int>> Rows() const {
+        std::vector<std::pair<std::u16string, int>> rows;
+        for (int row = 1; row <= list.NumItemsInControl(); ++row) {
+            eUniChar16 text[64] = {};
+            list.GetItemFromControl(row, text, 64);
+            rows.emplace_back(Text(text), list.DataValue(row));
+        }
+        return rows;
+    }
+
+    std::unique_ptr<HostListDialog> dialog;
+    OpaqueCocoaWindow* window = nullptr;
+    TaviListBoxInt<int> list{6, 1};
+};
+
+TEST_F(ListBox, RowsKeepTheirDataValuesAndSelectionsThroughChanges) {
+    list.AddRow(reinterpret_cast<const eUniChar16*>(u"A"), 10);
+    list.AddRow(reinterpret_cast<const eUniChar16*>(u"B"), 20);
+    list.AddRow(reinterpret_cast<const eUniChar16*>(u"C"), 30);
+    EXPECT_EQ(list.GetValueFromControl(), 0) << "rows are added unselected";
+    list.SelectItemOnControl(2, 1);
+    list.SelectItemOnControl(3, 1);
+    EXPECT_EQ(list.NumSelected(), 2) << "several rows may be selected";
+
+    list.ReplaceItemInControl(reinterpret_cast<const eUniChar16*>(u"Bee"), 2);
+    EXPECT_TRUE(list.IsRowSelected(2)) << "a replaced row keeps its selection";
+    list.DeleteItemFromControl(1);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::u16string, int>>{{u"Bee", 20}, {u"C", 30}}));
+    EXPECT_EQ(list.GetValueFromControl(), 1) << "the first selected row";
+
+    list.PutValueToControl(2);
+    EXPECT_FALSE(list.IsRowSelected(1));
+    EXPECT_TRUE(list.IsRowSelected(2));
+    list.DeleteItemFromControl(5); // no such row
+    EXPECT_EQ(Rows().size(), 2u);
+    list.ClearControl();
+    EXPECT_EQ(list.NumItemsInControl(), 0);
+    EXPECT_EQ(list.DataValueCount(), 0u);
+}
+
+TEST_F(ListBox, TheDefaultRowTextNamesTheDataValue) {
+    eUniChar16 text[16] = {};
+    list.GetItemString(42, text, 16);
+    EXPECT_EQ(Text(text), u"Item 42");
+    list.GetItemString(42, text, 5);
+    EXPECT_EQ(Text(text), u"Item") << "cut to the room given";
+}
+
+TEST_F(ListBox, AnItemWithoutAHostListIsAnError) {
+    TaviListBoxInt<int> missing(99, 1);
+    missing.InitializeDisplay(window, 0, 1);
+    EXPECT_EQ(missing.ListHandle(), nullptr);
+    EXPECT_EQ(PendingText(), "Unable to creat List Handle");
+    EXPECT_EQ(PendingWhere(), std::string("virtual void TaviListBoxTemplate<int>::InitializeDisplay(const FXDLG, const "
+                                          "ELONG, const tbool) [DATATYPE = int]")
+                                  .substr(0, 99));
+    EXPECT_EQ(missing.NumItemsInControl(), 0);
+    EXPECT_EQ(missing.GetValueFromControl(), 0);
+}
+
 // ---- The pop-up of groups ----
 
 TEST_F(Chooser, ThePopupListsTheVisibleGroupsInNameOrderWithABulletWhenPastable) {

@@ -1,5 +1,6 @@
 // Yarlo: options, the command road and the four commands of the multimeasure rest plug-in.
 #include "Yarlo.h"
+#include "YarloDlg.h"
 
 #include "host/functions.h"
 #include "markings/TaviDocumentSettings.h"
@@ -95,7 +96,9 @@ twobyte Yarlo::DoDialog(EREGION*, EREGION*) {
 }
 
 twobyte Yarlo::RunDialog() {
-    return 0;
+    YarloDlg dialog(*this, YarloDlg::kResourceID, PlugInName());
+    dialog.Display(Window(), TaviDialog::kDisplayModal);
+    return dialog.Confirmed();
 }
 
 twobyte Yarlo::ChosenCommand() const {

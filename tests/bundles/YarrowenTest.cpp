@@ -1,0 +1,253 @@
+// The Yarrowen bundle through the simulated host: the options dialog (what it writes, what it
+// greys, its document buttons), a command run from the host's menu and the menu status.
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+
+#include "host/mmrest.h"
+#include "host/tags.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kDialog = 21700;
+constexpr int16_t kOK = 1, kCancel = 2, kRestWidth = 22, kNumberVertical = 18, kThreshold = 20;
+constexpr int16_t kUseSymbols = 25, kSymbolThreshold = 26, kNoSymbolsAtClef = 11, kWidthAtClef = 34;
+constexpr int16_t kSymbolSpacing = 28, kWritePrefs = 41, kRevert = 43, kShape = 48, kNoNumbers = 51;
+constexpr int16_t kLoneIsRest = 40;
+
+EDataID Key(uint16_t first) {
+    EDataID id{};
+    id.word[0] = first;
+    return id;
+}
+
+CurrMultiMeasRestPrefs Prefs() {
+    CurrMultiMeasRestPrefs prefs{};
+    prefs.measWidth = 200;
+    prefs.look4 = 28;
+    prefs.shapeID = 1;
+    prefs.minLength = 2;
+    prefs.symbolLimit = 9;
+    prefs.look12 = 60;
+    prefs.mmPrefFlags = kMMRestUseSymbols;
+    return prefs;
+}
+
+class YarrowenTest : public BundleTest {
+protected:
+    // A laid-out score of one staff and eight measures with rest preferences, current.
+    int16_t Score() {
+        const auto loaded = simhost::LoadScore({{"title", "Rests"},
+                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
+                                                {"measures", nlohmann::json::array({{{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}},
+                                                                                    {{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        document = loaded.document;
+        PutPrefs(Prefs());
+        EXPECT_TRUE(simhost::UpdateLayout(document));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
+        return document;
+    }
+    void PutPrefs(const CurrMultiMeasRestPrefs& prefs) {
+        std::vector<uint8_t> bytes(sizeof prefs);
+        std::memcpy(bytes.data(), &prefs, sizeof prefs);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MultiMeasRestPrefs, Key(0), bytes));
+    }
+    CurrMultiMeasRestPrefs StoredPrefs() const {
+        CurrMultiMeasRestPrefs prefs{};
+        const auto bytes = Host::Get().GetRecord(document, tag::MultiMeasRestPrefs, Key(0));
+        if (bytes) std::memcpy(&prefs, bytes->data(), std::min(bytes->size(), sizeof prefs));
+        return prefs;
+    }
+    void Select(int first, int last) {
+        const EREGION region{{0, 1, int16_t(first), 0}, {0, 1, int16_t(last), 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    }
+    simhost::ScriptedUser& User() { return Dialogs::Get().User().In(kDialog); }
+    // The actions the dialog refused because their item was greyed, as script lines.
+    static std::vector<std::string> RefusedActions() {
+        std::vector<std::string> refused;
+        for (const std::string& line : Dialogs::Get().Log()) {
+            const size_t at = line.find(" refused: the item is disabled");
+            if (at == std::string::npos) continue;
+            const size_t from = line.rfind(": ", at);
+            refused.push_back(line.substr(from + 2, at - from - 2));
+        }
+        return refused;
+    }
+
+    int16_t document = 0;
+};
+
+TEST_F(YarrowenTest, TheOptionsDialogWritesWhatItShowsIntoTheDocumentWhenAsked) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    User().Type(kRestWidth, u"300");
+    User().Type(kNumberVertical, u"10"); // shown negated: the options hold -10
+    User().Check(kWritePrefs, true);
+    User().Press(kOK);
+
+    EXPECT_EQ(plugin.Invoke(0), 1);
+
+    const CurrMultiMeasRestPrefs prefs = StoredPrefs();
+    EXPECT_EQ(prefs.measWidth, 300);
+    EXPECT_EQ(prefs.look4, -10);
+    EXPECT_EQ(prefs.shapeID, 1) << "the shape is not an option";
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
+}
+
+TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    const nlohmann::json before = simhost::DocumentJson(document);
+    User().Type(kRestWidth, u"300");
+    User().Check(kWritePrefs, true);
+    User().Press(kCancel);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+
+    // The next run shows the options as they were: the width written back is the document's.
+    User().Check(kWritePrefs, true);
+    User().Press(kOK);
+    EXPECT_EQ(plugin.Invoke(0), 1);
+    EXPECT_EQ(StoredPrefs().measWidth, 200);
+}
+
+TEST_F(YarrowenTest, TheDialogGreysTheItemsItsChoicesMakeMeaningless) {
+    struct Case {
+        const char* name;
+        int16_t box;
+        bool on;
+        int16_t greyed;  // an edit that is greyed then
+        int16_t stillOn; // an edit that stays enabled
+    };
+    const std::vector<Case> cases = {
+        {"symbols off", kUseSymbols, false, kSymbolThreshold, kRestWidth},
+        {"no symbols at a clef", kNoSymbolsAtClef, true, kWidthAtClef, kSymbolSpacing},
+        {"no numbers", kNoNumbers, true, kThreshold, kRestWidth},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs::Get().ClearLogs();
+        User().Check(c.box, c.on);
+        User().Type(c.stillOn, u"44");
+        User().Type(c.greyed, u"7");
+        User().Press(kCancel);
+        plugin.Invoke(0);
+        EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 type " + std::to_string(c.greyed) + " \"7\""});
+    }
+}
+
+TEST_F(YarrowenTest, NoNumbersGreysTheLoneMeasureBoxUntilSwitchedOffAgain) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    Dialogs::Get().ClearLogs();
+    User().Check(kNoNumbers, true);
+    User().Check(kLoneIsRest, false); // greyed: refused
+    User().Check(kNoNumbers, false);
+    User().Check(kLoneIsRest, false); // enabled again: taken
+    User().Check(kWritePrefs, true);
+    User().Press(kOK);
+    EXPECT_EQ(plugin.Invoke(0), 1);
+    EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 check 40 off"});
+}
+
+TEST_F(YarrowenTest, RevertTakesTheAppearanceBackFromTheDocument) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    User().Type(kRestWidth, u"300");
+    User().Type(kSymbolSpacing, u"80");
+    User().Press(kRevert);
+    User().Check(kWritePrefs, true);
+    User().Press(kOK);
+    EXPECT_EQ(plugin.Invoke(0), 1);
+    EXPECT_EQ(StoredPrefs().measWidth, 200);
+    EXPECT_EQ(StoredPrefs().look12, 60);
+}
+
+TEST_F(YarrowenTest, TheShapeButtonChangesThePreferencesAndOnYesEveryRest) {
+    struct Case {
+        int16_t answer;
+        int16_t restShape;
+    };
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    for (const Case& c : {Case{7, 1}, Case{6, 5}}) {
+        SCOPED_TRACE(c.answer);
+        Score();
+        EDTMultimeasureRest rest{};
+        rest.endMeas = 5;
+        rest.shapeID = 1;
+        rest.minLength = 2;
+        std::vector<uint8_t> bytes(sizeof rest);
+        std::memcpy(bytes.data(), &rest, sizeof rest);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MultimeasureRest, Key(2), bytes));
+        Host::Get().ScriptPickerAnswers({{true, 5, 0}});
+        Host::Get().ScriptAlertAnswers({c.answer});
+        User().Press(kShape);
+        User().Press(kCancel);
+
+        plugin.Invoke(0);
+
+        EXPECT_EQ(StoredPrefs().shapeID, 5) << "the picked shape, although the dialog was cancelled";
+        const auto stored = Host::Get().GetRecord(document, tag::MultimeasureRest, Key(2));
+        ASSERT_TRUE(stored);
+        EDTMultimeasureRest after{};
+        std::memcpy(&after, stored->data(), std::min(stored->size(), sizeof after));
+        EXPECT_EQ(after.shapeID, c.restShape);
+        EXPECT_EQ(after.endMeas, 5);
+    }
+}
+
+TEST_F(YarrowenTest, CreateFromTheMenuMakesOneUndoStepNamedAfterTheCommand) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    Select(2, 6);
+
+    EXPECT_EQ(plugin.Invoke(1), 1);
+
+    const auto rest = Host::Get().GetRecord(document, tag::MultimeasureRest, Key(2));
+    ASSERT_TRUE(rest);
+    EDTMultimeasureRest stored{};
+    std::memcpy(&stored, rest->data(), std::min(rest->size(), sizeof stored));
+    EXPECT_EQ(stored.endMeas, 7);
+    const std::vector<std::u16string> steps = Host::Get().UndoSteps(document);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].rfind(u"Create Multimeasure Rests Yarrowen", 0), 0u)
+        << std::string(steps[0].begin(), steps[0].end());
+}
+
+TEST_F(YarrowenTest, WithoutASelectionOnlyForceCreateIsGreyed) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    ASSERT_TRUE(Host::Get().SetSelection(document, nullptr));
+    for (int index = 0; index <= 4; ++index)
+        EXPECT_EQ(plugin.MenuStatus(index), index == 2 ? 0 : 1) << index;
+    Select(1, 2);
+    for (int index = 0; index <= 4; ++index)
+        EXPECT_EQ(plugin.MenuStatus(index), 1) << index;
+}
+
+} // namespace
+} // namespace bundletest

@@ -48,17 +48,14 @@ twobyte Bexal::DoPlugIn(EREGION*, EREGION*) {
     return ApplyChanges(1, kBaseID);
 }
 
-void Bexal::OnSelectionChanged(OpaqueCocoaWindow*) {
+void Bexal::OnSelectionChanged(OpaqueCocoaWindow* window) {
     FindSmartShapes();
     m_selected = m_shapes.empty() ? 0 : 1;
+    if (window != nullptr) OnPopulateShapeList(window, 1);
 }
 
 void Bexal::OnUndoOcurred(OpaqueCocoaWindow* window) {
     OnSelectionChanged(window);
-}
-
-tbool Bexal::OnCommandExecute(OpaqueCocoaWindow*, long, bool&) {
-    return 0;
 }
 
 // ---- The search ----

@@ -7,11 +7,13 @@
 #pragma once
 
 #include "BexalConfig.h"
+#include "BexalControls.h"
 
 #include "markings/TaviSmartShape.h"
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
+#include <array>
 #include <vector>
 
 class TaviRegion;
@@ -57,6 +59,54 @@ public:
     void OnUndoOcurred(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
 
+    // ---- The window (BexalWindow.cpp) ----
+
+    // Window items.
+    enum Item : twobyte {
+        kApply = 1,
+        kClose = 2,
+        kShapePopup = 4,
+        kLeftMeasure = 7,
+        kLeftFormat = 8,
+        kLeftPos = 9,
+        kLeftX = 11,
+        kLeftY = 13,
+        kRightMeasure = 16,
+        kRightFormat = 17,
+        kRightPos = 18,
+        kRightX = 20,
+        kRightY = 22,
+        kMakeHorizontal = 24,
+        kApplyHorizontal = 25,
+        kListUnattached = 26,
+        kListAttached = 27,
+        kApplyVertical = 28,
+        kHorizontalTargets = 29,
+        kVerticalTargets = 30,
+        kKeepVertical = 31,
+        kEditableMark = 32,
+        kBothEnds = 33,
+        kRightEnd = 35,
+        kFlip = 36,
+    };
+    static constexpr fourbyte kMakeHorizontalCaptionID = 21930;
+    static constexpr fourbyte kNoteAttachedWarningID = 21903;
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    // Shows the chosen shape, reloaded from the document when it still loads.
+    void OnShapeSelect(OpaqueCocoaWindow* window);
+    void EnableDisable(OpaqueCocoaWindow* window);
+    // Refills the popup from the list and selects position (held to the list).
+    void OnPopulateShapeList(OpaqueCocoaWindow* window, size_t position);
+    // Takes the options shown, searches again and refills the popup at its position.
+    void RebuildShapeList(OpaqueCocoaWindow* window);
+    // The option controls into the options record.
+    void SaveWindowSettings(OpaqueCocoaWindow* window);
+    void SetMakeHorzCaption(OpaqueCocoaWindow* window);
+    // The warning that shapes anchored to notes take only some changes: once per run of the host.
+    void DoNoteAttachedWarning();
+
     // Rebuilds the list from the stored selection; empty without a real selection.
     void FindSmartShapes();
     // Applies the window's values; answers whether it succeeded.
@@ -94,6 +144,43 @@ private:
     tbool FinishApply(twobyte previous, tbool ok);
     // Redraws and rebuilds the list, keeping the chosen position, after a button's apply.
     tbool AfterButton(tbool ok);
+
+    // The values the edits show into the fields the apply engine reads.
+    void ReadFields();
+    void OnMeasureEdited(TaviEditMeasText& measure, TaviEditTimeEDU& position, twobyte staff);
+    void OnFormatChosen(TaviPopupListInt<int>& format, TaviEditTimeEDU& position);
+    void OnLeftYEdited(OpaqueCocoaWindow* window);
+    // A targets popup's real change turns its apply check box on.
+    void OnTargetsChosen(OpaqueCocoaWindow* window, TaviPopupListInt<int>& targets, TaviCheckBox& apply);
+    void OnButtonAction(OpaqueCocoaWindow* window, long item);
+    // The listed shape at the popup's position, prepared for editing; false when none.
+    bool ChosenShape(TaviSmartShape& shape) const;
+    // The eight edits of the chosen shape's values.
+    std::array<TaviGenericControl*, 8> Edits() {
+        return {&m_leftMeasure, &m_leftPos, &m_leftX, &m_leftY, &m_rightMeasure, &m_rightPos, &m_rightX, &m_rightY};
+    }
+
+    TaviShapePopupList m_popup{kShapePopup};
+    TaviEditMeasText m_leftMeasure{kLeftMeasure};
+    TaviPopupListInt<int> m_leftFormat{kLeftFormat, 0, 0, nullptr, 0, 0};
+    TaviEditTimeEDU m_leftPos{kLeftPos};
+    TaviEditEVPUUnits m_leftX{kLeftX};
+    TaviEditEVPUUnits m_leftY{kLeftY};
+    TaviEditMeasText m_rightMeasure{kRightMeasure};
+    TaviPopupListInt<int> m_rightFormat{kRightFormat, 0, 0, nullptr, 0, 0};
+    TaviEditTimeEDU m_rightPos{kRightPos};
+    TaviEditEVPUUnits m_rightX{kRightX};
+    TaviEditEVPUUnits m_rightY{kRightY};
+    TaviCheckBox m_applyHorizontal{kApplyHorizontal};
+    TaviCheckBox m_listUnattached{kListUnattached};
+    TaviCheckBox m_listAttached{kListAttached};
+    TaviCheckBox m_applyVertical{kApplyVertical};
+    TaviPopupListInt<int> m_horizontalTargets{kHorizontalTargets, 0, 0, nullptr, 0, 0};
+    TaviPopupListInt<int> m_verticalTargets{kVerticalTargets, 0, 0, nullptr, 0, 0};
+    TaviCheckBox m_keepVertical{kKeepVertical};
+    TaviRadioButton m_ends{kBothEnds, kRightEnd};
+    twobyte m_leftStaff = 0; // staves in whose context the positions are shown
+    twobyte m_rightStaff = 0;
 
     BexalConfig m_config{};
     BexalFields m_fields;

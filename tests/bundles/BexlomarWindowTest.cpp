@@ -1,0 +1,182 @@
+// The smart-shape editor's window through the bundle: the shapes it lists and their texts, the
+// values it shows for the chosen one, its enable rules and the changes its Apply writes.
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+
+#include "host/smart_shapes.h"
+#include "host/tags.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kWindowID = 21900;
+constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
+constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
+constexpr int16_t kBothEnds = 33, kRightEnd = 35;
+
+EDTSmartShape ReadShape(int16_t doc, uint16_t number) {
+    EDTSmartShape shape{};
+    const auto bytes = Host::Get().GetRecord(doc, tag::SmartShape, EDataID{{number, 0, 0, 0}});
+    if (bytes && bytes->size() >= sizeof shape) std::memcpy(&shape, bytes->data(), sizeof shape);
+    return shape;
+}
+
+class BexlomarWindow : public BundleTest {
+protected:
+    // One staff of four measures; shape 1 an 8va from measure 1 to measure 2, shape 2 of type 24
+    // (which has no name) in measure 3.
+    void SetUp() override {
+        BundleTest::SetUp();
+        nlohmann::json measures = nlohmann::json::array();
+        for (int i = 0; i < 4; ++i)
+            measures.push_back({{"time", "4/4"}});
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
+        ASSERT_TRUE(loaded) << loaded.error;
+        doc = loaded.document;
+        PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
+        PutShape(2, 24, 3, 3, 0, 0);
+        simhost::ViewState view = Host::Get().GetViewState(doc);
+        view.pageView = false;
+        ASSERT_TRUE(Host::Get().SetViewState(doc, view));
+    }
+    // A shape on staff 1 from (first, 0) to (last, 2048) with its left offsets, listed in each
+    // of its measures.
+    void PutShape(uint16_t number, int16_t type, int16_t first, int16_t last, int16_t leftX, int16_t leftY) {
+        EDTSmartShape shape{};
+        shape.shapeType = type;
+        shape.left = {1, first, 0, leftX, leftY, 0, {}, 0, 0, 0};
+        shape.right = {1, last, 2048, 0, leftY, 0, {}, 0, 0, 0};
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{number, 0, 0, 0}}, Bytes(shape)));
+        for (int16_t measure = first; measure <= last; ++measure) {
+            EDTSmartShapeMeas listed{};
+            listed.shapeID = int16_t(number);
+            const uint16_t inci = uint16_t(
+                Host::Get().GetRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), 0, 0, 0}}) ? 1 : 0);
+            ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), inci, 0, 0}},
+                                              Bytes(listed)));
+        }
+    }
+    template <class T> static std::vector<uint8_t> Bytes(const T& value) {
+        std::vector<uint8_t> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    }
+    void Select(int16_t first, int16_t last) {
+        const EREGION region{{0, 1, first, 0}, {0, 1, last, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    OpaqueCocoaWindow* Open() {
+        LoadedPlugin& plugin = StartProductBundle("Bexlomar");
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static std::vector<std::u16string> Entries(OpaqueCocoaWindow* window) {
+        std::vector<std::u16string> entries;
+        const platform::ui::View* popup = View(window, kPopup);
+        for (int i = 0; i < platform::ui::PopupItemCount(popup); ++i)
+            entries.push_back(platform::ui::PopupItemTitle(popup, i));
+        return entries;
+    }
+    static std::u16string Text(OpaqueCocoaWindow* window, int16_t item) { return Title(window, item); }
+
+    int16_t doc = 0;
+};
+
+TEST_F(BexlomarWindow, ListsTheSelectedShapesByTypeNameAndLeftStaff) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window), (std::vector<std::u16string>{u"Octave - Staff 1", u"Shape Type 24 - Staff 1"}));
+    EXPECT_TRUE(Enabled(window, kApply));
+    // The first shape is shown.
+    EXPECT_EQ(Text(window, kLeftMeasure), u"1");
+    EXPECT_EQ(Text(window, kRightMeasure), u"2");
+    EXPECT_EQ(Text(window, kLeftX), u"20");
+    EXPECT_EQ(Text(window, kLeftY), u"-10");
+}
+
+TEST_F(BexlomarWindow, WithoutASelectionNothingIsListedAndApplyIsDisabled) {
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Entries(window).empty());
+    EXPECT_FALSE(Enabled(window, kApply));
+    EXPECT_FALSE(Enabled(window, kLeftX));
+}
+
+TEST_F(BexlomarWindow, ChoosingAShapeShowsItAndApplyWritesTheTypedOffsetToItAlone) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kPopup, 2));
+    EXPECT_EQ(Text(window, kLeftMeasure), u"3");
+    EXPECT_EQ(Text(window, kLeftX), u"0");
+    ASSERT_TRUE(Type(window, kLeftX, u"36"));
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(ReadShape(doc, 2).left.x, 36);
+    EXPECT_EQ(ReadShape(doc, 1).left.x, 20) << "the other shape is left alone";
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+    EXPECT_EQ(platform::ui::PopupSelectedIndex(View(window, kPopup)), 1) << "rebuilt at the same position";
+    EXPECT_EQ(Text(window, kLeftX), u"36");
+}
+
+// The right height follows a typed left height while the distance is kept, or while the right
+// height cannot be typed (a shape whose slope may not change).
+TEST_F(BexlomarWindow, RightHeightFollowsTheLeftWhenKeptOrNotEditable) {
+    struct Case {
+        int32_t shape;
+        bool keep;
+        bool rightEditable;
+        std::u16string typed;  // the left height typed, 6 above the shown one
+        std::u16string rightY; // the right height then
+    };
+    const Case cases[] = {
+        {1, false, false, u"-4", u"-4"}, // the octave line keeps its slope: -10 follows to -4
+        {2, true, false, u"6", u"6"},
+        {2, false, true, u"6", u"0"},
+    };
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shape << " " << c.keep);
+        ASSERT_TRUE(Choose(window, kPopup, c.shape));
+        ASSERT_TRUE(SetCheck(window, kKeepVertical, c.keep));
+        EXPECT_EQ(Enabled(window, kRightY), c.rightEditable);
+        ASSERT_TRUE(Type(window, kLeftY, c.typed));
+        EXPECT_EQ(Text(window, kRightY), c.rightY);
+    }
+}
+
+TEST_F(BexlomarWindow, ChoosingWhichShapesTakeHorizontalChangesTurnsThemOn) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kApplyHorizontal, false));
+    for (int16_t item = kBothEnds; item <= kRightEnd; ++item)
+        EXPECT_FALSE(Enabled(window, item)) << item;
+    ASSERT_TRUE(Choose(window, kHorizontalTargets, 2));
+    EXPECT_EQ(Value(window, kApplyHorizontal), 1);
+    for (int16_t item = kBothEnds; item <= kRightEnd; ++item)
+        EXPECT_TRUE(Enabled(window, item)) << item;
+}
+
+} // namespace
+} // namespace bundletest

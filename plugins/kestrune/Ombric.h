@@ -147,6 +147,16 @@ private:
     };
     tbool PlaceNote(class TaviNotePtr& note, const NotePlacement& placement, const struct EEntryMetrics& metrics,
                     const struct EMeasureMetrics& measureMetrics);
+    // Page-oriented expressions: the walk over the measure stacks, and what the placement of one
+    // assignment needs of its stack.
+    twobyte WalkStacks();
+    struct PageStack {
+        const class TaviPage& page;
+        utwobyte system;
+        const class TaviRegion& systemRegion; // the system, for the assignment's staff
+        const TaviRegion& work;               // the work region, whose staves are placed
+    };
+    tbool PlacePageExpression(class TaviScoreExpr& assignment, const PageStack& stack);
     // (end block: kestrune-cmds private)
     // (block: kestrune-more private)
     // (end block: kestrune-more private)

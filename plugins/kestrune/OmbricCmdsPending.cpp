@@ -11,18 +11,6 @@ twobyte NotAvailable(const char* where) {
 }
 } // namespace
 
-twobyte Ombric::SplitGroups() {
-    return NotAvailable("tbool Ombric::SplitGroups()");
-}
-twobyte Ombric::JoinGroups() {
-    return NotAvailable("tbool Ombric::JoinGroups()");
-}
-twobyte Ombric::SetPageExpressions() {
-    return NotAvailable("tbool Ombric::SetPageExpressions()");
-}
-twobyte Ombric::ProcessMeasStack(twobyte, utwobyte) {
-    return NotAvailable("virtual tbool Ombric::ProcessMeasStack(const twobyte, const CMPER)");
-}
 twobyte Ombric::FindArticulation() {
     return NotAvailable("tbool Ombric::FindArticulation()");
 }

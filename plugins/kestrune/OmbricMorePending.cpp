@@ -16,11 +16,3 @@ twobyte NotAvailable(const char* where) {
 twobyte Ombric::MoveExpressions() {
     return NotAvailable("Ombric::MoveExpressions");
 }
-
-twobyte Ombric::CopySystemLayout(const eUniChar16*, twobyte) {
-    return NotAvailable("Ombric::CopySystemLayout");
-}
-
-twobyte Ombric::CopyPageLayout(const eUniChar16*) {
-    return NotAvailable("Ombric::CopyPageLayout");
-}

@@ -5,6 +5,7 @@
 
 #include "host/smart_shapes.h"
 #include "host/tags.h"
+#include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
@@ -27,7 +28,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21900;
 constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
 constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
-constexpr int16_t kBothEnds = 33, kRightEnd = 35;
+constexpr int16_t kBothEnds = 33, kRightEnd = 35, kMakeHorizontal = 24, kFlip = 36, kClose = 2, kListUnattached = 26;
 
 EDTSmartShape ReadShape(int16_t doc, uint16_t number) {
     EDTSmartShape shape{};
@@ -57,11 +58,12 @@ protected:
     }
     // A shape on staff 1 from (first, 0) to (last, 2048) with its left offsets, listed in each
     // of its measures.
-    void PutShape(uint16_t number, int16_t type, int16_t first, int16_t last, int16_t leftX, int16_t leftY) {
+    void PutShape(uint16_t number, int16_t type, int16_t first, int16_t last, int16_t leftX, int16_t leftY,
+                  int16_t rightY = 0) {
         EDTSmartShape shape{};
         shape.shapeType = type;
         shape.left = {1, first, 0, leftX, leftY, 0, {}, 0, 0, 0};
-        shape.right = {1, last, 2048, 0, leftY, 0, {}, 0, 0, 0};
+        shape.right = {1, last, 2048, 0, rightY == 0 ? leftY : rightY, 0, {}, 0, 0, 0};
         ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{number, 0, 0, 0}}, Bytes(shape)));
         for (int16_t measure = first; measure <= last; ++measure) {
             EDTSmartShapeMeas listed{};
@@ -176,6 +178,48 @@ TEST_F(BexlomarWindow, ChoosingWhichShapesTakeHorizontalChangesTurnsThemOn) {
     EXPECT_EQ(Value(window, kApplyHorizontal), 1);
     for (int16_t item = kBothEnds; item <= kRightEnd; ++item)
         EXPECT_TRUE(Enabled(window, item)) << item;
+}
+
+TEST_F(BexlomarWindow, FlipAndMakeHorizontalChangeTheChosenShapeInTheirOwnEdits) {
+    PutShape(3, 22, 4, 4, 0, -10, 30);
+    Select(1, 4);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Entries(window).size(), 3u);
+    EXPECT_TRUE(Enabled(window, kFlip)) << "an 8va flips to an 8vb";
+    ASSERT_TRUE(Press(window, kFlip));
+    EXPECT_EQ(ReadShape(doc, 1).shapeType, kSmartShapeOctaveDown);
+
+    ASSERT_TRUE(Choose(window, kPopup, 3));
+    ASSERT_TRUE(Press(window, kMakeHorizontal));
+    EXPECT_EQ(ReadShape(doc, 3).right.y, -10) << "the right end takes the left end's height";
+    EXPECT_EQ(ReadShape(doc, 3).left.y, -10);
+    EXPECT_EQ(Text(window, kRightY), u"-10");
+
+    const std::vector<std::u16string> steps = Host::Get().UndoSteps(doc);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].rfind(u"Flip Smart Shape", 0), 0u);
+    EXPECT_EQ(steps[1].rfind(u"Make Smart Shape Horizontal", 0), 0u);
+}
+
+TEST_F(BexlomarWindow, ListOptionsRebuildTheListAndAreStoredOnClosing) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kListUnattached, false));
+    EXPECT_TRUE(Entries(window).empty()) << "every shape here is not attached to notes";
+    EXPECT_FALSE(Enabled(window, kApply));
+    ASSERT_TRUE(SetCheck(window, kListUnattached, true));
+    EXPECT_EQ(Entries(window).size(), 2u);
+    ASSERT_TRUE(SetCheck(window, kListUnattached, false));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    platform::prefs::ResetForTesting();
+    const auto stored = platform::prefs::CopyValue("ZECF21900 Bexlomar", "org.tavi.plugins");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->data.size(), 18u);
+    EXPECT_EQ(stored->data[12], 0) << "shapes not attached to notes are not listed";
+    EXPECT_EQ(stored->data[14], 1);
 }
 
 } // namespace

@@ -265,6 +265,38 @@ TEST_F(HollistaneTest, CancelChangesNothing) {
     EXPECT_FALSE(StoredOptions()) << "nothing stored";
 }
 
+// Choosing a slot whose set the document keeps puts that set's name into the name edit; a slot
+// without one leaves the name as typed.
+TEST_F(HollistaneTest, ChoosingASlotWithAStoredSetTakesItsName) {
+    struct Case {
+        std::vector<int32_t> slots; // chosen in this order
+        std::string stored;         // the name stored on OK
+    };
+    const Case cases[] = {
+        {{1, 5}, "Winds"},
+        {{5, 6}, "Typed"},
+    };
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    User().Type(kName, u"Winds");
+    User().Choose(kSlot, 5);
+    User().Press(kSelectedStaves);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        User().Type(kName, u"Typed");
+        for (const int32_t slot : c.slots)
+            User().Choose(kSlot, slot);
+        User().Press(kOK);
+        plugin.Invoke(0);
+        const auto stored = StoredOptions();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(NameOf(*stored), c.stored);
+        EXPECT_EQ(I16(*stored, 1032), c.slots.back());
+    }
+}
+
 // A saved setting keeps its stored staves; redefined in the dialog, a staff that was past the
 // first entry keeps its stored distance, another staff takes its distance in the score's list.
 TEST_F(HollistaneTest, RedefinedStavesKeepTheirStoredDistancesPastTheFirstEntry) {

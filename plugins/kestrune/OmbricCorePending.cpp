@@ -1,4 +1,4 @@
-// The staff-resize and bookmarks windows that are not built yet: each launcher leaves an
+// The bookmarks window that is not built yet: its launcher leaves an
 // application error that says so and opens nothing.
 #include "Ombric.h"
 
@@ -12,10 +12,6 @@ twobyte NotAvailable(const char* where) {
 }
 
 } // namespace
-
-twobyte Ombric::ResizeStaves() {
-    return NotAvailable("tbool Ombric::ResizeStaves()");
-}
 
 twobyte Ombric::Bookmarks() {
     return NotAvailable("tbool Ombric::Bookmarks()");

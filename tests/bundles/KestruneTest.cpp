@@ -1,0 +1,197 @@
+// The Kestrune bundle through the simulated host: the staff-resize window answered by the
+// scripted user, and a framework dialog the bundle carries.
+#include "../framework/score/ScoreRecords.h"
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+
+#include "host/functions.h"
+#include "host/layout.h"
+#include "host/tags.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/HostFunctions.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+using score_records::Get;
+using score_records::Has;
+using score_records::Key;
+using score_records::Put;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int kResizeStaves = 11;
+constexpr int kInsertMeasures = 17;
+constexpr int16_t kResizeWindow = 21405;
+constexpr int16_t kQuestionDialog = 20001;
+constexpr int16_t kApply = 1;
+constexpr int16_t kSizeItem = 4;
+constexpr int32_t kEnd = 0x7FFFFFFF;
+
+class KestruneTest : public BundleTest {
+protected:
+    LoadedPlugin& StartKestrune() { return StartProductBundle("Kestrune"); }
+
+    // Twelve measures of 700 EVPU on three staves, laid out three to a system: systems 1-3, 4-6,
+    // 7-9 and 10-12; made current.
+    int16_t Score() {
+        doc = score_records::NewScore("Kestrune", 3, 12);
+        for (int16_t measure = 1; measure <= 12; ++measure) {
+            EDTMeasureSpec2014 spec = score_records::Measure();
+            spec.width = 700;
+            score_records::PutMeasure(doc, measure, spec);
+        }
+        Host::Get().SetScoreSize(doc, 3, 12);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        return doc;
+    }
+    void Select(int16_t firstMeasure, int16_t lastMeasure, int16_t firstSlot, int16_t lastSlot) {
+        const EREGION region{{0, firstSlot, firstMeasure, 0}, {0, lastSlot, lastMeasure, kEnd}};
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    // The size in percent of each staff that has a reduction, by (system, staff).
+    std::map<std::pair<int, int>, int> Sizes() const {
+        std::map<std::pair<int, int>, int> sizes;
+        for (uint16_t system = 1; system <= 4; ++system)
+            for (uint16_t staff = 1; staff <= 3; ++staff)
+                if (Has(doc, tag::StaffEnduction, Key(system, staff)))
+                    sizes[{system, staff}] =
+                        Get<EDTStaffEnduction>(doc, tag::StaffEnduction, Key(system, staff)).percent;
+        return sizes;
+    }
+    // Opens the window through the menu item and types the size.
+    OpaqueCocoaWindow* OpenResize(LoadedPlugin& plugin) {
+        plugin.Invoke(kResizeStaves);
+        return Dialogs::Get().FindWindow(kResizeWindow);
+    }
+
+    int16_t doc = 0;
+};
+
+TEST_F(KestruneTest, ApplyingASizeResizesTheSelectedStavesInEverySystemTheSelectionTouches) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    Select(5, 12, 1, 2);
+    OpaqueCocoaWindow* window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Value(window, kSizeItem), 100);
+    EXPECT_TRUE(Enabled(window, kApply));
+
+    ASSERT_TRUE(Type(window, kSizeItem, u"75"));
+    ASSERT_TRUE(Press(window, kApply));
+
+    const std::map<std::pair<int, int>, int> expected = {{{2, 1}, 75}, {{2, 2}, 75}, {{3, 1}, 75},
+                                                         {{3, 2}, 75}, {{4, 1}, 75}, {{4, 2}, 75}};
+    EXPECT_EQ(Sizes(), expected);
+    for (uint16_t system = 1; system <= 4; ++system) {
+        const uint16_t flags = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(system)).flags;
+        EXPECT_EQ((flags & kSystemHasReductions) != 0, system > 1) << system;
+    }
+    EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Resize Staves"});
+    EXPECT_TRUE(AlertTexts().empty());
+
+    // Opened again, the window shows the size of the selection's first staff.
+    ASSERT_TRUE(Press(window, 2));
+    window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Value(window, kSizeItem), 75);
+}
+
+TEST_F(KestruneTest, AStaffASystemDoesNotShowKeepsItsSizeThere) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    // System 3 shows staves 1 and 3 only: its list loses staff 2.
+    const auto third = Host::Get().GetRecord(doc, tag::InstrumentUsed, Key(3, 2));
+    ASSERT_TRUE(third.has_value());
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::InstrumentUsed, Key(3, 1), *third));
+    EDataID last = Key(3, 2);
+    ASSERT_TRUE(simhost::fx::FX_DeleteEData(tag::InstrumentUsed, &last, kHostInterfaceVersion));
+    Select(5, 12, 1, 2);
+    OpaqueCocoaWindow* window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kSizeItem, u"80"));
+    ASSERT_TRUE(Press(window, kApply));
+
+    const std::map<std::pair<int, int>, int> expected = {
+        {{2, 1}, 80}, {{2, 2}, 80}, {{3, 1}, 80}, {{4, 1}, 80}, {{4, 2}, 80}};
+    EXPECT_EQ(Sizes(), expected);
+}
+
+TEST_F(KestruneTest, OutsidePageViewTheUserIsAskedFirst) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    simhost::ViewState scroll;
+    scroll.pageView = false;
+    ASSERT_TRUE(Host::Get().SetViewState(doc, scroll));
+    Select(1, 3, 1, 1);
+    OpaqueCocoaWindow* window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kSizeItem, u"90"));
+
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Dialogs::Get().User().In(kQuestionDialog).Press(2);
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the question was asked";
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "No: nothing resized";
+
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(Sizes(), (std::map<std::pair<int, int>, int>{{{1, 1}, 90}}));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+}
+
+TEST_F(KestruneTest, ApplyWaitsForASelection) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    ASSERT_TRUE(Host::Get().SetSelection(doc, nullptr));
+    OpaqueCocoaWindow* window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, kApply));
+    Select(4, 4, 2, 2);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Enabled(window, kApply));
+}
+
+TEST_F(KestruneTest, ASizeNoStaffCanTakeIsReportedAndNothingChanges) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    Select(5, 5, 1, 1);
+    OpaqueCocoaWindow* window = OpenResize(plugin);
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    // 40000 percent would not fit the stored 16-bit percentage.
+    for (const char16_t* size : {u"0", u"40000"}) {
+        ASSERT_TRUE(Type(window, kSizeItem, size));
+        ASSERT_TRUE(Press(window, kApply));
+    }
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    const std::string where = "virtual tbool OmbricResizeStavesDlg::DoPlugIn(EREGION *, EREGION *): ";
+    EXPECT_EQ(AlertTexts(),
+              (std::vector<std::string>{where + "Unable to apply percent 0.000000 to staff 1 on system 2",
+                                        where + "Unable to apply percent 400.000000 to staff 1 on system 2"}));
+    EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    Select(2, 2, 1, 3);
+    Dialogs::Get().User().Type(4, u"3").Press(1);
+    EXPECT_EQ(plugin.Invoke(kInsertMeasures), 1);
+    EXPECT_EQ(Host::Get().RecordCount(doc, tag::Meas), 15u);
+    EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Insert Measures"});
+}
+
+} // namespace
+} // namespace bundletest

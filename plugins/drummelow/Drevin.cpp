@@ -99,6 +99,11 @@ void Drevin::GetIDWhichText(twobyte menuNumber, eUniChar16* out, size_t size, tb
     TaviUniStringUtil::UniChar_SafeStrcpy(out, reinterpret_cast<const eUniChar16*>(text.c_str()), UniChar_len_t(size));
 }
 
+twobyte Drevin::CurrentMenuNumber() const {
+    const twobyte group = m_config.currentGroup;
+    return group >= 0 && group < kGroupCount ? prefGroup[size_t(group)].menuNumber : 0;
+}
+
 twobyte Drevin::PopupPosition(twobyte menuNumber) const {
     if (menuNumber < 1 || menuNumber > kGroupCount) return 0;
     return m_popupPosition[size_t(menuNumber)];
@@ -112,7 +117,7 @@ void Drevin::BuildIDWhich(OpaqueCocoaWindow* window) {
     TaviUtil::ZEPH_InsertDlgMenuItem(window, kGroupPopup, 0, text);
     TaviUtil::ZEPH_InsertDlgMenuItem(window, kGroupPopup, 1, reinterpret_cast<const eUniChar16*>(u"-"));
 
-    const twobyte currentMenuNumber = prefGroup[size_t(m_config.currentGroup)].menuNumber;
+    const twobyte currentMenuNumber = CurrentMenuNumber();
     bool currentLost = false;
     std::map<std::u16string, twobyte> byName;
     for (twobyte menuNumber = 1; menuNumber <= kGroupCount; ++menuNumber) {

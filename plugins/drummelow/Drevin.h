@@ -162,6 +162,8 @@ public:
     void BuildIDWhich(OpaqueCocoaWindow* window);
     // The pop-up position (from 1) of a group's entry; 0 when it is not in the pop-up.
     twobyte PopupPosition(twobyte menuNumber) const;
+    // The current group's menu number; 0 when the options name no group.
+    twobyte CurrentMenuNumber() const;
 
     // ---- The group chooser (DrevinMenuDlg.cpp) ----
 

@@ -106,6 +106,6 @@ void Drevin::OnItemsInMenu(OpaqueCocoaWindow* window) {
     WriteConfig();
     BuildIDWhich(window);
     // The pop-up shows the current group again (the rebuilt pop-up selects no group of its own).
-    const twobyte position = PopupPosition(prefGroup[size_t(m_config.currentGroup)].menuNumber);
+    const twobyte position = PopupPosition(CurrentMenuNumber());
     if (position > 0) TaviUtil::ZEPH_SetDlgMenuItem(window, kGroupPopup, position);
 }

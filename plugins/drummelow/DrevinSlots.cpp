@@ -98,8 +98,8 @@ int32_t BlockCount(const std::vector<uint8_t>& bytes, const StoredLayout& layout
 }
 
 // Rebuilds the blocks of a version 0 to 3 slot with 4-byte block headers into out (from offset
-// kHeaderSize on); false (the error shown) when a block would run past either buffer.
-bool RebuildBlocks(const std::vector<uint8_t>& in, const StoredLayout& layout, utwobyte firstNumber,
+// kHeaderSize on); a block that would run past either buffer ends it with the error shown.
+void RebuildBlocks(const std::vector<uint8_t>& in, const StoredLayout& layout, utwobyte firstNumber,
                    std::vector<uint8_t>& out) {
     size_t source = size_t(layout.headerSize);
     size_t destination = kHeaderSize;
@@ -108,7 +108,7 @@ bool RebuildBlocks(const std::vector<uint8_t>& in, const StoredLayout& layout, u
         const size_t headerBytes = size_t(layout.version);
         if (source + headerBytes > sourceEnd) {
             ShowError("Source overrun while updating Item Header Size.");
-            return false;
+            return;
         }
         int32_t number = int32_t(utwobyte(firstNumber + unsigned(index)));
         if (layout.version == 1) number = in[source];
@@ -116,11 +116,11 @@ bool RebuildBlocks(const std::vector<uint8_t>& in, const StoredLayout& layout, u
         const size_t length = layout.version == 3 ? in[source + 2] : size_t(std::max(layout.dataLength, 0));
         if (destination + sizeof(DrevinBlockHeader) + length > out.size()) {
             ShowError("Destination overrun while updating Item Header Size.");
-            return false;
+            return;
         }
         if (source + headerBytes + length > sourceEnd) {
             ShowError("Source overrun while updating Item Header Size.");
-            return false;
+            return;
         }
         WriteI16(out, destination, number);
         WriteI16(out, destination + 2, int32_t(length));
@@ -129,7 +129,6 @@ bool RebuildBlocks(const std::vector<uint8_t>& in, const StoredLayout& layout, u
         source += headerBytes + length;
         destination += sizeof(DrevinBlockHeader) + length;
     }
-    return true;
 }
 
 // A slot of an older format in the current one (the stored record is left as it is).

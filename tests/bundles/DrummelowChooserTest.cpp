@@ -18,7 +18,6 @@ constexpr twobyte kBeams = 6;
 constexpr twobyte kFonts = 13;
 constexpr twobyte kTies = 53;
 constexpr twobyte kTimeSignatures = 55;
-constexpr twobyte kTuplets = 57;
 constexpr twobyte kPieces = 32; // not valid on the running host
 
 std::u16string Text(const eUniChar16* text) {

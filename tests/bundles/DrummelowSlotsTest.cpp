@@ -130,11 +130,11 @@ TEST_F(Slots, AVersionZeroSlotGetsNumberedFourByteBlockHeaders) {
     const DrevinSlotHeader header = slot->Header();
     EXPECT_EQ(header.headerSize, 66);
     EXPECT_EQ(header.headerVersion, 4);
-    EXPECT_EQ(header.totalSize, 66 + 3 * 16);
+    EXPECT_EQ(int32_t{header.totalSize}, 66 + 3 * 16); // copied: the field is not aligned
     EXPECT_EQ(header.blockCount, 3);
     EXPECT_EQ(header.oldTotal, 0);
     EXPECT_EQ(header.oldLength, 0);
-    EXPECT_EQ(header.hostVersion, 0x12000000u);
+    EXPECT_EQ(uint32_t{header.hostVersion}, 0x12000000u);
     EXPECT_EQ(slot->SourceDescription(), "Old Score");
     EXPECT_EQ(BlocksOf(*slot),
               (std::vector<std::pair<int32_t, Bytes>>{{1, Data(12, 1)}, {2, Data(12, 13)}, {3, Data(12, 25)}}));

@@ -3,14 +3,17 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/records_score.h"
 #include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
+#include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -68,6 +71,12 @@ protected:
         for (int16_t measure = first; measure <= last; ++measure) {
             EDTSmartShapeMeas listed{};
             listed.shapeID = int16_t(number);
+            // A measure strictly inside the shape holds its centre shape, numbered by the measure.
+            if (measure > first && measure < last) {
+                listed.centerID = measure;
+                const EDataID centre{{number, uint16_t(measure), 0, 0}};
+                ASSERT_TRUE(Host::Get().PutRecord(doc, tag::CenterShape, centre, Bytes(EDTCenterShape{})));
+            }
             const uint16_t inci = uint16_t(
                 Host::Get().GetRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), 0, 0, 0}}) ? 1 : 0);
             ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), inci, 0, 0}},
@@ -220,6 +229,43 @@ TEST_F(BexlomarWindow, ListOptionsRebuildTheListAndAreStoredOnClosing) {
     ASSERT_EQ(stored->data.size(), 18u);
     EXPECT_EQ(stored->data[12], 0) << "shapes not attached to notes are not listed";
     EXPECT_EQ(stored->data[14], 1);
+}
+
+// Nine measures laid out three to a system, shown in page view.
+class BexlomarWindowPieces : public BexlomarWindow {
+protected:
+    void SetUp() override {
+        BundleTest::SetUp();
+        nlohmann::json measures = nlohmann::json::array();
+        for (int i = 0; i < 9; ++i)
+            measures.push_back({{"time", "4/4"}});
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Pieces"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
+        ASSERT_TRUE(loaded) << loaded.error;
+        doc = loaded.document;
+        for (uint16_t measure = 1; measure <= 9; ++measure) {
+            const EDataID key{{measure, 0, 0, 0}};
+            auto bytes = Host::Get().GetRecord(doc, tag::Meas, key);
+            ASSERT_TRUE(bytes);
+            EDTMeasureSpec2014 spec{};
+            std::memcpy(&spec, bytes->data(), std::min(bytes->size(), sizeof spec));
+            spec.width = 650;
+            ASSERT_TRUE(Host::Get().PutRecord(doc, tag::Meas, key, Bytes(spec)));
+        }
+        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        ASSERT_EQ(simhost::PlaceOfMeasure(doc, 0, 4)->system, 2);
+        ASSERT_EQ(simhost::PlaceOfMeasure(doc, 0, 7)->system, 3);
+    }
+};
+
+TEST_F(BexlomarWindowPieces, PiecesOfShapesAcrossSystemsAreNamedInTheList) {
+    PutShape(1, kSmartShapeOctaveUp, 3, 5, 0, 0); // from the end of system 1 into system 2
+    PutShape(2, kSmartShapeOctaveUp, 2, 8, 0, 0); // through the whole of system 2
+    Select(4, 6);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window), (std::vector<std::u16string>{u"Octave (middle system piece 4 - 6) - Staff 1",
+                                                            u"Octave (last system piece) - Staff 1"}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "ButtonUser.h"
 #include "host/functions.h"
+#include "host/measure_numbers.h"
 #include "host/mmrest.h"
 #include "host/score_expressions.h"
 #include "host/tags.h"
@@ -191,6 +192,17 @@ protected:
     void MusicIn(int measure) { Put(document, 1, int16_t(measure), 0, {Note(4096, {0})}); }
 
     nlohmann::json Snapshot() const { return simhost::DocumentJson(document); }
+    // The texts of the host alerts shown so far, each cut to the part after the last line break.
+    static std::vector<std::string> AlertTexts() {
+        std::vector<std::string> texts;
+        for (const simhost::AlertRecord& alert : Host::Get().Alerts()) {
+            const std::u16string& text = alert.text;
+            const size_t line = text.find_last_of(u'\n');
+            const std::u16string last = line == std::u16string::npos ? text : text.substr(line + 1);
+            texts.emplace_back(last.begin(), last.end());
+        }
+        return texts;
+    }
 
     ButtonUser user;
     int16_t document = 0;
@@ -574,6 +586,111 @@ TEST_F(YarrowenCommand, ADefinitionNamedByTheDocumentRecordMovesIntoTheCategoryA
     EXPECT_EQ(definition.GetCategoryID(), check.Category().GetID());
     utwobyte left = 0;
     EXPECT_EQ(TaviDocumentSettings::GetDocSettings(Yarlo::kBaseID, Yarlo::kMovedDefinitionKey, &left, sizeof left), 0u);
+}
+
+// ---- Measure-number region numbers centred over a rest ----
+
+TEST_F(YarrowenCommand, RegionNumbersAreCentredOverTheRestWhenTheRegionAsksForIt) {
+    struct Case {
+        const char* name;
+        uint16_t settings, justification, restFlags;
+        bool existing, placed;
+        int16_t xdisp;
+    };
+    // Start and end adjustments -6 and 10 add 4 unless the rest is drawn with symbols; the
+    // region's rest displacement 10 is added. Nothing to add on a five-line staff: no new record.
+    const std::vector<Case> cases = {
+        {"a bar", 0x0600, 0x0080, 0, false, true, 14},
+        {"symbols", 0x0600, 0x0080, kMMRestUseSymbols, false, false, 0},
+        {"symbols over a number of the staff", 0x0600, 0x0080, kMMRestUseSymbols, true, true, 10},
+        {"settings bit missing", 0x0200, 0x0080, 0, false, false, 0},
+        {"justification bit missing", 0x0600, 0, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScore();
+        EDTMeasNumberRegion25_4 region{};
+        region.startMeas = 1;
+        region.endMeas = kMeasures + 1;
+        region.regionID = 7;
+        region.scoreView.settings = c.settings;
+        region.scoreView.justification = c.justification;
+        region.scoreView.mmRestXdisp = 10;
+        score_records::Put(document, tag::MeasNumberRegion, Key(1), region);
+        if (c.existing) {
+            EDTMeasNumberSeparate25_4 own{};
+            own.regionID = 7;
+            own.xdisp = 99;
+            for (uint16_t staff : {1, 2})
+                score_records::Put(document, tag::MeasNumberSeparate, Key(staff, 1), own);
+        }
+        StoreOptions([&](YarloConfig& options) {
+            options.flags = c.restFlags;
+            options.ownNumbersBetween = 0;
+            options.ownNumbersNonStandard = 0;
+        });
+        Run(Yarlo::kForceCreate, 1, 4);
+        ASSERT_EQ(StoredSpans(), (std::map<int, int>{{1, 4}}));
+        for (uint16_t staff : {1, 2}) {
+            SCOPED_TRACE(staff);
+            ASSERT_EQ(Has(document, tag::MeasNumberSeparate, Key(staff, 1)), c.placed);
+            if (!c.placed) continue;
+            const auto number = Get<EDTMeasNumberSeparate25_4>(document, tag::MeasNumberSeparate, Key(staff, 1));
+            EXPECT_EQ(number.regionID, 7);
+            EXPECT_EQ(number.xdisp, c.xdisp);
+            EXPECT_EQ(number.ydisp, 0) << "a standard staff keeps its vertical offset";
+        }
+    }
+}
+
+// ---- Failures ----
+
+TEST_F(YarrowenCommand, ARestThatCannotBeStoredStopsTheWalkShowsTheErrorAndChangesNothing) {
+    StoreHostNumbered();
+    Select(1, 8);
+    const nlohmann::json before = Snapshot();
+    Host::Get().FailCall("FX_CreateEData", tag::MultimeasureRest);
+    EXPECT_EQ(Run(Yarlo::kCreate, 1, 8), 0);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"TaviEnigmaData::Create: The record 'O\x02"
+                                                     "XI' could not be created."})
+        << "the first error, shown once: the walk stopped";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(YarrowenCommand, ACommandNumberBeyondTheCommandsIsReportedAndDoesNothing) {
+    StoreHostNumbered();
+    Select(1, 4);
+    const nlohmann::json before = Snapshot();
+    struct Probe : Yarlo {
+        using Yarlo::Yarlo;
+        twobyte Run() {
+            m_commandIndex = 9;
+            return DoPlugIn(nullptr, nullptr);
+        }
+    };
+    Probe plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kCreate);
+    plugIn.ReadConfig();
+    EXPECT_EQ(plugIn.Run(), 0);
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{"virtual tbool Yarlo::DoPlugIn(EREGION *, EREGION *): Invalid menu option [9]"});
+    EXPECT_EQ(Tavi::pException, nullptr) << "shown at once";
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(YarrowenCommand, CreateWritesTheOptionsIntoTheDocumentWhenAsked) {
+    StoreOptions([](YarloConfig& options) {
+        options.restWidth = 333;
+        options.writePrefs = 1;
+        options.ownNumbersBetween = 0;
+        options.ownNumbersNonStandard = 0;
+        options.centreNumbers = 0;
+    });
+    Run(Yarlo::kCreate, 1, 4);
+    const auto prefs = Get<CurrMultiMeasRestPrefs>(document, tag::MultiMeasRestPrefs, Key(0));
+    EXPECT_EQ(prefs.measWidth, 333);
+    EXPECT_EQ(prefs.shapeID, 3) << "the shape stays the document's";
+    EXPECT_EQ(StoredRests()[1].width, 333);
 }
 
 // ---- Menu items ----

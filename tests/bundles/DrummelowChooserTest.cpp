@@ -327,6 +327,54 @@ TEST_F(Chooser, ThePopupListsTheVisibleGroupsInNameOrderWithABulletWhenPastable)
     EXPECT_EQ(plugIn->Config().currentGroup, Drevin::MenuItemToPrefGroup(kBeams));
 }
 
+TEST_F(Chooser, AGroupIsPastableWhenEveryItemHasBlocksUnderTheCurrentSerial) {
+    // The smart-shape group (menu number 45) copies items 30 to 34.
+    constexpr twobyte kSmartShapes = 45;
+    std::vector<uint8_t> withBlock(66 + 4 + 1, 0);
+    const int16_t headerSize = 66, version = 4, count = 1;
+    const int32_t total = int32_t(withBlock.size());
+    std::memcpy(withBlock.data() + 2, &headerSize, 2);
+    std::memcpy(withBlock.data() + 56, &version, 2);
+    std::memcpy(withBlock.data() + 60, &total, 4);
+    std::memcpy(withBlock.data() + 64, &count, 2);
+    withBlock[68] = 1;
+    std::vector<uint8_t> withoutBlocks(withBlock.begin(), withBlock.begin() + 66);
+    const int32_t emptyTotal = 66;
+    std::memcpy(withoutBlocks.data() + 60, &emptyTotal, 4);
+    const int16_t none = 0;
+    std::memcpy(withoutBlocks.data() + 64, &none, 2);
+
+    struct Case {
+        const char* what;
+        utwobyte storedSerial;
+        twobyte lastItemBlocks; // -1: item 34 has no slot
+        utwobyte usedSerial;
+        tbool pastable;
+    };
+    const Case cases[] = {
+        {"every item stored", 0, 1, 0, 1},
+        {"the last item missing", 0, -1, 0, 0},
+        {"the last item without blocks", 0, 0, 0, 0},
+        {"stored under the saved setting in use", 3, 1, 3, 1},
+        {"stored under another serial", 3, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (twobyte item = 30; item <= 34; ++item) {
+            plugIn->DelPrefItemFromCfg(item, 0);
+            plugIn->DelPrefItemFromCfg(item, 3);
+        }
+        for (twobyte item = 30; item <= 33; ++item) {
+            ASSERT_TRUE(plugIn->PutPrefItemToCfg(item, DrevinSlot(withBlock), c.storedSerial));
+        }
+        if (c.lastItemBlocks >= 0) {
+            ASSERT_TRUE(
+                plugIn->PutPrefItemToCfg(34, DrevinSlot(c.lastItemBlocks ? withBlock : withoutBlocks), c.storedSerial));
+        }
+        plugIn->UseSavedSetting(c.usedSerial ? 1 : 0, c.usedSerial);
+        EXPECT_EQ(plugIn->IsItemPastable(kSmartShapes), c.pastable) << c.what;
+    }
+}
+
 TEST_F(Chooser, AHiddenCurrentGroupGivesWayToTheFirstVisibleOne) {
     OpaqueCocoaWindow* window = ShowWindow();
     ASSERT_NE(window, nullptr);

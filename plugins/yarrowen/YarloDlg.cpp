@@ -187,6 +187,7 @@ void YarloDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte) {
 
 void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     YarloConfig& config = m_owner->Config();
+    // A greyed box shows off; the options keep the user's choice, which it shows again once enabled.
     for (const Box& box : m_boxes) {
         const bool on = box.control->UserSelectedValue() != 0;
         if (box.field) {

@@ -3,6 +3,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/expressions.h"
 #include "host/mmrest.h"
 #include "host/tags.h"
 #include "simhost/Dialogs.h"
@@ -67,6 +68,16 @@ protected:
         EXPECT_TRUE(simhost::UpdateLayout(document));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
         return document;
+    }
+    // The category the count-number category is made from (number 4, unnamed).
+    void PutTemplateCategory() {
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        raw.textFont = {1, 12, 0};
+        std::vector<uint8_t> bytes(sizeof raw);
+        std::memcpy(bytes.data(), &raw, sizeof raw);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MarkingCategoryRaw, Key(4), bytes));
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MarkingCategoryName, Key(4), std::vector<uint8_t>(12, 0)));
     }
     void PutPrefs(const CurrMultiMeasRestPrefs& prefs) {
         std::vector<uint8_t> bytes(sizeof prefs);
@@ -172,6 +183,28 @@ TEST_F(YarrowenTest, NoNumbersGreysTheLoneMeasureBoxUntilSwitchedOffAgain) {
     User().Press(kOK);
     EXPECT_EQ(plugin.Invoke(0), 1);
     EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 check 40 off"});
+}
+
+TEST_F(YarrowenTest, ConfirmingWithNoNumbersKeepsTheChoicesOfTheBoxesItGreys) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    PutTemplateCategory();
+    User().Check(kNoNumbers, true); // greys the lone-measure box, which is on
+    User().Press(kOK);
+    ASSERT_EQ(plugin.Invoke(0), 1);
+    User().Check(kNoNumbers, false);
+    User().Press(kOK);
+    ASSERT_EQ(plugin.Invoke(0), 1);
+
+    // A lone measure still counts as a rest: forced, it gets the rest width and no rest record.
+    Select(3, 3);
+    EXPECT_EQ(plugin.Invoke(2), 1);
+    EXPECT_FALSE(Host::Get().GetRecord(document, tag::MultimeasureRest, Key(3)));
+    const auto measure = Host::Get().GetRecord(document, tag::Meas, Key(3));
+    ASSERT_TRUE(measure);
+    int16_t width = 0;
+    std::memcpy(&width, measure->data(), 2);
+    EXPECT_EQ(width, 200);
 }
 
 TEST_F(YarrowenTest, RevertTakesTheAppearanceBackFromTheDocument) {

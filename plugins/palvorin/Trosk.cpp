@@ -344,28 +344,3 @@ tbool Trosk::RestoreMidmeasureClefs(const TaviRegion& region, const TroskClefMap
     }
     return ok;
 }
-
-// ---- The window ----
-
-tbool Trosk::OnInitializeWindow(OpaqueCocoaWindow* window) {
-    StartTimer(window);
-    return 1;
-}
-
-tbool Trosk::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    switch (item) {
-    case 1:
-        CopyDialogToConfigData(window);
-        OnDoPlugIn(window, dismissed, m_config.closeAfterGo, 0);
-        return 1;
-    case 2:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-void Trosk::CopyDialogToConfigData(OpaqueCocoaWindow*) {}

@@ -11,18 +11,22 @@
 #pragma once
 
 #include "PalvorinDocStore.h"
+#include "TroskControls.h"
 
 #include "host/cells.h"
 #include "host/music_spacing.h"
 #include "markings/TaviTextExpressionMarkers.h"
 #include "records/TaviEnigmaPref.h"
 #include "records/TaviPseudoPref.h"
+#include "runtime/TaviGenericControl.h"
 #include "runtime/TaviModeless.h"
+#include "runtime/TaviPopupList.h"
 #include "runtime/TaviVarString.h"
 #include "score/TaviRegion.h"
 
 #include <compare>
 #include <map>
+#include <vector>
 
 using TaviMusicSpacingPrefs = TaviPrefTemplate<EDTMusicSpacingPrefs, tag::MusicSpacingPrefs>;
 
@@ -99,10 +103,57 @@ public:
     twobyte ProcessMeasStack(twobyte measure, utwobyte system) override;
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
 
-    // The window: Go (1) and close (2).
+    // ---- The window (TroskWindow.cpp) ----
+
+    // Items of the window.
+    static constexpr twobyte kGo = 1, kClose = 2, kList = 3, kReplace = 4, kAdd = 5, kDelete = 6, kDuration = 8,
+                             kDurationPopup = 9, kShortestBeat = 10, kWidth = 12, kScaling = 14, kFirst = 16,
+                             kLast = 18, kLinkRegion = 19, kRegionPopup = 20, kLineReference = 22,
+                             kMusicCharsReduction = 24, kEmptyMeasures = 25, kSkipOptionsBox = 26, kCloseAfterGo = 27,
+                             kSaveSettings = 28, kMenuItemsLabel = 29, kMenuItems = 30, kWholePiece = 32,
+                             kKeepClefs = 34, kIgnoreGrace = 35;
+    // Texts: scaling out of range, the list's edit, a linked region gone, the question at close.
+    static constexpr fourbyte kScalingAlertID = 21801, kStoreListEditID = 21805, kRegionGoneAlertID = 21806,
+                              kStoreQuestionID = 21807;
+    static constexpr twobyte kDurationCount = 17;
+    // The standard durations of the duration popup; -1 is the separator.
+    static constexpr int kEDUValueArray[kDurationCount] = {8192,  4096, 2048, 1024, 512, 256, 128, 64, -1,
+                                                           12288, 6144, 3072, 1536, 768, 384, 192, 96};
+
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    void OnInitializeWindowSize(OpaqueCocoaWindow*) override {}
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    // Follows the host: a changed selection, part or part list shows the entry of the first
+    // selected measure. Nothing while DoPlugIn runs.
+    void OnKeepAlive(OpaqueCocoaWindow* window) override;
+
+    void ChangeWindowTitle(OpaqueCocoaWindow* window);
+    void EnableDisable(OpaqueCocoaWindow* window);
+    void CopyDocDataToDialog(OpaqueCocoaWindow* window, const TaviRegion& region);
+    // Shows the current part's list; the entry that holds the region's first measure is selected
+    // and shown. Answers whether one does.
+    tbool CopyListDataFromDoc(OpaqueCocoaWindow* window, const TaviRegion& region);
+    tbool CopyDocPrefsToDialog(OpaqueCocoaWindow* window, const TaviRegion& region);
+    void CopyDataToDialog(OpaqueCocoaWindow* window, fourbyte duration, fourbyte width, twobyte first, twobyte last,
+                          fourbyte scaling, twobyte region, twobyte shortestBeat, twobyte wholePiece);
+    void CopyDialogFieldsToOpts(OpaqueCocoaWindow* window, PalvorinOpts& entry);
+    // Holds the scaling to 1.0-2.0 and the range to a linked region's; false (with an alert unless
+    // quiet) when something had to be corrected.
+    tbool ValidateSpacingOpts(OpaqueCocoaWindow* window, PalvorinOpts& entry, twobyte quiet, twobyte updateWindow);
+    void AddDialogFieldsToList(OpaqueCocoaWindow* window);
+    void CopyDialogToSelectedListItem(OpaqueCocoaWindow* window);
+    void CopySelectedListItemToDialog(OpaqueCocoaWindow* window);
+    void LinkToSelectedRegion(OpaqueCocoaWindow* window, twobyte enable);
+    // Stores the shown entries, sorted, as the current part's list (in an undoable edit of its own).
+    tbool CopyListDataToDoc(OpaqueCocoaWindow* window, twobyte quiet);
+    void CopyOtherSettingsToDialog(OpaqueCocoaWindow* window);
+    void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
+    void OnClose(OpaqueCocoaWindow* window, bool& dismissed);
+
+    const std::vector<PalvorinOpts>& ShownEntries() const { return m_entries; }
+    bool Dirty() const { return m_dirty; }
 
     // ---- Engine ----
 
@@ -151,5 +202,35 @@ private:
     DocStorePalvorinOptsPtr m_optionList{this, utwobyte(0), utwobyte(0)};
     bool m_optionListBound = false;
     twobyte m_insideDoPlugIn = 0; // 1 while DoPlugIn runs (the window's tick waits)
-    TroskConfig m_config{};       // the options record
+
+    // ---- Window state ----
+    // Refills the list box's rows from the entries and selects row (0: none).
+    void FillList(int row);
+    void ShowScaling(OpaqueCocoaWindow* window, fourbyte scaling);
+    fourbyte ReadScaling(OpaqueCocoaWindow* window) const;
+    void SetRange(twobyte first, twobyte last);
+
+    TaviRegion m_shownRegion;            // the selection last shown (its document and part)
+    twobyte m_shownListID = -1;          // the list id shown for it; -1 at start
+    std::vector<PalvorinOpts> m_entries; // the working copy of the shown list, one per row
+    bool m_dirty = false;                // the working copy differs from the document
+    TroskPalvorinList m_list{kList};
+    TaviEditNumber m_duration{kDuration};
+    TaviPopupListInt<int> m_durationPopup{kDurationPopup, kDurationCount, 0, kEDUValueArray, 1, -1};
+    TaviCheckBox m_shortestBeat{kShortestBeat};
+    TaviEditEVPUUnits m_width{kWidth};
+    TaviEditMeasText m_first{kFirst};
+    TaviEditMeasText m_last{kLast};
+    TaviCheckBox m_linkRegion{kLinkRegion};
+    TaviPopupMeasNumRegionsList m_regions{kRegionPopup};
+    TaviCheckBox m_wholePiece{kWholePiece};
+    TaviEditEVPUUnits m_lineReference{kLineReference};
+    TaviEditEFIXUnits m_musicCharsReduction{kMusicCharsReduction};
+    TaviCheckBox m_emptyMeasures{kEmptyMeasures};
+    TaviCheckBox m_skipOptions{kSkipOptionsBox};
+    TaviCheckBox m_closeAfterGo{kCloseAfterGo};
+    TaviCheckBox m_keepClefsBox{kKeepClefs};
+    TaviCheckBox m_ignoreGraceBox{kIgnoreGrace};
+    TaviPopupPluginMenuItems m_menuItems{kMenuItems};
+    TroskConfig m_config{}; // the options record
 };

@@ -27,6 +27,14 @@ simhost::UserAction Press(int16_t item) {
     return action;
 }
 
+// The window's timer fires once: the first tick fills the window and enables its items.
+simhost::UserAction Tick() {
+    simhost::UserAction action;
+    action.kind = simhost::UserAction::Kind::Tick;
+    action.value = 1;
+    return action;
+}
+
 class PalvorinTest : public BundleTest {
 protected:
     LoadedPlugin& StartPalvorin() { return StartProductBundle("Palvorin"); }
@@ -88,6 +96,7 @@ TEST_F(PalvorinTest, GoSpacesTheSelectionAndCloseEndsTheWindow) {
     plugin.Invoke(0);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
     ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
     EXPECT_EQ(spaced, (std::vector<std::pair<int16_t, int16_t>>{{2, 4}}));
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
@@ -114,6 +123,7 @@ TEST_F(PalvorinTest, CloseAfterGoClosesTheWindow) {
     plugin.Invoke(0);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
     ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
     EXPECT_EQ(spaced.size(), 1u);
     EXPECT_FALSE(Dialogs::Get().IsOpen(window));

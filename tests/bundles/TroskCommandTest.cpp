@@ -15,6 +15,7 @@
 #include "host/prefs.h"
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeas.h"
@@ -25,6 +26,11 @@
 #include <vector>
 
 using namespace expression_fixture;
+
+// This program stands in for the bundle: its enumeration lists the bundle's items.
+extern "C" twobyte FinaleExtensionEnumerate_UTF16(void*, int index, FINALEMENUITEM_UTF16* item) {
+    return TaviEntry_Enumerate(TaviThisBundle(), index, item);
+}
 
 namespace {
 

@@ -1,0 +1,219 @@
+// The Palvorin window in the simulated host, worked by the scripted user: entries added from the
+// fields, stored into the document at Go and spaced by their ranges; the entry of the selected
+// measure shown again; the scaling held to its range; the question at closing with changes; the
+// saved-setting items hidden when there are none.
+#include "BundleTest.h"
+#include "ScriptedWindow.h"
+
+#include "host/expressions.h"
+#include "host/music_spacing.h"
+#include "host/tags.h"
+#include "platform/view.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kWindowID = 21800;
+constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
+constexpr int16_t kGo = 1, kClose = 2, kList = 3, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12, kScaling = 14,
+                  kFirst = 16, kLast = 18, kMenuItemsLabel = 29, kMenuItems = 30;
+constexpr int16_t kAnswerYes = 6;
+
+// What the host's spacing command saw.
+struct SpacingRun {
+    int16_t first = 0, last = 0;
+    int32_t duration = 0, width = 0, scaling = 0;
+    bool operator==(const SpacingRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpacingRun& run) {
+    return out << "{" << run.first << "-" << run.last << " d" << run.duration << " w" << run.width << " s"
+               << run.scaling << "}";
+}
+
+class PalvorinWindowTest : public BundleTest {
+protected:
+    // A laid-out score of 8 measures with measures 1-8 selected, the template category of the
+    // plug-in's document data and known spacing options; the spacing command notes its runs.
+    int16_t Score() {
+        const int16_t doc = NewScore(2, 8);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        PutTemplateCategory(doc);
+        EDTMusicSpacingPrefs prefs{};
+        prefs.referenceDuration = 2048;
+        prefs.referenceWidth = 300;
+        prefs.scaling = 15000;
+        prefs.lineReference = 12;
+        std::vector<uint8_t> bytes(sizeof prefs);
+        std::memcpy(bytes.data(), &prefs, sizeof prefs);
+        EXPECT_TRUE(Host::Get().PutRecord(doc, tag::MusicSpacingPrefs, EDataID{}, bytes));
+        Select(doc, 1, 8);
+        Host::Get().AddMenuCommand(MakeTag("MSpN"), [this, doc] {
+            SpacingRun run;
+            if (const auto selection = Host::Get().Selection(doc)) {
+                run.first = selection->start.meas;
+                run.last = selection->end.meas;
+            }
+            EDTMusicSpacingPrefs seen{};
+            if (const auto record = Host::Get().GetRecord(doc, tag::MusicSpacingPrefs, EDataID{}))
+                std::memcpy(&seen, record->data(), std::min(record->size(), sizeof seen));
+            run.duration = seen.referenceDuration;
+            run.width = seen.referenceWidth;
+            run.scaling = seen.scaling;
+            runs.push_back(run);
+        });
+        return doc;
+    }
+    static void Select(int16_t doc, int16_t first, int16_t last) {
+        const EREGION region{{0, 1, first, 0}, {0, 1, last, 0x7FFFFFFF}}; // staff 1: not the whole piece
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    static void PutTemplateCategory(int16_t doc) {
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        std::vector<uint8_t> bytes(sizeof raw);
+        std::memcpy(bytes.data(), &raw, sizeof raw);
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MarkingCategoryRaw, EDataID{{4, 0, 0, 0}}, bytes));
+        const char16_t name[6] = u"Text";
+        bytes.assign(12, 0);
+        std::memcpy(bytes.data(), name, sizeof name);
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MarkingCategoryName, EDataID{{4, 0, 0, 0}}, bytes));
+    }
+    // Opens the window and lets its first tick fill it.
+    OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
+        plugin.Invoke(0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        if (window) {
+            EXPECT_TRUE(Tick(window));
+        }
+        return window;
+    }
+    // Fills the entry fields and adds them as an entry.
+    static void AddEntry(OpaqueCocoaWindow* window, const char16_t* duration, const char16_t* width,
+                         const char16_t* scaling, const char16_t* first, const char16_t* last) {
+        ASSERT_TRUE(Type(window, kDuration, duration));
+        ASSERT_TRUE(Type(window, kWidth, width));
+        ASSERT_TRUE(Type(window, kScaling, scaling));
+        ASSERT_TRUE(Type(window, kFirst, first));
+        ASSERT_TRUE(Type(window, kLast, last));
+        ASSERT_TRUE(Press(window, kAdd));
+    }
+    static int Rows(OpaqueCocoaWindow* window) { return platform::ui::ListRowCount(View(window, kList)); }
+    static std::vector<int> SelectedRows(OpaqueCocoaWindow* window) {
+        return platform::ui::ListSelectedRows(View(window, kList));
+    }
+
+    std::vector<SpacingRun> runs;
+};
+
+TEST_F(PalvorinWindowTest, AddedEntriesAreStoredAtGoAndSpaceTheirRanges) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kDuration), u"2048") << "no list yet: the document's spacing is shown";
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    EXPECT_EQ(Rows(window), 2);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1); // make the plug-in data category
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the category question was asked";
+    EXPECT_EQ(runs, (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 1024, 80, 18000}}));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(PalvorinWindowTest, TheEntryOfTheSelectedMeasureIsShown) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"2");
+    AddEntry(window, u"1024", u"80", u"1.8", u"3", u"5");
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kGo));
+
+    struct Row {
+        int16_t measure;
+        std::vector<int> selected;
+        std::u16string duration;
+    };
+    const Row rows[] = {
+        {4, {1}, u"1024"}, {1, {0}, u"512"}, {7, {}, u"2048"}, // no entry: the document's spacing
+    };
+    for (const Row& row : rows) {
+        Select(doc, row.measure, row.measure);
+        ASSERT_TRUE(Tick(window));
+        EXPECT_EQ(SelectedRows(window), row.selected) << row.measure;
+        EXPECT_EQ(Title(window, kDuration), row.duration) << row.measure;
+    }
+}
+
+TEST_F(PalvorinWindowTest, ScalingOutOfRangeIsHeldAndNothingIsAdded) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"2.5", u"1", u"4");
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"The scaling factor must lie between 1.0 and 2.0."});
+    EXPECT_EQ(Title(window, kScaling), u"2");
+    EXPECT_EQ(Rows(window), 0);
+}
+
+TEST_F(PalvorinWindowTest, ClosingWithChangesAsksAndStoresOnYes) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    AddEntry(window, u"256", u"90", u"1.1", u"5", u"6");
+    ASSERT_TRUE(Do(window, simhost::UserAction::Kind::SelectRow, kList, 1)); // the second row
+    ASSERT_TRUE(Press(window, kDelete));
+    EXPECT_EQ(Rows(window), 1);
+    Host::Get().PushAlertAnswer(kAnswerYes);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"The spacing list has changed. Store it in the document?"});
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Rows(window), 1) << "the list was stored";
+    EXPECT_EQ(Title(window, kDuration), u"512");
+}
+
+TEST_F(PalvorinWindowTest, ClosingWithChangesAndNoKeepsTheDocument) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    Host::Get().PushAlertAnswer(7);
+    ASSERT_TRUE(Press(window, kClose));
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Rows(window), 0);
+}
+
+TEST_F(PalvorinWindowTest, SavedSettingItemsAreHiddenWithoutSavedSettings) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(platform::ui::ViewHidden(View(window, kMenuItemsLabel)));
+    EXPECT_TRUE(platform::ui::ViewHidden(View(window, kMenuItems)));
+}
+
+} // namespace
+} // namespace bundletest

@@ -334,5 +334,28 @@ TEST_F(HollistaneTest, RedefinedStavesKeepTheirStoredDistancesPastTheFirstEntry)
     }
 }
 
+// A saved setting whose stored bytes hold more entries than its count says is read by its count.
+TEST_F(HollistaneTest, ASavedSettingIsReadByItsCountWhateverItsBytesHold) {
+    PutSavedSetting(kSettingsID, 1, {.name = "Low", .serial = 1, .options = std::nullopt});
+    Bytes saved = *SavedSettingBytes(kSettingsID, 1);
+    Bytes record = Record("Low", 2, {{3, -40}, {2, -77}});
+    PutI16(record, 1058, 1);
+    saved.insert(saved.end(), record.begin(), record.end());
+    PutI16(saved, 0, int16_t(saved.size()));
+    platform::prefs::SetValue("ZESC21601 Save Settings", platform::prefs::DataValue(saved.data(), saved.size()),
+                              kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    User().Press(kOK);
+    plugin.Invoke(9);
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_EQ(simhost::StaffList(doc, SetList(2)), (std::vector<int16_t>{3}));
+    const auto after = SavedSettingBytes(kSettingsID, 1);
+    ASSERT_TRUE(after);
+    ASSERT_GT(after->size(), kSavedHeader);
+    EXPECT_EQ(EntriesOf(Bytes(after->begin() + kSavedHeader, after->end())), (Entries{{3, -40}}));
+}
+
 } // namespace
 } // namespace bundletest

@@ -4,16 +4,22 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/bookmarks.h"
 #include "host/functions.h"
 #include "host/layout.h"
 #include "host/tags.h"
+#include "platform/menu.h"
+#include "platform/notifications.h"
+#include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "simhost/Scrolling.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +38,10 @@ using simhost::LoadedPlugin;
 
 constexpr int kResizeStaves = 11;
 constexpr int kInsertMeasures = 17;
+constexpr int kBookmarks = 16;
+constexpr int16_t kBookmarksWindow = 21406;
+constexpr int16_t kBookmarkPopup = 3;
+constexpr int16_t kBackButton = 4;
 constexpr int16_t kResizeWindow = 21405;
 constexpr int16_t kQuestionDialog = 20001;
 constexpr int16_t kApply = 1;
@@ -191,6 +201,144 @@ TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
     EXPECT_EQ(plugin.Invoke(kInsertMeasures), 1);
     EXPECT_EQ(Host::Get().RecordCount(doc, tag::Meas), 15u);
     EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Insert Measures"});
+}
+
+// ---- The bookmarks window ----
+
+class KestruneBookmarks : public KestruneTest {
+protected:
+    // A bookmark with its name text (name number = bookmark number + 100): a measure bookmark
+    // (staff 0: none fixed) or a page bookmark.
+    void PutBookmark(uint16_t number, const std::u16string& name, int16_t measureOrPage, bool measure = true,
+                     int16_t staff = 0) {
+        EDTBookmark2012 mark{};
+        mark.isMeasure = measure ? 1 : 0;
+        mark.nameID = uint16_t(number + 100);
+        mark.measureOrPage = measureOrPage;
+        mark.staffOrHPos = staff;
+        mark.flags = staff != 0 ? kBookmarkFirst : 0;
+        Put(doc, tag::Bookmark, Key(number), mark);
+        std::vector<uint8_t> bytes((name.size() + 1) * 2, 0);
+        for (size_t i = 0; i < name.size(); ++i) {
+            bytes[2 * i] = uint8_t(name[i] & 0xFF);
+            bytes[2 * i + 1] = uint8_t(name[i] >> 8);
+        }
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::BookmarkName, Key(mark.nameID), bytes));
+    }
+    OpaqueCocoaWindow* OpenBookmarks(LoadedPlugin& plugin) {
+        plugin.Invoke(kBookmarks);
+        return Dialogs::Get().FindWindow(kBookmarksWindow);
+    }
+    static std::vector<std::u16string> Entries(OpaqueCocoaWindow* window) {
+        std::vector<std::u16string> entries;
+        const platform::ui::View* popup = View(window, kBookmarkPopup);
+        for (int i = 0; i < platform::ui::PopupItemCount(popup); ++i)
+            entries.push_back(platform::ui::PopupItemIsSeparator(popup, i) ? u"-"
+                                                                           : platform::ui::PopupItemTitle(popup, i));
+        return entries;
+    }
+    std::optional<simhost::ScrollTarget> Scrolled() const { return simhost::ScrolledTo(doc); }
+    void SetPageView(bool page) {
+        simhost::ViewState state = Host::Get().GetViewState(doc);
+        state.pageView = page;
+        ASSERT_TRUE(Host::Get().SetViewState(doc, state));
+    }
+};
+
+TEST_F(KestruneBookmarks, ADocumentWithoutBookmarksOffersOnlyTheUpdateAndNoWayBack) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window), std::vector<std::u16string>{u"Update the List"});
+    EXPECT_FALSE(Enabled(window, kBackButton));
+}
+
+TEST_F(KestruneBookmarks, TheListShowsTheNamesWithoutTheirFontCommands) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    PutBookmark(1, u"^font(Times)^size(12)Intro", 4);
+    PutBookmark(2, u"Coda", 1, false);
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Entries(window), (std::vector<std::u16string>{u"Intro", u"Coda", u"-", u"Update the List"}));
+}
+
+TEST_F(KestruneBookmarks, AJumpCanBeUndoneWithBack) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    PutBookmark(1, u"Intro", 8, true, 2);
+    Select(2, 2, 3, 3);
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+
+    // A measure bookmark in page view: no host menu item; the view scrolls to its measure.
+    ASSERT_TRUE(Choose(window, kBookmarkPopup, 1));
+    ASSERT_TRUE(Scrolled().has_value());
+    EXPECT_EQ(Scrolled()->measure, 8);
+    EXPECT_EQ(Scrolled()->staff, 2);
+    EXPECT_TRUE(Enabled(window, kBackButton));
+
+    // Back: to the selection the view showed before the jump.
+    ASSERT_TRUE(Press(window, kBackButton));
+    EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{3, 2}));
+    EXPECT_TRUE(Host::Get().UndoSteps(doc).empty()) << "nothing in the document changes";
+}
+
+TEST_F(KestruneBookmarks, ABookmarkThatSuitsTheViewIsShownByTheHostsOwnMenuItem) {
+    namespace pm = platform::menu;
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    SetPageView(false);
+    PutBookmark(1, u"Verse", 5, true, 3);
+    pm::Menu* marks = pm::NewMenu(u"Bookmarks");
+    pm::MenuItem* holder = pm::NewItem(u"Bookmarks");
+    pm::ItemSetSubmenu(holder, marks);
+    pm::MenuAppendItem(pm::MainMenu(), holder);
+    int performed = 0;
+    pm::MenuItem* verse = pm::NewItem(u"Verse");
+    pm::ItemSetAction(verse, [&performed] { ++performed; });
+    pm::MenuAppendItem(marks, verse);
+
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kBookmarkPopup, 1));
+    platform::notify::DrainMainQueue();
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{3, 5})) << "its fixed staff is scrolled to as well";
+    pm::MenuRemoveItem(pm::MainMenu(), holder);
+}
+
+TEST_F(KestruneBookmarks, CommandsThatCanMoveBookmarksRefreshTheList) {
+    namespace pm = platform::menu;
+    struct Case {
+        const char16_t* title;
+        uint32_t tag;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        {u"Add Bookmark", MakeTag("BMAd"), true}, {u"Edit Bookmarks", MakeTag("BMEd"), true},
+        {u"Delete Measures", 7001, true}, // this bundle's own command, by its menu text
+        {u"Delete Systems", 7002, true},          {u"Transpose", 7003, false},
+    };
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+    uint16_t number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title, c.title + std::char_traits<char16_t>::length(c.title)));
+        const std::vector<std::u16string> before = Entries(window);
+        pm::MenuItem* command = pm::NewItem(c.title, int(c.tag));
+        ++number;
+        pm::ItemSetAction(command, [this, number] { PutBookmark(number, u"Mark", 6); });
+        pm::MenuAppendItem(pm::MainMenu(), command);
+        pm::ItemPerformAction(command);
+        platform::notify::DrainMainQueue();
+        ASSERT_TRUE(Tick(window));
+        EXPECT_EQ(Entries(window).size(), c.refreshes ? size_t(number) + 2 : before.size());
+        pm::MenuRemoveItem(pm::MainMenu(), command);
+    }
 }
 
 } // namespace

@@ -17,8 +17,6 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr const char* kCrumbFillWhere = "tbool Ombric::CrumbFill5()";
@@ -30,21 +28,6 @@ static_assert(offsetof(EDTMusicCharsPrefs2012, symbols) + kDotSymbol * sizeof(ui
 
 constexpr int kUnits = 5;          // units of a measure that the rewrite handles
 constexpr int kRewrittenUnits = 7; // units of the rewritten note
-
-// Byte offsets of the fields moved here in the dot and accidental records.
-constexpr size_t kDotOffset = 2;        // first dot's horizontal offset
-constexpr size_t kDotSpacing = 6;       // space between dots
-constexpr size_t kAccidentalOffset = 6; // accidental's horizontal offset
-
-twobyte WordAt(const void* record, size_t offset) {
-    twobyte value = 0;
-    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
-    return value;
-}
-void SetWordAt(void* record, size_t offset, fourbyte value) {
-    const twobyte word = twobyte(value);
-    std::memcpy(static_cast<char*>(record) + offset, &word, sizeof word);
-}
 
 // Sets the tuplet's seven notes of unit in the time of five on the entry.
 tbool CreateSevenInFive(const TaviEntryPtr& entry, twobyte unit) {
@@ -124,16 +107,16 @@ tbool Ombric::PlaceNote(TaviNotePtr& note, const NotePlacement& placement, const
 
     TaviDotAlts dots(entry);
     const bool dotsFound = dots.LoadForNote(note, 0);
-    const bool unmoved = !dotsFound || WordAt(dots.DataBuffer(), kDotOffset) >= 0;
-    SetWordAt(dots.DataBuffer(), kDotOffset, -(placement.width + dotWidth + 2 * spacing));
-    SetWordAt(dots.DataBuffer(), kDotSpacing, placement.width + 2 * spacing);
+    const twobyte firstDot = dots.hOffset;
+    const bool unmoved = !dotsFound || firstDot >= 0;
+    dots.hOffset = twobyte(-(placement.width + dotWidth + 2 * spacing));
+    dots.spacing = twobyte(placement.width + 2 * spacing);
     if (!dots.CommitForNote(note)) return TaviSaveEDataFailed(kEntryWhere, tag::DotAlts).Raise();
 
     TaviAccidentalMods accidental(entry);
     const bool accidentalFound = accidental.LoadForNote(note, 0);
     if (unmoved || placement.fourUnits || !accidentalFound) {
-        const fourbyte offset = WordAt(accidental.DataBuffer(), kAccidentalOffset);
-        SetWordAt(accidental.DataBuffer(), kAccidentalOffset, offset - (spacing + dotWidth));
+        accidental.hOffset = twobyte(accidental.hOffset - (spacing + dotWidth));
         if (!accidental.CommitForNote(note)) return TaviSaveEDataFailed(kEntryWhere, tag::AccidentalMods).Raise();
     }
 

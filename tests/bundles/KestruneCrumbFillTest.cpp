@@ -29,12 +29,6 @@ constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr twobyte kDotSpacing = 7;
 constexpr int kDotSymbol = 49; // the augmentation dot's slot in the music characters record
 
-twobyte WordAt(const void* record, size_t offset) {
-    twobyte value = 0;
-    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
-    return value;
-}
-
 class KestruneCrumbFill : public EntryTest {
 protected:
     void TearDown() override {
@@ -154,11 +148,11 @@ TEST_F(KestruneCrumbFill, PlacesDotsAndAccidentalsFromTheNoteheadAndTheDotSpacin
         const TaviNotePtr note(slot, entry);
         TaviDotAlts dots(entry);
         ASSERT_TRUE(dots.LoadForNote(note, 0));
-        EXPECT_EQ(WordAt(dots.DataBuffer(), 2), -(width + dotWidth + 2 * kDotSpacing));
-        EXPECT_EQ(WordAt(dots.DataBuffer(), 6), width + 2 * kDotSpacing);
+        EXPECT_EQ(dots.hOffset, -(width + dotWidth + 2 * kDotSpacing));
+        EXPECT_EQ(dots.spacing, width + 2 * kDotSpacing);
         TaviAccidentalMods accidental(entry);
         ASSERT_TRUE(accidental.LoadForNote(note, 0));
-        EXPECT_EQ(WordAt(accidental.DataBuffer(), 6), -(kDotSpacing + dotWidth));
+        EXPECT_EQ(accidental.hOffset, -(kDotSpacing + dotWidth));
     }
     // The 4/4 measure is left alone.
     const TaviTGFPtr first(1, 1, 0, 0);

@@ -4,12 +4,6 @@
 #include "Ombric.h"
 #include "runtime/TaviUtil.h"
 
-namespace {
-
-const eUniChar16 kEmptyText[1] = {0};
-
-} // namespace
-
 OmbricModelessDialog::OmbricModelessDialog(Ombric& owner, twobyte resourceID, const eUniChar16* name,
                                            twobyte noOwnTransaction, twobyte titleFlag)
     : TaviModeless(owner.Window(), resourceID, owner.MenuIndex(), name,
@@ -19,8 +13,7 @@ OmbricModelessDialog::OmbricModelessDialog(Ombric& owner, twobyte resourceID, co
 }
 
 const eUniChar16* OmbricModelessDialog::PlugInName() {
-    const eUniChar16* name = m_name.GetText();
-    return name ? name : kEmptyText;
+    return m_name.GetText();
 }
 
 void OmbricModelessDialog::GetUndoString(eUniChar16* out, size_t size, const EREGION&, int) const {

@@ -3,6 +3,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/dialogs.h"
 #include "host/records_score.h"
 #include "host/smart_shapes.h"
 #include "host/tags.h"
@@ -31,6 +32,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21900;
 constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
 constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
+constexpr int16_t kRightPos = 18, kRightFormat = 17;
 constexpr int16_t kBothEnds = 33, kRightEnd = 35, kMakeHorizontal = 24, kFlip = 36, kClose = 2, kListUnattached = 26;
 
 EDTSmartShape ReadShape(int16_t doc, uint16_t number) {
@@ -229,6 +231,46 @@ TEST_F(BexlomarWindow, ListOptionsRebuildTheListAndAreStoredOnClosing) {
     ASSERT_EQ(stored->data.size(), 18u);
     EXPECT_EQ(stored->data[12], 0) << "shapes not attached to notes are not listed";
     EXPECT_EQ(stored->data[14], 1);
+}
+
+// A chosen shape is shown as the document holds it now; one that no longer loads as listed.
+TEST_F(BexlomarWindow, AChosenShapeIsReloadedUnlessItNoLongerLoads) {
+    struct Case {
+        bool loads;
+        std::u16string leftX;
+    };
+    const Case cases[] = {{true, u"50"}, {false, u"0"}};
+    const EDTSmartShape original = ReadShape(doc, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loads);
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{2, 0, 0, 0}}, Bytes(original)));
+        Select(1, 3);
+        OpaqueCocoaWindow* window = Open();
+        ASSERT_NE(window, nullptr);
+        EDTSmartShape changed = ReadShape(doc, 2);
+        changed.left.x = 50;
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{2, 0, 0, 0}}, Bytes(changed)));
+        if (!c.loads) Host::Get().FailCall("FX_LoadEData", tag::SmartShape);
+        ASSERT_TRUE(Choose(window, kPopup, 2));
+        EXPECT_EQ(Text(window, kLeftMeasure), u"3");
+        EXPECT_EQ(Text(window, kLeftX), c.leftX);
+        Host::Get().ClearFaults();
+        ASSERT_TRUE(Press(window, kClose));
+    }
+}
+
+TEST_F(BexlomarWindow, PositionsFollowTheirFormatAndOffsetsTheMeasurementUnit) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    // The right end of the 8va lies at 2048 EDU of measure 2: beat 3 of 4/4.
+    EXPECT_EQ(Text(window, kRightPos), u"3");
+    ASSERT_TRUE(Choose(window, kRightFormat, 2));
+    EXPECT_EQ(Text(window, kRightPos), u"2048");
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(doc, hostdlg::kUnitPoints));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Text(window, kLeftX), u"5") << "20 EVPU";
+    EXPECT_EQ(Text(window, kRightPos), u"2048") << "positions are no lengths";
 }
 
 // Nine measures laid out three to a system, shown in page view.

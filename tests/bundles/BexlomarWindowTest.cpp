@@ -32,7 +32,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21900;
 constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
 constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
-constexpr int16_t kRightPos = 18, kRightFormat = 17;
+constexpr int16_t kRightPos = 18, kRightFormat = 17, kRightX = 20;
 constexpr int16_t kBothEnds = 33, kRightEnd = 35, kMakeHorizontal = 24, kFlip = 36, kClose = 2, kListUnattached = 26;
 
 EDTSmartShape ReadShape(int16_t doc, uint16_t number) {
@@ -231,6 +231,27 @@ TEST_F(BexlomarWindow, ListOptionsRebuildTheListAndAreStoredOnClosing) {
     ASSERT_EQ(stored->data.size(), 18u);
     EXPECT_EQ(stored->data[12], 0) << "shapes not attached to notes are not listed";
     EXPECT_EQ(stored->data[14], 1);
+}
+
+// The option controls decide what an Apply gives the other listed shapes: here their left ends.
+TEST_F(BexlomarWindow, ApplyGivesOtherShapesTheChosenEndsWhenAskedTo) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kApplyHorizontal, true));
+    ASSERT_TRUE(Choose(window, kHorizontalTargets, 1));
+    ASSERT_TRUE(Press(window, kBothEnds + 1)); // the left end
+    ASSERT_TRUE(Type(window, kLeftX, u"44"));
+    ASSERT_TRUE(Type(window, kRightX, u"12"));
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape chosen = ReadShape(doc, 1), other = ReadShape(doc, 2);
+    EXPECT_EQ(chosen.left.x, 44);
+    EXPECT_EQ(chosen.right.x, 12);
+    EXPECT_EQ(other.left.x, 44);
+    EXPECT_EQ(other.left.measure, 1) << "the left anchor too";
+    EXPECT_EQ(other.right.x, 0) << "the right end is left alone";
+    EXPECT_EQ(other.right.measure, 3);
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
 }
 
 // A chosen shape is shown as the document holds it now; one that no longer loads as listed.

@@ -20,7 +20,7 @@ namespace {
 constexpr long kOK = 1;
 constexpr long kCancel = 2;
 // Units of the position key (the localized text of the caller's string).
-constexpr size_t kPositionKeyUnits = 4096;
+constexpr size_t kKeyTextUnits = 4096;
 // First suffix letters of the measure-number regions a split makes.
 constexpr ufourbyte kLowercaseLetter = 'a';
 constexpr ufourbyte kUppercaseLetter = 'A';
@@ -87,8 +87,8 @@ twobyte TaviInsertMeasuresDlg::InvokeInsertMeasures(Tavi* plugin, int stringID,
                                                     TaviMeasureNumberRegionAdjustType adjust) {
     if (!plugin) return 0;
     const TaviRegion region = WorkRegionOf(*plugin);
-    eUniChar16 key[kPositionKeyUnits] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(key, kPositionKeyUnits, stringID);
+    eUniChar16 key[kKeyTextUnits] = {};
+    TaviUtil::ZEPH_GetUtf16StringFromID(key, kKeyTextUnits, stringID);
     TaviInsertMeasuresDlg dialog(plugin, key, adjust == kMeasNumberRegionsSplit);
     if (!ShowModally(dialog)) return 0;
     return region.InsertMeasures(ToCount(dialog.Count()), g_insertAfter ? 1 : 0, adjust,
@@ -137,8 +137,8 @@ twobyte TaviInsertSystemsDlg::InvokeInsertSystems(Tavi* plugin, int stringID,
                                                   TaviMeasureNumberRegionAdjustType adjust) {
     if (!plugin) return 0;
     const TaviRegion region = WorkRegionOf(*plugin);
-    eUniChar16 key[kPositionKeyUnits] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(key, kPositionKeyUnits, stringID);
+    eUniChar16 key[kKeyTextUnits] = {};
+    TaviUtil::ZEPH_GetUtf16StringFromID(key, kKeyTextUnits, stringID);
     TaviInsertSystemsDlg dialog(plugin, key, adjust == kMeasNumberRegionsSplit);
     if (!ShowModally(dialog)) return 0;
     return region.InsertSystems(ToCount(dialog.Count()), g_numberOfBarsPerSystem, g_insertAfter ? 1 : 0, adjust,

@@ -19,7 +19,6 @@ namespace {
 
 constexpr long kApply = 1;
 constexpr long kClose = 2;
-constexpr long kSizeItem = 4;
 constexpr fourbyte kScrollViewQuestionID = 21427;
 constexpr const char* kWhere = "virtual tbool OmbricResizeStavesDlg::DoPlugIn(EREGION *, EREGION *)";
 // Staff sizes are stored as whole percents in a 16-bit field.

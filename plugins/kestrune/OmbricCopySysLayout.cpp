@@ -184,7 +184,8 @@ void OmbricLayoutCopyControls::Read(Choices& choices) const {
     choices.fromPartID = m_fromPart.DataValue(m_fromPart.Value());
     choices.toDoc = m_toDoc.DataValue(m_toDoc.Value());
     choices.toPartID = m_toPart.DataValue(m_toPart.Value());
-    choices.rangeType = std::max(m_range.Value(), 0);
+    // No button on counts as all units.
+    choices.rangeType = std::max<fourbyte>(m_range.Value(), kRangeAll);
     if (choices.rangeType == kRangeOne) {
         choices.from = choices.to = twobyte(m_one.GetValueFromControl());
     } else if (choices.rangeType == kRangeSpan) {

@@ -55,16 +55,20 @@ bool CarriesSign(const TaviEntryPtr& entry, twobyte definition) {
     return mark.LoadForDef(definition) != 0;
 }
 
+// Host rectangles are packed: their fields are copied to locals before they are compared.
 void AddRect(ChordExtent& extent, const ERECT& rect) {
+    const fourbyte left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
     if (!extent.any) {
         extent.rect = rect;
         extent.any = true;
         return;
     }
-    extent.rect.left = std::min(extent.rect.left, rect.left);
-    extent.rect.top = std::max(extent.rect.top, rect.top);
-    extent.rect.right = std::max(extent.rect.right, rect.right);
-    extent.rect.bottom = std::min(extent.rect.bottom, rect.bottom);
+    const fourbyte oldLeft = extent.rect.left, oldTop = extent.rect.top;
+    const fourbyte oldRight = extent.rect.right, oldBottom = extent.rect.bottom;
+    extent.rect.left = std::min(oldLeft, left);
+    extent.rect.top = std::max(oldTop, top);
+    extent.rect.right = std::max(oldRight, right);
+    extent.rect.bottom = std::min(oldBottom, bottom);
 }
 
 // The largest rectangle of the noteheads of the chord around region's point that carries the

@@ -297,6 +297,36 @@ TEST_F(HollistaneTest, ChoosingASlotWithAStoredSetTakesItsName) {
     }
 }
 
+// Saving settings from the dialog stores what the dialog shows; the command's own record and the
+// document stay as they were when the dialog is then cancelled.
+TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
+    constexpr int16_t kSaveDialog = 20003, kQuestion = 20001, kSaveName = 7, kSaveSettings = 18;
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    User().Type(kName, u"Strings");
+    User().Press(kPickedStaves);
+    User().Press(kPickNone);
+    User().SelectRow(kList, 1);
+    User().Press(kSaveSettings);
+    Dialogs::Get().User().In(kSaveDialog).Type(kSaveName, u"Strings");
+    Dialogs::Get().User().In(kSaveDialog).Press(kOK);
+    Dialogs::Get().User().In(kQuestion).Press(kOK);
+    User().Press(kCancel);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+
+    const auto saved = SavedSettingBytes(kSettingsID, 1);
+    ASSERT_TRUE(saved);
+    ASSERT_GT(saved->size(), kSavedHeader);
+    const Bytes record(saved->begin() + kSavedHeader, saved->end());
+    EXPECT_EQ(NameOf(record), "Strings");
+    EXPECT_EQ(I16(record, 1038), 3);
+    EXPECT_EQ(EntriesOf(record), (Entries{{2, -50}})) << "the first entry at the first stored distance";
+    EXPECT_FALSE(StoredOptions());
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
 // A saved setting keeps its stored staves; redefined in the dialog, a staff that was past the
 // first entry keeps its stored distance, another staff takes its distance in the score's list.
 TEST_F(HollistaneTest, RedefinedStavesKeepTheirStoredDistancesPastTheFirstEntry) {

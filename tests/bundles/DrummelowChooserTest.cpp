@@ -34,7 +34,10 @@ public:
         bool selected;
     };
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override {
-        if (item == 1 || item == 2) rows = Rows();
+        if (item == 1 || item == 2) {
+            rows = Rows();
+            focused = simhost::Dialogs::Get().FocusedItem(window);
+        }
         return DrevinMenuDlg::OnCommandExecute(window, item, dismissed);
     }
     std::vector<Row> Rows() const {
@@ -47,6 +50,7 @@ public:
         return out;
     }
     std::vector<Row> rows;
+    int16_t focused = 0; // the item with the focus when OK or Cancel was pressed
 };
 
 class Chooser : public ScrapbookTest {
@@ -143,7 +147,10 @@ TEST_F(Chooser, StoredOptionsAreReadBackAndAnOutOfRangeGroupFallsBack) {
 
 TEST_F(Chooser, ListsTheValidGroupsInNameOrderSelectingTheShownOnes) {
     ShowOnly({kBeams, kTimeSignatures, kPieces});
-    const auto rows = CurrentRows();
+    User().Press(2);
+    const auto dialog = RunChooser();
+    EXPECT_EQ(dialog->focused, DrevinMenuDlg::kList) << "the list has the focus";
+    const auto& rows = dialog->rows;
     ASSERT_EQ(rows.size(), 50u) << "57 groups, 7 of them not for this host";
     EXPECT_EQ(rows.front().text, u"Accidentals");
     EXPECT_EQ(rows.back().text, u"Tuplets");

@@ -79,15 +79,16 @@ protected:
         plugIn.ProcessEvery(Tavi::PROCESS_EVERY_ENTRY, 1, 1, 1, -1, 0, 0);
         return Tavi::pException ? Tavi::pException->GetCode() : 0;
     }
-    // The laissez-vibrer command's two passes as its dispatch runs them; answers the code of the
-    // error left pending, 0 when none.
-    static fourbyte RunLaissezVibrer(EREGION region, twobyte option = 0) {
+    // The laissez-vibrer command as the plug-in runs it (its entry pass, then, when that placed no
+    // tie, its measure pass); answers the command's result, and no error may be left.
+    static twobyte RunLaissezVibrer(EREGION region, twobyte option = 0) {
         Ombric plugIn(Host::Get().MainWindow(), Ombric::kBaseID, Ombric::kLaissezVibrer, nullptr);
         Select(plugIn, region, option);
-        const bool set = plugIn.ProcessEvery(Tavi::PROCESS_EVERY_ENTRY, 1, 1, 1, -1, 0, 0) &&
-                         Host::Get().RecordCount(Host::Get().CurrentDocument(), tag::SmartShape) != 0;
-        if (!Tavi::pException && !set) plugIn.ProcessEvery(Tavi::PROCESS_EVERY_MEASURE, 1, 1, 0, -1, 0, 0);
-        return Tavi::pException ? Tavi::pException->GetCode() : 0;
+        EREGION whole = region;
+        const twobyte result = plugIn.DoPlugIn(&region, &whole);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_TRUE(Host::Get().Alerts().empty()) << "no error shown";
+        return result;
     }
     // The command's start as the framework makes it: the work region and the Option key.
     static void Select(Ombric& plugIn, EREGION region, twobyte option) {
@@ -197,7 +198,7 @@ TEST_F(KestruneTies, AShapeThatCannotBeCreatedStopsTheWalkWithACreateError) {
 TEST_F(KestruneTies, LaissezVibrerGivesEachNoteOneZeroLengthTieAndNoMeasurePass) {
     ScoreWith({Note(kQuarter, {0, 4}, kUp), Rest(kQuarter), Note(2 * kQuarter, {2}, kUp)});
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_EQ(0, RunLaissezVibrer(Region(1, 0, 1, 0x7FFFFFFF))) << PendingText();
+        ASSERT_TRUE(RunLaissezVibrer(Region(1, 0, 1, 0x7FFFFFFF))) << PendingText();
         const std::vector<Ends> shapes = Shapes();
         ASSERT_EQ(shapes.size(), 3u) << "run " << run;
         for (const Ends& ends : shapes) {
@@ -212,6 +213,13 @@ TEST_F(KestruneTies, LaissezVibrerGivesEachNoteOneZeroLengthTieAndNoMeasurePass)
             EXPECT_GT(shape.right.x, shape.left.x) << "shape " << number;
         }
     }
+}
+
+TEST_F(KestruneTies, LaissezVibrerOnASelectedNoteLeavesTheNoteBeforeTheSelectionAlone) {
+    // The half note on beat 1 lies before the selection; only the selected one gets a tie.
+    ScoreWith({Note(2 * kQuarter, {0}, kUp), Note(2 * kQuarter, {2}, kUp)});
+    ASSERT_TRUE(RunLaissezVibrer(Region(1, 2048, 1, 0x7FFFFFFF))) << PendingText();
+    EXPECT_EQ(Shapes(), (std::vector<Ends>{{kSlurUnder, 1, 1, 2048, 1, 2048}}));
 }
 
 TEST_F(KestruneTies, LaissezVibrerThroughEmptyMeasuresAfterANote) {
@@ -230,7 +238,7 @@ TEST_F(KestruneTies, LaissezVibrerThroughEmptyMeasuresAfterANote) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int16_t doc = ScoreWith({Note(2 * kQuarter, {0}, kUp), Rest(2 * kQuarter)});
-        ASSERT_EQ(0, RunLaissezVibrer(Region(2, 0, c.last, 0x7FFFFFFF), c.option)) << PendingText();
+        ASSERT_TRUE(RunLaissezVibrer(Region(2, 0, c.last, 0x7FFFFFFF), c.option)) << PendingText();
         // A stem-up note's tie curves under it.
         EXPECT_EQ(Shapes(), c.expected);
         Host::Get().CloseDocument(doc);
@@ -240,7 +248,7 @@ TEST_F(KestruneTies, LaissezVibrerThroughEmptyMeasuresAfterANote) {
 TEST_F(KestruneTies, LaissezVibrerWithoutANoteBeforeTheSelectionChangesNothing) {
     const int16_t doc = ScoreWith({Rest(4 * kQuarter)});
     const size_t before = Host::Get().RecordCount(doc, 0);
-    ASSERT_EQ(0, RunLaissezVibrer(Region(2, 0, 3, 0x7FFFFFFF)));
+    ASSERT_TRUE(RunLaissezVibrer(Region(2, 0, 3, 0x7FFFFFFF)));
     EXPECT_TRUE(Shapes().empty());
     EXPECT_EQ(Host::Get().RecordCount(doc, 0), before);
 }

@@ -19,13 +19,6 @@ namespace {
 
 constexpr size_t kTextUnits = 256;
 
-// The memory error of a list table that is missing when it is needed.
-class DocStoreMemoryError final
-    : public TaviPlainException<DocStoreMemoryError, DocStoreListTypePtr::kMemoryErrorCode> {
-public:
-    using TaviPlainException::TaviPlainException;
-};
-
 utwobyte PlugInSerial(Tavi* plugIn) {
     return plugIn ? plugIn->SavedSettingSerial() : 0;
 }
@@ -204,7 +197,7 @@ void DocStoreListTypePtr::DeleteList(utwobyte listID) {
 
 tbool DocStoreListTypePtr::AssignToParts(utwobyte listID, const TaviSelectedPartsList& parts, twobyte keepOtherParts) {
     if (!GetPtr()) {
-        return DocStoreMemoryError("tbool DocStoreListTypePtr::AssignToParts(const EUINT16, const "
+        return PalvorinMemoryError("tbool DocStoreListTypePtr::AssignToParts(const EUINT16, const "
                                    "TaviSelectedPartsList &, const tbool)")
             .Raise();
     }

@@ -10,6 +10,7 @@
 
 #include "host/types.h"
 #include "markings/TaviDocumentSettings.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviVarLenStruct.h"
 
 #include <cstring>
@@ -88,6 +89,12 @@ static_assert(sizeof(DocStorePalvorinOptsHeader) == 8 && offsetof(DocStorePalvor
 static_assert(sizeof(PalvorinListType) == 106 && offsetof(PalvorinListType, name) == 10);
 static_assert(sizeof(DocStoreListTypeHeader) == 10 && offsetof(DocStoreListTypeHeader, lastListID) == 2 &&
               offsetof(DocStoreListTypeHeader, count) == 8);
+
+// The memory error of a list table that is missing when it is needed.
+class PalvorinMemoryError final : public TaviPlainException<PalvorinMemoryError, 29991> {
+public:
+    using TaviPlainException::TaviPlainException;
+};
 
 // The setting ids of the three record kinds.
 inline constexpr twobyte kPalvorinOptsSettingID = 21800;

@@ -70,11 +70,6 @@ twobyte Trosk::SkipOptions() const {
 }
 
 void Trosk::ReadConfig() {
-    if (!m_optionListBound && FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) != 0) {
-        m_optionList = DocStorePalvorinOptsPtr(this, DocStorePalvorinOptsPtr::kPlugInSerial,
-                                               DocStorePalvorinOptsPtr::kCurrentPartList);
-        m_optionListBound = true;
-    }
     TroskConfig stored{};
     const fourbyte bytes = GetSettingsBuffer(m_name.GetText(), &stored, kConfigBytes);
     m_config = bytes > 0 ? stored : TroskConfig{};
@@ -120,6 +115,10 @@ twobyte Trosk::DoPlugIn(EREGION* selection, EREGION*) {
     m_keepClefs = 0;
     SetUpLineOptions();
     SetUpMusicCharsPrefs();
+    // The list the window shows: the one assigned to the part current now, for the invocation's
+    // saved setting (known only once the command road has started).
+    m_optionList = DocStorePalvorinOptsPtr(this, DocStorePalvorinOptsPtr::kPlugInSerial,
+                                           DocStorePalvorinOptsPtr::kCurrentPartList);
     m_optionList.GetFromDoc();
     const twobyte result = ProcessEvery(PROCESS_EVERY_MEASSTACK, 0, 0, 0, -1, kMarkerMask, 0);
 

@@ -111,10 +111,10 @@ public:
                              kLast = 18, kLinkRegion = 19, kRegionPopup = 20, kLineReference = 22,
                              kMusicCharsReduction = 24, kEmptyMeasures = 25, kSkipOptionsBox = 26, kCloseAfterGo = 27,
                              kSaveSettings = 28, kMenuItemsLabel = 29, kMenuItems = 30, kWholePiece = 32,
-                             kKeepClefs = 34, kIgnoreGrace = 35;
+                             kKeepClefs = 34, kIgnoreGrace = 35, kEditLists = 31;
     // Texts: scaling out of range, the list's edit, a linked region gone, the question at close.
     static constexpr fourbyte kScalingAlertID = 21801, kStoreListEditID = 21805, kRegionGoneAlertID = 21806,
-                              kStoreQuestionID = 21807;
+                              kStoreQuestionID = 21807, kEditListsEditID = 21810;
     static constexpr twobyte kDurationCount = 17;
     // The standard durations of the duration popup; -1 is the separator.
     static constexpr int kEDUValueArray[kDurationCount] = {8192,  4096, 2048, 1024, 512, 256, 128, 64, -1,
@@ -151,6 +151,9 @@ public:
     void CopyOtherSettingsToDialog(OpaqueCocoaWindow* window);
     void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
     void OnClose(OpaqueCocoaWindow* window, bool& dismissed);
+    // The lists dialog; once confirmed its edits go into the document in one undoable edit
+    // (TroskListsDlg.cpp).
+    void OnEditLists(OpaqueCocoaWindow* window);
 
     const std::vector<PalvorinOpts>& ShownEntries() const { return m_entries; }
     bool Dirty() const { return m_dirty; }
@@ -197,10 +200,9 @@ private:
     TaviMusicSpacingPrefs m_spacing{0}; // the document's spacing options as loaded by DoPlugIn
     TaviLinesPrefs m_lines;             // the lines page as loaded by DoPlugIn
     TaviMusicCharsPrefs m_musicChars;   // the music-characters page as loaded by DoPlugIn
-    // The option list of the invocation's saved setting and of the list assigned to the part
-    // current at the first read of the options (when the saved setting is known); fixed from then.
+    // The option list of the run: the invocation's saved setting and the list assigned to the part
+    // current when DoPlugIn starts (so that a run spaces with the list the window shows).
     DocStorePalvorinOptsPtr m_optionList{this, utwobyte(0), utwobyte(0)};
-    bool m_optionListBound = false;
     twobyte m_insideDoPlugIn = 0; // 1 while DoPlugIn runs (the window's tick waits)
 
     // ---- Window state ----

@@ -88,7 +88,7 @@ tbool Trosk::OnInitializeWindow(OpaqueCocoaWindow* window) {
     m_emptyMeasures.InitializeDisplay(window, m_config.emptyMeasures ? 1 : 0, 1);
     m_keepClefsBox.InitializeDisplay(window, m_config.keepClefsInParts ? 1 : 0, 1);
     m_ignoreGraceBox.InitializeDisplay(window, m_config.ignoreGraceInParts ? 1 : 0, 1);
-    for (const twobyte button : {kAdd, kReplace, kDelete, kGo})
+    for (const twobyte button : {kAdd, kReplace, kDelete, kEditLists, kGo})
         EnableItem(window, button, false);
     StartTimer(window);
     return 1;
@@ -356,8 +356,8 @@ void Trosk::CopyOtherSettingsToDialog(OpaqueCocoaWindow*) {
 
 void Trosk::EnableDisable(OpaqueCocoaWindow* window) {
     static constexpr twobyte kDocumentItems[] = {
-        kList,          kShortestBeat, kWidth, kScaling,    kWholePiece,  kAdd,       kGo,      kDuration,
-        kDurationPopup, kFirst,        kLast,  kLinkRegion, kRegionPopup, kMenuItems, kReplace, kDelete};
+        kList,  kShortestBeat, kWidth,      kScaling,     kWholePiece, kAdd,     kGo,     kDuration, kDurationPopup,
+        kFirst, kLast,         kLinkRegion, kRegionPopup, kMenuItems,  kReplace, kDelete, kEditLists};
     if (!DocumentOpen()) {
         m_entries.clear();
         m_list.ClearRows();
@@ -367,7 +367,7 @@ void Trosk::EnableDisable(OpaqueCocoaWindow* window) {
             EnableItem(window, item, false);
         return;
     }
-    for (const twobyte item : {kList, kShortestBeat, kWidth, kScaling, kWholePiece, kAdd, kGo})
+    for (const twobyte item : {kList, kShortestBeat, kWidth, kScaling, kWholePiece, kAdd, kEditLists, kGo})
         EnableItem(window, item, true);
     const bool shortest = m_shortestBeat.Value() != 0;
     const bool whole = m_wholePiece.Value() != 0;
@@ -484,6 +484,9 @@ tbool Trosk::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismis
         return 1;
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
+        return 1;
+    case kEditLists:
+        OnEditLists(window);
         return 1;
     case kMenuItems:
         if (m_menuItems.OnEvent(Notification())) CopyOtherSettingsToDialog(window);

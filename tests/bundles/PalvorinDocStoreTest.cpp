@@ -6,6 +6,7 @@
 #include "../framework/score/ScoreRecords.h"
 
 #include "PalvorinDocStore.h"
+#include "TroskListsDlg.h"
 
 #include "ButtonUser.h"
 #include "host/measure_numbers.h"
@@ -316,6 +317,45 @@ TEST_F(PalvorinDocStore, SavedSettingsKeepTheirOwnRecords) {
         // The score is assigned list 1 only under serial 1.
         EXPECT_EQ(DocStorePalvorinOptsPtr::GetListIDForCurrentPart(&owner), serial == 1 ? 1 : 0);
     }
+}
+
+TEST_F(PalvorinDocStore, ListEditsAreAppliedToTheTable) {
+    StoreTable({Named(1, u"One"), Named(2, u"Two"), Named(3, u"Three")}, 3);
+    StoreList(2, {Entry(1, 4)});
+    Assign(oboe, 2);
+    DocStoreListTypePtr table(&owner, 0);
+    ASSERT_GT(table.GetFromDoc(), 0u);
+
+    TroskListsTracker deleted;
+    deleted.infos.push_back({TroskListsInfo::kDelete, Named(2, u"Two")});
+    TroskListsTracker rows;
+    rows.infos = {{TroskListsInfo::kUnchanged, Named(0, u"Default")},
+                  {TroskListsInfo::kRename, Named(1, u"Uno")},
+                  {TroskListsInfo::kUnchanged, Named(3, u"Three")},
+                  {TroskListsInfo::kAdd, Named(PalvorinListType::kNotStored, u"Four")},
+                  {TroskListsInfo::kAdd, Named(PalvorinListType::kNotStored, u"Five")}};
+    rows.selected = 4;
+    ASSERT_TRUE(deleted.Process(table));
+    ASSERT_TRUE(rows.Process(table));
+
+    // List 2 is gone with its option list and its part; the new lists take the ids after the last.
+    std::vector<utwobyte> ids;
+    for (twobyte i = 0; i < table.Count(); ++i)
+        ids.push_back(table.Items()[i].listID);
+    EXPECT_EQ(ids, (std::vector<utwobyte>{1, 3, 4, 5}));
+    EXPECT_EQ(table.GetHeader()->lastListID, 5);
+    EXPECT_EQ(rows.resultID, 5);
+    eUniChar16 name[64];
+    EXPECT_EQ(Text(table.Name(1, name, 64)), u"Uno");
+    EXPECT_EQ(Text(table.Name(5, name, 64)), u"Five");
+    EXPECT_EQ(TaviDocumentSettings::GetDocSettings(21800, (2u << 16) + 1, nullptr, 0), 0u);
+    EXPECT_EQ(Assigned(oboe), 0);
+
+    // Without a table buffer nothing is applied and the memory error is left.
+    DocStoreListTypePtr missing(&owner, 9);
+    EXPECT_FALSE(rows.Process(missing));
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), 29991);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "host/music_spacing.h"
 #include "host/tags.h"
 #include "platform/view.h"
+#include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
@@ -30,6 +31,8 @@ constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
 constexpr int16_t kGo = 1, kClose = 2, kList = 3, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12, kScaling = 14,
                   kFirst = 16, kLast = 18, kMenuItemsLabel = 29, kMenuItems = 30;
 constexpr int16_t kAnswerYes = 6;
+constexpr int16_t kListsDialog = 21801, kEditLists = 31;
+constexpr int16_t kListRows = 3, kListAdd = 4, kListDelete = 5, kListName = 6, kListRename = 7, kPartsPopup = 9;
 
 // What the host's spacing command saw.
 struct SpacingRun {
@@ -113,6 +116,16 @@ protected:
     static int Rows(OpaqueCocoaWindow* window) { return platform::ui::ListRowCount(View(window, kList)); }
     static std::vector<int> SelectedRows(OpaqueCocoaWindow* window) {
         return platform::ui::ListSelectedRows(View(window, kList));
+    }
+
+    static std::u16string WindowTitle(OpaqueCocoaWindow* window) {
+        return platform::ui::WindowTitle(Dialogs::PlatformWindow(window));
+    }
+    // Presses Go and answers the runs it made.
+    std::vector<SpacingRun> Go(OpaqueCocoaWindow* window) {
+        runs.clear();
+        EXPECT_TRUE(Press(window, kGo));
+        return runs;
     }
 
     std::vector<SpacingRun> runs;
@@ -213,6 +226,51 @@ TEST_F(PalvorinWindowTest, SavedSettingItemsAreHiddenWithoutSavedSettings) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(platform::ui::ViewHidden(View(window, kMenuItemsLabel)));
     EXPECT_TRUE(platform::ui::ViewHidden(View(window, kMenuItems)));
+}
+
+TEST_F(PalvorinWindowTest, ANameTypedInTheListsDialogBecomesTheCurrentPartsList) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // A new list named without the add button, for the current part (popup position 1).
+    Dialogs::Get().User().In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    Dialogs::Get().User().In(kListsDialog).Press(1);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1); // make the plug-in data category
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u)
+        << std::string(WindowTitle(window).begin(), WindowTitle(window).end());
+    EXPECT_EQ(Rows(window), 0) << "the new list is empty";
+
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 2048, 300, 15000}}));
+
+    // Back to the default list: its (empty) list spaces everything with the document's options.
+    Dialogs::Get().User().In(kListsDialog).SelectRow(kListRows, 0).In(kListsDialog).Choose(kPartsPopup, 1);
+    Dialogs::Get().User().In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_EQ(Rows(window), 0);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 8, 2048, 300, 15000}}));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(PalvorinWindowTest, ListsDialogRowsAreAddedRenamedAndDeleted) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // Two lists added; the first renamed; the second deleted again: only "Fast" is stored.
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Press(kListAdd);
+    user.In(kListsDialog).Type(kListName, u"Medium").In(kListsDialog).Press(kListAdd);
+    user.In(kListsDialog).Press(kListDelete);
+    user.In(kListsDialog).SelectRow(kListRows, 1).In(kListsDialog).Type(kListName, u"Fast");
+    user.In(kListsDialog).Press(kListRename).In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
+    user.In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_TRUE(user.Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ void HolmarDlg::PopulateListBox() {
             break;
         }
         const TaviStaff staff(static_cast<utwobyte>(used.Staff()), 0, 0);
-        if (Tavi::pException != nullptr) {
+        if (!errorBefore && Tavi::pException != nullptr) {
             const bool stops = ErrorStops();
             Tavi::HandleException();
             if (stops) return;

@@ -327,6 +327,30 @@ TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
     EXPECT_EQ(simhost::DocumentJson(doc), before);
 }
 
+// Slot items neither save settings nor switch the names in the menu off: those items are hidden.
+TEST_F(HollistaneTest, SlotItemsHideTheSaveAndMenuNameItems) {
+    constexpr int16_t kShowNames = 17, kSaveSettings = 18;
+    struct Case {
+        int menuIndex;
+        int16_t item;
+        bool shown;
+    };
+    const Case cases[] = {{0, kShowNames, true}, {3, kShowNames, false}, {3, kSaveSettings, false}};
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menuIndex << " " << c.item);
+        Dialogs::Get().ClearLogs();
+        // An empty staff set with a stored list opens the dialog for a slot item too.
+        User().Press(kPickedStaves);
+        User().Press(c.item);
+        User().Press(kCancel);
+        plugin.Invoke(c.menuIndex);
+        EXPECT_TRUE(LogMentions("dialog 20700 shown")) << "the dialog opened";
+        EXPECT_EQ(LogMentions("hidden"), !c.shown);
+    }
+}
+
 // A saved setting keeps its stored staves; redefined in the dialog, a staff that was past the
 // first entry keeps its stored distance, another staff takes its distance in the score's list.
 TEST_F(HollistaneTest, RedefinedStavesKeepTheirStoredDistancesPastTheFirstEntry) {

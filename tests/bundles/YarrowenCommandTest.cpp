@@ -7,6 +7,7 @@
 #include "ScoreRecords.h"
 
 #include "Yarlo.h"
+#include "YarloDlg.h"
 #include "YarrowenMenu.h"
 
 #include "ButtonUser.h"
@@ -16,6 +17,7 @@
 #include "host/score_expressions.h"
 #include "host/tags.h"
 #include "markings/TaviDocumentSettings.h"
+#include "markings/TaviFont.h"
 #include "markings/TaviTextExpression.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviEntryPoints.h"
@@ -24,10 +26,13 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviRegion.h"
+#include "simhost/Documents.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -190,6 +195,25 @@ protected:
     }
     // Music on staff 1 keeps the measure out of every rest.
     void MusicIn(int measure) { Put(document, 1, int16_t(measure), 0, {Note(4096, {0})}); }
+
+    // A font of the document whose metadata file makes it a SMuFL font; answers its number.
+    uint16_t SMuFLFont() {
+        const std::filesystem::path folder =
+            std::filesystem::path(Home()) / "Library/Application Support/SMuFL/Fonts/Petaluma";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Petaluma.json") << "{}";
+        return simhost::DocumentServices::Get().AddFont(document, u"Petaluma");
+    }
+    // The document's font preference the count-number category takes its text font from.
+    void SetNumberFontPreference(uint16_t fontNumber) {
+        const EEnigmaFont font{fontNumber, 12, 0, 0};
+        EDataID key{};
+        TaviFont(Yarlo::kCategoryFontPreference).SetEDataID(key);
+        score_records::Put(document, tag::Font, key, font);
+        TaviFont preference(Yarlo::kCategoryFontPreference);
+        ASSERT_TRUE(preference.Load());
+        ASSERT_EQ(preference.font, fontNumber);
+    }
 
     nlohmann::json Snapshot() const { return simhost::DocumentJson(document); }
     // The texts of the host alerts shown so far, each cut to the part after the last line break.
@@ -691,6 +715,81 @@ TEST_F(YarrowenCommand, CreateWritesTheOptionsIntoTheDocumentWhenAsked) {
     EXPECT_EQ(prefs.measWidth, 333);
     EXPECT_EQ(prefs.shapeID, 3) << "the shape stays the document's";
     EXPECT_EQ(StoredRests()[1].width, 333);
+}
+
+// ---- The dialog and the commands ----
+
+TEST_F(YarrowenCommand, TheCommandsRunWithoutTheDialogAndTheDialogCommandShowsItUnlessASavedSettingSkipsIt) {
+    struct Case {
+        twobyte command, savedSetting, skipOptions;
+        bool shown;
+    };
+    struct Probe : Yarlo {
+        using Yarlo::Yarlo;
+        twobyte Ask(twobyte savedSetting, twobyte skipOptions) {
+            m_savedSettingIndex = savedSetting;
+            m_skipOptions = skipOptions;
+            return DoDialog(nullptr, nullptr);
+        }
+        twobyte RunDialog() override {
+            ++shown;
+            return 1;
+        }
+        int shown = 0;
+    };
+    const std::vector<Case> cases = {
+        {Yarlo::kOptions, 0, 0, true},  {Yarlo::kOptions, 0, 1, true}, {Yarlo::kOptions, 1, 1, false},
+        {Yarlo::kOptions, 1, 0, true},  {Yarlo::kCreate, 0, 0, false}, {Yarlo::kCreate, 0, 1, true},
+        {Yarlo::kRefresh, 0, 0, false}, {Yarlo::kDelete, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " saved " << c.savedSetting << " skip " << c.skipOptions);
+        Probe plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, c.command);
+        EXPECT_EQ(plugIn.Ask(c.savedSetting, c.skipOptions), 1);
+        EXPECT_EQ(plugIn.shown, c.shown ? 1 : 0);
+        EXPECT_EQ(plugIn.SkipOptions(), c.shown ? 0 : 1) << "options are written back only after the dialog";
+    }
+}
+
+// ---- SMuFL digits ----
+
+TEST_F(YarrowenCommand, WithASMuFLNumberFontTheCountIsWrittenInSMuFLDigits) {
+    const uint16_t smufl = SMuFLFont();
+    SetNumberFontPreference(smufl);
+    StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
+    Run(Yarlo::kForceCreate, 1, 12);
+    const std::vector<Count> counts = Counts(1);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].text, u"\uE081\uE082");
+}
+
+TEST_F(YarrowenCommand, PickingASMuFLNumberFontTurnsTheCountsIntoSMuFLDigits) {
+    StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
+    Run(Yarlo::kForceCreate, 1, 4);
+    ASSERT_EQ(Counts(1).at(0).text, u"4");
+    simhost::DocumentServices::Get().PushFontDialogAnswer({true, u"Petaluma", 0, 0});
+    SMuFLFont();
+
+    Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kOptions);
+    plugIn.ReadConfig();
+    YarloDlg dialog(plugIn, YarloDlg::kResourceID, plugIn.PlugInName());
+    EXPECT_EQ(dialog.OnUpdateNumberFont(), 1);
+
+    EXPECT_EQ(Counts(1).at(0).text, u"\uE084");
+    Yarlo check(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kCreate);
+    ASSERT_TRUE(check.LoadCreateMarkingCategory(0));
+    EXPECT_TRUE(check.IsSMuFL()) << "the category's text font is the one picked";
+}
+
+TEST_F(YarrowenCommand, CancellingTheFontPickerChangesNothing) {
+    StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
+    Run(Yarlo::kForceCreate, 1, 4);
+    const nlohmann::json before = Snapshot();
+    Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kOptions);
+    plugIn.ReadConfig();
+    YarloDlg dialog(plugIn, YarloDlg::kResourceID, plugIn.PlugInName());
+    EXPECT_EQ(dialog.OnUpdateNumberFont(), 0) << "nothing scripted: the user cancels";
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // ---- Menu items ----

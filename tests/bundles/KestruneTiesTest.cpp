@@ -222,6 +222,35 @@ TEST_F(KestruneTies, LaissezVibrerOnASelectedNoteLeavesTheNoteBeforeTheSelection
     EXPECT_EQ(Shapes(), (std::vector<Ends>{{kSlurUnder, 1, 1, 2048, 1, 2048}}));
 }
 
+TEST_F(KestruneTies, LaissezVibrerTieEndsBeyondTheEntryMeasuredFromItsStemOrNoteheads) {
+    // Scaled metrics at scale 2: the noteheads from 10 to 40 (absolute 5 to 20); the open tie ends
+    // 48 beyond the entry's right edge, measured from the stem's left (stem down) or the noteheads'.
+    struct Case {
+        const char* name;
+        ERECT stem;
+        int16_t endX;
+    };
+    const Case cases[] = {
+        {"stem up", {38, 200, 40, 60}, 20 + 48 - 5},
+        {"stem down", {6, 50, 8, -40}, 20 + 48 - 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = ScoreWith({Note(4 * kQuarter, {0}, kUp)});
+        simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale18 = 20000; });
+        simhost::SetEntryMetricsHook([&c](int16_t, int16_t, uint32_t, EEntryMetrics2014& metrics) {
+            metrics.head.noteRect = {10, 100, 40, 50};
+            metrics.head.stemRect = c.stem;
+        });
+        ASSERT_TRUE(RunLaissezVibrer(Region(1, 0, 1, 0x7FFFFFFF))) << PendingText();
+        const TaviSmartShape shape(1);
+        ASSERT_TRUE(shape.IsLoaded());
+        EXPECT_EQ(shape.right.x, c.endX);
+        simhost::ResetMetrics();
+        Host::Get().CloseDocument(doc);
+    }
+}
+
 TEST_F(KestruneTies, LaissezVibrerThroughEmptyMeasuresAfterANote) {
     // A half note in measure 1; the selection holds measures 2-3 without notes.
     struct Case {

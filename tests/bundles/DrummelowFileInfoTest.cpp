@@ -199,10 +199,13 @@ TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     PutHeader(document, Header(460, 2));
     PutText(1, u"^font(Times)Title");
     PutText(6, u"Copyright");
-    TaviFileInfo source;
-    ASSERT_TRUE(source.Load());
-    std::vector<uint8_t> blob(size_t(source.GetSerializedSize()));
-    ASSERT_TRUE(source.GetSerialized(blob.data(), fourbyte(blob.size()), 0));
+    // As the scrapbook copies it: the size first, then the blob, each from a fresh wrapper.
+    twobyte invalid = 1;
+    const fourbyte size = TaviFileInfo().LoadAndGetSerialized(nullptr, 0, &invalid);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(invalid, 0);
+    std::vector<uint8_t> blob(static_cast<size_t>(size));
+    ASSERT_EQ(TaviFileInfo().LoadAndGetSerialized(blob.data(), 0, &invalid), size);
 
     const twobyte target = NewDocument("Target");
     const Bytes targetHeader = Header(460, 77);
@@ -210,8 +213,7 @@ TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     PutText(1, u"Old title");
     PutText(2, u"Old composer");
     TaviFileInfo pasted;
-    ASSERT_TRUE(pasted.PutSerialized(blob.data(), fourbyte(blob.size())));
-    ASSERT_TRUE(pasted.Commit());
+    ASSERT_TRUE(pasted.PutAndCommitSerialized(blob.data(), size, 0, 1, 0, nullptr, 0, 0, 0));
 
     EXPECT_EQ(TextOf(1), u"Title") << "the plain text travels";
     EXPECT_EQ(TextOf(2), u"") << "a text the source lacks is emptied";

@@ -28,6 +28,8 @@ constexpr fourbyte kFirstEntryNameID = 21484;
 // The page-layout copy needs a host from this version on.
 constexpr ufourbyte kPageLayoutHostVersion = 0x12000000;
 const std::u16string kEllipsis = u"...";
+// Appended for a moment to the bare prefix's item: a no-break space, which no other item has there.
+const std::u16string kBarePrefixMark = u"\u00A0";
 
 // The items that open a dialog or window: their texts end in "...".
 bool OpensDialog(int index) {
@@ -128,12 +130,18 @@ twobyte Ombric_Enumerate(int index, FINALEMENUITEM_UTF16* item) {
 void Ombric_CreateSubMenu() {
     if (g_needSubMenus) return;
     g_needSubMenus = 1;
-    // The first entry is the item whose text is the bare prefix; it keeps its place in the
-    // plug-in menu as the holder of the submenu.
+    // The submenu's first entry is the item whose text is the bare prefix. Every other item's
+    // text begins with that prefix too, so the item is marked first: found by its mark, it is
+    // found wherever the host lists it, also after items of this bundle.
+    const std::u16string bare = MenuItemPrefix(false);
+    const std::u16string marked = bare + kBarePrefixMark;
+    MenuUtilities_UpdatePlugInMenuName(Tavi::ms_finaleWindow, Units(bare), Units(marked), nullptr, 1);
     void* submenu = MenuUtilities_CreateSubmenuFor(Tavi::ms_finaleWindow, Units(LocalizedString(Ombric::kMenuPrefixID)),
-                                                   Units(LocalizedString(kFirstEntryNameID)),
-                                                   Units(MenuItemPrefix(false)), false, 2);
-    if (!submenu) return;
+                                                   Units(LocalizedString(kFirstEntryNameID)), Units(marked), false, 2);
+    if (!submenu) {
+        MenuUtilities_UpdatePlugInMenuName(Tavi::ms_finaleWindow, Units(marked), Units(bare), nullptr, 1);
+        return;
+    }
     const std::u16string prefix = MenuItemPrefix(true);
     using G = std::initializer_list<int>;
     const std::initializer_list<G> groups = {

@@ -13,14 +13,18 @@
 #include "host/layout.h"
 #include "host/tags.h"
 #include "platform/keys.h"
+#include "platform/menu.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Layout.h"
+#include "simhost/PluginLoader.h"
 #include "simhost/ScoreFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +191,90 @@ TEST_F(KestruneDispatch, AQuestionAnsweredNoForGoodGreysItsItemWithoutASelection
     const EREGION region = Measures(1, 1);
     ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
     EXPECT_EQ(Ombric_MenuStatus(Ombric::kCrumbFill), 1) << "with a selection nothing is asked";
+}
+
+// ---- Menu items and their submenu ----
+
+// The menu texts of items 0-21 as the bundle fills the host's records.
+std::vector<std::u16string> MenuTexts() {
+    std::vector<std::u16string> texts;
+    for (int index = 0; index <= Ombric::kLastMenuIndex; ++index) {
+        FINALEMENUITEM_UTF16 record{};
+        EXPECT_EQ(Ombric_Enumerate(index, &record), 1) << index;
+        texts.push_back(simhost::ReadMenuItemRecord(record).text);
+    }
+    return texts;
+}
+
+TEST_F(KestruneDispatch, EachItemCarriesItsTextDotsAndSelectionWord) {
+    const std::vector<int> dots = {2, 5, 6, 9, 10, 11, 12, 13, 16, 17, 19};
+    const std::vector<int> selectionOnly = {0, 11, 14, 15, 17, 18, 19, 20, 21};
+    const std::u16string bare = Localized(Ombric::kMenuPrefixID) + u" 6.10";
+    const auto has = [](const std::vector<int>& list, int index) {
+        return std::find(list.begin(), list.end(), index) != list.end();
+    };
+    for (int index = 0; index <= Ombric::kLastMenuIndex; ++index) {
+        SCOPED_TRACE(index);
+        for (const uint8_t callerFlags : {uint8_t(0x00), uint8_t(0xA5)}) {
+            FINALEMENUITEM_UTF16 record{};
+            record.flags = callerFlags;
+            ASSERT_EQ(Ombric_Enumerate(index, &record), 1);
+            const simhost::PluginMenuItem item = simhost::ReadMenuItemRecord(record);
+            const std::u16string name = index == 14 ? u"" : u" " + Localized(Ombric::kCommandNameBase + index);
+            EXPECT_EQ(item.text, bare + name + (has(dots, index) ? u"..." : u""));
+            EXPECT_EQ(item.text2, item.text);
+            EXPECT_FALSE(item.description.empty());
+            EXPECT_EQ(item.value768, has(selectionOnly, index) ? 1 : 0);
+            EXPECT_EQ(item.value770, 1);
+            EXPECT_EQ(record.flags, callerFlags) << "the dialog byte is the caller's";
+        }
+    }
+    FINALEMENUITEM_UTF16 record{};
+    EXPECT_EQ(Ombric_Enumerate(22, &record), 0);
+    EXPECT_EQ(Ombric_Enumerate(-1, &record), 0);
+    EXPECT_EQ(Ombric_Enumerate(0, nullptr), 0);
+}
+
+TEST_F(KestruneDispatch, TheItemsGatherInOneSubmenuWhateverOrderTheHostListsThemIn) {
+    namespace pm = platform::menu;
+    const std::vector<std::u16string> texts = MenuTexts();
+    const std::vector<int> expected = {14, 15, 21, -1, 12, 13, -1, 17, 18, -1, 19, 20, -1, 7,  8,
+                                       -1, 0,  1,  -1, 3,  4,  -1, 5,  9,  6,  2,  10, 11, -1, 16};
+    // The host lists the items in their order, or sorted by text.
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "in item order");
+        pm::Menu* plugIns = simhost::PluginMenu();
+        while (pm::MenuItemCount(plugIns) > 0)
+            pm::MenuRemoveItem(plugIns, pm::MenuItemAt(plugIns, 0));
+        std::vector<std::u16string> listed = texts;
+        if (sorted) std::sort(listed.begin(), listed.end());
+        for (const std::u16string& text : listed)
+            pm::MenuAppendItem(plugIns, pm::NewItem(text));
+        g_needSubMenus = 0;
+        Ombric_CreateSubMenu();
+
+        ASSERT_EQ(pm::MenuItemCount(plugIns), 2) << "a separator and the submenu's holder are left";
+        pm::MenuItem* holder = pm::MenuItemAt(plugIns, 1);
+        EXPECT_EQ(pm::ItemTitle(holder), Localized(Ombric::kMenuPrefixID));
+        const pm::Menu* submenu = pm::ItemSubmenu(holder);
+        ASSERT_NE(submenu, nullptr);
+        std::vector<std::u16string> shown, wanted;
+        for (int i = 0; i < pm::MenuItemCount(submenu); ++i) {
+            const pm::MenuItem* item = pm::MenuItemAt(submenu, i);
+            shown.push_back(pm::ItemIsSeparator(item) ? u"-" : pm::ItemTitle(item));
+        }
+        for (const int index : expected) {
+            if (index < 0) {
+                wanted.push_back(u"-");
+                continue;
+            }
+            // The first entry is named 21484; the others lose the prefix and keep their dots.
+            const std::u16string prefix = Localized(Ombric::kMenuPrefixID) + u" 6.10 ";
+            wanted.push_back(index == 14 ? Localized(21484) : texts[size_t(index)].substr(prefix.size()));
+        }
+        EXPECT_EQ(shown, wanted);
+        pm::MenuRemoveItem(plugIns, holder);
+    }
 }
 
 // ---- The no-selection questions ----

@@ -14,11 +14,13 @@
 #include "host/functions.h"
 #include "host/measure_numbers.h"
 #include "host/mmrest.h"
+#include "host/prefs.h"
 #include "host/score_expressions.h"
 #include "host/tags.h"
 #include "markings/TaviDocumentSettings.h"
 #include "markings/TaviFont.h"
 #include "markings/TaviTextExpression.h"
+#include "records/TaviGfhold.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviSaveSettingsDlg.h"
@@ -398,6 +400,75 @@ TEST_F(YarrowenCommand, AHugeSymbolWidthStaysWithinTheRestsField) {
     const auto rest = Get<EDTMultimeasureRest>(document, tag::MultimeasureRest, Key(1));
     EXPECT_EQ(rest.endMeas, 25);
     EXPECT_EQ(rest.measWidth, 32767) << "clamped, not wrapped round to a negative width";
+}
+
+// ---- A clef change after the rest; lone measures ----
+
+TEST_F(YarrowenCommand, AClefChangeAfterTheRestSetsItsEndAndSymbols) {
+    struct Case {
+        const char* name;
+        bool clefAfter;
+        int16_t noSymbolsAtClef;
+        int last;
+        uint16_t flags;
+        int16_t endAdjust, width, spacing;
+    };
+    // End adjustment 10, at a clef change 10 - 36; 72 added at a clef change above one symbol.
+    const std::vector<Case> cases = {
+        {"no symbols at a clef", true, 1, 4, 0, -26, 200, 60},
+        {"symbols kept at a clef", true, 0, 7, kMMRestUseSymbols, 10, 272, 36},
+        {"no clef change", false, 1, 7, kMMRestUseSymbols, 10, 200, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScore();
+        for (uint16_t staff : {1, 2}) {
+            TaviGfhold cell{staff, 1};
+            cell.SetClef(0);
+            ASSERT_TRUE(cell.Commit());
+        }
+        if (c.clefAfter) {
+            TaviGfhold cell{2, utwobyte(c.last + 1)};
+            cell.SetClef(3);
+            ASSERT_TRUE(cell.Commit());
+        }
+        StoreOptions([&](YarloConfig& options) {
+            options.noSymbolsAtClef = c.noSymbolsAtClef;
+            options.ownNumbersBetween = 0;
+            options.ownNumbersNonStandard = 0;
+            options.centreNumbers = 0;
+        });
+        Run(Yarlo::kForceCreate, 1, c.last);
+        const auto rest = Get<EDTMultimeasureRest>(document, tag::MultimeasureRest, Key(1));
+        EXPECT_EQ(rest.endMeas, c.last + 1);
+        EXPECT_EQ(rest.restFlags & kMMRestUseSymbols, c.flags);
+        EXPECT_EQ(rest.barAdjust2, c.endAdjust);
+        EXPECT_EQ(rest.measWidth, c.width);
+        EXPECT_EQ(rest.look12, c.spacing);
+    }
+}
+
+TEST_F(YarrowenCommand, AOneMeasureRestTakesItsWidthFromTheMusicSpacingOptionsWhenAsked) {
+    std::vector<int16_t> spacing(kMusicSpacingPrefsBytes / 2, 0);
+    spacing[1] = 150;
+    EDataID key{};
+    TaviMultiMeasRestPrefs().SetEDataID(key); // number 0, the same key form
+    ASSERT_TRUE(Host::Get().PutRecord(
+        document, tag::MusicSpacingPrefs, key,
+        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(spacing.data()),
+                             reinterpret_cast<const uint8_t*>(spacing.data()) + kMusicSpacingPrefsBytes)));
+    for (int16_t fromSpacing : {0, 1}) {
+        SCOPED_TRACE(fromSpacing);
+        StoreOptions([&](YarloConfig& options) {
+            options.loneWidthFromSpacing = fromSpacing;
+            options.loneMeasureIsRest = 0;
+            options.ownNumbersBetween = 0;
+            options.ownNumbersNonStandard = 0;
+            options.centreNumbers = 0;
+        });
+        Run(Yarlo::kForceCreate, 5, 5);
+        EXPECT_EQ(StoredRests()[5], (Rest{5, int16_t(fromSpacing ? 150 : 200), 1, 60}));
+    }
 }
 
 // ---- Forced rests and lone measures ----

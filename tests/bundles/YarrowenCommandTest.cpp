@@ -70,6 +70,7 @@ struct Count {
     int16_t staff = 0;
     std::u16string text;
     utwobyte definition = 0;
+    int16_t vertical = 0;
 };
 
 CurrMultiMeasRestPrefs DocumentPrefs() {
@@ -177,7 +178,7 @@ protected:
             if (!definition.Load()) continue;
             const TaviVarStringUtf16 text = definition.GetTextBlock().GetPlainText(0);
             counts.push_back({placement.staff, std::u16string(reinterpret_cast<const char16_t*>(text.GetText())),
-                              placement.expressionID});
+                              placement.expressionID, int16_t(placement.placement)});
         }
         return counts;
     }
@@ -546,6 +547,24 @@ TEST_F(YarrowenCommand, WithOwnNumbersOnEveryStaffEachStaffGetsTheCount) {
     EXPECT_EQ(counts[1].staff, 2);
     EXPECT_EQ(counts[0].text, u"6");
     EXPECT_EQ(counts[0].definition, counts[1].definition);
+}
+
+TEST_F(YarrowenCommand, OnEachStaffTheCountStandsAboveTheTopLineByTheNumbersOffset) {
+    score_records::PutStaff(document, 2, score_records::Staff(1)); // a one-line staff: own numbers
+    StoreOptions([](YarloConfig& options) {
+        options.centreNumbers = 0;
+        options.ownNumbersBetween = 0;
+        options.numberVertical = 20;
+    });
+    Run(Yarlo::kForceCreate, 2, 7);
+    const std::vector<Count> counts = Counts(2);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].vertical, -20) << "top line 0, less the number's offset";
+
+    Yarlo check(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kCreate);
+    ASSERT_TRUE(check.LoadCreateMarkingCategory(0));
+    const std::vector<int16_t> positioning(check.Category().positioning, check.Category().positioning + 6);
+    EXPECT_EQ(positioning, (std::vector<int16_t>{1, 5, 0, 3, 0, 0})) << "the new category's positioning";
 }
 
 TEST_F(YarrowenCommand, NoNumbersHidesTheHostsNumberAndPlacesNone) {

@@ -6,6 +6,7 @@
 #include "ScriptedWindow.h"
 
 #include "host/expressions.h"
+#include "host/measure_numbers.h"
 #include "host/music_spacing.h"
 #include "host/tags.h"
 #include "platform/view.h"
@@ -29,7 +30,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21800;
 constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
 constexpr int16_t kGo = 1, kClose = 2, kList = 3, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12, kScaling = 14,
-                  kFirst = 16, kLast = 18, kMenuItemsLabel = 29, kMenuItems = 30;
+                  kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30;
 constexpr int16_t kAnswerYes = 6;
 constexpr int16_t kListsDialog = 21801, kEditLists = 31;
 constexpr int16_t kListRows = 3, kListAdd = 4, kListDelete = 5, kListName = 6, kListRename = 7, kPartsPopup = 9;
@@ -103,14 +104,16 @@ protected:
         }
         return window;
     }
-    // Fills the entry fields and adds them as an entry.
+    // Fills the entry fields (the range unless first is null) and adds them as an entry.
     static void AddEntry(OpaqueCocoaWindow* window, const char16_t* duration, const char16_t* width,
                          const char16_t* scaling, const char16_t* first, const char16_t* last) {
         ASSERT_TRUE(Type(window, kDuration, duration));
         ASSERT_TRUE(Type(window, kWidth, width));
         ASSERT_TRUE(Type(window, kScaling, scaling));
-        ASSERT_TRUE(Type(window, kFirst, first));
-        ASSERT_TRUE(Type(window, kLast, last));
+        if (first) {
+            ASSERT_TRUE(Type(window, kFirst, first));
+            ASSERT_TRUE(Type(window, kLast, last));
+        }
         ASSERT_TRUE(Press(window, kAdd));
     }
     static int Rows(OpaqueCocoaWindow* window) { return platform::ui::ListRowCount(View(window, kList)); }
@@ -140,6 +143,7 @@ TEST_F(PalvorinWindowTest, AddedEntriesAreStoredAtGoAndSpaceTheirRanges) {
     AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
     AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
     EXPECT_EQ(Rows(window), 2);
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 4: 512 EDU, width 100, scaling 1.2");
     Dialogs::Get().User().In(kQuestionDialog).Press(1); // make the plug-in data category
     ASSERT_TRUE(Press(window, kGo));
     EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the category question was asked";
@@ -271,6 +275,59 @@ TEST_F(PalvorinWindowTest, ListsDialogRowsAreAddedRenamedAndDeleted) {
     ASSERT_TRUE(Press(window, kEditLists));
     EXPECT_TRUE(user.Empty());
     EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u);
+}
+
+TEST_F(PalvorinWindowTest, ChangesAreStoredIntoTheDocumentTheyBelongToWhenTheUserMovesOn) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t first = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+
+    const int16_t second = NewScore(1, 4);
+    ASSERT_TRUE(simhost::UpdateLayout(second));
+    Dialogs::Get().User().In(kQuestionDialog).Press(1); // the first document's data category
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the list was stored into the first document";
+    EXPECT_EQ(Rows(window), 0) << "the second document has no list";
+
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(first));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Rows(window), 1);
+    EXPECT_EQ(Title(window, kDuration), u"512");
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    EDTMeasNumberRegion25_4 region{};
+    region.startMeas = 3;
+    region.endMeas = 7;
+    region.baseChar = u'0';
+    region.radix = 10;
+    region.flags = kMeasNumPositional;
+    std::vector<uint8_t> bytes(sizeof region);
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    Select(doc, 2, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Enabled(window, kLinkRegion));
+    ASSERT_TRUE(SetCheck(window, kLinkRegion, true));
+    EXPECT_FALSE(Enabled(window, kFirst)) << "the region gives the range";
+    AddEntry(window, u"512", u"100", u"1.2", nullptr, nullptr);
+    // Measures 3-6 show the region's own numbers 1-4.
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0),
+              u"1 - 4: 512 EDU (measure-number region), width 100, scaling 1.2");
+
+    // The region moves before the list is stored: Go stores and spaces its new range.
+    region.startMeas = 5;
+    region.endMeas = 9;
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{2, 4, 2048, 300, 15000}, {5, 8, 512, 100, 12000}}));
 }
 
 } // namespace

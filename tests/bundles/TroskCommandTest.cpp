@@ -11,6 +11,7 @@
 
 #include "ButtonUser.h"
 #include "host/cells.h"
+#include "host/layout.h"
 #include "host/music_spacing.h"
 #include "host/prefs.h"
 #include "markings/TaviDocumentSettings.h"
@@ -19,6 +20,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeas.h"
+#include "score/TaviStaffSystem.h"
 #include "simhost/Layout.h"
 
 #include <cstring>
@@ -95,6 +97,7 @@ protected:
         PutTextDef(document, 2, {u"Palvorin: use score spacing"});
         PutTextDef(document, 3, {u"Palvorin: ignore grace notes"});
         PutTextDef(document, 4, {u"Palvorin: ignore clefs"});
+        PutTextDef(document, 5, {u"Palvorin: match score system"});
         ASSERT_TRUE(simhost::UpdateLayout(document));
         Host::Get().AddMenuCommand(MakeTag("MSpN"), [this] { runs.push_back(SeenRun()); });
     }
@@ -429,6 +432,31 @@ TEST_F(TroskCommand, MidMeasureClefsArePutBackWhereAsked) {
     EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).position, 512);
     EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).clef, 3);
     EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(6, 1)).position, 0) << "no marker: not kept";
+}
+
+TEST_F(TroskCommand, MatchScoreSystemMarkerFreezesThePartsSystemLikeTheScores) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    PutAssigns(document, 3, {{5}});
+    TaviStaffSystem scoreSystem;
+    ASSERT_TRUE(scoreSystem.LoadForMeas(3));
+    const uint16_t first = uint16_t(scoreSystem.startMeas);
+
+    Apply(1, 5); // the score: nothing to match
+    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(first)));
+    EXPECT_FALSE(Host::Get().GetRecord(document, tag::FreezeSystem, Key(first)));
+
+    runs.clear();
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    Apply(1, 5);
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(1, 5)}) << "the measure stays in its run";
+    const auto frozen = Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(first));
+    ASSERT_TRUE(frozen);
+    EDTFreezeMeasures freeze{};
+    std::memcpy(&freeze, frozen->data(), std::min(frozen->size(), sizeof freeze));
+    EXPECT_EQ(freeze.endMeas, scoreSystem.endMeas);
+    EXPECT_EQ(freeze.flag, 1);
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 } // namespace

@@ -170,6 +170,37 @@ public:
     // Lets the user choose the shown groups; on OK the options are written and the pop-up rebuilt.
     void OnItemsInMenu(OpaqueCocoaWindow* window);
 
+    // (block: drummelow-eng)
+    // ---- Copy engine (DrevinCopy.cpp) ----
+
+    // The current document's description, with " - " and the current part's name when withPart;
+    // empty when no document is open. At most size - 1 units, terminated.
+    void GetCurDocName(eUniChar16* out, size_t size, tbool withPart) const;
+    // Reads every record of item out of the current document into slot: its header and, unless
+    // sizeOnly, its blocks (which must fit the slot's bytes: a record that does not fit ends the
+    // walk). maxCount < 1 reads them all. Answers the number of records found; 0 with an error or
+    // alert when the group is not valid for the host or (outside quiet mode) nothing was found;
+    // 1 with a zero header in quiet mode when nothing was found.
+    twobyte GetPrefItemFromDoc(twobyte item, DrevinSlot& slot, tbool sizeOnly, tbool quiet, twobyte maxCount);
+    // Reads record number of item (or, for sparse 'ot' items past the first number, the one after
+    // key). With a destination of capacity bytes, writes the block header and the data there.
+    // Answers the data length (0: none); key, outNumber and skipped (the record exists but cannot
+    // be serialised) describe the record.
+    fourbyte GetPrefNextPrefItem(twobyte item, utwobyte number, uint8_t* destination, size_t capacity, EDataID& key,
+                                 utwobyte& outNumber, twobyte& skipped);
+
+    // ---- Paste engine (DrevinPaste.cpp) ----
+
+    // Writes the slot's blocks into the current document. 1: every block written, or some with the
+    // partial-paste message shown; 0: refused or nothing written.
+    tbool PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const;
+    // Deletes every record of the item's tag in the current document; answers 1.
+    static tbool DeletePrefItemInDoc(twobyte item);
+    // The highest number of the item's definitions in the current document for the definition
+    // items that reuse equal records (0 when there are none); 0xFFFF for every other item.
+    static utwobyte MaxCmperInDoc(twobyte item);
+    // (end block: drummelow-eng)
+
 private:
     twobyte m_pastable = 1;                                 // the current group has complete stored data
     twobyte m_buildingPopup = 0;                            // 1 while BuildIDWhich fills the pop-up

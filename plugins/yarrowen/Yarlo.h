@@ -123,6 +123,12 @@ private:
     // The rest's symbols, their spacing and the width they add.
     void ApplySymbols(TaviMultimeasureRest& rest, twobyte count, tbool clefAfter) const;
     tbool CommitLoneMeasure(TaviMultimeasureRest& rest) const;
+    // The rest's appearance from the options: preferences, width, clef change, centred region
+    // numbers and symbols.
+    void ShapeFromConfig(TaviMultimeasureRest& rest, twobyte count, bool lone) const;
+    // Stores a rest the plug-in numbers itself (a lone measure as its measure's width) and places
+    // its count unless no numbers are wanted.
+    tbool CommitOwnNumbered(TaviMultimeasureRest& rest, twobyte count, bool lone);
     // Whether measure holds a count number "1" of the category (a numbered lone measure).
     tbool IsNumberedLoneMeasure(twobyte measure);
     // The vertical offset of the count on staff (between staves: down to the midpoint to next).

@@ -117,15 +117,7 @@ tbool Yarlo::CommitLoneMeasure(TaviMultimeasureRest& rest) const {
     return 1;
 }
 
-tbool Yarlo::CommitMMRestFromConfig(TaviMultimeasureRest& rest, twobyte force, const TaviRegion& region,
-                                    twobyte keepWidth) {
-    m_changed = 1;
-    if (m_category.IsLoaded()) rest.SpansRegion(region.start.iuList).ClearExpsForCategory(m_category);
-    const twobyte count = rest.Length();
-    const twobyte width = rest.measWidth;
-    const bool lone = count <= 1 && m_config.loneMeasureIsRest;
-    const bool ownNumbers = lone || NeedsOwnNumbers(rest.FirstMeas());
-
+void Yarlo::ShapeFromConfig(TaviMultimeasureRest& rest, twobyte count, bool lone) const {
     InitMMRestFromConfig(rest);
     if (count <= 1 && m_config.loneWidthFromSpacing) {
         TaviMusicSpacingPrefs spacing(0);
@@ -138,13 +130,9 @@ tbool Yarlo::CommitMMRestFromConfig(TaviMultimeasureRest& rest, twobyte force, c
     }
     if (!lone && m_config.centreNumbers) AdjCenteredRangesFor(rest);
     ApplySymbols(rest, count, clefAfter);
-    if (keepWidth) rest.measWidth = width;
+}
 
-    if (!force && rest.minLength > count) {
-        if (rest.IsLoaded()) rest.Delete();
-        return 1;
-    }
-    if (!ownNumbers && !m_config.noNumbers) return rest.Commit();
+tbool Yarlo::CommitOwnNumbered(TaviMultimeasureRest& rest, twobyte count, bool lone) {
     if (lone) {
         if (!CommitLoneMeasure(rest)) return 0;
     } else {
@@ -155,6 +143,26 @@ tbool Yarlo::CommitMMRestFromConfig(TaviMultimeasureRest& rest, twobyte force, c
     if (m_config.noNumbers) return 1;
     if (UseExpression(rest)) return 1;
     return TaviAppError(kCommitWhere, "UseExpression returned false").Raise();
+}
+
+tbool Yarlo::CommitMMRestFromConfig(TaviMultimeasureRest& rest, twobyte force, const TaviRegion& region,
+                                    twobyte keepWidth) {
+    m_changed = 1;
+    if (m_category.IsLoaded()) rest.SpansRegion(region.start.iuList).ClearExpsForCategory(m_category);
+    const twobyte count = rest.Length();
+    const twobyte width = rest.measWidth;
+    const bool lone = count <= 1 && m_config.loneMeasureIsRest;
+    const bool ownNumbers = lone || NeedsOwnNumbers(rest.FirstMeas());
+
+    ShapeFromConfig(rest, count, lone);
+    if (keepWidth) rest.measWidth = width;
+    if (!force && rest.minLength > count) {
+        // Too short to be a rest.
+        if (rest.IsLoaded()) rest.Delete();
+        return 1;
+    }
+    if (!ownNumbers && !m_config.noNumbers) return rest.Commit();
+    return CommitOwnNumbered(rest, count, lone);
 }
 
 tbool Yarlo::UpdateDocSettings() const {

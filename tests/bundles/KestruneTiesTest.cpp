@@ -9,6 +9,7 @@
 #include "entries/TaviArticulation.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "entries/TaviTie.h"
 #include "host/articulations.h"
 #include "host/smart_shapes.h"
 #include "host/tags.h"
@@ -137,6 +138,25 @@ TEST_F(KestruneTies, ArpeggioNotesGetOneShapeEachToTheChordEvenWhenRunTwice) {
         EXPECT_EQ(Shapes(), expected) << "run " << run;
         EXPECT_EQ(Tavi::pException, nullptr) << PendingText();
     }
+}
+
+TEST_F(KestruneTies, ArpeggiatedTiesBreakAtSystemsWhereTheTieOptionsPutABrokenTiesEnds) {
+    ScoreWith(Arpeggio());
+    TaviTiePrefs prefs;
+    ASSERT_TRUE(prefs.Load());
+    prefs.Options().systemStartHoriz = 20;
+    prefs.Options().systemEndHoriz = -7;
+    ASSERT_TRUE(prefs.Commit());
+    ASSERT_TRUE(prefs.Load());
+    ASSERT_EQ(RunEntryWalk(Ombric::kArpeggiatedTies, Region(1, 0, 1, 0x7FFFFFFF)), 0);
+    const TaviSmartShape shape(1);
+    ASSERT_TRUE(shape.IsLoaded());
+    // The first piece ends where a broken tie ends at its system's end; the last piece starts
+    // where a broken tie starts, less the generic item 41.
+    EXPECT_EQ(shape.left.contX, -7);
+    EXPECT_EQ(shape.right.contX, 20 - int(prefs.GetItem41Value()));
+    EXPECT_NE(shape.left.contFlags, 0);
+    EXPECT_NE(shape.right.contFlags, 0);
 }
 
 TEST_F(KestruneTies, ShapesOfOtherNotesWithTheSameSpanSurviveTheCleanUp) {

@@ -330,5 +330,34 @@ TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
     EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{2, 4, 2048, 300, 15000}, {5, 8, 512, 100, 12000}}));
 }
 
+TEST_F(PalvorinWindowTest, AnotherSavedSettingsListIsTakenOverAndStoredUnderTheWindowsOwn) {
+    PutSavedSetting(kWindowID, 1, {.name = "Tight", .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    // The saved setting's own list: one entry, stored at closing.
+    plugin.Invoke(1);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Tick(window));
+    AddEntry(window, u"256", u"90", u"1.1", u"1", u"8");
+    Host::Get().PushAlertAnswer(kAnswerYes);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kClose));
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(platform::ui::ViewHidden(View(window, kMenuItems)));
+    EXPECT_EQ(Rows(window), 0) << "the plug-in's own item has no list yet";
+    ASSERT_TRUE(Choose(window, kMenuItems, 2)); // the saved setting
+    EXPECT_EQ(Rows(window), 1);
+    Host::Get().PushAlertAnswer(kAnswerYes); // taken over: stored under the window's own serial
+    ASSERT_TRUE(Press(window, kClose));
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Rows(window), 1);
+    EXPECT_EQ(Title(window, kDuration), u"256");
+}
+
 } // namespace
 } // namespace bundletest

@@ -3,6 +3,7 @@
 #include "FrameworkTest.h"
 
 #include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviListBox.h"
 #include "score/TaviPartSelectDlg.h"
 #include "score/TaviSelectedPartsList.h"
@@ -192,6 +193,28 @@ TEST_F(PartSelection, ListRowsWithoutTextNameTheirValue) {
     EXPECT_TRUE(list.IsRowSelected(2));
     list.SelectDataValue(9, 0);
     EXPECT_TRUE(list.SelectedDataValues().empty());
+    dialog.Dismiss(window);
+}
+
+TEST_F(PartSelection, AnItemThatIsNoListLeavesAnError) {
+    TaviPartSelectDlg dialog(owner, nullptr, 0, {});
+    dialog.Display(nullptr, 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(TaviPartSelectDlg::kResourceID);
+    ASSERT_NE(window, nullptr);
+    TaviListBoxInt<twobyte> button(1, 0); // item 1 is the OK button
+    button.InitializeDisplay(window, 1, 1);
+    ASSERT_NE(Tavi::pException, nullptr);
+    // The where-text, cut as every where-text is to 99 characters.
+    const std::string where =
+        "virtual void TaviListBoxTemplate<short>::InitializeDisplay(const FXDLG, const ELONG, const "
+        "tbool) [DATATYPE = short]";
+    EXPECT_EQ(std::string(Tavi::pException->GetWhere()), where.substr(0, 99));
+    const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetText(), "Unable to creat List Handle");
+    // The list stays inert.
+    button.AddRow(nullptr, 3);
+    EXPECT_EQ(button.NumItemsInControl(), 0);
     dialog.Dismiss(window);
 }
 

@@ -224,3 +224,20 @@ TEST_F(KestruneFind, WithoutASelectionTheHostsSelectionToolComesFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestruneFind, AMatchTheViewDoesNotShowIsStillScrolledToAndReported) {
+    PutTextDef(document, uint16_t(kSought), {u"forte"});
+    PutAssigns(document, 3, {{uint16_t(kSought), 2, kExprAssignPartsOnly, 0, 0, 1024}});
+    Select(At(1, 1));
+    simhost::Host::Get().PushPickerAnswer({true, uint16_t(kSought), 1});
+    ASSERT_EQ(Run(Ombric::kFindExpression, false), 1);
+    EXPECT_EQ(Alerts(), 1u) << "an assignment of the parts only is not shown in the score";
+    const auto selection = simhost::Host::Get().Selection(document);
+    ASSERT_TRUE(selection.has_value());
+    EXPECT_EQ(selection->start.meas, 3);
+    EXPECT_EQ(selection->start.pos, 1024);
+}
+
+} // namespace

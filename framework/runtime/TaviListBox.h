@@ -140,6 +140,9 @@ public:
     }
 
     twobyte Multiple() const { return m_multiple; }
+    // The host list taken at display time; null before, or when it could not be reached. The
+    // host's list paint and click services take it.
+    void* ListHandle() const { return m_list; }
 
 protected:
     bool IsRow(int row) const { return row >= 1 && row <= NumItemsInControl(); }

@@ -5,6 +5,7 @@
 
 #include "host/functions.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviUtil.h"
 
 #include <map>
 #include <string>
@@ -29,12 +30,12 @@ void DrevinMenuDlg::OnInitializeAfterShowWindow(OpaqueCocoaWindow* window) {
 }
 
 tbool DrevinMenuDlg::OnPaint(OpaqueCocoaWindow*) {
-    m_list.OnPaint();
+    TaviUtil::ZEPH_OnListPaint(m_list.ListHandle());
     return 0;
 }
 
 tbool DrevinMenuDlg::OnLButtonDown(OpaqueCocoaWindow*, long, long) {
-    return m_list.OnClick();
+    return TaviUtil::ZEPH_OnListClick(m_list.ListHandle(), 0, m_list.Multiple());
 }
 
 void DrevinMenuDlg::PopulateListBox() {
@@ -45,7 +46,7 @@ void DrevinMenuDlg::PopulateListBox() {
         m_owner.GetIDWhichText(menuNumber, text, kTextUnits, 0);
         byName[std::u16string(reinterpret_cast<const char16_t*>(text))] = menuNumber;
     }
-    m_list.ClearControl();
+    m_list.ClearRows();
     for (const auto& [name, menuNumber] : byName) {
         const int row = m_list.AddRow(reinterpret_cast<const eUniChar16*>(name.c_str()), menuNumber);
         if (m_owner.IsGroupShown(Drevin::MenuItemToPrefGroup(menuNumber))) m_list.SelectItemOnControl(row, 1);
@@ -71,7 +72,7 @@ void DrevinMenuDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
 tbool DrevinMenuDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     switch (item) {
     case 1:
-        if (m_list.NumSelected() == 0) {
+        if (m_list.CountSelected() == 0) {
             TaviAlert::MsgBox(Drevin::kEmptyChoiceAlertID, 0);
             return 1;
         }

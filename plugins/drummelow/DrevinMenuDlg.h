@@ -3,9 +3,8 @@
 // writes the selection into the visibility mask of the owner's options.
 #pragma once
 
-#include "TaviListBox.h"
-
 #include "runtime/TaviDialog.h"
+#include "runtime/TaviListBox.h"
 
 class Drevin;
 

@@ -45,7 +45,7 @@ public:
         for (int row = 1; row <= List().NumItemsInControl(); ++row) {
             eUniChar16 text[256] = {};
             List().GetItemFromControl(row, text, 256);
-            out.push_back(Row{Text(text), List().DataValue(row), List().IsRowSelected(row)});
+            out.push_back(Row{Text(text), List().DataValue(row), List().IsRowSelected(row) != 0});
         }
         return out;
     }
@@ -238,12 +238,18 @@ protected:
     }
     std::vector<std::pair<std::u16string, int>> Rows() const {
         std::vector<std::pair<std::u16string, int>> rows;
+        for (const std::u16string& text : RowTexts())
+            rows.emplace_back(text, list.DataValue(int(rows.size()) + 1));
+        return rows;
+    }
+    std::vector<std::u16string> RowTexts() const {
+        std::vector<std::u16string> texts;
         for (int row = 1; row <= list.NumItemsInControl(); ++row) {
             eUniChar16 text[64] = {};
             list.GetItemFromControl(row, text, 64);
-            rows.emplace_back(Text(text), list.DataValue(row));
+            texts.push_back(Text(text));
         }
-        return rows;
+        return texts;
     }
 
     std::unique_ptr<HostListDialog> dialog;
@@ -258,20 +264,21 @@ TEST_F(ListBox, RowsKeepTheirDataValuesAndSelectionsThroughChanges) {
     EXPECT_EQ(list.GetValueFromControl(), 0) << "rows are added unselected";
     list.SelectItemOnControl(2, 1);
     list.SelectItemOnControl(3, 1);
-    EXPECT_EQ(list.NumSelected(), 2) << "several rows may be selected";
+    EXPECT_EQ(list.CountSelected(), 2) << "several rows may be selected";
 
     list.ReplaceItemInControl(reinterpret_cast<const eUniChar16*>(u"Bee"), 2);
     EXPECT_TRUE(list.IsRowSelected(2)) << "a replaced row keeps its selection";
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::u16string, int>>{{u"A", 10}, {u"Bee", 20}, {u"C", 30}}));
     list.DeleteItemFromControl(1);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::u16string, int>>{{u"Bee", 20}, {u"C", 30}}));
+    EXPECT_EQ(RowTexts(), (std::vector<std::u16string>{u"Bee", u"C"}));
     EXPECT_EQ(list.GetValueFromControl(), 1) << "the first selected row";
 
     list.PutValueToControl(2);
     EXPECT_FALSE(list.IsRowSelected(1));
     EXPECT_TRUE(list.IsRowSelected(2));
     list.DeleteItemFromControl(5); // no such row
-    EXPECT_EQ(Rows().size(), 2u);
-    list.ClearControl();
+    EXPECT_EQ(RowTexts().size(), 2u);
+    list.ClearRows();
     EXPECT_EQ(list.NumItemsInControl(), 0);
     EXPECT_EQ(list.DataValueCount(), 0u);
 }

@@ -175,7 +175,9 @@ TEST_F(PartSelection, ListRowsWithoutTextNameTheirValue) {
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(TaviPartSelectDlg::kResourceID);
     ASSERT_NE(window, nullptr);
     TaviListBoxInt<int> list(TaviPartSelectDlg::kPartsList, 1);
+    EXPECT_EQ(list.ListHandle(), nullptr) << "no host list before display";
     list.InitializeDisplay(window, 0, 1);
+    EXPECT_NE(list.ListHandle(), nullptr);
     list.ClearRows();
     list.AddRow(nullptr, 7);
     list.AddRow(reinterpret_cast<const eUniChar16*>(u"Named"), 9);
@@ -213,6 +215,7 @@ TEST_F(PartSelection, AnItemThatIsNoListLeavesAnError) {
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->GetText(), "Unable to creat List Handle");
     // The list stays inert.
+    EXPECT_EQ(button.ListHandle(), nullptr);
     button.AddRow(nullptr, 3);
     EXPECT_EQ(button.NumItemsInControl(), 0);
     dialog.Dismiss(window);

@@ -169,6 +169,22 @@ TEST_F(KestruneWindows, ChoosingAnotherTargetDocumentEnablesStaffMatching) {
     EXPECT_TRUE(Enabled(window, OmbricCopySysLayout::kMatchLabelItem));
 }
 
+TEST_F(KestruneWindows, DocumentPopupsFollowTheOpenDocuments) {
+    Systems("First", 24);
+    OmbricCopySysLayout::g_fromDoc = OmbricCopySysLayout::g_toDoc = 0;
+    OpaqueCocoaWindow* window = OpenSystems(0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Tick(window)); // the window learns the open documents
+    EXPECT_EQ(platform::ui::PopupItemCount(View(window, OmbricLayoutCopyControls::kFromDocItem)), 1);
+    const int16_t second = Systems("Second", 24);
+    ASSERT_TRUE(Tick(window));
+    for (const int16_t item : {OmbricLayoutCopyControls::kFromDocItem, OmbricLayoutCopyControls::kToDocItem})
+        EXPECT_EQ(platform::ui::PopupItemCount(View(window, item)), 2) << "item " << item;
+    Host::Get().CloseDocument(second);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(platform::ui::PopupItemCount(View(window, OmbricLayoutCopyControls::kToDocItem)), 1);
+}
+
 // ---- Page layout ----
 
 TEST_F(KestruneWindows, PageWindowOpensOnceTheAutomaticUpdateIsOffAndItsDetailBoxesFollowMeasureLayout) {

@@ -10,6 +10,7 @@
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -387,6 +388,10 @@ void TaviDialog::DoSaveSettingsDialog(OpaqueCocoaWindow* window, twobyte a, twob
         m_owner->m_savedSettingIndex = dialog.SelectedIndex();
         m_owner->m_savedSettingSerial = dialog.SelectedSerial();
     }
-    // Saving a setting leaves the plug-in's current options as they were.
-    if (!kept.empty()) std::memcpy(m_owner->ConfigData(), kept.data(), kept.size());
+    // Saving a setting leaves the plug-in's current options as they were. Options that changed
+    // their size while the dialog copied into them are the owner's to restore: the kept bytes
+    // would not fit.
+    const bool sameSize = size_t(std::max<twobyte>(m_owner->ConfigDataSize(), 0)) == kept.size();
+    if (!kept.empty() && sameSize && m_owner->ConfigData())
+        std::memcpy(m_owner->ConfigData(), kept.data(), kept.size());
 }

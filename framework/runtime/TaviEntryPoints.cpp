@@ -167,6 +167,7 @@ twobyte TaviEntry_Init(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* wi
 
 twobyte TaviEntry_Enumerate(const TaviBundleDescriptor& bundle, int index, FINALEMENUITEM_UTF16* item) {
     if (!item) return 0;
+    if (bundle.enumerate) return bundle.enumerate(index, item);
     const bool grouped = UseSubmenu(bundle);
     if (index <= 0) return EnumeratePlugInItem(bundle, grouped, item);
     return EnumerateSavedSetting(bundle, index, grouped, item);

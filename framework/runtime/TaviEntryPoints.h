@@ -30,6 +30,8 @@ struct TaviBundleDescriptor {
     // The bundle's own submenu builder, run once the host has finished launching; null: the
     // common builder (TaviEntry_BuildSubmenus).
     void (*buildSubmenus)() = nullptr;
+    // The bundle's own enumeration of its menu items; null: the common form.
+    twobyte (*enumerate)(int index, FINALEMENUITEM_UTF16* item) = nullptr;
     // How the bundle's menu items differ from the common form (none by default).
     TaviMenuForm menuForm = {};
 };

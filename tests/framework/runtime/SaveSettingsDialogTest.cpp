@@ -406,4 +406,37 @@ TEST_F(SaveSettingsDialogTest, SavingFromAPlugInDialogKeepsItsOptions) {
     EXPECT_EQ(plugIn.SavedSettingSerial(), settings[0].serial);
 }
 
+TEST_F(SaveSettingsDialogTest, OptionsThatShrinkWhileSavingAreLeftToTheirOwner) {
+    // Options of variable length, reallocated when the dialog copies into them.
+    class ShrinkingPlugIn : public TestPlugIn {
+    public:
+        twobyte ConfigDataSize() override { return twobyte(bytes.size()); }
+        void* ConfigData() override { return bytes.data(); }
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 0xAB);
+    };
+    class OptionsDialog : public TaviDialog {
+    public:
+        explicit OptionsDialog(ShrinkingPlugIn& owner)
+            : TaviDialog(owner, kMainDialog, U(u"Dialog Test"), nullptr, nullptr), owner_(owner) {}
+        tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override {
+            if (item == 9) DoSaveSettingsDialog(window, 0, 0);
+            if (item == 1 || item == 2) {
+                Dismiss(window);
+                dismissed = true;
+            }
+            return 1;
+        }
+        void CopyDialogToConfigData(OpaqueCocoaWindow*) override { owner_.bytes = std::vector<uint8_t>(8, 0x11); }
+
+    private:
+        ShrinkingPlugIn& owner_;
+    };
+    ShrinkingPlugIn shrinking;
+    OptionsDialog options(shrinking);
+    User().Press(9).In(kSaveDialog).Press(2).Press(2);
+    options.Display(nullptr, 1);
+    // The 64 kept bytes are not written into the 8-byte options (a heap overflow before).
+    EXPECT_EQ(shrinking.bytes, std::vector<uint8_t>(8, 0x11));
+}
+
 } // namespace

@@ -24,7 +24,6 @@ constexpr ufourbyte kVersion = kHostInterfaceVersion;
 constexpr utwobyte kOkAlert = 0;
 constexpr utwobyte kYesNoAlert = 4;
 constexpr size_t kRowUnits = 256;
-constexpr size_t kTitleUnits = 256;
 constexpr fourbyte kMinScaling = 10000;
 constexpr fourbyte kMaxScaling = 20000;
 constexpr const char* kPrefsWhere = "tbool Trosk::CopyDocPrefsToDialog(const FXDLG, const TaviRegion &)";

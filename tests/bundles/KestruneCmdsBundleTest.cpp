@@ -1,0 +1,164 @@
+// The staff-group, seven-in-five and page-expression commands of the Kestrune bundle chosen from
+// the host's menu: each runs inside one undoable edit named after the command and its region,
+// and a command with nothing to do reports it and leaves no edit behind.
+#include "../framework/score/ScoreRecords.h"
+#include "BundleTest.h"
+
+#include "host/expressions.h"
+#include "host/frames.h"
+#include "host/score_expressions.h"
+#include "host/staff_groups.h"
+#include "host/tags.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using score_records::Get;
+using score_records::Key;
+using score_records::Put;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int kSplitGroups = 0;
+constexpr int kJoinGroups = 1;
+constexpr int kCrumbFill = 7;
+constexpr int kPageExpressions = 8;
+constexpr int16_t kQuestionDialog = 20001;
+constexpr int32_t kEnd = 0x7FFFFFFF;
+
+class KestruneCmdsBundle : public BundleTest {
+protected:
+    // Twelve measures of 700 EVPU on three staves, laid out three to a system; a whole rest in
+    // every cell; made current.
+    int16_t Score() {
+        doc = score_records::NewScore("Kestrune", 3, 12);
+        for (int16_t measure = 1; measure <= 12; ++measure) {
+            EDTMeasureSpec2014 spec = score_records::Measure();
+            spec.width = 700;
+            score_records::PutMeasure(doc, measure, spec);
+            for (int16_t staff = 1; staff <= 3; ++staff) {
+                EXENTRY rest{};
+                rest.duration = 4096;
+                EXPECT_TRUE(simhost::PutEntries(doc, staff, measure, 0, {rest}));
+            }
+        }
+        Host::Get().SetScoreSize(doc, 3, 12);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        return doc;
+    }
+    void Select(int16_t firstMeasure, int16_t lastMeasure, int16_t firstSlot, int16_t lastSlot) {
+        const EREGION region{{0, firstSlot, firstMeasure, 0}, {0, lastSlot, lastMeasure, kEnd}};
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    std::vector<std::u16string> Undo() const { return Host::Get().UndoSteps(doc); }
+    static bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
+        return text.rfind(prefix, 0) == 0;
+    }
+
+    int16_t doc = 0;
+};
+
+TEST_F(KestruneCmdsBundle, SplitAndJoinFromTheMenuEachMakeOneNamedUndoStep) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    EDTGroupSpec group{};
+    group.firstStaff = 1;
+    group.lastStaff = 2;
+    group.startMeas = 1;
+    group.endMeas = kGroupToTheEnd;
+    Put(doc, tag::StaffGroup, Key(0, 1), group);
+    Select(4, 4, 1, 2); // the first measure of the second system: nothing is asked
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    EXPECT_EQ(plugin.Invoke(kSplitGroups), 1);
+    EXPECT_EQ(Get<EDTGroupSpec>(doc, tag::StaffGroup, Key(0, 1)).endMeas, 3);
+    ASSERT_EQ(Undo().size(), 1u);
+    EXPECT_TRUE(StartsWith(Undo()[0], u"Split Staff Groups"));
+
+    Select(4, 4, 1, 2);
+    EXPECT_EQ(plugin.Invoke(kJoinGroups), 1);
+    ASSERT_EQ(Undo().size(), 2u);
+    EXPECT_TRUE(StartsWith(Undo()[1], u"Join Staff Groups"));
+    EXPECT_TRUE(simhost::DocumentJson(doc) == before) << "the join undid the split";
+    EXPECT_TRUE(AlertTexts().empty());
+}
+
+TEST_F(KestruneCmdsBundle, NothingToSplitIsReportedAndLeavesNoEdit) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    Select(5, 5, 1, 3);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(plugin.Invoke(kSplitGroups), 0);
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the report was shown";
+    EXPECT_TRUE(Undo().empty());
+    EXPECT_TRUE(simhost::DocumentJson(doc) == before) << "nothing changed";
+}
+
+TEST_F(KestruneCmdsBundle, TheSevenInFiveRewriteRunsOverTheSelection) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    EDTMeasureSpec2014 fiveFour = score_records::Measure(5);
+    fiveFour.width = 700;
+    score_records::PutMeasure(doc, 2, fiveFour);
+    EXENTRY whole{};
+    whole.duration = 4096;
+    whole.flags = kEntryNote;
+    whole.noteCount = 1;
+    ASSERT_TRUE(simhost::PutEntries(doc, 1, 2, 0, {whole}));
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+
+    Select(1, 3, 1, 1);
+    EXPECT_EQ(plugin.Invoke(kCrumbFill), 1);
+    const auto entries = simhost::StoredEntries(doc, 1, 2, 0);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].duration, 7168);
+    EXPECT_EQ(Host::Get().RecordCount(doc, tag::Tuplet), 1u);
+    ASSERT_EQ(Undo().size(), 1u);
+    EXPECT_TRUE(StartsWith(Undo()[0], u"Lone Entries as 7:5 Tuplets"));
+}
+
+TEST_F(KestruneCmdsBundle, PageOrientedExpressionsArePlacedInOneEdit) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    EDTTextExpression2012 fixed{};
+    fixed.hAlign = 6;
+    fixed.hJustify = 0;
+    fixed.position24 = 3;
+    const std::u16string description = u"Page-Oriented Header";
+    std::vector<uint8_t> bytes(sizeof fixed + (description.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), &fixed, sizeof fixed);
+    std::memcpy(bytes.data() + sizeof fixed, description.data(), description.size() * 2);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::TextExpression, Key(1), bytes));
+    MyExpressionAssign assignment{};
+    assignment.expressionID = 1;
+    assignment.staff = 1;
+    Put(doc, tag::ScoreExpr, Key(1, 0), assignment);
+    EDTMeasureSpec2014 first = score_records::GetMeasure(doc, 1);
+    first.measFlags0 = uint16_t(first.measFlags0 | kMeas0Expressions);
+    score_records::PutMeasure(doc, 1, first);
+
+    Select(1, 1, 1, 1);
+    Dialogs::Get().User().In(kQuestionDialog).Press(1); // no "Page-Oriented" category: reported
+    EXPECT_EQ(plugin.Invoke(kPageExpressions), 1);
+    const MyExpressionAssign placed = Get<MyExpressionAssign>(doc, tag::ScoreExpr, Key(1, 0));
+    // The default page: the left margin at 144 EVPU, the top margin 144 EVPU below 3168.
+    EXPECT_EQ(placed.horzOffset, 144);
+    EXPECT_EQ(int16_t(placed.placement), 3168 - 144);
+    ASSERT_EQ(Undo().size(), 1u);
+    EXPECT_TRUE(StartsWith(Undo()[0], u"Place Page-Oriented Expressions"));
+}
+
+} // namespace
+} // namespace bundletest

@@ -14,6 +14,7 @@ const TaviBundleDescriptor& TaviThisBundle() {
         .invoke = TaviInvokeModal<Holmar>,
         .menuStatus = HolmarMenus::MenuStatus,
         .buildSubmenus = Holmar_CreateSubMenu,
+        .enumerate = HolmarMenus::Enumerate,
     };
     return bundle;
 }

@@ -6,6 +6,7 @@
 #include "host/expressions.h"
 #include "host/layout.h"
 #include "host/tags.h"
+#include "platform/menu.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
@@ -30,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kSettingsID = 21600;
 constexpr int16_t kDialog = 20700;
 constexpr int16_t kOK = 1, kCancel = 2, kName = 4, kSelectedStaves = 6, kPickedStaves = 7, kPickAll = 10;
-constexpr int16_t kPickNone = 11, kList = 12, kSlot = 14;
+constexpr int16_t kPickNone = 11, kList = 12, kSlot = 14, kShowNames = 17;
 constexpr size_t kHeader = 1062;
 constexpr size_t kSavedHeader = 160;
 constexpr uint16_t kCreateCategoryQuestion = 20054;
@@ -329,7 +330,7 @@ TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
 
 // Slot items neither save settings nor switch the names in the menu off: those items are hidden.
 TEST_F(HollistaneTest, SlotItemsHideTheSaveAndMenuNameItems) {
-    constexpr int16_t kShowNames = 17, kSaveSettings = 18;
+    constexpr int16_t kSaveSettings = 18;
     struct Case {
         int menuIndex;
         int16_t item;
@@ -409,6 +410,93 @@ TEST_F(HollistaneTest, ASavedSettingIsReadByItsCountWhateverItsBytesHold) {
     ASSERT_TRUE(after);
     ASSERT_GT(after->size(), kSavedHeader);
     EXPECT_EQ(EntriesOf(Bytes(after->begin() + kSavedHeader, after->end())), (Entries{{3, -40}}));
+}
+
+TEST_F(HollistaneTest, ItemsAreTheOwnItemTheEightSlotsThenTheSavedSettings) {
+    PutSavedSetting(kSettingsID, 1, {.name = "Wide", .serial = 1, .options = std::nullopt});
+    PutSavedSetting(kSettingsID, 2, {.name = "Quick", .skipOptions = 1, .serial = 2, .options = std::nullopt});
+    LoadedPlugin& plugin = StartHollistane();
+    const std::vector<simhost::PluginMenuItem>& items = plugin.MenuItems();
+    ASSERT_EQ(items.size(), 11u);
+    std::vector<std::u16string> texts;
+    for (const simhost::PluginMenuItem& item : items)
+        texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{
+                         u"Hollistane 6.10...", u"Hollistane 6.10 Staff Set 1", u"Hollistane 6.10 Staff Set 2",
+                         u"Hollistane 6.10 Staff Set 3", u"Hollistane 6.10 Staff Set 4", u"Hollistane 6.10 Staff Set 5",
+                         u"Hollistane 6.10 Staff Set 6", u"Hollistane 6.10 Staff Set 7", u"Hollistane 6.10 Staff Set 8",
+                         u"Hollistane 6.10 Wide...", u"Hollistane 6.10 Quick"}));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool fixed = i < 9;
+        EXPECT_EQ(items[i].text2, items[i].text);
+        EXPECT_EQ(items[i].value768, 0);
+        EXPECT_EQ(items[i].value770, fixed ? 1 : 0);
+        EXPECT_FALSE(items[i].opensDialog) << "the dialog bit is left as the host set it";
+        EXPECT_EQ(items[i].description,
+                  fixed ? u"Keeps named sets of visible staves for the eight staff sets and shows them."
+                        : u"Runs a saved setting of Hollistane.");
+    }
+}
+
+TEST_F(HollistaneTest, ItemsAreGatheredInASubmenuWithTheSavedSettingsLast) {
+    PutSavedSetting(kSettingsID, 1, {.name = "Wide", .serial = 1, .options = std::nullopt});
+    StartHollistane();
+    simhost::FinishLaunching();
+    EXPECT_EQ(platform::menu::Outline(simhost::PluginMenu()), "Hollistane\n"
+                                                              "  Staff Set...\n"
+                                                              "  -----\n"
+                                                              "  Staff Set 1\n"
+                                                              "  Staff Set 2\n"
+                                                              "  Staff Set 3\n"
+                                                              "  Staff Set 4\n"
+                                                              "  Staff Set 5\n"
+                                                              "  Staff Set 6\n"
+                                                              "  Staff Set 7\n"
+                                                              "  Staff Set 8\n"
+                                                              "  -----\n"
+                                                              "  Wide...\n");
+}
+
+// The slot items are titled with the sets the current document and part keep: at once after a
+// dialog, and when the menu status of the plug-in's own item is asked after the document changed.
+TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
+    LoadedPlugin& plugin = StartHollistane();
+    simhost::FinishLaunching();
+    const int16_t doc = Score();
+    for (const auto& [slot, name] : std::vector<std::pair<int32_t, std::u16string>>{{4, u"Brass"}, {5, u""}}) {
+        User().Type(kName, name);
+        User().Choose(kSlot, slot);
+        User().Press(kSelectedStaves);
+        User().Press(kOK);
+        plugin.Invoke(0);
+    }
+    const auto titles = [] {
+        std::vector<std::u16string> out;
+        const platform::menu::Menu* submenu =
+            platform::menu::ItemSubmenu(platform::menu::MenuItemAt(simhost::PluginMenu(), 0));
+        for (int i = 2; i < 10 && submenu; ++i)
+            out.push_back(platform::menu::ItemTitle(platform::menu::MenuItemAt(submenu, i)));
+        return out;
+    };
+    std::vector<std::u16string> named = {u"Staff Set 1",  u"Staff Set 2", u"Staff Set 3", u"Staff Set 4 - Brass",
+                                         u"Staff Set 5*", u"Staff Set 6", u"Staff Set 7", u"Staff Set 8"};
+    EXPECT_EQ(titles(), named);
+    const int16_t other = NewScore(2, 2);
+    EXPECT_EQ(plugin.MenuStatus(0), 1);
+    EXPECT_EQ(titles()[3], u"Staff Set 4") << "the other document keeps no sets";
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
+    plugin.MenuStatus(0);
+    EXPECT_EQ(titles(), named);
+    (void)other;
+
+    // Without names in the menu the slot items keep their plain titles.
+    User().Choose(kSlot, 4);
+    User().Check(kShowNames, false);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    EXPECT_EQ(titles()[3], u"Staff Set 4");
+    EXPECT_EQ(titles()[4], u"Staff Set 5");
 }
 
 } // namespace

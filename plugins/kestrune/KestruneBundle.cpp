@@ -216,6 +216,7 @@ const TaviBundleDescriptor& TaviThisBundle() {
         .invoke = InvokeOmbric,
         .menuStatus = Ombric_MenuStatus,
         .buildSubmenus = Ombric_CreateSubMenu,
+        .enumerate = Ombric_Enumerate,
     };
     return bundle;
 }

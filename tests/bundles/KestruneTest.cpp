@@ -203,6 +203,89 @@ TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
     EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Insert Measures"});
 }
 
+// ---- Menu ----
+
+TEST_F(KestruneTest, TwentyTwoItemsWithTheirTextsAndDescriptions) {
+    LoadedPlugin& plugin = StartKestrune();
+    const std::vector<simhost::PluginMenuItem>& items = plugin.MenuItems();
+    ASSERT_EQ(items.size(), 22u);
+    struct Row {
+        int index;
+        std::u16string text;
+        int16_t selectionWord;
+    };
+    const Row rows[] = {
+        {0, u"Kestrune 6.10 Split Staff Groups", 1},
+        {2, u"Kestrune 6.10 Copy System Layout...", 0},
+        {8, u"Kestrune 6.10 Place Page-Oriented Expressions", 0},
+        {14, u"Kestrune 6.10", 1},
+        {17, u"Kestrune 6.10 Insert Measures...", 1},
+        {21, u"Kestrune 6.10 Rolled Chords", 1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(items[size_t(row.index)].text, row.text) << row.index;
+        EXPECT_EQ(items[size_t(row.index)].value768, row.selectionWord) << row.index;
+    }
+    EXPECT_EQ(items[8].description,
+              u"Places the expressions of the marking category Page-Oriented against their pages.");
+    EXPECT_EQ(items[17].description, u"Inserts measures before or after the selection.");
+}
+
+TEST_F(KestruneTest, OnceTheHostHasLaunchedTheItemsFormOneSubmenu) {
+    namespace pm = platform::menu;
+    StartKestrune();
+    simhost::FinishLaunching();
+    pm::Menu* plugIns = simhost::PluginMenu();
+    pm::Menu* submenu = nullptr;
+    for (int i = 0; i < pm::MenuItemCount(plugIns); ++i) {
+        const pm::MenuItem* item = pm::MenuItemAt(plugIns, i);
+        EXPECT_NE(pm::ItemTitle(item).rfind(u"Kestrune 6.10", 0), 0u) << "no item left outside";
+        if (pm::ItemTitle(item) == u"Kestrune") submenu = pm::ItemSubmenu(item);
+    }
+    ASSERT_NE(submenu, nullptr);
+    std::vector<std::u16string> titles;
+    for (int i = 0; i < pm::MenuItemCount(submenu); ++i) {
+        const pm::MenuItem* item = pm::MenuItemAt(submenu, i);
+        titles.push_back(pm::ItemIsSeparator(item) ? u"-" : pm::ItemTitle(item));
+    }
+    const std::vector<std::u16string> expected = {u"Arpeggiated Ties",
+                                                  u"Laissez-Vibrer Ties",
+                                                  u"Rolled Chords",
+                                                  u"-",
+                                                  u"Find Articulation...",
+                                                  u"Find Expression...",
+                                                  u"-",
+                                                  u"Insert Measures...",
+                                                  u"Delete Measures",
+                                                  u"-",
+                                                  u"Insert Systems...",
+                                                  u"Delete Systems",
+                                                  u"-",
+                                                  u"Lone Entries as 7:5 Tuplets",
+                                                  u"Place Page-Oriented Expressions",
+                                                  u"-",
+                                                  u"Split Staff Groups",
+                                                  u"Join Staff Groups",
+                                                  u"-",
+                                                  u"Save System Layout",
+                                                  u"Restore System Layout",
+                                                  u"-",
+                                                  u"Move Lyrics...",
+                                                  u"Copy Page Layout...",
+                                                  u"Copy Baselines...",
+                                                  u"Copy System Layout...",
+                                                  u"Move Expressions...",
+                                                  u"Resize Staves...",
+                                                  u"-",
+                                                  u"Bookmarks..."};
+    EXPECT_EQ(titles, expected);
+
+    // The entries run their commands: the first one is item 14, which needs a selection.
+    Score();
+    EXPECT_EQ(simhost::PerformMenuItem(u"Arpeggiated Ties"), std::nullopt) << "greyed without a selection";
+    EXPECT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 1);
+}
+
 // ---- The bookmarks window ----
 
 class KestruneBookmarks : public KestruneTest {

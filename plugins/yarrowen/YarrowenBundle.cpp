@@ -12,6 +12,7 @@ const TaviBundleDescriptor& TaviThisBundle() {
         .invoke = TaviInvokeModal<Yarlo>,
         .menuStatus = YarrowenMenuStatus,
         .buildSubmenus = Yarlo_CreateSubMenu,
+        .enumerate = YarrowenEnumerate,
     };
     return bundle;
 }

@@ -6,6 +6,7 @@
 #include "host/expressions.h"
 #include "host/mmrest.h"
 #include "host/tags.h"
+#include "platform/menu.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
@@ -24,11 +25,12 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
+constexpr uint16_t kYarrowenBaseID = 21700;
 constexpr int16_t kDialog = 21700;
 constexpr int16_t kOK = 1, kCancel = 2, kRestWidth = 22, kNumberVertical = 18, kThreshold = 20;
 constexpr int16_t kUseSymbols = 25, kSymbolThreshold = 26, kNoSymbolsAtClef = 11, kWidthAtClef = 34;
 constexpr int16_t kSymbolSpacing = 28, kWritePrefs = 41, kRevert = 43, kShape = 48, kNoNumbers = 51;
-constexpr int16_t kLoneIsRest = 40;
+constexpr int16_t kLoneIsRest = 40, kSaveSettings = 42;
 
 EDataID Key(uint16_t first) {
     EDataID id{};
@@ -269,6 +271,51 @@ TEST_F(YarrowenTest, CreateFromTheMenuMakesOneUndoStepNamedAfterTheCommand) {
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].rfind(u"Create Multimeasure Rests Yarrowen", 0), 0u)
         << std::string(steps[0].begin(), steps[0].end());
+}
+
+TEST_F(YarrowenTest, TheCommandsAndSavedSettingsAreGatheredInOneSubmenu) {
+    PutSavedSetting(kYarrowenBaseID, 1, {.name = "Alpha", .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+
+    const std::vector<std::u16string> texts = {
+        u"Yarrowen 6.10...",
+        u"Yarrowen 6.10 Create Multimeasure Rests",
+        u"Yarrowen 6.10 Force Multimeasure Rest",
+        u"Yarrowen 6.10 Delete Multimeasure Rests",
+        u"Yarrowen 6.10 Update Multimeasure Rests",
+        u"Yarrowen 6.10 Alpha",
+    };
+    ASSERT_EQ(plugin.MenuItems().size(), texts.size());
+    for (size_t index = 0; index < texts.size(); ++index) {
+        SCOPED_TRACE(index);
+        const simhost::PluginMenuItem& item = plugin.MenuItems()[index];
+        EXPECT_EQ(item.text, texts[index]);
+        EXPECT_FALSE(item.opensDialog);
+        EXPECT_EQ(item.value768, index == 2 ? 1 : 0);
+    }
+
+    simhost::FinishLaunching();
+    EXPECT_EQ(platform::menu::Outline(simhost::PluginMenu()), "Yarrowen\n"
+                                                              "  Multimeasure Rest Options...\n"
+                                                              "  -----\n"
+                                                              "  Create Multimeasure Rests\n"
+                                                              "  Delete Multimeasure Rests\n"
+                                                              "  Update Multimeasure Rests\n"
+                                                              "  Force Multimeasure Rest\n"
+                                                              "  -----\n"
+                                                              "  Alpha\n");
+}
+
+TEST_F(YarrowenTest, TheSaveSettingsButtonIsGreyedWhenTheDialogComesFromASavedSetting) {
+    PutSavedSetting(kYarrowenBaseID, 1, {.name = "Wide", .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    Select(1, 4);
+    Dialogs::Get().ClearLogs();
+    User().Press(kSaveSettings);
+    User().Press(kCancel);
+    EXPECT_EQ(plugin.Invoke(5), 0);
+    EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 press 42"});
 }
 
 TEST_F(YarrowenTest, WithoutASelectionOnlyForceCreateIsGreyed) {

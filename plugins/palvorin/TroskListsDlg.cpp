@@ -6,6 +6,7 @@
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
+#include "runtime/TaviVarString.h"
 #include "score/TaviDoc.h"
 #include "score/TaviPartSelectDlg.h"
 
@@ -50,14 +51,16 @@ void TroskListsType::GetItemString(const TroskListsInfo& info, eUniChar16* out, 
     if (!out || size == 0) return;
     eUniChar16 name[PalvorinListType::kNameUnits + 1];
     NameOf(info.entry, name);
-    TaviUniStringUtil::UniChar_SafeStrcpy(out, name, size);
-    if (info.entry.listID == 0) return;
+    TaviVarStringUtf16 text;
+    text.Cpy(name);
     TaviSelectedPartsList parts;
-    m_assignments.InitializeSelectedParts(parts, info.entry.listID);
-    if (parts.Count() == 0) return;
-    TaviUniStringUtil::UniChar_SafeStrcat(out, " [", size);
-    TaviUniStringUtil::UniChar_SafeStrcat(out, parts.Description().GetText(), size);
-    TaviUniStringUtil::UniChar_SafeStrcat(out, "]", size);
+    if (info.entry.listID != 0) m_assignments.InitializeSelectedParts(parts, info.entry.listID);
+    if (parts.Count() > 0) {
+        text.Cat(" [", 0);
+        text.Cat(parts.Description().GetText());
+        text.Cat("]", 0);
+    }
+    TaviUniStringUtil::UniChar_SafeStrcpyWhole(out, text.GetText(), size);
 }
 
 TroskListsInfo* TroskListsType::Info(int row) {

@@ -94,18 +94,19 @@ tbool Trosk::OnInitializeWindow(OpaqueCocoaWindow* window) {
 }
 
 void Trosk::ChangeWindowTitle(OpaqueCocoaWindow* window) {
-    std::vector<eUniChar16> title(kTitleUnits, 0);
+    TaviVarStringUtf16 title;
+    title.Cpy(reinterpret_cast<const eUniChar16*>(u""));
     if (SavedSettingIndex() != 0) {
-        TaviUniStringUtil::UniChar_SafeStrcpy(title.data(), m_savedSettingName, title.size());
-        TaviUniStringUtil::UniChar_SafeStrcat(title.data(), " - ", title.size());
+        title.Cpy(m_savedSettingName);
+        title.Cat(" - ", 0);
     }
     eUniChar16 name[PalvorinListType::kNameUnits + 1] = {};
     DocStoreListTypePtr table(this, SavedSettingSerial());
     const bool document = DocumentOpen();
     if (document) table.GetFromDoc();
     table.Name(document ? DocStorePalvorinOptsPtr::GetListIDForCurrentPart(this) : 0, name, std::size(name));
-    TaviUniStringUtil::UniChar_SafeStrcat(title.data(), name, title.size());
-    SetTitle(title.data());
+    title.Cat(name);
+    SetTitle(title.GetText());
     OnSetWindowTitle(window);
 }
 

@@ -343,6 +343,17 @@ TEST_F(KestruneDispatch, SavingTheSystemLayoutOpensNoEdit) {
     EXPECT_EQ(Ombric_MenuStatus(Ombric::kRestoreSystemLayout), 1);
 }
 
+TEST_F(KestruneDispatch, PlacingPageOrientedExpressionsLeavesTheAutomaticLayoutAsItWas) {
+    for (const twobyte automatic : {1, 0}) {
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
+        TaviUtil::ZEPH_DoAutoUpdateLayout(automatic);
+        ASSERT_EQ(TaviUtil::ZEPH_DoAutoUpdateLayout(-1), automatic);
+        Run(Ombric::kPageExpressions, Measures(1, 12));
+        EXPECT_EQ(TaviUtil::ZEPH_DoAutoUpdateLayout(-1), automatic);
+        EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    }
+}
+
 TEST_F(KestruneDispatch, ChoosingAWindowCommandAgainBringsItsWindowBack) {
     Ombric owner(Host::Get().MainWindow(), Ombric::kBaseID, Ombric::kCopySystemLayout, nullptr);
     auto* window = new TestWindow(owner);

@@ -286,6 +286,25 @@ TEST_F(KestruneTest, OnceTheHostHasLaunchedTheItemsFormOneSubmenu) {
     EXPECT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 1);
 }
 
+TEST_F(KestruneTest, RestoringTheSavedLayoutIsOfferedOnceSavedAndNamesTheSelectedMeasures) {
+    StartKestrune();
+    simhost::FinishLaunching();
+    Score();
+    EXPECT_EQ(simhost::PerformMenuItem(u"Restore System Layout"), std::nullopt) << "nothing saved yet";
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 1);
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the saved alert was shown";
+    auto system = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(2));
+    const int16_t saved = system.left;
+    system.left = int16_t(saved + 40);
+    Put(doc, tag::StaffSystem, Key(2), system);
+
+    Select(5, 8, 1, 3);
+    ASSERT_EQ(simhost::PerformMenuItem(u"Restore System Layout"), 1);
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(2)).left, saved);
+    EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Restore System Layout 5-8"});
+}
+
 // ---- The bookmarks window ----
 
 class KestruneBookmarks : public KestruneTest {

@@ -345,6 +345,29 @@ TEST_F(YarrowenCommand, CreateSkipsRunsShorterThanTheThresholdAndIgnoresBreaksAt
     }
 }
 
+TEST_F(YarrowenCommand, ASavedSettingCreatesOrForceCreatesByItsOptions) {
+    for (int16_t force : {0, 1}) {
+        SCOPED_TRACE(force);
+        FreshScore();
+        KeyChangeAt(5);
+        Yarlo options(Host::Get().MainWindow(), Yarlo::kBaseID, 0);
+        options.ReadConfig();
+        options.Config().forceCreate = force;
+        options.Config().ownNumbersBetween = 0;
+        options.Config().ownNumbersNonStandard = 0;
+        options.Config().centreNumbers = 0;
+        SavedSettingPtr saved(YarloConfig::kSize);
+        saved.SetName(reinterpret_cast<const eUniChar16*>(u"Run"));
+        saved.SetCommandIndex(Yarlo::kCreate); // a command: runs without the dialog
+        saved.SetSerial(1);
+        std::memcpy(saved.Options(), &options.Config(), YarloConfig::kSize);
+        ASSERT_TRUE(saved.PutToFile(twobyte(Yarlo::kBaseID + 1), 1));
+
+        EXPECT_EQ(Run(Yarlo::kRefresh + 1, 1, 10), 1);
+        EXPECT_EQ(StoredSpans(), force ? (std::map<int, int>{{1, 10}}) : (std::map<int, int>{{1, 4}, {5, 10}}));
+    }
+}
+
 TEST_F(YarrowenCommand, CreateReplacesTheRestsOfTheSelectionAndCutsOneReachingIn) {
     StoreHostNumbered();
     PutRest(1, 5);

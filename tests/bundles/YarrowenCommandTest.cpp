@@ -557,6 +557,27 @@ TEST_F(YarrowenCommand, BetweenVisibleStavesTheCountStandsOnEveryStaffButTheLast
     EXPECT_EQ(counts[0].text, u"4");
 }
 
+TEST_F(YarrowenCommand, BetweenThreeVisibleStavesEveryStaffButTheLastGetsTheCount) {
+    document = score_records::NewScore("Three", 3, kMeasures);
+    PutPrefs(DocumentPrefs());
+    Categories::PutCategory(document, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(document));
+    StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
+    const EREGION selection{{0, 1, 1, 0}, {0, 3, 4, kEndOfMeasure}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &selection));
+    EREGION current{}, whole{};
+    FX_GetCurERegions(&current, &whole, kHostInterfaceVersion);
+    Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kForceCreate);
+    ASSERT_EQ(plugIn.Invoke(&current, &whole), 1);
+
+    const std::vector<Count> counts = Counts(1);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].staff, 1);
+    EXPECT_EQ(counts[1].staff, 2);
+    EXPECT_EQ(counts[0].definition, counts[1].definition) << "one definition serves every staff";
+}
+
 TEST_F(YarrowenCommand, WithOwnNumbersOnEveryStaffEachStaffGetsTheCount) {
     score_records::PutStaff(document, 2, score_records::Staff(1)); // a one-line staff
     StoreOptions([](YarloConfig& options) {

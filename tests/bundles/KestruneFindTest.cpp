@@ -120,7 +120,8 @@ TEST_F(KestruneFind, RepeatedSearchesFindTheArticulationsInScoreOrderThenWrap) {
         const auto selection = simhost::Host::Get().Selection(document);
         ASSERT_TRUE(selection.has_value());
         EXPECT_EQ(selection->start.meas, expected.measure) << "the match is selected";
-        EXPECT_EQ(selection->start.pos, expected.position);
+        const fourbyte position = selection->start.pos; // a packed field: read by value
+        EXPECT_EQ(position, expected.position);
     }
     EXPECT_EQ(simhost::Host::Get().PickerCalls().size(), 1u) << "the repeats do not ask";
     EXPECT_EQ(Alerts(), 0u);
@@ -154,7 +155,8 @@ TEST_F(KestruneFind, AUseBeforeTheSelectionInItsMeasureIsNotFound) {
     EXPECT_EQ(Run(Ombric::kFindArticulation, false), 1);
     EXPECT_EQ(Alerts(), 1u) << "nothing found is reported";
     EXPECT_EQ(Ombric::g_lastArtic.definition, kSought);
-    EXPECT_EQ(simhost::Host::Get().Selection(document)->start.pos, 2048) << "the view does not move";
+    const fourbyte position = simhost::Host::Get().Selection(document)->start.pos;
+    EXPECT_EQ(position, 2048) << "the view does not move";
     EXPECT_EQ(Snapshot(), before);
 
     // The Option repeat answers 0 when nothing is found.
@@ -237,7 +239,8 @@ TEST_F(KestruneFind, AMatchTheViewDoesNotShowIsStillScrolledToAndReported) {
     const auto selection = simhost::Host::Get().Selection(document);
     ASSERT_TRUE(selection.has_value());
     EXPECT_EQ(selection->start.meas, 3);
-    EXPECT_EQ(selection->start.pos, 1024);
+    const fourbyte position = selection->start.pos;
+    EXPECT_EQ(position, 1024);
 }
 
 } // namespace

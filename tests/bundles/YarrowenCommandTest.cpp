@@ -26,6 +26,7 @@
 #include "runtime/TaviSaveSettingsDlg.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviMeas.h"
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviRegion.h"
 #include "simhost/Documents.h"
@@ -365,6 +366,28 @@ TEST_F(YarrowenCommand, ASavedSettingCreatesOrForceCreatesByItsOptions) {
 
         EXPECT_EQ(Run(Yarlo::kRefresh + 1, 1, 10), 1);
         EXPECT_EQ(StoredSpans(), force ? (std::map<int, int>{{1, 10}}) : (std::map<int, int>{{1, 4}, {5, 10}}));
+    }
+}
+
+TEST_F(YarrowenCommand, AHiddenBreakingExpressionBreaksRestsUnlessHiddenOnesAreToBeIgnored) {
+    for (int16_t ignoreHidden : {0, 1}) {
+        SCOPED_TRACE(ignoreHidden);
+        FreshScore();
+        TaviTextExpression breaking(TaviEnigmaData::kNewRecord, definitions::W(u"Tutti"));
+        breaking.SetFlags(utwobyte(breaking.GetFlags() | kExprCachedByScore));
+        ASSERT_TRUE(breaking.Commit());
+        ASSERT_NE(TaviMeas(5, 1).CreateNewExp(breaking.GetCmper1(), 1, 0, 0, 0), 0);
+        auto placement = Get<MyExpressionAssign>(document, tag::ScoreExpr, Key(5, 0));
+        placement.assignFlags |= kExprAssignHidden;
+        score_records::Put(document, tag::ScoreExpr, Key(5, 0), placement);
+        StoreOptions([&](YarloConfig& options) {
+            options.hiddenExpsDontBreak = ignoreHidden;
+            options.ownNumbersBetween = 0;
+            options.ownNumbersNonStandard = 0;
+            options.centreNumbers = 0;
+        });
+        Run(Yarlo::kCreate, 1, 8);
+        EXPECT_EQ(StoredSpans(), ignoreHidden ? (std::map<int, int>{{1, 8}}) : (std::map<int, int>{{1, 4}, {5, 8}}));
     }
 }
 

@@ -209,4 +209,27 @@ TEST_F(KestruneCrumbFill, AHiddenNoteStopsTheRunWithItsErrorPending) {
     EXPECT_EQ(second.Entry(0).GetDuration(), 4096);
 }
 
+TEST_F(KestruneCrumbFill, MissingPreferencesStopTheRunBeforeAnythingChanges) {
+    struct Case {
+        uint32_t tag;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {tag::MusicCharsPrefs, "Unable to load TaviMusicCharsPrefs."},
+        {tag::MiscDocPrefs, "Unable to load TaviDotPrefs."}, // the dot page reads one word from there
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        Score({"5/4"}, {{Note(4096, {4}, kUp)}});
+        const nlohmann::json before = Snapshot();
+        simhost::Host::Get().FailCall("FX_LoadEData", row.tag);
+        EXPECT_EQ(Run(1), 0);
+        simhost::Host::Get().ClearFaults();
+        EXPECT_EQ(PendingText(), std::string("tbool Ombric::CrumbFill5() | ") + row.text);
+        EXPECT_EQ(Snapshot(), before);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+}
+
 } // namespace

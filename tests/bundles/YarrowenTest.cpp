@@ -318,6 +318,37 @@ TEST_F(YarrowenTest, TheSaveSettingsButtonIsGreyedWhenTheDialogComesFromASavedSe
     EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 press 42"});
 }
 
+TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    const auto loaded = simhost::LoadScore(
+        {{"title", "Duo"},
+         {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+         {"measures",
+          nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
+    ASSERT_TRUE(loaded) << loaded.error;
+    document = loaded.document;
+    PutPrefs(Prefs());
+    PutTemplateCategory();
+    ASSERT_TRUE(simhost::UpdateLayout(document));
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(document));
+    const EREGION region{{0, 1, 1, 0}, {0, 2, 4, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+
+    EXPECT_EQ(plugin.Invoke(1), 1);
+
+    const auto placement = Host::Get().GetRecord(document, tag::ScoreExpr, Key(1));
+    ASSERT_TRUE(placement) << "the count of the rest";
+    EXPECT_FALSE(Host::Get().GetRecord(document, tag::ScoreExpr, EDataID{{1, 1, 0, 0}})) << "one staff: the upper";
+    std::u16string name;
+    for (uint16_t chunk = 0; chunk < 16; ++chunk) {
+        const auto bytes = Host::Get().GetRecord(document, tag::MarkingCategoryName, EDataID{{5, chunk, 0, 0}});
+        if (!bytes) break;
+        for (size_t at = 0; at + 1 < bytes->size(); at += 2)
+            if (const char16_t unit = char16_t((*bytes)[at] | ((*bytes)[at + 1] << 8))) name.push_back(unit);
+    }
+    EXPECT_EQ(name, u"Multimeasure Rest Counts") << "the new category after category 4";
+}
+
 TEST_F(YarrowenTest, WithoutASelectionOnlyForceCreateIsGreyed) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     Score();

@@ -95,6 +95,25 @@ bool IsBefore(const Occurrence& a, const Occurrence& b) {
     return a.index < b.index;
 }
 
+// Keeps in best the earliest articulation of the tracker's definition among the entries of the
+// frame that lies after the tracker's last match.
+void SearchFrame(const TaviTGFPtr& frame, const Occurrence& cell, const OmbricGlobalPositionTracker& tracker,
+                 std::optional<Occurrence>& best) {
+    const twobyte count = frame.EntryCount();
+    for (twobyte slotInFrame = 0; slotInFrame < count; ++slotInFrame) {
+        const TaviEntryPtr entry = frame.Entry(slotInFrame);
+        const fourbyte position = entry.GetGlobalEllDur();
+        for (twobyte index = 0; index < kMaxCount; ++index) {
+            TaviArticulation articulation(entry, index);
+            if (!articulation.Load()) break;
+            if (articulation.DefinitionNumber() != tracker.definition) continue;
+            if (!tracker.IsPastPrevious(cell.measure, cell.slot, position, index)) continue;
+            const Occurrence here{cell.measure, cell.slot, cell.staff, position, index};
+            if (!best || IsBefore(here, *best)) best = here;
+        }
+    }
+}
+
 // The first articulation of definition in measure after the tracker's last match. Every layer of
 // every cell is looked at, so that an earlier use in a later layer is not passed over.
 std::optional<Occurrence> FindArticulationIn(twobyte measure, const OmbricGlobalPositionTracker& tracker) {
@@ -105,23 +124,10 @@ std::optional<Occurrence> FindArticulationIn(twobyte measure, const OmbricGlobal
         if (staff == 0) break;
         TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
         if (!cell.Load() || (cell.Flag() & kCellNotSearched)) continue;
-        for (twobyte layer = 0; layer < layers; ++layer) {
-            if (cell.FrameID(layer) == 0) continue;
-            const TaviTGFPtr frame(staff, measure, layer, 0);
-            const twobyte count = frame.EntryCount();
-            for (twobyte slotInFrame = 0; slotInFrame < count; ++slotInFrame) {
-                const TaviEntryPtr entry = frame.Entry(slotInFrame);
-                const fourbyte position = entry.GetGlobalEllDur();
-                for (twobyte index = 0; index < kMaxCount; ++index) {
-                    TaviArticulation articulation(entry, index);
-                    if (!articulation.Load()) break;
-                    if (articulation.DefinitionNumber() != tracker.definition) continue;
-                    if (!tracker.IsPastPrevious(measure, slot, position, index)) continue;
-                    const Occurrence here{measure, slot, staff, position, index};
-                    if (!best || IsBefore(here, *best)) best = here;
-                }
-            }
-        }
+        for (twobyte layer = 0; layer < layers; ++layer)
+            if (cell.FrameID(layer) != 0)
+                SearchFrame(TaviTGFPtr(staff, measure, layer, 0), Occurrence{measure, slot, staff, 0, 0}, tracker,
+                            best);
     }
     return best;
 }

@@ -109,6 +109,37 @@ bool HorizontalTarget(twobyte justification, const Placement& placement, const T
     }
 }
 
+// Shows a check-again alert the first time in a run; shown remembers it.
+template <typename... Args> void AlertOnce(Tavi* owner, twobyte& shown, fourbyte alertID, const Args&... args) {
+    if (!shown) TaviAlert::AlertStrIDCheckAgain(owner, owner->Window(), TaviAlert::kOkOnly, alertID, args...);
+    shown = 1;
+}
+
+// Moves the assignment so that it lands at the page x target (and, with vertical placement, at
+// the page's top or bottom margin), the definition's own offsets on top. The current place is
+// what the measure's metrics list for the assignment (0 when they do not list it).
+void MoveTo(TaviScoreExpr& assignment, const TaviTextExpression& definition, const EDTTextExpression2012& fixed,
+            const TaviMeasureMetrics& metrics, const TaviPage& page, const Placement& placement, fourbyte target) {
+    const EMeasureMetrics& block = metrics.Block();
+    const twobyte percent = page.percent;
+    const double sx = block.scale14 / 10000.0, sy = block.scale18 / 10000.0;
+    const ufourbyte tag = assignment.GetTag();
+    const twobyte incidence = assignment.GetInci();
+
+    const fourbyte ownH = R(fixed.position16 / sx);
+    const fourbyte currentX = metrics.AttachmentXInMMCoordinates(tag, incidence);
+    const fourbyte adjustment = definition.GetAdjustmentForAbsFonts(block);
+    assignment.horzOffset =
+        twobyte(assignment.horzOffset + R(target / sx) + R(ownH * percent / 100.0) - currentX - adjustment);
+    if (!placement.vertical) return;
+
+    const fourbyte margin = placement.top ? page.AbsHeightOfMargTop() : R(double(page.Scale() * page.bottom));
+    const fourbyte currentY = AttachmentY(block, tag, incidence);
+    const fourbyte ownV = R(fixed.position30 / sy);
+    const twobyte old = twobyte(assignment.placement);
+    assignment.placement = utwobyte(twobyte(old - currentY + R(margin / sy) + R(ownV * percent / 100.0)));
+}
+
 } // namespace
 
 twobyte Ombric::SetPageExpressions() {
@@ -174,7 +205,7 @@ tbool Ombric::PlacePageExpression(TaviScoreExpr& assignment, const PageStack& st
     const utwobyte flags = assignment.assignFlags;
     if (flags & kSkippedAssignFlags) return 1;
     TaviTextExpression definition(assignment.expressionID);
-    if (!definition.Load()) return TaviLoadEDataFailed(kWhere, definition.GetTag()).Raise();
+    if (!definition.Load() || !definition.Record()) return TaviLoadEDataFailed(kWhere, definition.GetTag()).Raise();
     EDTTextExpression2012 fixed{};
     std::memcpy(&fixed, definition.Record(), sizeof fixed);
 
@@ -182,17 +213,12 @@ tbool Ombric::PlacePageExpression(TaviScoreExpr& assignment, const PageStack& st
     const std::u16string keyword = Keyword(definition.GetDescription(), prefixed);
     if (!prefixed && (m_pageCategory == 0 || m_pageCategory != twobyte(definition.GetCategoryID()))) return 1;
     if (fixed.hAlign != kHandledAlignmentPoint) {
-        if (!m_alert21415Shown)
-            TaviAlert::AlertStrIDCheckAgain(this, Window(), TaviAlert::kOkOnly, kAlignmentPointAlertID);
-        m_alert21415Shown = 1;
+        AlertOnce(this, m_alert21415Shown, kAlignmentPointAlertID);
         return 1;
     }
     const Placement placement = PlacementOf(keyword);
     if (placement.vertical && fixed.position24 != kPageVerticalAlignment) {
-        if (!m_alert21416Shown)
-            TaviAlert::AlertStrIDCheckAgain(this, Window(), TaviAlert::kOkOnly, kVerticalAlignmentAlertID, "Header",
-                                            "Footer");
-        m_alert21416Shown = 1;
+        AlertOnce(this, m_alert21416Shown, kVerticalAlignmentAlertID, "Header", "Footer");
         return 1;
     }
 
@@ -200,30 +226,13 @@ tbool Ombric::PlacePageExpression(TaviScoreExpr& assignment, const PageStack& st
     if (!stack.work.SlotIsValid(stack.work.Inst2Slot(staff))) return 1;
     TaviMeasureMetrics metrics(staff, twobyte(assignment.GetCmper1()));
     if (!metrics.Get(0)) return 1;
-    const EMeasureMetrics& block = metrics.Block();
-    const fourbyte horizontalScale = block.scale14, verticalScale = block.scale18;
     // Metrics without a scale cannot place anything.
+    const fourbyte horizontalScale = metrics.Block().scale14, verticalScale = metrics.Block().scale18;
     if (horizontalScale <= 0 || verticalScale <= 0) return 1;
-
     fourbyte target = 0;
     if (!HorizontalTarget(fixed.hJustify, placement, stack.page, stack.system, target)) return 1;
-    const TaviPage& page = stack.page;
-    const twobyte percent = page.percent;
-    const double sx = horizontalScale / 10000.0, sy = verticalScale / 10000.0;
-    const fourbyte definitionOffset = R(fixed.position16 / sx);
-    const fourbyte at = metrics.AttachmentXInMMCoordinates(assignment.GetTag(), assignment.GetInci());
-    const fourbyte adjustment = definition.GetAdjustmentForAbsFonts(block);
-    assignment.horzOffset =
-        twobyte(assignment.horzOffset + R(target / sx) + R(definitionOffset * percent / 100.0) - at - adjustment);
 
-    if (placement.vertical) {
-        const long double scale = page.Scale();
-        const fourbyte margin = placement.top ? page.AbsHeightOfMargTop() : R(double(scale * page.bottom));
-        const fourbyte current = AttachmentY(block, assignment.GetTag(), assignment.GetInci());
-        const fourbyte vertical = R(fixed.position30 / sy);
-        const twobyte old = twobyte(assignment.placement);
-        assignment.placement = utwobyte(twobyte(old - current + R(margin / sy) + R(vertical * percent / 100.0)));
-    }
+    MoveTo(assignment, definition, fixed, metrics, stack.page, placement, target);
     if (!assignment.Commit()) return TaviSaveEDataFailed(kWhere, assignment.GetTag()).Raise();
     return 1;
 }

@@ -307,15 +307,24 @@ TEST_F(YarrowenTest, TheCommandsAndSavedSettingsAreGatheredInOneSubmenu) {
 }
 
 TEST_F(YarrowenTest, TheSaveSettingsButtonIsGreyedWhenTheDialogComesFromASavedSetting) {
+    struct Case {
+        int menuIndex;
+        std::vector<std::string> refused;
+    };
     PutSavedSetting(kYarrowenBaseID, 1, {.name = "Wide", .serial = 1, .options = std::nullopt});
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     Score();
     Select(1, 4);
-    Dialogs::Get().ClearLogs();
-    User().Press(kSaveSettings);
-    User().Press(kCancel);
-    EXPECT_EQ(plugin.Invoke(5), 0);
-    EXPECT_EQ(RefusedActions(), std::vector<std::string>{"@21700 press 42"});
+    for (const Case& c : {Case{0, {}}, Case{5, {"@21700 press 42"}}}) {
+        SCOPED_TRACE(c.menuIndex);
+        Dialogs::Get().ClearLogs();
+        User().Press(kSaveSettings);
+        Dialogs::Get().User().In(20003).Escape(); // the save-settings dialog, when it opens
+        User().Press(kCancel);
+        EXPECT_EQ(plugin.Invoke(c.menuIndex), 0);
+        EXPECT_EQ(RefusedActions(), c.refused);
+        Dialogs::Get().User().Clear();
+    }
 }
 
 TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {

@@ -77,7 +77,7 @@ twobyte Ombric::SplitGroups() {
         if (start >= measure || end < measure || !IsChangeable(group, region)) continue;
 
         TaviStaffGroup continued(-1, 0);
-        if (!continued.CopyAttributes(group)) return 0;
+        if (!continued.CopyAttributes(group)) return TaviCreateEDataFailed(kSplitWhere, continued.GetTag()).Raise();
         continued.startMeas = measure;
         continued.endMeas = end;
         const TaviVarStringUtf16 name = ContinuedName(group.FullName(), measure);

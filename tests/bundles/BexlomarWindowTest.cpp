@@ -4,12 +4,14 @@
 #include "ScriptedWindow.h"
 
 #include "host/dialogs.h"
+#include "host/frames.h"
 #include "host/records_score.h"
 #include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
@@ -32,6 +34,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21900;
 constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
 constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
+constexpr int16_t kQuestion = 20001, kOK = 1;
 constexpr int16_t kRightPos = 18, kRightFormat = 17, kRightX = 20;
 constexpr int16_t kBothEnds = 33, kRightEnd = 35, kMakeHorizontal = 24, kFlip = 36, kClose = 2, kListUnattached = 26;
 
@@ -329,6 +332,39 @@ TEST_F(BexlomarWindowPieces, PiecesOfShapesAcrossSystemsAreNamedInTheList) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Entries(window), (std::vector<std::u16string>{u"Octave (middle system piece 4 - 6) - Staff 1",
                                                             u"Octave (last system piece) - Staff 1"}));
+}
+
+// A shape attached to notes whose offsets are not active takes no typed values; across a system
+// break the window says so once per run of the host, however often such a shape is chosen.
+TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningIsShownOnce) {
+    EXENTRY note{};
+    note.duration = 4096;
+    note.flags = kEntryNote;
+    note.noteCount = 1;
+    ASSERT_TRUE(simhost::PutEntries(doc, 1, 3, 0, {note}));
+    ASSERT_TRUE(simhost::PutEntries(doc, 1, 5, 0, {note}));
+    const uint32_t first = (*simhost::StoredEntries(doc, 1, 3, 0))[0].entryNumber;
+    const uint32_t last = (*simhost::StoredEntries(doc, 1, 5, 0))[0].entryNumber;
+    PutShape(1, 0, 3, 5, 0, 0);
+    EDTSmartShape shape = ReadShape(doc, 1);
+    shape.flags = kSmartShapeEntryAttached;
+    shape.left.value = first;
+    shape.right.value = last;
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(shape)));
+    PutShape(2, 24, 1, 1, 0, 0);
+    Select(1, 6);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Entries(window),
+              (std::vector<std::u16string>{u"Shape Type 24 - Staff 1", u"Note-attached Slur - Staff 1"}));
+    Dialogs::Get().User().In(kQuestion).Press(kOK);
+    ASSERT_TRUE(Choose(window, kPopup, 2));
+    EXPECT_FALSE(Enabled(window, kLeftX)) << "not editable";
+    ASSERT_TRUE(Choose(window, kPopup, 1));
+    ASSERT_TRUE(Choose(window, kPopup, 2));
+    const auto& log = Dialogs::Get().Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "dialog 20001 shown modally"), 1);
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
 }
 
 } // namespace

@@ -1,0 +1,272 @@
+// The copy and paste engines on records copied byte for byte: the slot they build, the walks over
+// an item's numbers, and what a paste refuses or reports.
+#include "DrummelowEngineTest.h"
+
+#include "runtime/TaviUniStringUtil.h"
+#include "runtime/TaviVarString.h"
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kTextItem = 18;     // 'pfTX', 108 bytes, number 0
+constexpr twobyte kLayerItem = 4;     // 'pfLA', 4 bytes, numbers 0..3: only a missing first is passed
+constexpr twobyte kNumberedItem = 44; // detail records {0, n}, 410 bytes, numbers 0..3 one after another
+constexpr twobyte kSparseItem = 6;    // tuplet metatools, 36 bytes, the existing numbers from 0 on
+constexpr twobyte kClearedItem = 27;  // 'otDA', 12 bytes, cleared before a paste
+constexpr ufourbyte kTextTag = MakeTag("pfTX");
+constexpr ufourbyte kLayerTag = MakeTag("pfLA");
+constexpr ufourbyte kNumberedTag = MakeTag('D', '\x15', 'H', 'I');
+constexpr ufourbyte kSparseTag = MakeTag('O', '\x03', '&', 'u');
+constexpr ufourbyte kClearedTag = MakeTag("otDA");
+constexpr size_t kNumberedSize = 410;
+
+EDataID DetailKey(utwobyte number) {
+    return EDataID{{0, number, 0, 0}};
+}
+
+TEST_F(EngineTest, CopiesARawRecordIntoASlotAndPastesItIntoAnotherDocument) {
+    Put(source, kTextTag, Key(0), Pattern(108, 1));
+    Use(source);
+    const DrevinSlot slot = Copy(kTextItem, 0);
+
+    const DrevinSlotHeader header = slot.Header();
+    EXPECT_EQ(header.headerSize, 66);
+    EXPECT_EQ(header.headerVersion, 4);
+    EXPECT_EQ(header.totalSize, 66 + 4 + 108);
+    EXPECT_EQ(header.hostVersion, kRunningHost);
+    EXPECT_EQ(header.blockCount, 1);
+    EXPECT_EQ(slot.SourceDescription(), "Source.musx");
+    ASSERT_EQ(slot.Blocks().size(), 1u);
+    EXPECT_EQ(Data(slot.Blocks()[0]), Pattern(108, 1));
+
+    // The target has no such record yet: the paste makes it.
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kTextItem, slot), 1);
+    EXPECT_EQ(Get(target, kTextTag, Key(0)), Pattern(108, 1));
+    // An existing record is written over.
+    Put(target, kTextTag, Key(0), Pattern(108, 9));
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kTextItem, slot), 1);
+    EXPECT_EQ(Get(target, kTextTag, Key(0)), Pattern(108, 1));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(EngineTest, WalksFollowTheirItemsNumbering) {
+    struct Case {
+        const char* name;
+        twobyte item;
+        ufourbyte tag;
+        size_t size;
+        std::vector<utwobyte> stored;
+        std::vector<twobyte> copied;
+    };
+    const Case cases[] = {
+        // Numbers one after another: the first gap ends the walk.
+        {"numbered", kNumberedItem, kNumberedTag, kNumberedSize, {0, 1, 3}, {0, 1}},
+        {"numbered, first missing", kNumberedItem, kNumberedTag, kNumberedSize, {1, 2}, {}},
+        // Sparse preferences: only a missing first number is passed over.
+        {"layers", kLayerItem, kLayerTag, 4, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {"layers, first missing", kLayerItem, kLayerTag, 4, {1, 2}, {1, 2}},
+        {"layers, gap", kLayerItem, kLayerTag, 4, {0, 2}, {0}},
+        {"layers, first two missing", kLayerItem, kLayerTag, 4, {2}, {}},
+        // Sparse records: every existing one, wherever the numbers start.
+        {"sparse", kSparseItem, kSparseTag, 36, {2, 5, 900}, {2, 5, 900}},
+        {"sparse from the first", kSparseItem, kSparseTag, 36, {0, 3}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const twobyte doc = NewDocument(c.name);
+        // Fresh documents hold every layer's options: the cases say which exist.
+        if (c.item == kLayerItem)
+            for (utwobyte layer = 0; layer < 4; ++layer)
+                Remove(doc, kLayerTag, Key(layer));
+        for (utwobyte number : c.stored)
+            Put(doc, c.tag, c.item == kNumberedItem ? DetailKey(number) : Key(number),
+                Pattern(c.size, uint8_t(number)));
+        Use(doc);
+        const DrevinSlot slot = Copy(c.item);
+        EXPECT_EQ(Numbers(slot), c.copied);
+        for (const auto& block : slot.Blocks())
+            EXPECT_EQ(Data(block), Pattern(c.size, uint8_t(block.number)));
+    }
+}
+
+TEST_F(EngineTest, SizePassCountsWithoutWritingAndTheCountLimitsTheFullPass) {
+    for (utwobyte number : {0, 1, 2})
+        Put(source, kNumberedTag, DetailKey(number), Pattern(kNumberedSize, uint8_t(number)));
+    Use(source);
+    constexpr int32_t kBlock = 4 + int32_t(kNumberedSize);
+    // A slot of only a header: the size pass must stay inside it.
+    DrevinSlot sizes(Bytes(66, 0xAB));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, sizes, 1, 0, 0), 3);
+    EXPECT_EQ(sizes.TotalSize(), 66 + 3 * kBlock);
+    EXPECT_EQ(sizes.BlockCount(), 3);
+
+    DrevinSlot two(Bytes(66 + 2 * kBlock, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, two, 0, 0, 2), 2);
+    EXPECT_EQ(Numbers(two), (std::vector<twobyte>{0, 1}));
+    EXPECT_EQ(two.TotalSize(), 66 + 2 * kBlock);
+
+    // A slot too small for what the document holds now ends the walk at the last whole record.
+    DrevinSlot small(Bytes(66 + kBlock + 10, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, small, 0, 0, 0), 1);
+    EXPECT_EQ(Numbers(small), (std::vector<twobyte>{0}));
+}
+
+TEST_F(EngineTest, NothingToCopyAlertsOutsideQuietMode) {
+    Use(source);
+    const size_t alerts = AlertCount();
+    DrevinSlot slot(Bytes(66, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, slot, 1, 1, 0), 1);
+    EXPECT_EQ(slot.TotalSize(), 0);
+    EXPECT_EQ(slot.BlockCount(), 0);
+    EXPECT_EQ(AlertCount(), alerts);
+
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, slot, 1, 0, 0), 0);
+    EXPECT_EQ(slot.TotalSize(), 0);
+    ASSERT_EQ(AlertCount(), alerts + 1);
+    EXPECT_EQ(AlertsSince(alerts)[0], u"The document has nothing of this group to copy.");
+}
+
+TEST_F(EngineTest, AClearedItemReplacesEveryRecordOfItsTag) {
+    struct Case {
+        const char* name;
+        std::vector<utwobyte> stored;
+    };
+    const Case cases[] = {{"two records", {1, 4}}, {"none", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const twobyte from = NewDocument(std::string("from ") + c.name);
+        const twobyte into = NewDocument(std::string("into ") + c.name);
+        for (utwobyte number : c.stored)
+            Put(from, kClearedTag, Key(number), Pattern(12, uint8_t(number)));
+        Put(into, kClearedTag, Key(3), Pattern(12, 30));
+        Put(into, kClearedTag, Key(3, 1), Pattern(12, 31));
+        Put(into, kClearedTag, Key(0xFFFF), Pattern(12, 32));
+        Use(from);
+        const size_t alerts = AlertCount();
+        const DrevinSlot slot = Copy(kClearedItem, 0);
+        // Having nothing is a valid state of this item: no alert, an empty slot.
+        EXPECT_EQ(AlertCount(), alerts);
+        EXPECT_EQ(slot.BlockCount(), twobyte(c.stored.size()));
+        EXPECT_EQ(slot.TotalSize(), int32_t(66 + 16 * c.stored.size()));
+
+        Use(into);
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(kClearedItem, slot), 1);
+        EXPECT_EQ(Count(into, kClearedTag), c.stored.size());
+        for (utwobyte number : c.stored)
+            EXPECT_EQ(Get(into, kClearedTag, Key(number)), Pattern(12, uint8_t(number)));
+    }
+}
+
+TEST_F(EngineTest, VersionRefusals) {
+    Put(source, kTextTag, Key(0), Pattern(108, 1));
+    Use(source);
+    const DrevinSlot slot = Copy(kTextItem);
+    Use(target);
+
+    // A host older than the group: neither copy nor paste.
+    Tavi::FinaleVersion = 0x07000000;
+    DrevinSlot sizes(Bytes(66, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kTextItem, sizes, 1, 0, 0), 0);
+    EXPECT_EQ(PendingText(), "Incompatible Finale version.");
+    EXPECT_EQ(PendingWhere(), "Drevin::GetPrefItemFromDoc");
+    ClearPending();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kTextItem, slot), 0);
+    EXPECT_EQ(PendingWhere(), "Drevin::PutPrefItemToDoc");
+    ClearPending();
+    Tavi::FinaleVersion = kRunningHost;
+
+    // Stored by a host outside the group's versions: alert, nothing written.
+    const std::pair<twobyte, ufourbyte> outside[] = {
+        {kTextItem, 0x07000000}, // below the group's first version
+        {20, 0x1A200000},        // above the last version of the group of item 20
+    };
+    for (const auto& [item, version] : outside) {
+        SCOPED_TRACE(item);
+        const size_t alerts = AlertCount();
+        const DrevinSlot old = MakeSlot({{0, Pattern(size_t(Drevin::prefItem[size_t(item)].tableSize), 5)}}, version);
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(item, old), 0);
+        ASSERT_EQ(AlertCount(), alerts + 1);
+        EXPECT_EQ(AlertsSince(alerts)[0],
+                  u"The stored data do not fit this version of the program and cannot be pasted.");
+    }
+    EXPECT_EQ(Count(target, kTextTag), 0u);
+    EXPECT_EQ(Count(target, MakeTag("pfSC")), 0u);
+}
+
+TEST_F(EngineTest, ARawBlockOfAnotherSizeIsRefused) {
+    Use(target);
+    for (size_t size : {size_t(107), size_t(109), size_t(0)}) {
+        SCOPED_TRACE(size);
+        const size_t alerts = AlertCount();
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(kTextItem, MakeSlot({{0, Pattern(size, 3)}})), 0);
+        EXPECT_EQ(AlertCount(), alerts + 1);
+    }
+    EXPECT_EQ(Count(target, kTextTag), 0u);
+}
+
+TEST_F(EngineTest, BlocksThatRunPastTheSlotAreNotPasted) {
+    // The header names three blocks, but the bytes end inside the second one.
+    DrevinSlot whole =
+        MakeSlot({{0, Pattern(kNumberedSize, 1)}, {1, Pattern(kNumberedSize, 2)}, {2, Pattern(kNumberedSize, 3)}});
+    Bytes bytes(whole.Data(), whole.Data() + whole.Size());
+    bytes.resize(66 + 4 + kNumberedSize + 10);
+    DrevinSlot cut(bytes);
+    DrevinSlotHeader header = cut.Header();
+    header.totalSize = int32_t(bytes.size());
+    cut.SetHeader(header);
+
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, cut), 1);
+    EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 1));
+    EXPECT_EQ(Count(target, kNumberedTag), 1u);
+}
+
+TEST_F(EngineTest, AFailingBlockEndsThePaste) {
+    Put(target, kNumberedTag, DetailKey(0), Pattern(kNumberedSize, 20));
+    Put(target, kNumberedTag, DetailKey(1), Pattern(kNumberedSize, 50));
+    const DrevinSlot slot = MakeSlot({{0, Pattern(kNumberedSize, 2)}, {1, Pattern(kNumberedSize, 5)}});
+    Use(target);
+    auto& host = simhost::Host::Get();
+
+    // The first block: the save error is shown and nothing counts as pasted.
+    host.FailCall("FX_SaveEData", kNumberedTag, 1);
+    size_t alerts = AlertCount();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, slot), 0);
+    EXPECT_EQ(AlertCount(), alerts + 1);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 20));
+    host.ClearFaults();
+
+    // A later block: the paste stands as far as it got and the user is told.
+    host.FailCall("FX_SaveEData", kNumberedTag, 2);
+    alerts = AlertCount();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, slot), 1);
+    ASSERT_EQ(AlertCount(), alerts + 1);
+    // The partial-paste message names the group as its pop-up entry does and the records written.
+    eUniChar16 group[64] = {};
+    plugIn->GetIDWhichText(Drevin::prefGroup[size_t(Drevin::PrefIndexToPrefGroup(kNumberedItem))].menuNumber, group, 64,
+                           0);
+    char name[192] = {};
+    TaviUniStringUtil::UniChar_Utf8encode(name, group, sizeof name);
+    TaviVarStringUtf16 expected;
+    expected.CreateFromFormatStrID(20205, name, 1);
+    EXPECT_EQ(AlertsSince(alerts)[0], std::u16string(reinterpret_cast<const char16_t*>(expected.GetText())));
+    EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 2));
+    EXPECT_EQ(Get(target, kNumberedTag, DetailKey(1)), Pattern(kNumberedSize, 50));
+    host.ClearFaults();
+}
+
+TEST_F(EngineTest, DeletingAnItemRemovesEveryRecordOfItsTag) {
+    for (utwobyte number : {0, 3, 70, 0xFFFF})
+        Put(target, kClearedTag, Key(number), Pattern(12, 1));
+    Put(target, kClearedTag, Key(3, 1), Pattern(12, 2));
+    Put(target, kTextTag, Key(0), Pattern(108, 3));
+    Use(target);
+    EXPECT_EQ(Drevin::DeletePrefItemInDoc(kClearedItem), 1);
+    EXPECT_EQ(Count(target, kClearedTag), 0u);
+    EXPECT_EQ(Count(target, kTextTag), 1u);
+}
+
+} // namespace
+} // namespace drummelow_test

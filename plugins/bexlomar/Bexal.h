@@ -85,8 +85,8 @@ public:
         kVerticalTargets = 30,
         kKeepVertical = 31,
         kEditableMark = 32,
-        kBothEnds = 33,
-        kRightEnd = 35,
+        kEndsFirst = 33, // radio items 33-35: both ends, the left end, the right end
+        kEndsLast = 35,
         kFlip = 36,
     };
     static constexpr fourbyte kMakeHorizontalCaptionID = 21930;
@@ -178,7 +178,7 @@ private:
     TaviPopupListInt<int> m_horizontalTargets{kHorizontalTargets, 0, 0, nullptr, 0, 0};
     TaviPopupListInt<int> m_verticalTargets{kVerticalTargets, 0, 0, nullptr, 0, 0};
     TaviCheckBox m_keepVertical{kKeepVertical};
-    TaviRadioButton m_ends{kBothEnds, kRightEnd};
+    TaviRadioButton m_ends{kEndsFirst, kEndsLast};
     twobyte m_leftStaff = 0; // staves in whose context the positions are shown
     twobyte m_rightStaff = 0;
 

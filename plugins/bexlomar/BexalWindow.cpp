@@ -260,7 +260,7 @@ tbool Bexal::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismis
     default:
         break;
     }
-    if (item < kBothEnds || item > kRightEnd) return 0;
+    if (item < kEndsFirst || item > kEndsLast) return 0;
     m_ends.OnButtonHit(twobyte(item));
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "host/measure_numbers.h"
 #include "host/music_spacing.h"
 #include "host/tags.h"
+#include "platform/preferences.h"
 #include "platform/view.h"
 #include "platform/window.h"
 #include "simhost/Dialogs.h"
@@ -30,7 +31,8 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21800;
 constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
 constexpr int16_t kGo = 1, kClose = 2, kList = 3, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12, kScaling = 14,
-                  kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30;
+                  kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30,
+                  kCloseAfterGoBox = 27, kIgnoreGraceBox = 35;
 constexpr int16_t kAnswerYes = 6;
 constexpr int16_t kListsDialog = 21801, kEditLists = 31;
 constexpr int16_t kListRows = 3, kListAdd = 4, kListDelete = 5, kListName = 6, kListRename = 7, kPartsPopup = 9;
@@ -357,6 +359,25 @@ TEST_F(PalvorinWindowTest, AnotherSavedSettingsListIsTakenOverAndStoredUnderTheW
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Rows(window), 1);
     EXPECT_EQ(Title(window, kDuration), u"256");
+}
+
+TEST_F(PalvorinWindowTest, TheOptionsShownAreTakenAtGoAndStoredAtClosing) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kCloseAfterGoBox, true));
+    ASSERT_TRUE(SetCheck(window, kIgnoreGraceBox, true));
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr) << "closed after Go";
+    platform::prefs::ResetForTesting();
+    const auto stored = platform::prefs::CopyValue("ZECF21800 Palvorin", "org.tavi.plugins");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->data.size(), 16u);
+    EXPECT_EQ(stored->data[0], 16);
+    EXPECT_EQ(stored->data[4], 1) << "close after Go";
+    EXPECT_EQ(stored->data[6], 12) << "the line reference";
+    EXPECT_EQ(stored->data[14], 1) << "ignore grace notes in parts";
 }
 
 } // namespace

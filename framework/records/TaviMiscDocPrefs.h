@@ -33,4 +33,9 @@ public:
 class TaviGeneralPrefs : public TaviPrefTemplate<EDTGeneralPrefs2008, tag::GeneralPrefs> {
 public:
     TaviGeneralPrefs() : TaviPrefTemplate(0) {}
+
+    // The custom zoom percentage of a view-percentage choice. The general options this build
+    // knows hold no such field: there is nothing to read (0) and nothing to write.
+    twobyte CustomZoom(twobyte /*choice*/) const { return 0; }
+    void SetCustomZoom(twobyte /*choice*/, twobyte /*percent*/) {}
 };

@@ -1,13 +1,188 @@
-// The copy and paste engines on records that travel through their wrappers.
+// The copy and paste engines on records that travel through their record wrappers: definitions
+// reused instead of duplicated, metatools with the records they name, staff names by slot, the
+// grids and guides, and serialized blocks the wrappers cannot read.
 #include "DrummelowEngineTest.h"
+#include "ScoreRecords.h"
+
+#include "host/metatools.h"
+#include "markings/TaviTextExpression.h"
+#include "markings/TaviTupletMetatool.h"
+#include "score/TaviStaff.h"
+#include "simhost/ScoreFile.h"
 
 namespace drummelow_test {
 namespace {
 
-TEST_F(EngineTest, MaxCmperIsAskedOnlyOfReusedDefinitions) {
+using score_records::PutArray;
+
+constexpr twobyte kTupletMetatoolItem = 6;
+constexpr twobyte kGridGuideItem = 23;
+constexpr twobyte kTextExpressionItem = 50;
+constexpr twobyte kStaffNameItem = 62;
+constexpr twobyte kTimeSigMetatoolItem = 64;
+constexpr ufourbyte kTupletMetatoolTag = MakeTag('O', '\x03', '&', 'u');
+
+const eUniChar16* W(const std::u16string& text) {
+    return reinterpret_cast<const eUniChar16*>(text.c_str());
+}
+
+// The texts of the current document's text expression definitions, by number.
+std::vector<std::pair<utwobyte, std::u16string>> TextDefinitions() {
+    std::vector<std::pair<utwobyte, std::u16string>> found;
+    TaviTextExpression definition(0);
+    for (tbool loaded = definition.LoadNext(); loaded && found.size() < 100; loaded = definition.LoadNext())
+        found.emplace_back(definition.GetCmper1(), definition.Text());
+    return found;
+}
+
+utwobyte AddTextDefinition(const std::u16string& text) {
+    TaviTextExpression definition(TaviEnigmaData::kNewRecord, W(text));
+    EXPECT_TRUE(definition.Commit());
+    return definition.GetCmper1();
+}
+
+TEST_F(EngineTest, TextExpressionsAreAddedOnceAndFoundAgainOnTheNextPaste) {
+    Use(source);
+    AddTextDefinition(u"dolce");
+    AddTextDefinition(u"rit.");
     Use(target);
-    EXPECT_EQ(Drevin::MaxCmperInDoc(18), 0xFFFF);
-    EXPECT_EQ(Drevin::MaxCmperInDoc(50), 0);
+    AddTextDefinition(u"pizz.");
+    EXPECT_EQ(Drevin::MaxCmperInDoc(kTextExpressionItem), 1);
+
+    EXPECT_EQ(Transfer(kTextExpressionItem), 1);
+    using Definitions = std::vector<std::pair<utwobyte, std::u16string>>;
+    const Definitions expected = {{1, u"pizz."}, {2, u"dolce"}, {3, u"rit."}};
+    EXPECT_EQ(TextDefinitions(), expected);
+
+    // The same definitions pasted again are found among those there before the paste.
+    EXPECT_EQ(Transfer(kTextExpressionItem), 1);
+    EXPECT_EQ(TextDefinitions(), expected);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(EngineTest, TimeSigMetatoolsTravelWithTheirCompositeParts) {
+    // Tool 2 names a composite numerator the document lacks: it cannot be serialised and is
+    // passed over; tools 4 (composite) and 6 (plain) are copied.
+    PutArray(source, tag::TimeAltNumerator, 3, std::vector<ECompositeTimeUpper>{{3, 0, 1}, {2, 0, 0}});
+    Put(source, tag::TimeSigMetatool, Key(2),
+        score_records::Bytes(EDTTimeSigMetatool{{{9, 512, kTimeSigToolCompositeBeats}, {4, 1024, 0}}}));
+    Put(source, tag::TimeSigMetatool, Key(4),
+        score_records::Bytes(EDTTimeSigMetatool{{{3, 512, kTimeSigToolCompositeBeats}, {5, 512, 0}}}));
+    Put(source, tag::TimeSigMetatool, Key(6), score_records::Bytes(EDTTimeSigMetatool{{{3, 1024, 0}, {3, 1024, 0}}}));
+    Use(source);
+    const DrevinSlot slot = Copy(kTimeSigMetatoolItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{4, 6}));
+
+    Use(target);
+    for (int paste = 1; paste <= 2; ++paste) {
+        SCOPED_TRACE(paste);
+        ASSERT_EQ(plugIn->PutPrefItemToDoc(kTimeSigMetatoolItem, slot), 1);
+        const auto tool = score_records::Get<EDTTimeSigMetatool>(target, tag::TimeSigMetatool, Key(4));
+        EXPECT_EQ(tool.signatures[0].flags, kTimeSigToolCompositeBeats);
+        // Each paste replaces the tool and its composite part with new ones.
+        EXPECT_EQ(Count(target, tag::TimeAltNumerator), 1u);
+        const auto part = Get(target, tag::TimeAltNumerator, Key(tool.signatures[0].beats));
+        ASSERT_TRUE(part.has_value());
+        EXPECT_EQ(part, Get(source, tag::TimeAltNumerator, Key(3)));
+        EXPECT_EQ(score_records::Get<EDTTimeSigMetatool>(target, tag::TimeSigMetatool, Key(6)).signatures[1].beats, 3);
+    }
+}
+
+TEST_F(EngineTest, ATupletMetatoolTakesTheKeyOfAnEqualOne) {
+    Put(source, kTupletMetatoolTag, Key(3), Pattern(36, 1));
+    Put(target, kTupletMetatoolTag, Key(7), Pattern(36, 1));
+    Put(target, kTupletMetatoolTag, Key(8), Pattern(36, 2));
+    EXPECT_EQ(Transfer(kTupletMetatoolItem), 1);
+    EXPECT_EQ(Get(target, kTupletMetatoolTag, Key(3)), Pattern(36, 1));
+    EXPECT_FALSE(Get(target, kTupletMetatoolTag, Key(7)).has_value());
+    EXPECT_EQ(Get(target, kTupletMetatoolTag, Key(8)), Pattern(36, 2));
+
+    // A block shorter than the record is not written.
+    const auto before = simhost::DocumentJson(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kTupletMetatoolItem, MakeSlot({{5, Pattern(20, 5)}})), 0);
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+}
+
+TEST_F(EngineTest, GridsAndGuidesKeepTheTargetsOwnWordAtOffset84) {
+    Bytes mine = Pattern(132, 1);
+    Bytes theirs = Pattern(132, 100);
+    Put(source, MakeTag("pfGG"), Key(0), mine);
+    Put(target, MakeTag("pfGG"), Key(0), theirs);
+    EXPECT_EQ(Transfer(kGridGuideItem), 1);
+    Bytes expected = mine;
+    std::copy(theirs.begin() + 84, theirs.begin() + 88, expected.begin() + 84);
+    EXPECT_EQ(Get(target, MakeTag("pfGG"), Key(0)), expected);
+}
+
+TEST_F(EngineTest, StaffNamesGoToTheStaffInTheSameSlotAndPassOverMissingSlots) {
+    const twobyte from = score_records::NewScore("Named", 2, 1);
+    Use(from);
+    for (twobyte staffNumber : {1, 2}) {
+        TaviStaff staff(utwobyte(staffNumber), 0);
+        ASSERT_TRUE(staff.Load());
+        ASSERT_TRUE(staff.LoadNames());
+        ASSERT_TRUE(staff.FullName().SetText_UTF8(staffNumber == 1 ? "Flute" : "Oboe"));
+        ASSERT_TRUE(staff.Commit());
+    }
+    const DrevinSlot slot = Copy(kStaffNameItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+
+    const twobyte into = score_records::NewScore("Unnamed", 1, 1);
+    EDTStaffSpec2014 single = score_records::Staff(1);
+    score_records::PutStaff(into, 1, single);
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffNameItem, slot), 1);
+    EXPECT_EQ(PendingCode(), 0);
+    const EDTStaffSpec2014 stored = score_records::GetStaff(into, 1);
+    EXPECT_EQ(stored.lines, 1) << "only the names are taken";
+    TaviStaff staff(1, 0);
+    ASSERT_TRUE(staff.Load());
+    ASSERT_TRUE(staff.LoadNames());
+    EXPECT_EQ(score_records::Text(staff.FullName().GetPlainText(0).GetText()), u"Flute");
+}
+
+TEST_F(EngineTest, SerializedBlocksShorterThanTheirRecordsAreRefused) {
+    // Items whose wrappers name the shortest blob they can read.
+    const std::pair<twobyte, size_t> items[] = {{0, 19}, {1, 13}, {2, 31}, {5, 165}, {7, 89}, {8, 73}};
+    Use(target);
+    const auto before = simhost::DocumentJson(target);
+    for (const auto& [item, minimum] : items) {
+        SCOPED_TRACE(item);
+        const size_t alerts = AlertCount();
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(item, MakeSlot({{1, Pattern(minimum - 1, 1)}})), 0);
+        EXPECT_EQ(PendingCode(), 29988);
+        EXPECT_EQ(PendingWhere(), "tbool Drevin::PutPrefItemToDoc(twobyte, Drevin::PrefDataPtr) const");
+        EXPECT_EQ(AlertCount(), alerts + 1);
+        ClearPending();
+    }
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+}
+
+TEST_F(EngineTest, AnItemWithoutReaderOrWriterReportsIt) {
+    // Item 67's group needs a later host.
+    Tavi::FinaleVersion = 0x1A200000;
+    Use(source);
+    DrevinSlot sizes(Bytes(66, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(67, sizes, 1, 1, 0), 1);
+    EXPECT_EQ(PendingText(), "No Retrieval Block for Save Special Pref Item");
+    EXPECT_EQ(PendingWhere(), "Drevin::GetPrefNextPrefItem");
+    ClearPending();
+
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(67, MakeSlot({{0, Pattern(8, 1)}}, 0x1A200000)), 0);
+    EXPECT_EQ(PendingText(), "No Save Block for Save Special Pref Item");
+    EXPECT_EQ(PendingWhere(), "Drevin::PutPrefItemToDoc");
+    ClearPending();
+}
+
+TEST_F(EngineTest, MaxCmperIsTheLastDefinitionOnlyForReusedDefinitions) {
+    Use(target);
+    EXPECT_EQ(Drevin::MaxCmperInDoc(kTextExpressionItem), 0);
+    AddTextDefinition(u"a");
+    AddTextDefinition(u"b");
+    EXPECT_EQ(Drevin::MaxCmperInDoc(kTextExpressionItem), 2);
+    for (twobyte item : {0, 18, 47, 59, 64, 68})
+        EXPECT_EQ(Drevin::MaxCmperInDoc(item), 0xFFFF) << item;
 }
 
 } // namespace

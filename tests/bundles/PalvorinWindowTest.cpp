@@ -5,6 +5,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/dialogs.h"
 #include "host/expressions.h"
 #include "host/measure_numbers.h"
 #include "host/music_spacing.h"
@@ -378,6 +379,18 @@ TEST_F(PalvorinWindowTest, TheOptionsShownAreTakenAtGoAndStoredAtClosing) {
     EXPECT_EQ(stored->data[4], 1) << "close after Go";
     EXPECT_EQ(stored->data[6], 12) << "the line reference";
     EXPECT_EQ(stored->data[14], 1) << "ignore grace notes in parts";
+}
+
+TEST_F(PalvorinWindowTest, LengthsFollowTheMeasurementUnit) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"144", u"1.2", u"1", u"4");
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(doc, hostdlg::kUnitInches));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kWidth), u"0.5");
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 4: 512 EDU, width 0.5, scaling 1.2");
 }
 
 } // namespace

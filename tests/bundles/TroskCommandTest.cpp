@@ -459,4 +459,16 @@ TEST_F(TroskCommand, MatchScoreSystemMarkerFreezesThePartsSystemLikeTheScores) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(TroskCommand, TheSelectionIsGivenBackAfterTheRuns) {
+    StoreList({Entry(1, 3, 1024, 100, 12000), Entry(4, 8, 512, 80, 18000)});
+    plugIn.reset();
+    Apply(2, 7);
+    ASSERT_EQ(runs.size(), 2u);
+    const auto selection = Host::Get().Selection(document);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->start.meas, 2);
+    EXPECT_EQ(selection->end.meas, 7);
+    EXPECT_EQ(selection->end.slot, 2);
+}
+
 } // namespace

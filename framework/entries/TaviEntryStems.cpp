@@ -114,10 +114,8 @@ tbool TaviEntryPtr::HasStemSideCrossStaff() const {
 tbool TaviEntryPtr::HasNonAligned2nd(twobyte direction) const {
     if (direction == kUndetermined) direction = StemDirection(0);
     const twobyte count = GetNoteCount();
-    for (twobyte slot = 0; slot < count; ++slot) {
-        const TaviNotePtr note(slot, *this);
-        if (direction == kUp ? note.IsUpper2nd() : note.IsLower2nd()) return 1;
-    }
+    for (twobyte slot = 0; slot < count; ++slot)
+        if (TaviNotePtr(slot, *this).IsNonAligned2nd(direction)) return 1;
     return 0;
 }
 

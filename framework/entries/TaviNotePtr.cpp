@@ -3,6 +3,7 @@
 #include "host/functions.h"
 #include "markings/TaviSmartShape.h"
 #include "records/TaviGfhold.h"
+#include "runtime/TaviUtil.h"
 #include "score/TaviKeySignature.h"
 #include "score/TaviMeas.h"
 #include "score/TaviStaff.h"
@@ -68,6 +69,11 @@ tbool TaviNotePtr::IsLower2nd() const {
     if (!IsValid() || noteSlot >= entry.GetNoteCount() - 1) return 0;
     const EXENTRY& record = *entry.GetEntry();
     return record.notes[noteSlot + 1].displacement - record.notes[noteSlot].displacement < 2;
+}
+
+tbool TaviNotePtr::IsNonAligned2nd(twobyte direction) const {
+    if (direction == TaviUtil::STEMDIR_UNDETERMINED) direction = entry.StemDirection(0);
+    return direction == TaviUtil::STEMDIR_UP ? IsUpper2nd() : IsLower2nd();
 }
 
 twobyte TaviNotePtr::GetMidiNote(twobyte applyOctaveShapes) const {

@@ -52,6 +52,9 @@ public:
     tbool HasLedgerLine() const;
     tbool IsUpper2nd() const;
     tbool IsLower2nd() const;
+    // Whether the note is a second set on the far side of the stem: the upper note of a second
+    // for a stem up, the lower one otherwise (direction 99: the entry's StemDirection(0)).
+    tbool IsNonAligned2nd(twobyte direction) const;
     // On a staff voiced in the current part view with entry metrics, whether the note's ID is the
     // last / first the metrics list (false when they list none); otherwise the highest / lowest slot.
     tbool IsTopNote() const;

@@ -62,6 +62,37 @@ TEST_F(NotesTest, SecondsInAChord) {
     EXPECT_FALSE(TaviNotePtr(4, chord).IsValid());
 }
 
+TEST_F(NotesTest, TheSecondOnTheFarSideOfTheStemFollowsTheDirection) {
+    // C D E A: C and D, D and E make seconds; A stands alone. Entry 0 has its stem frozen up,
+    // entry 1 frozen down, so that direction 99 (the entry's own) is known.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(2048, {0, 1, 2, 5}, kEntryFreezeStem | kEntryStemUp), Note(2048, {0, 1, 2, 5}, kEntryFreezeStem)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    struct Row {
+        const char* sentence;
+        int16_t entry, note, direction;
+        bool nonAligned;
+    };
+    const Row rows[] = {
+        {"the top of a second, stem up", 0, 2, 1, true},
+        {"the top of a second, stem down", 0, 2, 2, false},
+        {"the bottom of a second, stem up", 0, 0, 1, false},
+        {"the bottom of a second, stem down", 0, 0, 2, true},
+        {"a note in the middle of two seconds, either way", 0, 1, 2, true},
+        {"a note without a neighbour a step away", 0, 3, 1, false},
+        {"the entry's own direction, frozen up", 0, 2, 99, true},
+        {"the entry's own direction, frozen up, the bottom note", 0, 0, 99, false},
+        {"the entry's own direction, frozen down", 1, 0, 99, true},
+        {"the entry's own direction, frozen down, the top note", 1, 2, 99, false},
+    };
+    for (const Row& row : rows) {
+        const TaviNotePtr note(row.note, frame.Entry(row.entry));
+        EXPECT_EQ(note.IsNonAligned2nd(row.direction), row.nonAligned ? 1 : 0) << row.sentence;
+    }
+    EXPECT_FALSE(TaviNotePtr(4, frame.Entry(0)).IsNonAligned2nd(1));
+}
+
 TEST_F(NotesTest, TiesAreFollowedIntoTheNextMeasureButNoFurther) {
     const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}}));
     Put(doc, 1, 1, 0, {Note(2048, {0}), Note(2048, {2, 4}, 0, kNoteTieStart)});

@@ -155,9 +155,6 @@ public:
     // (TroskListsDlg.cpp).
     void OnEditLists(OpaqueCocoaWindow* window);
 
-    const std::vector<PalvorinOpts>& ShownEntries() const { return m_entries; }
-    bool Dirty() const { return m_dirty; }
-
     // ---- Engine ----
 
     // The parameters of measure: the first entry of the option list (stored order) whose range
@@ -183,9 +180,6 @@ public:
 
     TroskConfig& Config() { return m_config; }
     const TroskConfig& Config() const { return m_config; }
-    DocStorePalvorinOptsPtr& OptionList() { return m_optionList; }
-    const TaviRegion& RunRegion() const { return m_runRegion; }
-    twobyte InsideDoPlugIn() const { return m_insideDoPlugIn; }
 
 private:
     // Closes the run before measure (spacing it up to measure - 1) and starts the next one.

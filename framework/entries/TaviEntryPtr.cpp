@@ -276,6 +276,15 @@ void TaviEntryPtr::MergeNotes(const TaviEntryPtr& other) {
     entry->noteCount = twobyte(have + added);
 }
 
+tbool TaviEntryPtr::SetAllNoteheadsTo(twobyte notehead) {
+    // Notehead characters run above 0x7FFF (private-use music symbols): never sign-extended.
+    const ufourbyte character = utwobyte(notehead);
+    const twobyte count = GetNoteCount();
+    for (twobyte note = 0; note < count; ++note)
+        if (!TaviNotePtr(note, *this).SetNoteheadTo(character)) return 0;
+    return 1;
+}
+
 tbool TaviEntryPtr::FreezeStemDir(twobyte direction) {
     EXENTRY* entry = GetEntry();
     if (!entry) return 0;

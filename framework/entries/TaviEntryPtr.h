@@ -110,6 +110,9 @@ public:
     tbool IsAllTieEnds() const;
     void MergeNotes(const TaviEntryPtr& other);
     tbool FreezeStemDir(twobyte direction);
+    // Gives every note a notehead modification with that character (16-bit, taken unsigned);
+    // false at the first note that fails. The frame is to be saved afterwards.
+    tbool SetAllNoteheadsTo(twobyte notehead);
     // Removes the entry from its frame; the handle becomes null.
     tbool Delete();
     // Transposes the chosen notes (all; or with noteFromTop >= 1 the nth from the top, or every

@@ -2,6 +2,7 @@
 #include "EntryFixture.h"
 
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/tags.h"
 #include "runtime/TaviException.h"
@@ -146,6 +147,34 @@ TEST_F(EntriesTest, DetailWritesForADocumentThatIsNotCurrentAreRefused) {
     EXPECT_EQ(PendingText(), "TaviEntryPtr::SaveEntryDetail | Attempted to update a non-current document");
     // Loads of a background document are allowed.
     EXPECT_TRUE(entry.LoadEntryDetail(tag::Tuplet, 0, nullptr, sizeof tuplet, kHostInterfaceVersion));
+}
+
+TEST_F(EntriesTest, EveryNoteTakesTheNotehead) {
+    // A music-symbol character above 0x7FFF arrives as a negative short and must keep its value.
+    const utwobyte symbol = 0xE0A4;
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0, 2, 4}), Rest(2048)});
+    {
+        TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr chord = frame.Entry(0);
+        ASSERT_TRUE(chord.SetAllNoteheadsTo(twobyte(symbol)));
+        TaviEntryPtr rest = frame.Entry(1);
+        EXPECT_TRUE(rest.SetAllNoteheadsTo(twobyte(symbol))) << "a rest has no note to fail";
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    const TaviTGFPtr saved(1, 1, 0, doc);
+    for (twobyte note = 0; note < 3; ++note)
+        EXPECT_EQ(TaviNotePtr(note, saved.Entry(0)).GetNotehead(), ufourbyte{symbol}) << "note " << note;
+
+    // A document that is not current refuses the write: false, the error pending, nothing stored.
+    Put(doc, 1, 2, 0, {Note(4096, {0, 2})});
+    TaviTGFPtr background(1, 2, 0, doc);
+    TaviEntryPtr entry = background.Entry(0);
+    OpenScore();
+    EXPECT_FALSE(entry.SetAllNoteheadsTo(57));
+    EXPECT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(TaviNotePtr(0, entry).GetNotehead(), 0u);
+    EXPECT_EQ(TaviNotePtr(1, entry).GetNotehead(), 0u);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "ScoreRecords.h"
 
 #include "host/metatools.h"
+#include "host/staff_groups.h"
+#include "host/staff_styles.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
 #include "score/TaviStaff.h"
@@ -183,6 +185,110 @@ TEST_F(EngineTest, MaxCmperIsTheLastDefinitionOnlyForReusedDefinitions) {
     EXPECT_EQ(Drevin::MaxCmperInDoc(kTextExpressionItem), 2);
     for (twobyte item : {0, 18, 47, 59, 64, 68})
         EXPECT_EQ(Drevin::MaxCmperInDoc(item), 0xFFFF) << item;
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kStaffGroupItem = 15;
+constexpr twobyte kStaffStyleItem = 60;
+
+EDTGroupSpec Group(int16_t first, int16_t last, int16_t bracket) {
+    EDTGroupSpec group{};
+    group.firstStaff = first;
+    group.lastStaff = last;
+    group.displayAttributes[0] = bracket;
+    group.startMeas = 1;
+    group.endMeas = kGroupToTheEnd;
+    return group;
+}
+
+TEST_F(EngineTest, StaffGroupsAreWalkedThroughTheExistingOnesAndFittedToTheTarget) {
+    const twobyte from = score_records::NewScore("Groups", 4, 2);
+    score_records::Put(from, tag::StaffGroup, Key(0, 2), Group(1, 2, 3));
+    score_records::Put(from, tag::StaffGroup, Key(0, 5), Group(3, 4, 6));
+    SetPath(from, "file:///scores/Groups.musx");
+    Use(from);
+    const DrevinSlot slot = Copy(kStaffGroupItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{2, 5}));
+    // Staff groups belong to a part: the source names it.
+    EXPECT_EQ(slot.SourceDescription(), "Groups.musx - Score");
+
+    // The target has staves for the first group only: the second one is left out.
+    const twobyte into = score_records::NewScore("Fewer staves", 2, 2);
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffGroupItem, slot), 1);
+    EXPECT_EQ(PendingCode(), 0);
+    const auto first = score_records::Get<EDTGroupSpec>(into, tag::StaffGroup, Key(0, 2));
+    EXPECT_EQ(first.firstStaff, 1);
+    EXPECT_EQ(first.lastStaff, 2);
+    EXPECT_EQ(first.displayAttributes[0], 3);
+    EXPECT_EQ(Count(into, tag::StaffGroup), 1u);
+}
+
+TEST_F(EngineTest, StaffStylesAreNotDuplicated) {
+    const auto style = [](const std::u16string& name, uint16_t mask1) {
+        EDTStaffStyle2014 record{};
+        record.mask1 = mask1;
+        std::copy(name.begin(), name.end(), record.name);
+        return score_records::Bytes(record);
+    };
+    const twobyte from = score_records::NewScore("Styled", 1, 1);
+    const twobyte into = score_records::NewScore("Plain", 1, 1);
+    Put(from, tag::StaffStyle, Key(1), style(u"Slash", 1));
+    Put(from, tag::StaffStyle, Key(2), style(u"Names", 2));
+    Put(into, tag::StaffStyle, Key(1), style(u"Names", 2));
+    Use(from);
+    const DrevinSlot slot = Copy(kStaffStyleItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+    Use(into);
+    EXPECT_EQ(Drevin::MaxCmperInDoc(kStaffStyleItem), 1);
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kStaffStyleItem, slot), 1);
+    // "Slash" is new; "Names" was there already.
+    EXPECT_EQ(Count(into, tag::StaffStyle), 2u);
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kStaffStyleItem, slot), 1);
+    EXPECT_EQ(Count(into, tag::StaffStyle), 2u);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(EngineTest, TheSourceDescriptionNamesTheDocumentAndWhenAskedItsPart) {
+    const twobyte part = simhost::Host::Get().AddPart(source, "Flute");
+    struct Case {
+        const char* name;
+        twobyte part;
+        tbool withPart;
+        size_t size;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"document", 0, 0, 64, u"Source.musx"},
+        {"score", 0, 1, 64, u"Source.musx - Score"},
+        {"part", part, 1, 64, u"Source.musx - Flute"},
+        {"cut", part, 1, 8, u"Source."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(source, c.part));
+        std::vector<eUniChar16> out(c.size, 0xFFFF);
+        plugIn->GetCurDocName(out.data(), out.size(), c.withPart);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data())), c.expected);
+    }
+}
+
+TEST_F(EngineTest, ALongSourceDescriptionIsCutBeforeACharacterThatDoesNotFit) {
+    // 46 letters, then a two-byte character: 47 bytes cannot hold it whole.
+    SetPath(source, "file:///scores/" + std::string(46, 'a') + "%C3%A9.musx");
+    Put(source, MakeTag("pfTX"), Key(0), Pattern(108, 1));
+    Use(source);
+    const DrevinSlot slot = Copy(18);
+    EXPECT_EQ(slot.SourceDescription(), std::string(46, 'a'));
+    EXPECT_EQ(slot.Header().source[46], 0);
+
+    SetPath(source, "file:///scores/" + std::string(45, 'a') + "%C3%A9.musx");
+    EXPECT_EQ(Copy(18).SourceDescription(), std::string(45, 'a') + "\xC3\xA9");
 }
 
 } // namespace

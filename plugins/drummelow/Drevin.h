@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #pragma pack(push, 2)
@@ -58,8 +59,31 @@ public:
     // Menu numbers run from 1 to kGroupCount; kChooserMenuNumber stands for the chooser entry.
     static constexpr twobyte kChooserMenuNumber = 58;
 
-    // Window items used by the pop-up of groups.
+    // Window items.
+    static constexpr long kClose = 1;
+    static constexpr long kCloseHidden = 2;
+    static constexpr long kCopyButton = 3;
+    static constexpr long kPasteButton = 4;
+    static constexpr long kClearButton = 5;
     static constexpr long kGroupPopup = 6;
+    static constexpr long kSourceLabel = 7;
+    static constexpr long kSourceText = 8;
+    static constexpr long kTargetLabel = 9;
+    static constexpr long kTargetText = 10;
+    static constexpr long kAllDocumentsBox = 11;
+    static constexpr long kCopyAllButton = 12;
+    static constexpr long kPasteAllButton = 13;
+    static constexpr long kClearAllButton = 14;
+    static constexpr long kSaveSettingsButton = 15;
+
+    // Texts and alerts.
+    static constexpr twobyte kSizeMismatchFormatID = 20201;
+    static constexpr twobyte kStoredSizeAlertID = 20202;
+    static constexpr twobyte kPasteWarningAlertID = 20206;
+    static constexpr twobyte kNothingVisibleAlertID = 20210;
+    static constexpr twobyte kUndoTextID = 20212;
+    static constexpr twobyte kPasteAllUndoTextID = 20213;
+    static constexpr twobyte kDescriptionID = 20214;
 
     // Key kinds of an item: ot, pf and gb records are keyed (number, 0), dt records
     // (first key, number).
@@ -170,6 +194,61 @@ public:
     // Lets the user choose the shown groups; on OK the options are written and the pop-up rebuilt.
     void OnItemsInMenu(OpaqueCocoaWindow* window);
 
+    // ---- The window (DrummelowWindow.cpp) ----
+
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    // The timer: while the current group is pastable, item 10 shows the current document.
+    void OnKeepAlive(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The pop-up's group and the all-documents box go into the options.
+    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+
+    // Replaces the group's pop-up entry when its text differs; the current group stays chosen.
+    void SetIDWhichText(OpaqueCocoaWindow* window, twobyte menuNumber, tbool pastable);
+    // The menu number of the pop-up's chosen entry: kChooserMenuNumber for the chooser entry, 0
+    // for the separator or none (and, with an application error, for an entry of no group).
+    twobyte GetIDWhichValue(OpaqueCocoaWindow* window);
+    // Chooses the group's entry; a group without one raises an application error.
+    void SetIDWhichValue(OpaqueCocoaWindow* window, twobyte menuNumber);
+    // Works out whether the group has complete stored data that fit the running host and shows
+    // the result: the source description, the Paste button, the labels and the target text.
+    void UpdateDialogText(OpaqueCocoaWindow* window, twobyte group);
+    // The undo text of a paste of the group: the paste text (else the plug-in name), a blank and
+    // the group's name. At most size - 1 units, terminated.
+    void GetUndoTextForMenuItem(twobyte menuNumber, eUniChar16* out, size_t size) const;
+    // True when a document is open; else the no-open-document error is shown.
+    static tbool CheckDocsOpen();
+    twobyte Pastable() const { return m_pastable; }
+
+    // ---- The commands (DrummelowCommands.cpp) ----
+
+    // Copies the group's records out of the current document into its slots; quiet (copy all)
+    // passes over groups the document lacks without an alert. Answers 0 when the group's slots
+    // were cleared instead.
+    twobyte OnCopy(OpaqueCocoaWindow* window, twobyte group, tbool quiet);
+    // Deletes the group's slots under the current serial.
+    void OnClear(OpaqueCocoaWindow* window, twobyte group);
+    // Pastes the group's slots into the current document, or (outside a batch, with the
+    // all-documents choice) into every open document, each in its own undoable edit unless
+    // inBatch (the caller's edit). Answers 0 when a slot could not be written.
+    twobyte OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch);
+    void OnCopyAll(OpaqueCocoaWindow* window);
+    // Every visible group in two passes, one edit per document; a failed document ends it.
+    void OnPasteAll(OpaqueCocoaWindow* window);
+    void OnClearAll(OpaqueCocoaWindow* window);
+
+    // ---- Saved settings and alerts ----
+
+    void ResetAlerts() const override;
+    // The window position, then every slot stored under serial, go.
+    void OnSavedSettingDelete(utwobyte serial) override;
+    // Every slot under the current serial is copied to serial.
+    void OnCopyToSavedSetting(utwobyte serial) override;
+    // Opens the window when some group can be shown (see IsMenuValidForVersion).
+    twobyte DoDialog(EREGION* selection, EREGION* wholeDocument) override;
+    // True when some group is visible; else the user is asked to show every group.
+    tbool IsMenuValidForVersion();
+
     // (block: drummelow-eng)
     // ---- Copy engine (DrevinCopy.cpp) ----
 
@@ -202,6 +281,24 @@ public:
     // (end block: drummelow-eng)
 
 private:
+    // The pop-up's new choice: a group becomes current, the chooser entry opens the chooser.
+    void OnGroupChosen(OpaqueCocoaWindow* window);
+    // Whether every item of the group has a stored slot with blocks of the size the item's records
+    // have on the running host; source: the last slot's source description.
+    tbool StoredGroupFits(twobyte group, std::string& source);
+    // A stored slot whose records are of another size than the running host's: an error when the
+    // host versions hardly differ, else (once per item and window) a message naming both.
+    void ReportStoredSizeMismatch(twobyte item, ufourbyte storedVersion);
+    // Reads the item out of the current document into a slot of the size found before and
+    // stores it under the current serial; false when either step fails.
+    tbool CopyItemToCfg(twobyte item, const DrevinSlotHeader& sized, tbool quiet);
+    // Pastes the group's slots into the current document (see OnPaste); written: something was.
+    twobyte PasteIntoDocument(twobyte group, tbool& written);
+    // The check-again warning after a paste of a group the running host may need to adjust.
+    void WarnAfterPaste(OpaqueCocoaWindow* window, twobyte group);
+    // Both passes of paste-all over the current document in one edit; false when a group failed.
+    tbool PasteAllIntoDocument(OpaqueCocoaWindow* window);
+
     twobyte m_pastable = 1;                                 // the current group has complete stored data
     twobyte m_buildingPopup = 0;                            // 1 while BuildIDWhich fills the pop-up
     DrevinConfig m_config = {};                             // the options

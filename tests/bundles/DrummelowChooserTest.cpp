@@ -55,6 +55,12 @@ public:
 
 class Chooser : public ScrapbookTest {
 protected:
+    // The options as the plug-in reads them before its window opens (nothing stored: every group
+    // shown).
+    void SetUp() override {
+        ScrapbookTest::SetUp();
+        plugIn->ReadConfig();
+    }
     static simhost::ScriptedUser& User() { return simhost::Dialogs::Get().User(); }
 
     // Shows only the groups of these menu numbers.

@@ -1,6 +1,6 @@
 // The fixture of the scrapbook tests run in the test process: the framework fixture with the
 // scrapbook's own test bundle (its texts and dialogs) as the main bundle, a host of version
-// 0x1A100000, and a scrapbook object whose window commands are not part of these tests.
+// 0x1A100000, and a scrapbook object.
 #pragma once
 
 #include "FrameworkTest.h"
@@ -23,11 +23,10 @@ namespace drummelow_test {
 
 constexpr ufourbyte kRunningHost = 0x1A100000;
 
-// The scrapbook with its window's commands left out; a test may pretend a saved setting is in use.
+// The scrapbook; a test may pretend a saved setting is in use.
 class TestDrevin final : public Drevin {
 public:
     using Drevin::Drevin;
-    tbool OnCommandExecute(OpaqueCocoaWindow*, long, bool&) override { return 0; }
     void UseSavedSetting(twobyte index, utwobyte serial) {
         m_savedSettingIndex = index;
         m_savedSettingSerial = serial;

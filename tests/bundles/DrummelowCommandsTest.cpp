@@ -1,0 +1,175 @@
+// The scrapbook's commands in the test process: the warning after pasting a group the running host
+// may need adjusted (once per paste, per document in paste-all, not when the user said so), the
+// slots of saved settings copied and deleted, the remembered answers reset, the pop-up value of an
+// entry that names no group, and the undo text of a paste.
+#include "DrummelowTest.h"
+
+#include "host/functions.h"
+#include "runtime/TaviAlert.h"
+#include "runtime/TaviUtil.h"
+
+#include <cstring>
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kRPMenuNumber = 42; // one 40-byte option record ('pfRP') that new documents lack
+constexpr twobyte kRPItem = 22;
+constexpr ufourbyte kRPTag = MakeTag("pfRP");
+constexpr size_t kRPBytes = 40;
+
+// Takes the questions with their don't-show-again box instead of showing them; keeps their texts.
+class QuestionTaker final : public TaviAlertPresenter {
+public:
+    bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
+        texts.emplace_back(alert.Text());
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+class ScrapbookCommands : public ScrapbookTest {
+protected:
+    void SetUp() override {
+        ScrapbookTest::SetUp();
+        TaviAlert::SetPresenter(&questions);
+        rpGroup = Drevin::MenuItemToPrefGroup(kRPMenuNumber);
+        savedGroup = Drevin::prefGroup[size_t(rpGroup)];
+        plugIn->ReadConfig();
+        plugIn->Config().currentGroup = rpGroup;
+        plugIn->Display(simhost::Host::Get().MainWindow(), 0);
+        window = plugIn->ShownWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        Drevin::prefGroup[size_t(rpGroup)] = savedGroup;
+        TaviAlert::SetPresenter(nullptr);
+        ScrapbookTest::TearDown();
+    }
+
+    static twobyte NewDocument(const char* title, bool withRecord) {
+        simhost::Host& host = simhost::Host::Get();
+        const twobyte document = host.NewDocument(title);
+        host.SetScoreSize(document, 1, 2);
+        if (withRecord) {
+            EXPECT_TRUE(host.PutRecord(document, kRPTag, EDataID{}, std::vector<uint8_t>(kRPBytes, 3)));
+        }
+        host.SetCurrentDocument(document);
+        return document;
+    }
+    // The group's records copied from a document of their own, which stays open.
+    void CopyRP() {
+        NewDocument("Source", true);
+        ASSERT_EQ(plugIn->OnCopy(window, rpGroup, 0), 1);
+        ASSERT_TRUE(plugIn->IsItemPastable(kRPMenuNumber));
+    }
+    // The paste warnings asked since question from.
+    size_t WarningsSince(size_t from) const {
+        size_t count = 0;
+        for (size_t i = from; i < questions.texts.size(); ++i)
+            count += questions.texts[i].find("Check the pasted Option Record RP") != std::string::npos ? 1 : 0;
+        return count;
+    }
+    size_t Asked() const { return questions.texts.size(); }
+    // The slot bytes of an item under serial as stored; empty when none is.
+    std::vector<uint8_t> SlotBytes(twobyte item, utwobyte serial) {
+        const auto slot = plugIn->GetPrefItemFromCfg(item, serial);
+        return slot ? std::vector<uint8_t>(slot->Data(), slot->Data() + slot->Size()) : std::vector<uint8_t>{};
+    }
+
+    QuestionTaker questions;
+    twobyte rpGroup = 0;
+    Drevin::PrefGroup savedGroup;
+    OpaqueCocoaWindow* window = nullptr;
+};
+
+TEST_F(ScrapbookCommands, APasteWarnsOncePerPasteAndOncePerDocumentInPasteAll) {
+    CopyRP();
+    Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;
+    NewDocument("Second", false);
+    plugIn->Config().allDocuments = 1;
+
+    size_t from = Asked();
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(WarningsSince(from), 1u) << "one paste into two documents warns once";
+
+    for (twobyte group = 0; group < Drevin::kGroupCount; ++group)
+        plugIn->SetGroupShown(group, group == rpGroup);
+    from = Asked();
+    plugIn->OnPasteAll(window);
+    EXPECT_EQ(WarningsSince(from), 2u) << "paste-all warns in each document";
+
+    Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0;
+    from = Asked();
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(WarningsSince(from), 0u) << "a host at the threshold needs no warning";
+}
+
+TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlertsAreReset) {
+    CopyRP();
+    Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;
+    // Remembered as "don't show again" with the answer OK.
+    const uint16_t remembered[2] = {1, uint16_t(TaviAlert::kOk)};
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(TaviAlert::kRecordTag, Drevin::kPasteWarningAlertID, remembered,
+                                           sizeof remembered, TaviAlert::kRecordName, 0));
+    size_t from = Asked();
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(WarningsSince(from), 0u);
+
+    plugIn->ResetAlerts();
+    from = Asked();
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(WarningsSince(from), 1u) << "the reset forgets the remembered answer";
+}
+
+TEST_F(ScrapbookCommands, SavedSettingsGetACopyOfTheScrapbookAndLoseTheirOwnSlots) {
+    CopyRP();
+    const std::vector<uint8_t> stored = SlotBytes(kRPItem, 0);
+    ASSERT_FALSE(stored.empty());
+
+    plugIn->OnCopyToSavedSetting(3);
+    EXPECT_EQ(SlotBytes(kRPItem, 3), stored);
+    EXPECT_EQ(Tavi::pException, nullptr);
+
+    plugIn->OnSavedSettingDelete(3);
+    EXPECT_TRUE(SlotBytes(kRPItem, 3).empty());
+    EXPECT_EQ(SlotBytes(kRPItem, 0), stored) << "the plain command's scrapbook stays";
+
+    plugIn->OnSavedSettingDelete(0);
+    EXPECT_EQ(SlotBytes(kRPItem, 0), stored) << "serial 0 is never a saved setting's";
+}
+
+TEST_F(ScrapbookCommands, ACopyToTheSerialInUseChangesNothing) {
+    CopyRP();
+    plugIn->UseSavedSetting(1, 4);
+    plugIn->OnCopyToSavedSetting(4);
+    EXPECT_TRUE(SlotBytes(kRPItem, 4).empty()) << "nothing was stored under 4 to copy";
+    EXPECT_FALSE(SlotBytes(kRPItem, 0).empty());
+}
+
+TEST_F(ScrapbookCommands, APopupValueOfNoGroupIsAnError) {
+    ASSERT_GT(plugIn->PopupPosition(kRPMenuNumber), 0);
+    TaviUtil::ZEPH_SetDlgMenuItem(window, Drevin::kGroupPopup, 1);
+    EXPECT_EQ(plugIn->GetIDWhichValue(window), Drevin::kChooserMenuNumber);
+    TaviUtil::ZEPH_SetDlgMenuItem(window, Drevin::kGroupPopup, 2);
+    EXPECT_EQ(plugIn->GetIDWhichValue(window), 0) << "the separator";
+    EXPECT_EQ(Tavi::pException, nullptr);
+
+    plugIn->SetGroupShown(rpGroup, false);
+    plugIn->BuildIDWhich(window);
+    ASSERT_EQ(Tavi::pException, nullptr);
+    plugIn->SetIDWhichValue(window, kRPMenuNumber);
+    EXPECT_EQ(PendingText(), "Accessed Invisible Menu Item");
+    EXPECT_EQ(PendingWhere(), "Drevin::SetIDWhichValue");
+}
+
+TEST_F(ScrapbookCommands, ThePasteUndoTextNamesTheGroup) {
+    eUniChar16 text[64] = {};
+    plugIn->GetUndoTextForMenuItem(kRPMenuNumber, text, 64);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"Paste Option Record RP");
+    plugIn->GetUndoTextForMenuItem(kRPMenuNumber, text, 9);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"Paste Op") << "cut to the room given";
+}
+
+} // namespace
+} // namespace drummelow_test

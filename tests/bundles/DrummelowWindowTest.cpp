@@ -1,0 +1,292 @@
+// The Drummelow window in the simulated host, worked by the scripted user: copy, paste and clear of
+// one group, paste into every open document, the quiet copy of every group, paste-all, stored data
+// of another size, the group chooser from the pop-up, and the options kept when the window closes.
+#include "DrummelowBundleTest.h"
+
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int16_t kCopy = 3, kPaste = 4, kClear = 5, kSourceLabel = 7, kSource = 8, kTargetLabel = 9, kTarget = 10;
+constexpr int16_t kAllDocuments = 11, kCopyAll = 12, kPasteAll = 13;
+constexpr int kGroupSC = 16, kGroupRP = 18; // group indexes of the two option-record groups used here
+constexpr unsigned kSlotRP = 20201 + 22;    // the slot of item 22 ('pfRP') under serial 0
+const std::u16string kRP = u"Option Record RP";
+const std::u16string kSC = u"Option Record SC";
+const std::u16string kBullet = u"\u2022";
+
+class DrummelowWindowTest : public DrummelowBundleTest {
+protected:
+    // The plug-in started with the option-record group current, a window open on document
+    // current (the last one made).
+    OpaqueCocoaWindow* OpenOnRP() {
+        StoreOptions(Options(kGroupRP, 0, {kGroupRP, kGroupSC}));
+        LoadedPlugin& plugin = StartDrummelow();
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        if (window) {
+            EXPECT_EQ(EntryOf(window, kRP), platform::ui::PopupSelectedIndex(View(window, 6)) + 1);
+        }
+        return window;
+    }
+    static bool Hidden(OpaqueCocoaWindow* window, int16_t item) { return platform::ui::ViewHidden(View(window, item)); }
+    static std::vector<std::u16string> Undo(int16_t document) { return Host::Get().UndoSteps(document); }
+    // A slot of item 22 holding one record of length bytes, copied under hostVersion.
+    static std::vector<uint8_t> SlotBytes(uint32_t hostVersion, uint16_t length) {
+        std::vector<uint8_t> bytes(66 + 4 + length, 0x22);
+        std::memset(bytes.data(), 0, 66);
+        const auto put16 = [&bytes](size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); };
+        const auto put32 = [&bytes](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+        put16(2, 66);
+        put32(4, hostVersion);
+        std::memcpy(bytes.data() + 8, "Old", 4);
+        put16(56, 4);
+        put32(60, uint32_t(bytes.size()));
+        put16(64, 1);
+        put16(66, 0);
+        put16(68, length);
+        return bytes;
+    }
+};
+
+TEST_F(DrummelowWindowTest, ACopiedGroupBecomesPastableAndPastesIntoAnotherDocument) {
+    const int16_t beta = NewDocument("Beta");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 0x5A);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, kPaste));
+
+    ASSERT_TRUE(Press(window, kCopy));
+    EXPECT_EQ(ChosenEntry(window), kBullet + kRP);
+    EXPECT_TRUE(Enabled(window, kPaste));
+    EXPECT_FALSE(Hidden(window, kSourceLabel));
+    EXPECT_FALSE(Hidden(window, kTargetLabel));
+    EXPECT_EQ(Title(window, kSource), u"Alpha.musx");
+    EXPECT_EQ(Title(window, kTarget), u"Alpha.musx");
+    EXPECT_TRUE(Undo(alpha).empty()) << "a copy changes no document";
+    EXPECT_EQ(SlotKeys(), std::vector<std::string>{SlotKey(kSlotRP)});
+
+    Host::Get().SetCurrentDocument(beta);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kTarget), u"Beta.musx") << "the timer follows the current document";
+    ASSERT_TRUE(Press(window, kPaste));
+    EXPECT_EQ(Record(beta), std::vector<uint8_t>(kRecordBytes, 0x5A));
+    EXPECT_EQ(Undo(beta), std::vector<std::u16string>{u"Paste " + kRP});
+    EXPECT_TRUE(Host::Get().Alerts().empty());
+}
+
+TEST_F(DrummelowWindowTest, ClearForgetsTheGroup) {
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 1);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(Press(window, kClear));
+    EXPECT_TRUE(SlotKeys().empty());
+    EXPECT_EQ(ChosenEntry(window), kRP);
+    EXPECT_FALSE(Enabled(window, kPaste));
+    EXPECT_TRUE(Hidden(window, kSourceLabel));
+    EXPECT_TRUE(Hidden(window, kTargetLabel));
+    EXPECT_EQ(Title(window, kTarget), u"");
+}
+
+TEST_F(DrummelowWindowTest, PasteIntoEveryOpenDocumentLeavesTheStartingViewCurrent) {
+    const int16_t alpha = NewDocument("Alpha");
+    const int16_t gamma = NewDocument("Gamma");
+    const int16_t beta = NewDocument("Beta");
+    const int16_t flute = Host::Get().AddPart(beta, "Flute");
+    PutRecord(alpha, 0x33);
+    Host::Get().SetCurrentDocument(alpha);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    Host::Get().SetCurrentDocument(beta);
+    Host::Get().SetCurrentPart(beta, flute);
+
+    ASSERT_TRUE(Press(window, kPaste));
+
+    for (const int16_t document : {alpha, beta, gamma}) {
+        EXPECT_EQ(Record(document), std::vector<uint8_t>(kRecordBytes, 0x33)) << document;
+        EXPECT_EQ(Undo(document), std::vector<std::u16string>{u"Paste " + kRP}) << "one edit per document";
+    }
+    EXPECT_EQ(Host::Get().CurrentDocument(), beta);
+    EXPECT_EQ(Host::Get().CurrentPart(beta), flute);
+}
+
+TEST_F(DrummelowWindowTest, CopyingAGroupTheDocumentLacksWarnsAndClearsIt) {
+    const int16_t empty = NewDocument("Empty");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 1);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(empty);
+
+    ASSERT_TRUE(Press(window, kCopy));
+
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"The document has nothing of this group to copy."});
+    EXPECT_TRUE(SlotKeys().empty()) << "the slots stored before are gone";
+    EXPECT_EQ(ChosenEntry(window), kRP);
+    EXPECT_FALSE(Enabled(window, kPaste));
+}
+
+TEST_F(DrummelowWindowTest, CopyAllPassesQuietlyOverWhatTheDocumentLacks) {
+    const int16_t empty = NewDocument("Empty");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 7);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Press(window, kCopyAll));
+    EXPECT_TRUE(Host::Get().Alerts().empty()) << "no alert for the group the document lacks";
+    EXPECT_EQ(SlotKeys(), std::vector<std::string>{SlotKey(kSlotRP)});
+    const auto stored = StoredBytes(SlotKey(kSlotRP));
+    EXPECT_EQ(PopupEntries(window)[size_t(EntryOf(window, kRP) - 1)], kBullet + kRP);
+    EXPECT_EQ(PopupEntries(window)[size_t(EntryOf(window, kSC) - 1)], kSC);
+
+    Host::Get().SetCurrentDocument(empty);
+    ASSERT_TRUE(Press(window, kCopyAll));
+    EXPECT_TRUE(Host::Get().Alerts().empty());
+    EXPECT_EQ(StoredBytes(SlotKey(kSlotRP)), stored) << "what was stored stays";
+    EXPECT_EQ(ChosenEntry(window), kRP) << "the entry loses its bullet";
+}
+
+TEST_F(DrummelowWindowTest, PasteAllWritesEveryStoredGroupInOneEdit) {
+    const int16_t beta = NewDocument("Beta");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 9);
+    ASSERT_TRUE(Host::Get().PutRecord(alpha, MakeTag("pfSC"), EDataID{}, std::vector<uint8_t>(24, 4)));
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopyAll));
+    Host::Get().SetCurrentDocument(beta);
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+
+    EXPECT_EQ(Record(beta), std::vector<uint8_t>(kRecordBytes, 9));
+    EXPECT_EQ(Host::Get().GetRecord(beta, MakeTag("pfSC"), EDataID{}), std::vector<uint8_t>(24, 4));
+    EXPECT_EQ(Undo(beta), std::vector<std::u16string>{u"Paste All"});
+    EXPECT_TRUE(Undo(alpha).empty());
+}
+
+TEST_F(DrummelowWindowTest, APasteThatCannotBeWrittenLeavesTheDocumentAsItWas) {
+    const int16_t beta = NewDocument("Beta");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 2);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(beta);
+    const nlohmann::json before = simhost::DocumentJson(beta);
+    Host::Get().FailCall("FX_SaveEData", kRecordTag);
+    Host::Get().FailCall("FX_CreateEData", kRecordTag);
+
+    ASSERT_TRUE(Press(window, kPaste));
+
+    EXPECT_EQ(simhost::DocumentJson(beta), before);
+    EXPECT_TRUE(Undo(beta).empty()) << "the edit is cancelled";
+    EXPECT_FALSE(Host::Get().Alerts().empty()) << "the failure is reported";
+}
+
+// Paste and paste-all with the all-documents choice, the record's creation failing in the first
+// document the host lists: the command ends there and the starting document is current again.
+class DrummelowFailedDocument : public DrummelowWindowTest, public testing::WithParamInterface<int16_t> {};
+
+TEST_P(DrummelowFailedDocument, EndsTheCommand) {
+    const int16_t first = NewDocument("First");
+    const int16_t second = NewDocument("Second");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 6);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    Host::Get().FailCall("FX_CreateEData", kRecordTag, 1);
+
+    ASSERT_TRUE(Press(window, GetParam()));
+
+    EXPECT_EQ(Record(first), std::nullopt);
+    EXPECT_EQ(Record(second), std::nullopt) << "the documents after the failed one are not visited";
+    for (const int16_t document : {first, second, alpha})
+        EXPECT_TRUE(Undo(document).empty()) << document;
+    EXPECT_EQ(Host::Get().CurrentDocument(), alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DrummelowFailedDocument, testing::Values(kPaste, kPasteAll));
+
+// A stored slot whose record is not of the size the running host's records have.
+class DrummelowStoredSize : public DrummelowWindowTest,
+                            public testing::WithParamInterface<std::pair<uint32_t, const char*>> {};
+
+TEST_P(DrummelowStoredSize, IsNotPastableAndIsReportedOncePerWindow) {
+    const auto [version, expected] = GetParam();
+    NewDocument("Alpha");
+    Store(SlotKey(kSlotRP), SlotBytes(version, 30));
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, kPaste));
+    ASSERT_TRUE(ChooseGroup(window, kSC));
+    ASSERT_TRUE(ChooseGroup(window, kRP));
+    EXPECT_FALSE(Enabled(window, kPaste));
+    const std::vector<std::string> alerts = AlertTexts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_NE(alerts[0].find(expected), std::string::npos) << alerts[0];
+    if (version >> 24 != 0x1A) {
+        EXPECT_EQ(alerts.size(), 1u) << "the message comes once per item and window";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, DrummelowStoredSize,
+    testing::Values(std::make_pair(0x19000000u, "do not fit"),
+                    std::make_pair(0x1A000000u, "Stored data size is wrong but Finale versions are the same!")));
+
+TEST_F(DrummelowWindowTest, TheChooserEntryOpensTheChooserAndTheCurrentGroupStaysChosen) {
+    NewDocument("Alpha");
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    Dialogs::Get().User().In(20201).Press(2);
+
+    ASSERT_TRUE(Choose(window, 6, 1));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the chooser was shown and cancelled";
+    EXPECT_EQ(ChosenEntry(window), kRP);
+}
+
+TEST_F(DrummelowWindowTest, ClosingKeepsTheChosenGroupAndTheAllDocumentsChoice) {
+    NewDocument("Alpha");
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ChooseGroup(window, kSC));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    ASSERT_TRUE(Press(window, 1));
+
+    const std::vector<uint8_t> options = StoredOptions();
+    ASSERT_EQ(options.size(), 42u);
+    EXPECT_EQ(options[0], kGroupSC);
+    EXPECT_EQ(options[4], 1);
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+}
+
+TEST_F(DrummelowWindowTest, CommandsWithoutADocumentReportItAndStoreNothing) {
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    for (const int16_t button : {kCopy, kCopyAll, kPasteAll}) {
+        const size_t before = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, button));
+        EXPECT_EQ(Host::Get().Alerts().size(), before + 1) << "button " << button;
+    }
+    EXPECT_TRUE(SlotKeys().empty());
+}
+
+} // namespace
+} // namespace bundletest

@@ -48,8 +48,9 @@ constexpr twobyte kNeverCopiedItem = 58;
 constexpr twobyte kStaffNameItem = 62;
 constexpr twobyte kMultiStaffItem = 63;
 constexpr twobyte kTimeSigMetatoolItem = 64;
-// The font record's own bytes: a block of at most this many bytes is the bare record.
-constexpr size_t kBareFontBytes = sizeof(EEnigmaFont);
+// The meaningful bytes of a font record (number, size, effects): a block of at most this many
+// bytes is the bare record rather than a serialization.
+constexpr size_t kBareFontBytes = 6;
 // The grids-and-guides bytes that stay the document's own.
 constexpr size_t kGridGuideKeptOffset = 84;
 constexpr size_t kGridGuideKeptBytes = 4;

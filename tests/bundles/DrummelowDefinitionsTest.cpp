@@ -7,9 +7,11 @@
 #include "host/metatools.h"
 #include "host/staff_groups.h"
 #include "host/staff_styles.h"
+#include "markings/TaviFont.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
 #include "score/TaviStaff.h"
+#include "simhost/Documents.h"
 #include "simhost/ScoreFile.h"
 
 namespace drummelow_test {
@@ -289,6 +291,53 @@ TEST_F(EngineTest, ALongSourceDescriptionIsCutBeforeACharacterThatDoesNotFit) {
 
     SetPath(source, "file:///scores/" + std::string(45, 'a') + "%C3%A9.musx");
     EXPECT_EQ(Copy(18).SourceDescription(), std::string(45, 'a') + "\xC3\xA9");
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kFontItem = 3;
+
+// The font preference entry the host keeps for font kind n.
+EFontPrefEntry FontEntry(twobyte doc, utwobyte n) {
+    const auto entries =
+        score_records::Get<EDTFontPrefEntries>(doc, tag::FontPrefEntries, EDataID{{0xFFFE, utwobyte(n / 2), 0, 0}});
+    return entries.entry[n & 1];
+}
+
+TEST_F(EngineTest, DocumentFontsArriveUnderTheTargetsNumberForTheirName) {
+    const utwobyte sourceFont = simhost::DocumentServices::Get().AddFont(source, u"Garamond");
+    simhost::DocumentServices::Get().AddFont(target, u"Baskerville");
+    const utwobyte targetFont = simhost::DocumentServices::Get().AddFont(target, u"Garamond");
+    ASSERT_NE(sourceFont, targetFont);
+    Put(source, tag::Font, Key(2), score_records::Bytes(EEnigmaFont{sourceFont, 17, TaviFont::kBold, 0}));
+    Use(source);
+    const DrevinSlot slot = Copy(kFontItem);
+    ASSERT_GE(slot.BlockCount(), 2);
+    // The kinds in order from the first.
+    const std::vector<twobyte> numbers = Numbers(slot);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], twobyte(i + 1));
+
+    Use(target);
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kFontItem, slot), 1);
+    const EFontPrefEntry pasted = FontEntry(target, 2);
+    EXPECT_EQ(pasted.font, targetFont);
+    EXPECT_EQ(pasted.size, 17);
+    EXPECT_EQ(pasted.effects, TaviFont::kBold);
+
+    // A bare record (the older stored form) is taken as it stands.
+    const EEnigmaFont bare{targetFont, 9, TaviFont::kItalic, 0};
+    Bytes bytes(6);
+    std::memcpy(bytes.data(), &bare, bytes.size());
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kFontItem, MakeSlot({{3, bytes}})), 1);
+    const EFontPrefEntry third = FontEntry(target, 3);
+    EXPECT_EQ(third.font, targetFont);
+    EXPECT_EQ(third.size, 9);
+    EXPECT_EQ(third.effects, TaviFont::kItalic);
 }
 
 } // namespace

@@ -189,7 +189,7 @@ eUniChar16* DocStoreListTypePtr::Name(utwobyte listID, eUniChar16* out, size_t s
 void DocStoreListTypePtr::DeleteList(utwobyte listID) {
     const twobyte index = IndexOfList(listID);
     if (index < 0) return;
-    TaviDocumentSettings::DelDocSettings(kPalvorinOptsSettingID, (ufourbyte(listID) << 16) + m_serial + 1);
+    DocStorePalvorinOptsPtr(m_plugIn, m_serial, listID).DeleteFromDoc();
     Items()[index].UnassignParts(m_plugIn, m_serial);
     RemoveItem(index);
     if (Count() == 0 && GetHeader()) GetHeader()->lastListID = 0;

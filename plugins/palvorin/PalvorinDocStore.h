@@ -12,6 +12,7 @@
 #include "markings/TaviDocumentSettings.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviVarLenStruct.h"
+#include "score/TaviPartView.h"
 
 #include <cstring>
 #include <map>
@@ -119,13 +120,19 @@ public:
         }
         return TaviDocumentSettings::GetDocSettings(SettingID, DocStoreKey(), this->GetPtr(), bytes);
     }
-    // Writes the buffer (grown with zeros to MinBytes first).
+    // Writes the buffer (grown with zeros to MinBytes first). The records are the document's, not
+    // a view's: they are written with the score current, so that no part keeps a copy of its own.
     tbool PutToDoc() {
         if (this->GetSize() < MinBytes && !this->AllocPtr(MinBytes)) return 0;
+        const TaviViewSwitch inScore{TaviScoreView()};
         return TaviDocumentSettings::PutDocSettings(m_plugIn, SettingID, DocStoreKey(), this->GetPtr(),
                                                     static_cast<unsigned long>(this->GetSize()));
     }
-    tbool DeleteFromDoc() { return TaviDocumentSettings::DelDocSettings(SettingID, DocStoreKey()); }
+    // Retires the record (in the score, as PutToDoc writes it).
+    tbool DeleteFromDoc() {
+        const TaviViewSwitch inScore{TaviScoreView()};
+        return TaviDocumentSettings::DelDocSettings(SettingID, DocStoreKey());
+    }
 
     Tavi* PlugIn() const { return m_plugIn; }
 

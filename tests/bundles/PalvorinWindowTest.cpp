@@ -393,5 +393,33 @@ TEST_F(PalvorinWindowTest, LengthsFollowTheMeasurementUnit) {
     EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 4: 512 EDU, width 0.5, scaling 1.2");
 }
 
+TEST_F(PalvorinWindowTest, AListGoesToEveryPartAndTheDefaultListComesBack) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    const int16_t flute = Host::Get().AddPart(doc, "Flute");
+    const int16_t oboe = Host::Get().AddPart(doc, "Oboe");
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const auto titleIn = [&](int16_t part) {
+        EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
+        EXPECT_TRUE(Tick(window));
+        return WindowTitle(window);
+    };
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 3);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(titleIn(0).rfind(u"Default", 0), 0u) << "the score is no linked part";
+    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
+
+    user.In(kListsDialog).SelectRow(kListRows, 0).In(kListsDialog).Choose(kPartsPopup, 3).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    const std::u16string fluteTitle = titleIn(flute);
+    EXPECT_EQ(fluteTitle.rfind(u"Default", 0), 0u) << std::string(fluteTitle.begin(), fluteTitle.end());
+    EXPECT_EQ(titleIn(oboe).rfind(u"Default", 0), 0u);
+}
+
 } // namespace
 } // namespace bundletest

@@ -199,6 +199,15 @@ public:
     // A frame for which a callback set changed is saved. Works in the region's document and puts
     // the current one back.
     void IterateEntries(const EntryCallback& callback);
+    // Answers true for an entry that a query over the region's entries is to pass over.
+    using EntryFilter = std::function<bool(const TaviEntryPtr& entry)>;
+    // The rectangle that holds the noteheads of the region's entries (scaled, vertical values
+    // growing upward): the least left and greatest right of their note rectangles, the greatest
+    // top and least bottom of their actual notehead rectangles. Entries the filter (when set)
+    // passes over and entries without metrics do not count. rect starts inside out (left and
+    // bottom at the largest, top and right at the smallest 32-bit value); answers whether any
+    // entry counted. The entries are not changed.
+    tbool CalcMaxNoteEntryRectangle(const EntryFilter& filter, ERECT& rect) const;
 
     // --- Caches ---
 

@@ -1,6 +1,7 @@
 // TaviRegion: the frames of entries of a region (loaded on demand or cached) and its entries.
 #include "score/TaviRegion.h"
 
+#include "entries/TaviEntryMetrics.h"
 #include "host/functions.h"
 #include "records/TaviGfhold.h"
 
@@ -208,4 +209,32 @@ void TaviRegion::IterateEntries(const EntryCallback& callback) {
             }
         }
     }
+}
+
+tbool TaviRegion::CalcMaxNoteEntryRectangle(const EntryFilter& filter, ERECT& rect) const {
+    fourbyte left = INT32_MAX, top = INT32_MIN, right = INT32_MIN, bottom = INT32_MAX;
+    bool found = false;
+    // The walk needs a region of its own: this one stays as it is.
+    TaviRegion walker(*this);
+    walker.IterateEntries([&](TaviEntryPtr& entry, twobyte&, TaviRegion&) {
+        if (filter && filter(entry)) return true;
+        const TaviEntryMetrics metrics(entry, 0);
+        if (!metrics.IsHeld()) return true;
+        ERECT notehead{};
+        metrics.ActualNoteheadRect(notehead);
+        // The host rectangle is packed: its fields are read into locals.
+        const fourbyte noteLeft = notehead.left, noteTop = notehead.top;
+        const fourbyte noteRight = notehead.right, noteBottom = notehead.bottom;
+        left = std::min(left, noteLeft);
+        top = std::max(top, noteTop);
+        right = std::max(right, noteRight);
+        bottom = std::min(bottom, noteBottom);
+        found = true;
+        return true;
+    });
+    rect.left = left;
+    rect.top = top;
+    rect.right = right;
+    rect.bottom = bottom;
+    return found ? 1 : 0;
 }

@@ -5,6 +5,11 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "simhost/Frames.h"
+#include "simhost/Layout.h"
+#include "simhost/Metrics.h"
+
+#include <climits>
+#include <map>
 
 using namespace region_test;
 
@@ -303,6 +308,102 @@ TEST_F(RegionEntriesTest, ARegionAtAnEntryAndShiftingToAnEntry) {
     EXPECT_EQ(Span(moved), "2:1024-3:2047"); // 2048 EDU left of the 3/4 and the whole 2/4
     TaviRegion notThere = Span(1, 0, 1, kEnd);
     EXPECT_FALSE(notThere.ShiftRegionToStartAt(staff2.Entry(0), kSet2, 0)); // staff 2 is not in set 2
+}
+
+// ---- The rectangle of the noteheads ----
+
+// Each entry of measure 2 (slots 1-4) is given a note rectangle and, through two listed notes, an
+// actual notehead rectangle that reaches up only to its own top (the third quarter's note
+// rectangle reaches far higher than its noteheads). Staff 4 holds a hidden note: no metrics.
+class RegionNoteheadRectangle : public RegionEntriesTest {
+protected:
+    struct Placed {
+        ERECT note;       // the note rectangle
+        int32_t headsTop; // the top of the actual notehead rectangle
+    };
+    void SetUp() override {
+        RegionEntriesTest::SetUp();
+        ASSERT_TRUE(simhost::PutEntries(document_, 4, 2, 0, {Entry(3072, kEntryNote | kEntryHidden)}));
+        ASSERT_TRUE(simhost::UpdateLayout(document_));
+        const std::vector<Placed> staff1 = {
+            {{100, 50, 130, 20}, 40}, {{200, 60, 230, 30}, 55}, {{300, 500, 330, 40}, 60}, {{380, 45, 395, 25}, 45}};
+        const std::vector<Placed> staff2 = {
+            {{90, -100, 120, -130}, -110}, {{190, -90, 220, -120}, -95}, {{290, -80, 320, -140}, -85}};
+        Place(1, staff1);
+        Place(2, staff2);
+        Place(3, {{{50, -200, 400, -260}, -200}});
+        simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale18 = 10000; });
+        simhost::SetEntryMetricsHook([this](int16_t, int16_t, uint32_t number, EEntryMetrics2014& metrics) {
+            const auto found = placed_.find(number);
+            if (found == placed_.end()) return;
+            const Placed& at = found->second;
+            // Stem up (its rectangle rises above the noteheads); the lowest listed note's centre
+            // half a notehead (12) above the bottom, the highest one's 12 below the heads' top.
+            metrics.head.noteRect = at.note;
+            metrics.head.stemRect = {at.note.right, at.note.top + 100, at.note.right + 2, at.note.bottom + 10};
+            metrics.head.noteCount = 2;
+            metrics.notes[0].vertical = at.note.bottom + 12;
+            metrics.notes[1].vertical = at.headsTop - 12;
+        });
+    }
+    void TearDown() override {
+        simhost::ResetMetrics();
+        RegionEntriesTest::TearDown();
+    }
+    void Place(int16_t staff, const std::vector<Placed>& rects) {
+        const auto stored = simhost::StoredEntries(document_, staff, 2, 0);
+        ASSERT_TRUE(stored.has_value());
+        ASSERT_EQ(stored->size(), rects.size());
+        for (size_t i = 0; i < rects.size(); ++i)
+            placed_[(*stored)[i].entryNumber] = rects[i];
+    }
+    static std::string Text(const ERECT& rect) {
+        const int32_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
+        return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+               std::to_string(bottom);
+    }
+
+    std::map<uint32_t, Placed> placed_;
+};
+
+TEST_F(RegionNoteheadRectangle, TheRectangleHoldsTheNoteheadsOfTheEntriesTheFilterKeeps) {
+    const std::string insideOut = std::to_string(INT32_MAX) + " " + std::to_string(INT32_MIN) + " " +
+                                  std::to_string(INT32_MIN) + " " + std::to_string(INT32_MAX);
+    struct Row {
+        const char* sentence;
+        int16_t firstSlot, lastSlot;
+        TaviRegion::EntryFilter filter;
+        bool found;
+        std::string rect; // left top right bottom
+    };
+    const Row rows[] = {
+        {"every entry, the rest's rectangle included", 1, 4, nullptr, true, "50 60 400 -260"},
+        {"rests passed over", 1, 4, [](const TaviEntryPtr& entry) { return entry.IsRest(); }, true, "90 60 395 -140"},
+        {"only staff 2", 1, 4, [](const TaviEntryPtr& entry) { return entry.GetTGFPtr().GetTGF()->staff != 2; }, true,
+         "90 -85 320 -140"},
+        {"the filter passes over everything", 1, 4, [](const TaviEntryPtr&) { return true; }, false, insideOut},
+        {"only an entry without metrics", 4, 4, nullptr, false, insideOut},
+    };
+    for (const Row& row : rows) {
+        TaviRegion region;
+        const EREGION points = Points(0, row.firstSlot, 2, 0, row.lastSlot, 2, kEnd);
+        region.Init(&points);
+        ERECT rect{1, 2, 3, 4};
+        EXPECT_EQ(region.CalcMaxNoteEntryRectangle(row.filter, rect), row.found ? 1 : 0) << row.sentence;
+        EXPECT_EQ(Text(rect), row.rect) << row.sentence;
+    }
+}
+
+TEST_F(RegionNoteheadRectangle, TheQueryLeavesTheRegionAndTheCurrentDocumentAsTheyWere) {
+    TaviRegion region = Span(2, 0, 2, kEnd);
+    ASSERT_TRUE(region.MoveFirstMeas(2));
+    const int16_t other = NewScore("Other");
+    ERECT rect{};
+    EXPECT_TRUE(region.CalcMaxNoteEntryRectangle(nullptr, rect));
+    EXPECT_EQ(Host::Get().CurrentDocument(), other);
+    EXPECT_EQ(region.IterSlot(), 2);
+    EXPECT_EQ(region.IterMeasure(), 2);
+    EXPECT_EQ(Text(rect), "90 60 395 -140");
 }
 
 } // namespace

@@ -23,9 +23,11 @@ class QuestionTaker final : public TaviAlertPresenter {
 public:
     bool ShowModal(TaviAlert& alert, OpaqueCocoaWindow*) override {
         texts.emplace_back(alert.Text());
+        parts.push_back(FX_GetCurrentPartID(kHostInterfaceVersion));
         return true;
     }
     std::vector<std::string> texts;
+    std::vector<twobyte> parts; // the part view current when each question was asked
 };
 
 class ScrapbookCommands : public ScrapbookTest {
@@ -103,6 +105,23 @@ TEST_F(ScrapbookCommands, APasteWarnsOncePerPasteAndOncePerDocumentInPasteAll) {
     from = Asked();
     EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
     EXPECT_EQ(WarningsSince(from), 0u) << "a host at the threshold needs no warning";
+}
+
+// The paste warning comes while the view the records went into is current.
+TEST_F(ScrapbookCommands, APartSpecificGroupGoesIntoThePartInViewOthersIntoTheScore) {
+    CopyRP();
+    Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;
+    const twobyte document = NewDocument("Parts", false);
+    const twobyte flute = simhost::Host::Get().AddPart(document, "Flute");
+    for (const twobyte partSpecific : {1, 0}) {
+        Drevin::prefGroup[size_t(rpGroup)].partSpecific = partSpecific;
+        ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, flute));
+        const size_t from = Asked();
+        EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+        ASSERT_EQ(WarningsSince(from), 1u);
+        EXPECT_EQ(questions.parts.back(), partSpecific ? flute : 0) << "part-specific " << partSpecific;
+        EXPECT_EQ(simhost::Host::Get().CurrentPart(document), flute) << "the part in view is current again";
+    }
 }
 
 TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlertsAreReset) {

@@ -421,5 +421,27 @@ TEST_F(PalvorinWindowTest, AListGoesToEveryPartAndTheDefaultListComesBack) {
     EXPECT_EQ(titleIn(oboe).rfind(u"Default", 0), 0u);
 }
 
+TEST_F(PalvorinWindowTest, AListGoesToThePartsChosenInThePartDialog) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    const int16_t flute = Host::Get().AddPart(doc, "Flute");
+    const int16_t oboe = Host::Get().AddPart(doc, "Oboe");
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    constexpr int16_t kPartDialog = 20014, kChooseParts = 10, kPartRows = 6;
+    auto& user = Dialogs::Get().User();
+    // Selected parts: the part dialog offers the score, flute and oboe; the oboe is chosen.
+    user.In(kListsDialog).Type(kListName, u"Fast").In(kListsDialog).Choose(kPartsPopup, 2);
+    user.In(kListsDialog).Press(kChooseParts).In(kPartDialog).SelectRow(kPartRows, 2).In(kPartDialog).Press(1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    for (const auto& [part, name] : {std::pair<int16_t, std::u16string>{flute, u"Default"}, {oboe, u"Fast"}}) {
+        ASSERT_TRUE(Host::Get().SetCurrentPart(doc, part));
+        ASSERT_TRUE(Tick(window));
+        EXPECT_EQ(WindowTitle(window).rfind(name, 0), 0u) << part;
+    }
+}
+
 } // namespace
 } // namespace bundletest

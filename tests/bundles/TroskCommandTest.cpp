@@ -154,6 +154,43 @@ protected:
         return {first, last, prefs.referenceDuration, prefs.referenceWidth, prefs.scaling, prefs.mode, 0};
     }
 
+    // Spacing options that allow clefs to be put back; measures 2 and 4 of staff 1 change clef at
+    // 512 (lists 5 and 6), measure 2 with the keep-clefs marker; the host's spacing moves the clef
+    // changes of the measures it spaces to the start of their measure.
+    void ClefChangesThatSpacingMoves() {
+        auto spacing = DocumentSpacing();
+        spacing.flags10 = kSpacingKeepsClefs;
+        Put(document, tag::MusicSpacingPrefs, Key(0), spacing);
+        for (const uint16_t measure : {2, 4}) {
+            const uint16_t list = measure == 2 ? 5 : 6;
+            EDTGfholdStored cell{int16_t(list), kGfholdClefList, 100, {}};
+            Put(document, tag::Gfhold, Key(1, measure, 0), cell);
+            Put(document, tag::ClefChange, Key(list, 0), EDTClefExtra{0, 0, 0, 100, 0, 0});
+            Put(document, tag::ClefChange, Key(list, 1), EDTClefExtra{3, 512, 0, 100, 0, 0});
+        }
+        PutAssigns(document, 2, {{4}});
+        Host::Get().AddMenuCommand(MakeTag("MSpN"), [this] {
+            runs.push_back(SeenRun());
+            for (const uint16_t measure : {2, 4}) {
+                if (measure < runs.back().first || measure > runs.back().last) continue;
+                const uint16_t list = uint16_t(Get<EDTGfholdStored>(document, tag::Gfhold, Key(1, measure, 0)).clef);
+                auto change = Get<EDTClefExtra>(document, tag::ClefChange, Key(list, 1));
+                change.position = 0;
+                Put(document, tag::ClefChange, Key(list, 1), change);
+            }
+        });
+    }
+    // The second clef of the measure's list on staff 1 as the view sees it.
+    EDTClefExtra ClefChangeInView(int16_t view, uint16_t measure) const {
+        EDTGfholdStored cell{};
+        if (const auto bytes = Host::Get().GetRecordInView(document, view, tag::Gfhold, Key(1, measure, 0)))
+            std::memcpy(&cell, bytes->data(), std::min(bytes->size(), sizeof cell));
+        EDTClefExtra change{};
+        if (const auto bytes =
+                Host::Get().GetRecordInView(document, view, tag::ClefChange, Key(uint16_t(cell.clef), 1)))
+            std::memcpy(&change, bytes->data(), std::min(bytes->size(), sizeof change));
+        return change;
+    }
     int16_t PartWidth(int16_t part, int16_t measure) const {
         const auto record = Host::Get().GetRecordInView(document, part, tag::Meas, Key(uint16_t(measure)));
         EDTMeasureSpec2014 seen{};
@@ -401,37 +438,24 @@ TEST_F(TroskCommand, EmptyMeasuresWiderThanTheOptionAreNarrowed) {
 }
 
 TEST_F(TroskCommand, MidMeasureClefsArePutBackWhereAsked) {
-    auto spacing = DocumentSpacing();
-    spacing.flags10 = kSpacingKeepsClefs;
-    Put(document, tag::MusicSpacingPrefs, Key(0), spacing);
-    // Measures 2 and 4 of staff 1 change clef at 512, with lists 5 and 6; measure 2 asks to keep them.
-    for (const uint16_t measure : {2, 4}) {
-        const uint16_t list = measure == 2 ? 5 : 6;
-        EDTGfholdStored cell{int16_t(list), kGfholdClefList, 100, {}};
-        Put(document, tag::Gfhold, Key(1, measure, 0), cell);
-        Put(document, tag::ClefChange, Key(list, 0), EDTClefExtra{0, 0, 0, 100, 0, 0});
-        Put(document, tag::ClefChange, Key(list, 1), EDTClefExtra{3, 512, 0, 100, 0, 0});
-    }
-    PutAssigns(document, 2, {{4}});
-    // The host's spacing moves every clef change to the start of its measure.
-    Host::Get().AddMenuCommand(MakeTag("MSpN"), [&] {
-        runs.push_back(SeenRun());
-        for (const uint16_t measure : {2, 4}) {
-            if (measure < runs.back().first || measure > runs.back().last) continue;
-            const uint16_t list = uint16_t(Get<EDTGfholdStored>(document, tag::Gfhold, Key(1, measure, 0)).clef);
-            auto change = Get<EDTClefExtra>(document, tag::ClefChange, Key(list, 1));
-            change.position = 0;
-            Put(document, tag::ClefChange, Key(list, 1), change);
-        }
-    });
+    ClefChangesThatSpacingMoves();
     Apply(1, 5);
     EXPECT_EQ(runs, (std::vector<SpacingRun>{Document(1, 1), Document(2, 2), Document(3, 5)}));
-    const auto clefListOf = [&](uint16_t measure) {
-        return Get<EDTGfholdStored>(document, tag::Gfhold, Key(1, measure, 0)).clef;
-    };
-    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).position, 512);
-    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(uint16_t(clefListOf(2)), 1)).clef, 3);
-    EXPECT_EQ(Get<EDTClefExtra>(document, tag::ClefChange, Key(6, 1)).position, 0) << "no marker: not kept";
+    EXPECT_EQ(ClefChangeInView(0, 2).position, 512);
+    EXPECT_EQ(ClefChangeInView(0, 2).clef, 3);
+    EXPECT_EQ(ClefChangeInView(0, 4).position, 0) << "no marker: not kept";
+}
+
+TEST_F(TroskCommand, InAPartTheOptionKeepsTheClefsOfEveryMeasure) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    ClefChangesThatSpacingMoves();
+    StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    Apply(1, 5);
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(1, 5)}) << "every measure keeps its clefs: one run";
+    EXPECT_EQ(ClefChangeInView(part, 2).position, 512);
+    EXPECT_EQ(ClefChangeInView(part, 4).position, 512);
 }
 
 TEST_F(TroskCommand, MatchScoreSystemMarkerFreezesThePartsSystemLikeTheScores) {

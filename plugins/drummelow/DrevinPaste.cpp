@@ -207,7 +207,9 @@ bool PutTupletMetatool(const Block& block) {
     return metatool.Commit() != 0;
 }
 
-bool PutMultiPiece(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
+// A record the host keeps as a run of 12-byte pieces, written back piece by piece (pieces the run
+// lacks are made).
+bool PutPieces(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
     return TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_SAVE, entry.tag, key, block.data, block.length, kPieceBytes) ==
            block.length;
 }
@@ -271,7 +273,9 @@ bool PutTimeSigMetatool(const Block& block) {
 // Writes one block; false when it could not be written (an error may be pending).
 bool PutBlock(twobyte item, const Block& block, const EDataID& key, utwobyte maxBefore) {
     const Drevin::PrefItem& entry = Drevin::prefItem[size_t(item)];
-    if (!entry.writeWrapper) return SaveRaw(entry, key, block);
+    // The raw items that are read as runs of pieces go back as runs: one record of the whole
+    // length would not be the run the next copy reads.
+    if (!entry.writeWrapper) return entry.readWrapper ? PutPieces(entry, key, block) : SaveRaw(entry, key, block);
     const utwobyte minimum = MinimumLength(item);
     if (block.length < minimum) return TaviSerialVersionFinaleError(kShortBlockWhere).Raise() != 0;
 
@@ -289,7 +293,7 @@ bool PutBlock(twobyte item, const Block& block, const EDataID& key, utwobyte max
     case kTupletMetatoolItem:
         return PutTupletMetatool(block);
     case kMultiPieceItem:
-        return PutMultiPiece(entry, key, block);
+        return PutPieces(entry, key, block);
     case kStaffItem:
         return PutStaff(block);
     case kStaffGroupItem:

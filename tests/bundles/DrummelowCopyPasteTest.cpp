@@ -268,5 +268,42 @@ TEST_F(EngineTest, DeletingAnItemRemovesEveryRecordOfItsTag) {
     EXPECT_EQ(Count(target, kTextTag), 1u);
 }
 
+// The pieces of a run: the records (number, 0), (number, 1) ... as one buffer.
+Bytes RunBytes(twobyte doc, ufourbyte tag, utwobyte number) {
+    Bytes bytes;
+    for (utwobyte piece = 0; piece < 200; ++piece) {
+        const auto record = simhost::Host::Get().GetRecord(doc, tag, Key(number, piece));
+        if (!record) break;
+        bytes.insert(bytes.end(), record->begin(), record->end());
+    }
+    return bytes;
+}
+
+void PutRun(twobyte doc, ufourbyte tag, utwobyte number, const Bytes& bytes) {
+    for (size_t at = 0, piece = 0; at < bytes.size(); at += 12, ++piece) {
+        const Bytes chunk(bytes.begin() + long(at), bytes.begin() + long(std::min(at + 12, bytes.size())));
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag, Key(number, utwobyte(piece)), chunk));
+    }
+}
+
+TEST_F(EngineTest, RunsOfPiecesArePastedAsRuns) {
+    constexpr twobyte kRunItem = 48; // 'SOFN': runs of 1036 bytes in 12-byte pieces, from number 1 on
+    const ufourbyte runTag = MakeTag("SOFN");
+    PutRun(source, runTag, 2, Pattern(1036, 2));
+    PutRun(source, runTag, 7, Pattern(1036, 7));
+    PutRun(target, runTag, 2, Pattern(1036, 60));
+
+    Use(source);
+    const DrevinSlot runs = Copy(kRunItem);
+    ASSERT_EQ(Numbers(runs), (std::vector<twobyte>{2, 7}));
+    EXPECT_EQ(Data(runs.Blocks()[1]), Pattern(1036, 7));
+
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kRunItem, runs), 1);
+    EXPECT_EQ(RunBytes(target, runTag, 2), Pattern(1036, 2));
+    EXPECT_EQ(RunBytes(target, runTag, 7), Pattern(1036, 7));
+    EXPECT_EQ(Count(target, runTag), Count(source, runTag));
+}
+
 } // namespace
 } // namespace drummelow_test

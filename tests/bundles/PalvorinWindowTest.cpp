@@ -443,5 +443,33 @@ TEST_F(PalvorinWindowTest, AListGoesToThePartsChosenInThePartDialog) {
     }
 }
 
+TEST_F(PalvorinWindowTest, TheShownEntriesCanBeCopiedIntoTheChosenList) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_EQ(Go(window).size(), 2u); // stored into the default list
+
+    constexpr int16_t kCopyFromMain = 11;
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Copy").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Check(kCopyFromMain, true).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_EQ(WindowTitle(window).rfind(u"Copy", 0), 0u);
+    EXPECT_EQ(Rows(window), 1) << "the entries stay, to be stored into the new list";
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 2048, 300, 15000}}));
+
+    // The default list and the copy each hold the entry: shown again after choosing each.
+    for (const int row : {0, 1}) {
+        user.In(kListsDialog).SelectRow(kListRows, row).In(kListsDialog).Choose(kPartsPopup, 1);
+        user.In(kListsDialog).Check(kCopyFromMain, false).In(kListsDialog).Press(1);
+        ASSERT_TRUE(Press(window, kEditLists));
+        EXPECT_EQ(Rows(window), 1) << row;
+        EXPECT_EQ(Title(window, kDuration), u"512") << row;
+    }
+}
+
 } // namespace
 } // namespace bundletest

@@ -12,7 +12,6 @@
 #include "runtime/TaviException.h"
 #include "score/TaviRegion.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -39,8 +38,8 @@ tbool CommitMark(TaviArticulation& mark, TaviEntryPtr& entry, twobyte& changed) 
     return 1;
 }
 
-// The union of the notehead rectangles (scaled, vertical values growing upward) of the entries of
-// a point region that carry the same arpeggio sign, with the top slot among them.
+// The rectangle (scaled, vertical values growing upward) of the noteheads of the entries of a
+// point region that carry the same arpeggio sign, with the top slot among those entries.
 struct ChordExtent {
     ERECT rect{};
     bool any = false;
@@ -55,36 +54,18 @@ bool CarriesSign(const TaviEntryPtr& entry, twobyte definition) {
     return mark.LoadForDef(definition) != 0;
 }
 
-// Host rectangles are packed: their fields are copied to locals before they are compared.
-void AddRect(ChordExtent& extent, const ERECT& rect) {
-    const fourbyte left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
-    if (!extent.any) {
-        extent.rect = rect;
-        extent.any = true;
-        return;
-    }
-    const fourbyte oldLeft = extent.rect.left, oldTop = extent.rect.top;
-    const fourbyte oldRight = extent.rect.right, oldBottom = extent.rect.bottom;
-    extent.rect.left = std::min(oldLeft, left);
-    extent.rect.top = std::max(oldTop, top);
-    extent.rect.right = std::max(oldRight, right);
-    extent.rect.bottom = std::min(oldBottom, bottom);
-}
-
-// The largest rectangle of the noteheads of the chord around region's point that carries the
-// sign, and the top slot of its entries (starting at top).
-ChordExtent ChordAround(TaviRegion& region, twobyte definition, twobyte top) {
+// The noteheads of the chord around region's point that carries the sign, and the top slot of
+// its entries (starting at top).
+ChordExtent ChordAround(const TaviRegion& region, twobyte definition, twobyte top) {
     ChordExtent extent;
     extent.top = top;
-    region.IterateEntries([&](TaviEntryPtr& entry, twobyte&, TaviRegion& walked) {
+    const auto passOver = [&](const TaviEntryPtr& entry) {
         if (!CarriesSign(entry, definition)) return true;
-        const TaviEntryMetrics metrics(entry, 0);
-        if (!metrics.IsHeld()) return true;
-        AddRect(extent, metrics.Block().head.noteRect);
-        const twobyte slot = walked.Inst2Slot(entry.GetTGFPtr().GetTGF()->staff);
+        const twobyte slot = region.Inst2Slot(entry.GetTGFPtr().GetTGF()->staff);
         if (slot < extent.top) extent.top = slot;
-        return true;
-    });
+        return false;
+    };
+    extent.any = region.CalcMaxNoteEntryRectangle(passOver, extent.rect) != 0;
     return extent;
 }
 

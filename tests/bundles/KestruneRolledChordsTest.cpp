@@ -29,9 +29,12 @@ constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr uint16_t kArpeggioOptions = 0x0040;
 constexpr uint16_t kPlainOptions = 0x0060;
 
-// The notehead rectangle (scaled) the metrics give the chord's entry on each staff: staff 1 on
-// top, staff 3 lowest. The stems point up (the stem rectangle rises above the noteheads).
+// The note rectangle (scaled) the metrics give the chord's entry on each staff: staff 1 on top,
+// staff 3 lowest. The stems point up (the stem rectangle rises above the noteheads).
 constexpr std::array<ERECT, 3> kNoteRects = {{{10, 200, 40, 150}, {5, 100, 40, 50}, {8, 0, 40, -60}}};
+// The top of the noteheads themselves, as the listed notes place them: below the note rectangle's
+// top, so that the chord's top is the noteheads' and not the rectangle's.
+constexpr std::array<int32_t, 3> kHeadsTops = {180, 90, -10};
 // Where the metrics put the top entry's sign.
 constexpr int32_t kSignX = 3;
 constexpr int32_t kSignY = 7;
@@ -65,9 +68,13 @@ protected:
         simhost::SetEntryMetricsHook([](int16_t staff, int16_t, uint32_t, EEntryMetrics2014& metrics) {
             if (staff < 1 || staff > 3) return;
             const ERECT notes = kNoteRects[size_t(staff - 1)];
-            metrics.head.noteCount = 0;
             metrics.head.noteRect = notes;
             metrics.head.stemRect = {notes.right, notes.top + 100, notes.right + 2, notes.bottom + 10};
+            // Two listed notes: the lowest centred half a notehead (12) above the bottom, the
+            // highest 12 below the heads' top.
+            metrics.head.noteCount = 2;
+            metrics.notes[0].vertical = notes.bottom + 12;
+            metrics.notes[1].vertical = kHeadsTops[size_t(staff - 1)] - 12;
         });
         simhost::SetEntryAttachmentsHook(
             [](int16_t staff, int16_t, uint32_t, int16_t note, std::vector<EMetricsAttachment>& list) {
@@ -120,7 +127,9 @@ protected:
         const int half = height / 2, quarter = height / 4;
         EXPECT_GT(half, 0) << "the document's font gives the sign no height";
         if (half == 0) return {};
-        const int left = 5, top = 200, ownBottom = 150;
+        // The chord's left edge (staff 2's), its noteheads' top (staff 1's) and the top entry's
+        // own notehead bottom.
+        const int left = 5, top = kHeadsTops[0], ownBottom = 150;
         const int rest = (quarter + std::abs(bottom - top) + 12) % half;
         return {left - kSignX - width - 18, top - (quarter - rest) / 2 - height - kSignY + 6,
                 bottom - half - ownBottom - 6, 0};

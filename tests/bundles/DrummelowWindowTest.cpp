@@ -16,7 +16,7 @@ using simhost::Host;
 using simhost::LoadedPlugin;
 
 constexpr int16_t kCopy = 3, kPaste = 4, kClear = 5, kSourceLabel = 7, kSource = 8, kTargetLabel = 9, kTarget = 10;
-constexpr int16_t kAllDocuments = 11, kCopyAll = 12, kPasteAll = 13;
+constexpr int16_t kAllDocuments = 11, kCopyAll = 12, kPasteAll = 13, kClearAll = 14;
 constexpr int kGroupSC = 16, kGroupRP = 18; // group indexes of the two option-record groups used here
 constexpr unsigned kSlotRP = 20201 + 22;    // the slot of item 22 ('pfRP') under serial 0
 const std::u16string kRP = u"Option Record RP";
@@ -158,6 +158,39 @@ TEST_F(DrummelowWindowTest, CopyAllPassesQuietlyOverWhatTheDocumentLacks) {
     EXPECT_TRUE(Host::Get().Alerts().empty());
     EXPECT_EQ(StoredBytes(SlotKey(kSlotRP)), stored) << "what was stored stays";
     EXPECT_EQ(ChosenEntry(window), kRP) << "the entry loses its bullet";
+}
+
+TEST_F(DrummelowWindowTest, ClearAllForgetsTheVisibleGroupsOnly) {
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 8);
+    ASSERT_TRUE(Host::Get().PutRecord(alpha, MakeTag("pfSC"), EDataID{}, std::vector<uint8_t>(24, 4)));
+    const unsigned hiddenSlot = 20201 + 21; // item 21, of a group not shown
+    Store(SlotKey(hiddenSlot), SlotBytes(0x1A100000, 44));
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopyAll));
+    ASSERT_EQ(SlotKeys().size(), 3u);
+
+    ASSERT_TRUE(Press(window, kClearAll));
+
+    EXPECT_EQ(SlotKeys(), std::vector<std::string>{SlotKey(hiddenSlot)});
+    EXPECT_EQ(PopupEntries(window)[size_t(EntryOf(window, kSC) - 1)], kSC) << "without the bullet";
+    EXPECT_FALSE(Enabled(window, kPaste));
+}
+
+TEST_F(DrummelowWindowTest, ASavedSettingKeepsAScrapbookOfItsOwn) {
+    PutSavedSetting(20200, 1, {.name = "Second", .serial = 5, .options = std::nullopt});
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 4);
+    LoadedPlugin& plugin = StartDrummelow();
+    EXPECT_EQ(plugin.Invoke(1), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ChooseGroup(window, kRP));
+
+    ASSERT_TRUE(Press(window, kCopy));
+
+    EXPECT_EQ(SlotKeys(), std::vector<std::string>{SlotKey(kSlotRP + 5 * 100)}) << "slots numbered by serial 5";
 }
 
 TEST_F(DrummelowWindowTest, PasteAllWritesEveryStoredGroupInOneEdit) {

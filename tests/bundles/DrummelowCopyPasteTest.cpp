@@ -305,5 +305,16 @@ TEST_F(EngineTest, RunsOfPiecesArePastedAsRuns) {
     EXPECT_EQ(Count(target, runTag), Count(source, runTag));
 }
 
+TEST_F(EngineTest, AWalkEndsAtTheLastSixteenBitNumber) {
+    // Bookmarks are numbered from 0x8000 to 0xFFFF: the walk after 0xFFFF must not start over.
+    constexpr twobyte kBookmarkItem = 8;
+    const ufourbyte bookmark = MakeTag("SOBK");
+    Put(source, bookmark, Key(0x8001), Pattern(20, 1));
+    Put(source, bookmark, Key(0xFFFF), Pattern(20, 2));
+    Use(source);
+    const DrevinSlot slot = Copy(kBookmarkItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{twobyte(0x8001), twobyte(0xFFFF)}));
+}
+
 } // namespace
 } // namespace drummelow_test

@@ -1,6 +1,7 @@
 // The copy and paste engines on records that travel through their record wrappers: definitions
 // reused instead of duplicated, metatools with the records they name, staff names by slot, the
 // grids and guides, and serialized blocks the wrappers cannot read.
+#include "DrevinItemRecords.h"
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"
 
@@ -338,6 +339,47 @@ TEST_F(EngineTest, DocumentFontsArriveUnderTheTargetsNumberForTheirName) {
     EXPECT_EQ(third.font, targetFont);
     EXPECT_EQ(third.size, 9);
     EXPECT_EQ(third.effects, TaviFont::kItalic);
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+// The page of item as the current document holds it.
+Bytes PageBytes(twobyte item) {
+    const auto page = DrevinItemRecords::MakeWrapper(item, 0);
+    if (!page || !page->Load()) return {};
+    const auto* bytes = static_cast<const uint8_t*>(page->DataBuffer());
+    return Bytes(bytes, bytes + page->DataSize());
+}
+
+TEST_F(EngineTest, OptionPagesArriveWhole) {
+    // The source's option records hold other values than a fresh document's.
+    const ufourbyte optionTags[] = {MakeTag("pfDP"), MakeTag("pfSI"), MakeTag("pfMS"), MakeTag("pfmc"),
+                                    MakeTag("pfTP"), MakeTag("pfTI"), MakeTag("pfMM")};
+    uint8_t seed = 3;
+    for (ufourbyte tag : optionTags) {
+        const auto stored = Get(source, tag, Key(0));
+        ASSERT_TRUE(stored.has_value()) << tag;
+        Bytes values = Pattern(stored->size(), seed++);
+        // The multimeasure rests' shape number names a shape the source does not hold.
+        if (tag == MakeTag("pfMM")) values[6] = values[7] = 0;
+        Put(source, tag, Key(0), values);
+    }
+    const twobyte items[] = {2, 5, 17, 28, 29, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46};
+    for (twobyte item : items) {
+        SCOPED_TRACE(item);
+        Use(source);
+        const Bytes copied = PageBytes(item);
+        ASSERT_FALSE(copied.empty());
+        Use(target);
+        ASSERT_NE(PageBytes(item), copied) << "the test needs pages that differ";
+        EXPECT_EQ(Transfer(item), 1);
+        EXPECT_EQ(PageBytes(item), copied);
+        EXPECT_EQ(PendingCode(), 0);
+    }
 }
 
 } // namespace

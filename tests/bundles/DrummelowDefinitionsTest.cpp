@@ -384,3 +384,53 @@ TEST_F(EngineTest, OptionPagesArriveWhole) {
 
 } // namespace
 } // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kMultiStaffItem = 63;
+
+void PutInstrument(twobyte doc, utwobyte number, utwobyte top, utwobyte bottom, utwobyte group) {
+    EDTMultiStaffInstGroup instrument{};
+    instrument.staves[0] = top;
+    instrument.staves[1] = bottom;
+    instrument.groupID = group;
+    score_records::Put(doc, tag::MultiStaffInstGroup, Key(number), instrument);
+}
+
+TEST_F(EngineTest, AMultiStaffInstrumentGivesItsGroupsLookToTheInstrumentInTheSameSlots) {
+    const twobyte from = score_records::NewScore("Piano", 4, 8);
+    EDTGroupSpec piano = Group(2, 3, 3);
+    piano.groupAttributes[1] = 30;
+    score_records::Put(from, tag::StaffGroup, Key(0, 1), piano);
+    PutInstrument(from, 1, 2, 3, 1);
+    Use(from);
+    const DrevinSlot slot = Copy(kMultiStaffItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1}));
+
+    // The target's instrument in slots 2 and 3 has another number, group and measure range.
+    const twobyte into = score_records::NewScore("Other piano", 4, 8);
+    EDTGroupSpec own = Group(2, 3, 7);
+    own.startMeas = 2;
+    own.endMeas = 6;
+    score_records::Put(into, tag::StaffGroup, Key(0, 5), own);
+    PutInstrument(into, 4, 2, 3, 5);
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kMultiStaffItem, slot), 1);
+    const auto group = score_records::Get<EDTGroupSpec>(into, tag::StaffGroup, Key(0, 5));
+    EXPECT_EQ(group.displayAttributes[0], 3);
+    EXPECT_EQ(group.groupAttributes[1], 30);
+    EXPECT_EQ(group.startMeas, 2);
+    EXPECT_EQ(group.endMeas, 6);
+    EXPECT_EQ(Count(into, tag::StaffGroup), 1u);
+
+    // A document without an instrument in those slots is left as it is.
+    const twobyte none = score_records::NewScore("Solo", 4, 8);
+    Use(none);
+    const auto before = simhost::DocumentJson(none);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kMultiStaffItem, slot), 1);
+    EXPECT_EQ(simhost::DocumentJson(none), before);
+}
+
+} // namespace
+} // namespace drummelow_test

@@ -6,8 +6,10 @@
 #include "ScoreRecords.h"
 
 #include "host/metatools.h"
+#include "host/smart_shapes.h"
 #include "host/staff_groups.h"
 #include "host/staff_styles.h"
+#include "markings/TaviCustomLine.h"
 #include "markings/TaviFont.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
@@ -430,6 +432,45 @@ TEST_F(EngineTest, AMultiStaffInstrumentGivesItsGroupsLookToTheInstrumentInTheSa
     const auto before = simhost::DocumentJson(none);
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kMultiStaffItem, slot), 1);
     EXPECT_EQ(simhost::DocumentJson(none), before);
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kCustomLineItem = 47;
+
+// A solid custom line told apart by its first style byte; answers its number.
+utwobyte AddLine(uint8_t look) {
+    TaviCustomLineDefinition line;
+    line.lineStyle = kCustomLineStyleSolid;
+    line.styleData[0] = look;
+    line.styleData[1] = 1;
+    EXPECT_TRUE(line.Commit());
+    return line.GetCmper1();
+}
+
+std::vector<uint8_t> LineLooks(twobyte doc) {
+    std::vector<uint8_t> looks;
+    for (utwobyte number = 1; number < 20; ++number) {
+        const auto bytes = simhost::Host::Get().GetRecord(doc, tag::CustomLineDefinition, Key(number));
+        if (bytes && bytes->size() > 2) looks.push_back((*bytes)[2]);
+    }
+    return looks;
+}
+
+TEST_F(EngineTest, CustomLinesReuseEqualLinesOfTheTarget) {
+    Use(source);
+    AddLine(3);
+    AddLine(5);
+    Use(target);
+    AddLine(5);
+    EXPECT_EQ(Transfer(kCustomLineItem), 1);
+    EXPECT_EQ(LineLooks(target), (std::vector<uint8_t>{5, 3}));
+    EXPECT_EQ(Transfer(kCustomLineItem), 1);
+    EXPECT_EQ(LineLooks(target), (std::vector<uint8_t>{5, 3}));
 }
 
 } // namespace

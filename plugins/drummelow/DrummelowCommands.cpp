@@ -9,6 +9,7 @@
 #include "score/TaviPartView.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -116,9 +117,35 @@ void Drevin::WarnAfterPaste(OpaqueCocoaWindow* window, twobyte group) {
     TaviAlert::AlertStrIDCheckAgain(this, window, TaviAlert::kOkOnly, kPasteWarningAlertID, name);
 }
 
+twobyte Drevin::PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBatch, bool& warned) {
+    const PrefGroup& entry = prefGroup[size_t(group)];
+    // Settings of the whole document go into the score, part-specific ones into the part in view;
+    // the document's view is current again afterwards.
+    std::optional<TaviViewSwitch> score;
+    if (!entry.partSpecific) score.emplace(TaviScoreView());
+    if (!inBatch) {
+        eUniChar16 undo[kTextUnits] = {};
+        GetUndoTextForMenuItem(entry.menuNumber, undo, kTextUnits);
+        FX_StartFinaleEdit_UTF16(undo, kVersion);
+    }
+    tbool written = 0;
+    const twobyte result = PasteIntoDocument(group, written);
+    if (!inBatch) {
+        if (result && written)
+            FX_EndFinaleEdit(kVersion);
+        else
+            FX_CancelFinaleEdit(kVersion);
+        HandleException();
+    }
+    if (result && written && !warned) {
+        warned = true;
+        WarnAfterPaste(window, group);
+    }
+    return result;
+}
+
 twobyte Drevin::OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch) {
     if (!CheckDocsOpen() || !ValidGroup(group)) return 0;
-    const PrefGroup& entry = prefGroup[size_t(group)];
     if (!inBatch) FX_GetNextPartID(0, kVersion);
     const bool allDocuments = !inBatch && DoAllDocuments();
     const TaviPartView remembered(FX_GetCurrentPartID(kVersion));
@@ -127,28 +154,8 @@ twobyte Drevin::OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch)
     bool warned = false;
     for (int walked = 0; document != 0 && walked < kMaxDocuments; ++walked) {
         if (allDocuments) FX_SetCurrentEnigmaDocument(document, kVersion);
-        // Settings of the whole document go into the score; part-specific ones into the part in view.
-        if (!entry.partSpecific) TaviScoreView().MakeCurrentInFinale();
-        if (!inBatch) {
-            eUniChar16 undo[kTextUnits] = {};
-            GetUndoTextForMenuItem(entry.menuNumber, undo, kTextUnits);
-            FX_StartFinaleEdit_UTF16(undo, kVersion);
-        }
-        tbool written = 0;
-        result = PasteIntoDocument(group, written);
-        if (!inBatch) {
-            if (result && written)
-                FX_EndFinaleEdit(kVersion);
-            else
-                FX_CancelFinaleEdit(kVersion);
-            HandleException();
-        }
-        if (!result) break;
-        if (written && !warned) {
-            warned = true;
-            WarnAfterPaste(window, group);
-        }
-        if (!allDocuments) break;
+        result = PasteInView(window, group, inBatch, warned);
+        if (!result || !allDocuments) break;
         document = FX_GetNextEnigmaDocument(document, kVersion);
     }
     // The view (and with it the document) current at the start is current again.

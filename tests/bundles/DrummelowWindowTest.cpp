@@ -122,6 +122,27 @@ TEST_F(DrummelowWindowTest, PasteIntoEveryOpenDocumentLeavesTheStartingViewCurre
     EXPECT_EQ(Host::Get().CurrentPart(beta), flute);
 }
 
+TEST_F(DrummelowWindowTest, PasteIntoEveryOpenDocumentWritesEachScoreNotThePartInView) {
+    const int16_t beta = NewDocument("Beta");
+    const int16_t flute = Host::Get().AddPart(beta, "Flute");
+    PutRecord(beta, 0x01);
+    Host::Get().SetCurrentPart(beta, flute);
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 0x44);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+
+    ASSERT_TRUE(Press(window, kPaste));
+
+    EXPECT_EQ(Record(beta), std::vector<uint8_t>(kRecordBytes, 0x44));
+    EXPECT_EQ(Host::Get().GetPartOwnRecord(beta, flute, kRecordTag, EDataID{}), std::nullopt)
+        << "the part keeps seeing the score's record";
+    EXPECT_EQ(Host::Get().CurrentPart(beta), flute);
+    EXPECT_EQ(Host::Get().CurrentDocument(), alpha);
+}
+
 TEST_F(DrummelowWindowTest, CopyingAGroupTheDocumentLacksWarnsAndClearsIt) {
     const int16_t empty = NewDocument("Empty");
     const int16_t alpha = NewDocument("Alpha");

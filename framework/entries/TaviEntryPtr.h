@@ -25,6 +25,7 @@
 #include <map>
 
 class TaviEnigmaCache;
+class TaviEntryMetrics;
 class TaviNotePtr;
 class TaviRegion;
 class TaviScoreExpr;
@@ -161,6 +162,18 @@ public:
     fourbyte AbsEntryWidth(EEntryMetrics* metrics, EMeasureMetrics* measure) const;
     // The extent relative to the system, kept within the staff's lines when the staff has lines.
     tbool SystemExtentRect(ERECT& out, twobyte unused) const;
+    // Moves this entry to other's horizontal position: the distance between the left edges of
+    // their note rectangles goes into this entry's horizontal offset (kept within 16 bits), made
+    // absolute with this entry's S18 unless the notes-and-rests options keep offsets unscaled. The
+    // frame is to be saved afterwards. False (TaviNoEntryMetrics) when either has no metrics.
+    tbool VerticalAlignTo(const TaviEntryPtr& other);
+    // The outer edges (scaled) of the noteheads firstNote..lastNote that carry ledger lines, each
+    // widened by the ledger line's reach on its side (the lines options, negative as 0, times
+    // S18 / 10000): left starts at the largest, right at the smallest 32-bit value. Notes the
+    // metrics do not list are passed over. False when the entry shows no ledger lines, when the
+    // lines options do not load (TaviLoadEDataFailed) or when no note widened both sides.
+    tbool GetExtentsForNoteheadsWithLedgerLines(const TaviEntryMetrics& metrics, fourbyte& left, fourbyte& right,
+                                                twobyte firstNote, twobyte lastNote) const;
 
     // Whether the entry has tie or dot alterations ('E\x03Ts', 'E\x03Te', 'eddo').
     tbool HasSpecialAlts() const;

@@ -2,14 +2,17 @@
 #include "entries/TaviEntryPtr.h"
 
 #include "entries/TaviEntryMetrics.h"
+#include "entries/TaviNotePtr.h"
 #include "host/functions.h"
 #include "records/TaviMetricsCache.h"
+#include "records/TaviPseudoPref.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviPartView.h"
 #include "score/TaviStaff.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -32,6 +35,17 @@ bool MetricsOrRaise(const TaviEntryPtr& entry, EEntryMetrics& metrics, EMeasureM
     if (entry.GetEntryMetrics(&metrics, 0, measure)) return true;
     NoMetrics(entry, where);
     return false;
+}
+
+// A ledger line's reach (EVPU, a negative setting as 0) in scaled units of scale word s.
+fourbyte LedgerReach(twobyte setting, fourbyte s) {
+    return TaviRoundHalfAway(std::max<twobyte>(setting, 0) * (s / 10000.0));
+}
+
+// Whether the notes-and-rests options keep entries' horizontal offsets unscaled.
+bool OffsetsUnscaled() {
+    TaviNotesRestsPrefs prefs;
+    return prefs.Load() && prefs.notesRestsMisc[TaviPseudoNotesRestsPrefs::kUnscaledOffsets] != 0;
 }
 
 } // namespace
@@ -164,4 +178,45 @@ tbool TaviEntryPtr::SystemExtentRect(ERECT& out, twobyte) const {
     out.top -= measure.systemTop;
     out.bottom -= measure.systemTop;
     return 1;
+}
+
+tbool TaviEntryPtr::VerticalAlignTo(const TaviEntryPtr& other) {
+    static constexpr const char* kWhere = "TaviEntryPtr::VerticalAlignTo";
+    EEntryMetrics mine{}, theirs{};
+    EMeasureMetrics measure{};
+    if (!MetricsOrRaise(*this, mine, &measure, kWhere) || !MetricsOrRaise(other, theirs, nullptr, kWhere)) return 0;
+    fourbyte distance = theirs.head.noteRect.left - mine.head.noteRect.left;
+    const TaviDocSwitch current(tgf.GetDoc());
+    if (!OffsetsUnscaled()) distance = TaviRoundHalfAway(PerScale(distance, measure.scale18));
+    EXENTRY* record = GetEntry();
+    const fourbyte offset = fourbyte(record->hOffset) + distance;
+    record->hOffset = twobyte(std::clamp<fourbyte>(offset, SHRT_MIN, SHRT_MAX));
+    return 1;
+}
+
+tbool TaviEntryPtr::GetExtentsForNoteheadsWithLedgerLines(const TaviEntryMetrics& metrics, fourbyte& left,
+                                                          fourbyte& right, twobyte firstNote, twobyte lastNote) const {
+    static constexpr const char* kWhere =
+        "tbool TaviEntryPtr::GetExtentsForNoteheadsWithLedgerLines(const TaviEntryMetrics &, Evpu32 &, Evpu32 &, "
+        "const twobyte, const twobyte) const";
+    left = INT32_MAX;
+    right = INT32_MIN;
+    if (HasFlag(kEntry2NoLedgerLines, 0, 1)) return 0;
+    const TaviDocSwitch current(tgf.GetDoc());
+    TaviLinesPrefs lines;
+    if (!lines.Load()) return TaviLoadEDataFailed(kWhere, lines.GetTag()).Raise();
+    const fourbyte s18 = metrics.Measure().Block().scale18;
+    const fourbyte reachLeft = LedgerReach(lines.lines[TaviPseudoLinesPrefs::kLedgerLeft], s18);
+    const fourbyte reachRight = LedgerReach(lines.lines[TaviPseudoLinesPrefs::kLedgerRight], s18);
+    // Only notes the metrics list have a rectangle.
+    const twobyte last = std::min<twobyte>(lastNote, twobyte(std::min(GetNoteCount(), metrics.NoteCount()) - 1));
+    for (twobyte note = std::max<twobyte>(firstNote, 0); note <= last; ++note) {
+        if (!TaviNotePtr(note, *this).HasLedgerLine()) continue;
+        ERECT rect{};
+        metrics.NoteRect(note, rect);
+        const fourbyte noteLeft = rect.left, noteRight = rect.right;
+        left = std::min(left, noteLeft - reachLeft);
+        right = std::max(right, noteRight + reachRight);
+    }
+    return left != INT32_MAX && right != INT32_MIN ? 1 : 0;
 }

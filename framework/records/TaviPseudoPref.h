@@ -67,6 +67,11 @@ struct TaviPseudoKeySigPrefs {
     twobyte keySignatureFlag; // truth value of kSignatureKeyPage
 };
 struct TaviPseudoLinesPrefs {
+    // Indexes into lines: how far a ledger line reaches beyond a notehead on its left and on its
+    // right (EVPU) — the pair that note spacing narrows when it tightens the music.
+    static constexpr int kLedgerLeft = 3;  // 'pfSI' +26
+    static constexpr int kLedgerRight = 5; // 'pfSI' +30
+
     twobyte lines[7]; // 'pfSI' lines0-lines6
     fourbyte lines7;  // 'pfSI'
     twobyte lines8;   // 'pfMS'
@@ -74,6 +79,10 @@ struct TaviPseudoLinesPrefs {
     fourbyte lines10; // 'pfMS'
 };
 struct TaviPseudoNotesRestsPrefs {
+    // Index into notesRestsMisc of the switch under which the host draws entries' horizontal
+    // offsets unscaled: an alignment then moves an entry by the drawn (scaled) length ('pfMS' +64).
+    static constexpr int kUnscaledOffsets = 0;
+
     twobyte notesRests0, notesRests1; // 'pfDP'
     twobyte notesRestsMisc[3];        // 'pfMS' notesRests2-notesRests4
     twobyte notesRestsChars[5];       // 'pfmc' notesRests5-notesRests9

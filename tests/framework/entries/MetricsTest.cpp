@@ -9,11 +9,13 @@
 #include "entries/TaviTGFPtr.h"
 #include "host/tags.h"
 #include "records/TaviMetricsCache.h"
+#include "records/TaviPseudoPref.h"
 #include "score/TaviStaffSystem.h"
 #include "simhost/Layout.h"
 #include "simhost/Metrics.h"
 #include "simhost/StaffLists.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -483,6 +485,131 @@ TEST_F(MetricsTest, NoteMetricsAndOffsetsFromTheEntry) {
     ASSERT_EQ(frame.Entry(1).GetEntryMetrics(&entry, 0, nullptr), 1);
     EXPECT_EQ(note.AbsOffsetFromEntry(entry, measure), 13); // 12.5 rounded away from zero
     EXPECT_EQ(TaviNotePtr().OffsetFromEntry(nullptr, 0), -1);
+}
+
+TEST_F(GivenMetricsTest, VerticalAlignToMovesByTheDistanceOfTheLeftEdges) {
+    struct Row {
+        const char* sentence;
+        int32_t s18;
+        int32_t otherLeft; // the second entry's note-rectangle left; the first one's is 0
+        bool unscaledOffsets;
+        int16_t offsetBefore, offsetAfter;
+    };
+    const Row rows[] = {
+        {"2010 scaled EVPU at S18 2 are 1005", 20000, 2010, false, 7, 1012},
+        {"1005.5 rounds away from zero", 20000, 2011, false, 0, 1006},
+        {"-1005.5 as well", 20000, -2011, false, 0, -1006},
+        {"offsets kept unscaled take the drawn distance", 20000, 2010, true, 0, 2010},
+        {"the offset stays within 16 bits", 10000, 2000, false, 32000, SHRT_MAX},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        Give(10000, 10000, row.s18, Plain(0, 30), Plain(row.otherLeft, row.otherLeft + 30));
+        TaviNotesRestsPrefs prefs;
+        ASSERT_TRUE(prefs.Load());
+        prefs.notesRestsMisc[TaviPseudoNotesRestsPrefs::kUnscaledOffsets] = row.unscaledOffsets ? 1 : 0;
+        ASSERT_TRUE(prefs.Commit());
+        TaviEntryPtr entry = frame_.Entry(0);
+        entry.GetEntry()->hOffset = row.offsetBefore;
+        EXPECT_EQ(entry.VerticalAlignTo(frame_.Entry(1)), 1);
+        EXPECT_EQ(int16_t{entry.GetEntry()->hOffset}, row.offsetAfter);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        TaviMetricsCache::InitCache();
+        frame_ = TaviTGFPtr();
+    }
+}
+
+TEST_F(GivenMetricsTest, VerticalAlignToWithoutMetricsNamesTheEntryAndMovesNothing) {
+    Give(10000, 10000, 10000, Plain(0, 10), Plain(50, 60));
+    simhost::Host::Get().FailCall("FX_GetEntryMetrics", 0, 2); // none for the other entry
+    TaviEntryPtr entry = frame_.Entry(0);
+    EXPECT_EQ(entry.VerticalAlignTo(frame_.Entry(1)), 0);
+    EXPECT_EQ(int16_t{entry.GetEntry()->hOffset}, 0);
+    const auto* error = dynamic_cast<const TaviNoEntryMetrics*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetWhere(), "TaviEntryPtr::VerticalAlignTo");
+    ClearPending();
+}
+
+// Staff 1 measure 1: the chord C4 D4 E4 A5 (C4 and A5 stand on ledger lines) whose metrics list
+// its notes at 10, 20, 30 and 40, each 24 wide; the ledger lines reach 8 to the left and 6 to the
+// right unless a row says otherwise.
+class LedgerExtentsTest : public MetricsTest {
+protected:
+    struct Setup {
+        int32_t s18 = 20000;
+        twobyte reachLeft = 8, reachRight = 6;
+        int16_t listedNotes = 4;
+        uint16_t flags2 = 0;
+    };
+    void Open(const Setup& setup) {
+        doc_ = OpenScore();
+        EXENTRY chord = Note(4096, {0, 1, 2, 12});
+        chord.flags2 = setup.flags2;
+        Put(doc_, 1, 1, 0, {chord});
+        ASSERT_TRUE(simhost::UpdateLayout(doc_));
+        TaviLinesPrefs lines;
+        ASSERT_TRUE(lines.Load());
+        lines.lines[TaviPseudoLinesPrefs::kLedgerLeft] = setup.reachLeft;
+        lines.lines[TaviPseudoLinesPrefs::kLedgerRight] = setup.reachRight;
+        ASSERT_TRUE(lines.Commit());
+        const int32_t s18 = setup.s18;
+        simhost::SetMeasureMetricsHook([s18](int16_t, int16_t, EMeasureMetrics& m) { m.scale18 = s18; });
+        const int16_t listed = setup.listedNotes;
+        simhost::SetEntryMetricsHook([listed](int16_t, int16_t, uint32_t, EEntryMetrics2014& m) {
+            m.head.noteCount = listed;
+            for (int i = 0; i < 4; ++i) {
+                m.notes[i].horizontal = 10 * (i + 1);
+                m.notes[i].width = 24;
+            }
+        });
+    }
+    int16_t doc_ = 0;
+};
+
+TEST_F(LedgerExtentsTest, TheNotesOnLedgerLinesWidenTheirSidesByTheLedgerLinesReach) {
+    struct Row {
+        const char* sentence;
+        Setup setup;
+        twobyte firstNote, lastNote;
+        bool found;
+        fourbyte left, right;
+    };
+    const Row rows[] = {
+        {"both ledger notes: C4's left - 16, A5's right + 12", {}, 0, 3, true, -6, 76},
+        {"the range is bounded by the notes", {}, 3, 0x7FFF, true, 24, 76},
+        {"no note in the range has a ledger line", {}, 1, 2, false, INT32_MAX, INT32_MIN},
+        {"a negative reach counts as none", {20000, -5, 6}, 0, 0, true, 10, 46},
+        {"the reach is scaled and rounded half away: 5 x 1.5", {15000, 5, 5}, 0, 0, true, 2, 42},
+        {"notes the metrics do not list are passed over", {20000, 8, 6, 1}, 0, 3, true, -6, 46},
+        {"an entry without ledger lines", {20000, 8, 6, 4, kEntry2NoLedgerLines}, 0, 3, false, INT32_MAX, INT32_MIN},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        Open(row.setup);
+        const TaviTGFPtr frame(1, 1, 0, doc_);
+        const TaviEntryPtr chord = frame.Entry(0);
+        const TaviEntryMetrics metrics(chord, 0);
+        ASSERT_EQ(metrics.IsHeld(), 1);
+        fourbyte left = 0, right = 0;
+        EXPECT_EQ(chord.GetExtentsForNoteheadsWithLedgerLines(metrics, left, right, row.firstNote, row.lastNote),
+                  row.found ? 1 : 0);
+        EXPECT_EQ(left, row.left);
+        EXPECT_EQ(right, row.right);
+        EXPECT_EQ(Tavi::pException, nullptr);
+    }
+}
+
+TEST_F(LedgerExtentsTest, LinesOptionsThatDoNotLoadLeaveALoadError) {
+    Open({});
+    const TaviTGFPtr frame(1, 1, 0, doc_);
+    const TaviEntryPtr chord = frame.Entry(0);
+    const TaviEntryMetrics metrics(chord, 0);
+    simhost::Host::Get().FailCall("FX_LoadEData", tag::SizePrefs);
+    fourbyte left = 0, right = 0;
+    EXPECT_EQ(chord.GetExtentsForNoteheadsWithLedgerLines(metrics, left, right, 0, 3), 0);
+    EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    ClearPending();
 }
 
 } // namespace

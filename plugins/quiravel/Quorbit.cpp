@@ -81,6 +81,16 @@ fourbyte FromEvpu(fourbyte evpu, const TaviEntryMetrics& metrics) {
     return TaviRoundHalfAway(Scale(metrics) / 10000.0 * evpu);
 }
 
+// Widens left and right to the notehead extents of the entry's notes first..last that stand on
+// ledger lines (the ledger lines reach beyond the noteheads), where those lie further out.
+void WidenForLedgerLines(const TaviEntryPtr& entry, const TaviEntryMetrics& metrics, twobyte first, twobyte last,
+                         fourbyte& left, fourbyte& right) {
+    fourbyte ledgerLeft = 0, ledgerRight = 0;
+    if (!entry.GetExtentsForNoteheadsWithLedgerLines(metrics, ledgerLeft, ledgerRight, first, last)) return;
+    left = std::min(left, ledgerLeft);
+    right = std::max(right, ledgerRight);
+}
+
 // Adds delta to the entry's horizontal offset, kept within the field.
 void AddToHorizontalOffset(const TaviEntryPtr& entry, fourbyte delta) {
     EXENTRY* record = entry.GetEntry();
@@ -325,8 +335,9 @@ tbool Quorbit::TreatGraceEntry(TaviEntryPtr& entry, const TaviEntryPtr& main, bo
             metrics.Get(fourbyte(entry.GetEntryNumber()), 1);
         }
     }
-    const fourbyte left = LeftEdge(metrics.Block());
-    const fourbyte right = RightEdge(metrics.Block());
+    fourbyte left = LeftEdge(metrics.Block());
+    fourbyte right = RightEdge(metrics.Block());
+    WidenForLedgerLines(entry, metrics, entry.BottomNoteSlot(), entry.TopNoteSlot(), left, right);
     if (!repositionOnly) {
         if (!entry.SetNoStem()) return 0;
         if (entry.GetDuration() < kQuarter) entry.HideBeams();
@@ -354,7 +365,9 @@ tbool Quorbit::TreatGraceEntry(TaviEntryPtr& entry, const TaviEntryPtr& main, bo
         const fourbyte m22 = block.head.noteRect.right, m38 = block.head.stemRect.right, m48 = Value48(block);
         fourbyte gap = Config().gap;
         if (m38 >= m48 || (m22 <= m38 + 1 && m22 >= m48)) gap += Config().extraGap;
-        const fourbyte rightmost = std::max({m22, m38, m48});
+        fourbyte rightmost = std::max({m22, m38, m48});
+        fourbyte mainLeft = rightmost; // only the right side is wanted
+        WidenForLedgerLines(main, mainMetrics, 0, 0x7FFF, mainLeft, rightmost);
         AddToHorizontalOffset(entry, gap - leftOffset + ToEvpu(rightmost - anchor, metrics));
         const EMUSICPOINT point = main.GetMusicPoint();
         m_points[PointKey{point.iuList, point.slot, point.meas, point.pos}] = INT_MIN;

@@ -16,6 +16,7 @@
 #include "entries/TaviTGFPtr.h"
 #include "markings/TaviDocumentSettings.h"
 #include "markings/TaviFont.h"
+#include "records/TaviPseudoPref.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Layout.h"
@@ -588,6 +589,74 @@ TEST_F(QuiravelPlacement, TheParenthesesSitAroundTheNoteheadsAtTheirOffsets) {
     EXPECT_EQ(left.values[1], -6);
     EXPECT_EQ(right.values[0], 30);
     EXPECT_EQ(right.values[1], -6);
+}
+
+// One grace entry (left edge 100) before a quarter note (left edge 270, right edge 300) in layer
+// 0 of staff 1, measure 1, each with one listed note as wide as its rectangle; ledger lines reach
+// 8 to the left and 6 to the right of a notehead, scale 100 %.
+class QuiravelLedgerLines : public QuiravelPlacement {
+protected:
+    int16_t LedgerScore(int16_t graceDisplacement, int16_t mainDisplacement) {
+        const int16_t doc = OpenScore();
+        Categories::PutCategory(doc, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+        Put(doc, 1, 1, 0,
+            {Grace(kQuarter, graceDisplacement), Note(kQuarter, {mainDisplacement}, kUp), Note(kQuarter, {2}, kUp)});
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        TaviLinesPrefs lines;
+        EXPECT_TRUE(lines.Load());
+        lines.lines[TaviPseudoLinesPrefs::kLedgerLeft] = 8;
+        lines.lines[TaviPseudoLinesPrefs::kLedgerRight] = 6;
+        EXPECT_TRUE(lines.Commit());
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        const uint32_t grace = frame.Entry(0).GetEntryNumber();
+        simhost::SetMeasureMetricsHook(
+            [](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale14 = metrics.scale18 = 10000; });
+        simhost::SetEntryMetricsHook([grace](int16_t, int16_t, uint32_t number, EEntryMetrics2014& metrics) {
+            const int32_t left = number == grace ? 100 : 270, right = left + 30;
+            metrics.head.noteRect = {left, 10, right, 0};
+            metrics.head.stemRect = {left, 10, right, 0};
+            std::memcpy(metrics.head.reserved48, &right, 4);
+            std::memcpy(metrics.head.reserved48 + 4, &left, 4);
+            metrics.head.noteCount = 1;
+            metrics.notes[0].horizontal = left;
+            metrics.notes[0].width = 30;
+        });
+        simhost::SetEntryAttachmentsHook(
+            [](int16_t, int16_t, uint32_t, int16_t, std::vector<EMetricsAttachment>& list) { list.clear(); });
+        return doc;
+    }
+};
+
+TEST_F(QuiravelLedgerLines, NotesOnLedgerLinesWidenTheEdgesTheGraceEntryMovesBy) {
+    // Without ledger lines the grace entry moves by the gap (15) minus the left parenthesis offset
+    // (-15) plus 300 - 100. A grace note on a ledger line starts 8 further left (its left
+    // parenthesis with it); a main note on one ends 6 further right.
+    struct Case {
+        const char* sentence;
+        int16_t grace, main; // displacements: 4 (G4) inside the staff, 12 (A5) and 0 (C4) on ledger lines
+        int16_t moved;
+        twobyte leftParenthesis;
+    };
+    const Case cases[] = {
+        {"no ledger lines", 4, 4, 230, -15},
+        {"the grace note above the staff", 12, 4, 238, -23},
+        {"the main note below the staff", 4, 0, 236, -15},
+        {"both", 0, 12, 244, -23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = LedgerScore(c.grace, c.main);
+        plugIn.reset();
+        FirstRunOptions();
+        Apply(doc);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_EQ(Look(0, 0).hOffset, c.moved);
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        TaviArticulation left(frame.Entry(0), 0);
+        ASSERT_TRUE(left.Load());
+        EXPECT_EQ(left.values[0], c.leftParenthesis);
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 } // namespace

@@ -37,7 +37,6 @@ constexpr int kMaxWalkSteps = 0x10000;
 constexpr twobyte kMaxBlocks = 0x7FFF;
 
 // Items with readers of their own.
-constexpr twobyte kFontItem = 3;
 constexpr twobyte kMultiPieceItem = 10;
 constexpr twobyte kPiecesItem = 12;
 constexpr twobyte kStaffItem = 13;

@@ -115,7 +115,8 @@ void Drevin::UpdateDialogText(OpaqueCocoaWindow* window, twobyte group) {
     m_pastable = StoredGroupFits(group, source);
     Show(window, kSourceLabel, m_pastable);
     eUniChar16 text[kTextUnits] = {};
-    TaviUniStringUtil::UniChar_SafeStrcpy(text, source.c_str(), UniChar_len_t(kTextUnits));
+    // The copy stores the description as UTF-8 (slots of older copies may hold Mac Roman).
+    TaviUniStringUtil::UniChar_Utf16encode(text, source.c_str(), UniChar_len_t(kTextUnits), 0);
     SetText(window, kSourceText, text);
     Enable(window, kPasteButton, m_pastable);
     Show(window, kTargetLabel, m_pastable);

@@ -83,6 +83,15 @@ TEST_F(DrummelowWindowTest, ACopiedGroupBecomesPastableAndPastesIntoAnotherDocum
     EXPECT_TRUE(Host::Get().Alerts().empty());
 }
 
+TEST_F(DrummelowWindowTest, TheSourceDescriptionKeepsItsCharacters) {
+    const int16_t etude = NewDocument("\xC3\x89tude \xE2\x99\xAF");
+    PutRecord(etude, 1);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    EXPECT_EQ(Title(window, kSource), u"\u00C9tude \u266F.musx");
+}
+
 TEST_F(DrummelowWindowTest, ClearForgetsTheGroup) {
     const int16_t alpha = NewDocument("Alpha");
     PutRecord(alpha, 1);

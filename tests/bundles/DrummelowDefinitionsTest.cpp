@@ -475,3 +475,29 @@ TEST_F(EngineTest, CustomLinesReuseEqualLinesOfTheTarget) {
 
 } // namespace
 } // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+TEST_F(EngineTest, BlocksThatAreNoSerializationChangeNothing) {
+    // Every item written through a wrapper that reads a serialization (on this host's groups).
+    const twobyte items[] = {0,  1,  2,  3,  5,  7,  8,  9,  15, 17, 24, 25, 28, 29, 30, 35, 36, 37, 38, 39, 40,
+                             41, 42, 43, 45, 46, 47, 49, 50, 51, 52, 53, 60, 61, 62, 63, 64, 65, 66, 68, 69, 71};
+    const twobyte doc = score_records::NewScore("Guarded", 2, 2);
+    Use(doc);
+    for (twobyte item : items) {
+        for (size_t length : {size_t(7), size_t(200), size_t(1200)}) {
+            SCOPED_TRACE(testing::Message() << "item " << item << ", " << length << " bytes");
+            const auto before = simhost::DocumentJson(doc);
+            const size_t alerts = AlertCount();
+            // Bytes whose leading size and version words name no serialization.
+            EXPECT_EQ(plugIn->PutPrefItemToDoc(item, MakeSlot({{1, Pattern(length, uint8_t(item))}})), 0);
+            EXPECT_EQ(AlertCount(), alerts + 1);
+            EXPECT_EQ(simhost::DocumentJson(doc), before);
+            ClearPending();
+        }
+    }
+}
+
+} // namespace
+} // namespace drummelow_test

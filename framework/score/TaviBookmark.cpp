@@ -253,6 +253,11 @@ tbool TaviBookmark::PutSerializedDependentStruct(twobyte n, utwobyte, const void
     return name.SetRawTextAllowEmpty(reinterpret_cast<const eUniChar16*>(text.c_str()));
 }
 
+tbool TaviBookmark::PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,
+                                                        TaviEnigmaCache&) {
+    return PutSerializedDependentStruct(n, version, in, size);
+}
+
 // ---- The plain record ----
 
 TaviBookmarkRaw::TaviBookmarkRaw(utwobyte number) : TaviBookmark(tag::BookmarkRaw, number) {}

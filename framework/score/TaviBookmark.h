@@ -49,6 +49,10 @@ public:
     // and ignored); there are no others.
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
+    // Read into a cache, the name stays with this wrapper as in a plain read: no other record
+    // reaches a bookmark's name through the cache. The zero block is ignored likewise.
+    tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,
+                                              TaviEnigmaCache& cache) override;
 
     // ---- Fields ----
 

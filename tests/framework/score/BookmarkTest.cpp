@@ -10,6 +10,7 @@
 
 #include "host/bookmarks.h"
 #include "host/layout.h"
+#include "records/TaviEnigmaCache.h"
 #include "records/TaviMetricsCache.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -507,6 +508,49 @@ TEST_F(BookmarkTest, ABookmarkCopiedIntoAnotherDocumentGetsANameOfItsOwn) {
     ASSERT_NE(stored.nameID, 4) << "text 4 of this document is another bookmark's name";
     EXPECT_EQ(StoredName(stored.nameID), u"Coda");
     EXPECT_EQ(StoredName(4), u"Intro");
+}
+
+TEST_F(BookmarkTest, ABookmarkReadThroughACacheKeepsItsNameAndWritesNothing) {
+    PutMark(3, MeasureMark(6), 4, u"Coda");
+    TaviBookmark source(3);
+    ASSERT_TRUE(source.Load());
+    const fourbyte size = source.GetSerializedSize();
+    std::vector<uint8_t> blob(size_t(size), 0);
+    ASSERT_TRUE(source.GetSerialized(blob.data(), size, 0));
+
+    document = NewScore("Other", 1, 8); // current from now on
+    PutMark(1, MeasureMark(1), 4, u"Intro");
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    TaviBookmark scratch;
+    scratch.SetScratch(1);
+    ASSERT_EQ(scratch.PutSerializedToCache(blob.data(), size, cache), 1);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(scratch.StoredMeasureOrPage(), 6);
+    EXPECT_EQ(scratch.Name().Text(), u"Coda");
+    EXPECT_EQ(StoredName(4), u"Intro") << "the document's text 4 is untouched";
+    EXPECT_FALSE(TaviBookmark(2).Load()) << "no bookmark was written";
+
+    const std::vector<uint8_t> zeros(72, 0);
+    EXPECT_EQ(scratch.PutSerializedDependentStructToCache(3, 2, zeros.data(), 72, cache), 1);
+    EXPECT_EQ(scratch.PutSerializedDependentStructToCache(4, 2, zeros.data(), 72, cache), 0);
+}
+
+TEST_F(BookmarkTest, APasteThatLooksForAnEqualBookmarkFindsItInsteadOfAddingAnother) {
+    PutMark(3, MeasureMark(6), 4, u"Coda");
+    TaviBookmark source(3);
+    ASSERT_TRUE(source.Load());
+    const fourbyte size = source.GetSerializedSize();
+    std::vector<uint8_t> blob(size_t(size), 0);
+    ASSERT_TRUE(source.GetSerialized(blob.data(), size, 0));
+
+    document = NewScore("Other", 1, 8);
+    PutMark(1, MeasureMark(6), 4, u"Coda"); // the same bookmark is already there
+    TaviBookmark target, scratch;
+    target.InitNew(-1);
+    scratch.SetScratch(1);
+    EXPECT_EQ(target.PutAndCommitSerialized(blob.data(), size, 0, 1, 0, &scratch, 1, 0xFFFF, 0), 1);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_FALSE(TaviBookmark(2).Load()) << "no second bookmark";
 }
 
 } // namespace

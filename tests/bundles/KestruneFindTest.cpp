@@ -13,6 +13,7 @@
 #include "host/score_expressions.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "simhost/StaffLists.h"
 
 #include <memory>
 #include <string>
@@ -241,6 +242,25 @@ TEST_F(KestruneFind, AMatchTheViewDoesNotShowIsStillScrolledToAndReported) {
     EXPECT_EQ(selection->start.meas, 3);
     const fourbyte position = selection->start.pos;
     EXPECT_EQ(position, 1024);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestruneFind, TheSearchRunsInTheScoreAndAStaffThePartLacksIsReported) {
+    AddArticulation(2, 3, 1, kSought);
+    const int16_t part = simhost::Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::SetStaffList(document, 0, {1}, part));
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(document, part));
+    Select(At(1, 1));
+    simhost::Host::Get().PushPickerAnswer({true, uint16_t(kSought), 0});
+
+    ASSERT_EQ(Run(Ombric::kFindArticulation, false), 1);
+    EXPECT_EQ(StopOf(Ombric::g_lastArtic), (Stop{3, 2, 1024, 0})) << "found in the score's staves";
+    EXPECT_EQ(simhost::Host::Get().CurrentPart(document), part) << "the part is current again";
+    EXPECT_EQ(Alerts(), 1u) << "the part does not show the staff";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "markings/TaviFont.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
+#include "score/TaviClef.h"
 #include "score/TaviStaff.h"
 #include "simhost/Documents.h"
 #include "simhost/ScoreFile.h"
@@ -497,6 +498,37 @@ TEST_F(EngineTest, BlocksThatAreNoSerializationChangeNothing) {
             ClearPending();
         }
     }
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+TEST_F(EngineTest, ClefDefinitionsGoIntoTheTargetsArrayOfClefs) {
+    constexpr twobyte kClefItem = 0;
+    const twobyte from = score_records::NewScore("Clefs", 1, 1);
+    const twobyte into = score_records::NewScore("Other clefs", 1, 1);
+    // The target keeps its definitions as one array; the source's bass clef is moved.
+    PutArray(into, tag::ClefArray, 0xFFFE, std::vector<EDTClefDef2012>(4));
+    Use(from);
+    TaviClef bass(3);
+    ASSERT_TRUE(bass.Load());
+    const twobyte moved = twobyte(bass.MiddleCPos() + 5);
+    auto record = score_records::Get<EDTClefDef2012>(from, tag::Clef, Key(3));
+    record.middleCPos = moved;
+    score_records::Put(from, tag::Clef, Key(3), record);
+    const DrevinSlot slot = Copy(kClefItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{0, 1, 2, 3}));
+
+    Use(into);
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kClefItem, slot), 1);
+    TaviClefArrayRaw array;
+    ASSERT_TRUE(array.Load());
+    ASSERT_EQ(array.Count(), 4u);
+    EXPECT_EQ(array.Element(3).middleCPos, moved);
+    EXPECT_EQ(array.Element(0).middleCPos, score_records::Get<EDTClefDef2012>(from, tag::Clef, Key(0)).middleCPos);
 }
 
 } // namespace

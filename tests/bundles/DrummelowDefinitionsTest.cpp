@@ -236,20 +236,25 @@ TEST_F(EngineTest, StaffGroupsAreWalkedThroughTheExistingOnesAndFittedToTheTarge
 }
 
 TEST_F(EngineTest, StaffStylesAreNotDuplicated) {
-    const auto style = [](const std::u16string& name, uint16_t mask1) {
+    const auto style = [](const std::u16string& name, uint16_t mask1, uint16_t mask2 = 0, uint16_t mask3 = 0) {
         EDTStaffStyle2014 record{};
         record.mask1 = mask1;
+        record.mask2 = mask2;
+        record.mask3 = mask3;
         std::copy(name.begin(), name.end(), record.name);
         return score_records::Bytes(record);
     };
     const twobyte from = score_records::NewScore("Styled", 1, 1);
     const twobyte into = score_records::NewScore("Plain", 1, 1);
     Put(from, tag::StaffStyle, Key(1), style(u"Slash", 1));
-    Put(from, tag::StaffStyle, Key(2), style(u"Names", 2));
+    // An instrument style cannot be copied: it is passed over and the walk goes on.
+    Put(from, tag::StaffStyle, Key(2),
+        style(u"Flute", kStyleInstrumentMask1, kStyleInstrumentMask2, kStyleInstrumentMask3));
+    Put(from, tag::StaffStyle, Key(3), style(u"Names", 2));
     Put(into, tag::StaffStyle, Key(1), style(u"Names", 2));
     Use(from);
     const DrevinSlot slot = Copy(kStaffStyleItem);
-    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1, 3}));
     Use(into);
     EXPECT_EQ(Drevin::MaxCmperInDoc(kStaffStyleItem), 1);
     ASSERT_EQ(plugIn->PutPrefItemToDoc(kStaffStyleItem, slot), 1);

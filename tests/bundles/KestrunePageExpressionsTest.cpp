@@ -151,6 +151,32 @@ TEST_F(KestrunePageExpressions, HeadersFootersAndOtherItemsLandAtTheirPageEdges)
     EXPECT_EQ(user.asked, 0);
 }
 
+TEST_F(KestrunePageExpressions, AReducedPageScalesItsMarginsButTheOwnOffsetsAlways) {
+    // At 75 % the page's margins scale unless the page holds them; the definition's own offsets
+    // always take the percentage (rounded half away from zero: 7.5 gives 8).
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        int16_t h, v;
+    };
+    const std::vector<Case> cases = {
+        {"scaled", 0, 108 + 8, 2268 + 15},
+        {"margins held", kPageHoldMargins, kPageLeft + 8, kPageTop + 15},
+    };
+    PutDef(1, {u"Page-Oriented Header", 0});
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        PutAssigns(document, 1, {{1}});
+        EDTPageSpec page = score_records::Get<EDTPageSpec>(document, tag::Page, Key(1));
+        page.percent = 75;
+        page.flags = row.flags;
+        score_records::Put(document, tag::Page, Key(1), page);
+        ASSERT_EQ(RunAll(), 1);
+        EXPECT_EQ(HOffset(1, 0), row.h);
+        EXPECT_EQ(VOffset(1, 0), row.v);
+    }
+}
+
 TEST_F(KestrunePageExpressions, SystemItemsAlignToTheirOwnOrThePagesLastSystem) {
     PutPageCategory();
     // The second system, the last on the first page, is indented.

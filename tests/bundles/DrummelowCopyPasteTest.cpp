@@ -1,6 +1,7 @@
 // The copy and paste engines on records copied byte for byte: the slot they build, the walks over
 // an item's numbers, and what a paste refuses or reports.
 #include "DrummelowEngineTest.h"
+#include "ScoreRecords.h"
 
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviVarString.h"
@@ -314,6 +315,26 @@ TEST_F(EngineTest, AWalkEndsAtTheLastSixteenBitNumber) {
     Use(source);
     const DrevinSlot slot = Copy(kBookmarkItem);
     EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{twobyte(0x8001), twobyte(0xFFFF)}));
+}
+
+TEST_F(EngineTest, PerStaffRecordsGoOnlyToStavesTheTargetShows) {
+    // The group of the per-staff records is offered to hosts up to 0x0E000000.
+    Tavi::FinaleVersion = 0x0B000000;
+    constexpr twobyte kPerStaffItem = 16;
+    const ufourbyte perStaff = Drevin::prefItem[kPerStaffItem].tag;
+    const twobyte from = score_records::NewScore("Two staves", 2, 1);
+    const twobyte into = score_records::NewScore("One staff", 1, 1);
+    Put(from, perStaff, Key(1), Pattern(48, 1));
+    Put(from, perStaff, Key(2), Pattern(48, 2));
+    Use(from);
+    const DrevinSlot slot = Copy(kPerStaffItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kPerStaffItem, slot), 1);
+    EXPECT_EQ(Get(into, perStaff, Key(1)), Pattern(48, 1));
+    EXPECT_EQ(Count(into, perStaff), 1u);
+    EXPECT_EQ(PendingCode(), 0);
 }
 
 } // namespace

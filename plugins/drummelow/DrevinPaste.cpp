@@ -184,7 +184,12 @@ bool PutReusing(twobyte item, const Block& block, const ReuseWrite& write, utwob
 // A host record of the table size under key; a record the document lacks is created.
 bool SaveRaw(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
     const auto size = ufourbyte(entry.tableSize);
-    if (entry.deleteFirst) return FX_CreateEData(entry.tag, &key, block.data, size, entry.layoutVersion) != 0;
+    if (entry.deleteFirst) {
+        // The item's records were all removed: each block is appended after the incidences of its
+        // number written before it, so that several records of one number come back in order.
+        if (const int inci = IncidenceWord(entry.tag); inci >= 0) key.word[inci] = 0xFFFF;
+        return FX_CreateEData(entry.tag, &key, block.data, size, entry.layoutVersion) != 0;
+    }
     if (FX_SaveEData(entry.tag, &key, block.data, size, entry.layoutVersion)) return true;
     ufourbyte stored = 0;
     if (FX_LoadEData(entry.tag, &key, nullptr, &stored, entry.layoutVersion)) return false;

@@ -131,15 +131,19 @@ TEST_F(EngineTest, NothingToCopyAlertsOutsideQuietMode) {
 TEST_F(EngineTest, AClearedItemReplacesEveryRecordOfItsTag) {
     struct Case {
         const char* name;
-        std::vector<utwobyte> stored;
+        std::vector<EDataID> stored;
     };
-    const Case cases[] = {{"two records", {1, 4}}, {"none", {}}};
+    const Case cases[] = {
+        {"two records", {Key(1), Key(4)}},
+        {"two incidences of one number", {Key(1), Key(1, 1), Key(4)}},
+        {"none", {}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const twobyte from = NewDocument(std::string("from ") + c.name);
         const twobyte into = NewDocument(std::string("into ") + c.name);
-        for (utwobyte number : c.stored)
-            Put(from, kClearedTag, Key(number), Pattern(12, uint8_t(number)));
+        for (const EDataID& key : c.stored)
+            Put(from, kClearedTag, key, Pattern(12, uint8_t(key.word[0] * 8 + key.word[1])));
         Put(into, kClearedTag, Key(3), Pattern(12, 30));
         Put(into, kClearedTag, Key(3, 1), Pattern(12, 31));
         Put(into, kClearedTag, Key(0xFFFF), Pattern(12, 32));
@@ -154,8 +158,8 @@ TEST_F(EngineTest, AClearedItemReplacesEveryRecordOfItsTag) {
         Use(into);
         EXPECT_EQ(plugIn->PutPrefItemToDoc(kClearedItem, slot), 1);
         EXPECT_EQ(Count(into, kClearedTag), c.stored.size());
-        for (utwobyte number : c.stored)
-            EXPECT_EQ(Get(into, kClearedTag, Key(number)), Pattern(12, uint8_t(number)));
+        for (const EDataID& key : c.stored)
+            EXPECT_EQ(Get(into, kClearedTag, key), Pattern(12, uint8_t(key.word[0] * 8 + key.word[1])));
     }
 }
 

@@ -80,6 +80,15 @@ utwobyte MinimumLength(twobyte item) {
     }
 }
 
+// The key of a block: its number and, for records stored as several incidences of one number (a
+// copy walks every incidence, one block each), the count of blocks of that number before it.
+EDataID BlockKey(twobyte item, utwobyte number, utwobyte repeat) {
+    EDataID key = Drevin::GetEDataIDFor(item, number);
+    if (const int incidence = IncidenceWord(Drevin::prefItem[size_t(item)].tag); incidence >= 0)
+        key.word[incidence] = repeat;
+    return key;
+}
+
 // Load first, commit, must load: the arguments of a plain wrapper write.
 struct PlainWrite {
     twobyte loadFirst;
@@ -185,9 +194,6 @@ bool PutReusing(twobyte item, const Block& block, const ReuseWrite& write, utwob
 bool SaveRaw(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
     const auto size = ufourbyte(entry.tableSize);
     if (entry.deleteFirst) {
-        // The item's records were all removed: each block is appended after the incidences of its
-        // number written before it, so that several records of one number come back in order.
-        if (const int inci = IncidenceWord(entry.tag); inci >= 0) key.word[inci] = 0xFFFF;
         return FX_CreateEData(entry.tag, &key, block.data, size, entry.layoutVersion) != 0;
     }
     if (FX_SaveEData(entry.tag, &key, block.data, size, entry.layoutVersion)) return true;
@@ -394,8 +400,12 @@ tbool Drevin::PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const {
     const utwobyte maxBefore = MaxCmperInDoc(item);
 
     twobyte written = 0;
-    for (const Block& block : slot.Blocks()) {
-        const EDataID key = GetEDataIDFor(item, utwobyte(block.number));
+    const std::vector<Block> blocks = slot.Blocks();
+    utwobyte repeat = 0;
+    for (size_t index = 0; index < blocks.size(); ++index) {
+        const Block& block = blocks[index];
+        repeat = index > 0 && blocks[index - 1].number == block.number ? utwobyte(repeat + 1) : utwobyte(0);
+        const EDataID key = BlockKey(item, utwobyte(block.number), repeat);
         const bool raw = !entry.writeWrapper || item == kPerStaffItem || item == kGridGuideItem;
         if (raw && block.length != utwobyte(entry.tableSize)) {
             TaviAlert::MsgBox(kNotPastableAlertID, 0);

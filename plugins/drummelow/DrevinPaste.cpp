@@ -190,12 +190,11 @@ bool PutReusing(twobyte item, const Block& block, const ReuseWrite& write, utwob
                                           write.overwriteFound) != 0;
 }
 
-// A host record of the table size under key; a record the document lacks is created.
+// A host record of the table size under key. The records of an item cleared before the paste are
+// created; otherwise the record is saved over, or created when the document lacks it.
 bool SaveRaw(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
     const auto size = ufourbyte(entry.tableSize);
-    if (entry.deleteFirst) {
-        return FX_CreateEData(entry.tag, &key, block.data, size, entry.layoutVersion) != 0;
-    }
+    if (entry.deleteFirst) return FX_CreateEData(entry.tag, &key, block.data, size, entry.layoutVersion) != 0;
     if (FX_SaveEData(entry.tag, &key, block.data, size, entry.layoutVersion)) return true;
     ufourbyte stored = 0;
     if (FX_LoadEData(entry.tag, &key, nullptr, &stored, entry.layoutVersion)) return false;

@@ -8,6 +8,7 @@
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
 
+#include <array>
 #include <cstring>
 
 namespace drummelow_test {
@@ -36,7 +37,7 @@ protected:
         ScrapbookTest::SetUp();
         TaviAlert::SetPresenter(&questions);
         rpGroup = Drevin::MenuItemToPrefGroup(kRPMenuNumber);
-        savedGroup = Drevin::prefGroup[size_t(rpGroup)];
+        savedGroups = Drevin::prefGroup;
         plugIn->ReadConfig();
         plugIn->Config().currentGroup = rpGroup;
         plugIn->Display(simhost::Host::Get().MainWindow(), 0);
@@ -44,7 +45,7 @@ protected:
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
-        Drevin::prefGroup[size_t(rpGroup)] = savedGroup;
+        Drevin::prefGroup = savedGroups; // the tests change the table's thresholds and passes
         TaviAlert::SetPresenter(nullptr);
         ScrapbookTest::TearDown();
     }
@@ -81,7 +82,7 @@ protected:
 
     QuestionTaker questions;
     twobyte rpGroup = 0;
-    Drevin::PrefGroup savedGroup;
+    std::array<Drevin::PrefGroup, Drevin::kGroupCount> savedGroups;
     OpaqueCocoaWindow* window = nullptr;
 };
 
@@ -139,6 +140,44 @@ TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlerts
     from = Asked();
     EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
     EXPECT_EQ(WarningsSince(from), 1u) << "the reset forgets the remembered answer";
+}
+
+// Paste-all writes the groups of the first pass before those of the second, each pass in table
+// order (the SC group comes before the RP group in the table).
+TEST_F(ScrapbookCommands, PasteAllWritesTheFirstPassFirst) {
+    constexpr twobyte kSCMenuNumber = 43;
+    constexpr ufourbyte kSCTag = MakeTag("pfSC");
+    const twobyte scGroup = Drevin::MenuItemToPrefGroup(kSCMenuNumber);
+    simhost::Host& host = simhost::Host::Get();
+    NewDocument("Source", true);
+    ASSERT_TRUE(host.PutRecord(host.CurrentDocument(), kSCTag, EDataID{}, std::vector<uint8_t>(24, 5)));
+    ASSERT_EQ(plugIn->OnCopy(window, rpGroup, 0), 1);
+    ASSERT_EQ(plugIn->OnCopy(window, scGroup, 0), 1);
+    for (twobyte group = 0; group < Drevin::kGroupCount; ++group)
+        plugIn->SetGroupShown(group, group == rpGroup || group == scGroup);
+
+    struct Row {
+        twobyte rpPass, scPass;
+        ufourbyte firstTag;
+    };
+    for (const Row row : {Row{0, 1, kRPTag}, Row{1, 0, kSCTag}, Row{1, 1, kSCTag}}) {
+        Drevin::prefGroup[size_t(rpGroup)].pastePass = row.rpPass;
+        Drevin::prefGroup[size_t(scGroup)].pastePass = row.scPass;
+        const twobyte target = NewDocument("Target", false);
+        host.SetCallLogging(true);
+        host.ClearCallLog();
+        plugIn->OnPasteAll(window);
+        host.SetCallLogging(false);
+        ufourbyte first = 0;
+        for (const simhost::CallRecord& call : host.CallLog()) {
+            if (call.function != "FX_CreateEData" || (call.tag != kRPTag && call.tag != kSCTag)) continue;
+            first = call.tag;
+            break;
+        }
+        EXPECT_EQ(first, row.firstTag) << "passes " << row.rpPass << "/" << row.scPass;
+        EXPECT_TRUE(host.GetRecord(target, kRPTag, EDataID{}));
+        EXPECT_TRUE(host.GetRecord(target, kSCTag, EDataID{}));
+    }
 }
 
 TEST_F(ScrapbookCommands, SavedSettingsGetACopyOfTheScrapbookAndLoseTheirOwnSlots) {

@@ -354,8 +354,10 @@ protected:
         const auto stored = simhost::StoredEntries(document_, staff, 2, 0);
         ASSERT_TRUE(stored.has_value());
         ASSERT_EQ(stored->size(), rects.size());
-        for (size_t i = 0; i < rects.size(); ++i)
-            placed_[(*stored)[i].entryNumber] = rects[i];
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const uint32_t number = (*stored)[i].entryNumber; // packed: copied before use as a key
+            placed_[number] = rects[i];
+        }
     }
     static std::string Text(const ERECT& rect) {
         const int32_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;

@@ -5,6 +5,7 @@
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"
 
+#include "host/expressions.h"
 #include "host/metatools.h"
 #include "host/smart_shapes.h"
 #include "host/staff_groups.h"
@@ -534,6 +535,47 @@ TEST_F(EngineTest, ClefDefinitionsGoIntoTheTargetsArrayOfClefs) {
     ASSERT_EQ(array.Count(), 4u);
     EXPECT_EQ(array.Element(3).middleCPos, moved);
     EXPECT_EQ(array.Element(0).middleCPos, score_records::Get<EDTClefDef2012>(from, tag::Clef, Key(0)).middleCPos);
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+constexpr twobyte kMarkingCategoryItem = 61;
+
+// A marking category as the host keeps it: the record and its name in 12-byte pieces.
+void PutCategory(twobyte doc, utwobyte id, int16_t type, const std::u16string& name) {
+    EDTMarkingCategoryRaw raw{};
+    raw.type = type;
+    raw.positioning[0] = int16_t(type * 10);
+    score_records::Put(doc, tag::MarkingCategoryRaw, Key(id), raw);
+    std::u16string units = name + u'\0';
+    units.resize((units.size() + 5) / 6 * 6, u'\0');
+    for (size_t piece = 0; piece * 6 < units.size(); ++piece) {
+        Bytes bytes(12);
+        std::memcpy(bytes.data(), units.data() + piece * 6, 12);
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MarkingCategoryName, Key(id, utwobyte(piece)), bytes));
+    }
+}
+
+TEST_F(EngineTest, MarkingCategoriesAreNotDuplicated) {
+    PutCategory(source, 1, 1, u"Dynamics");
+    PutCategory(source, 2, 2, u"Tempo Marks");
+    PutCategory(target, 1, 2, u"Tempo Marks");
+    Use(source);
+    const DrevinSlot slot = Copy(kMarkingCategoryItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+    Use(target);
+    for (int paste = 1; paste <= 2; ++paste) {
+        SCOPED_TRACE(paste);
+        ASSERT_EQ(plugIn->PutPrefItemToDoc(kMarkingCategoryItem, slot), 1);
+        EXPECT_EQ(Count(target, tag::MarkingCategoryRaw), 2u);
+        EXPECT_EQ(score_records::Get<EDTMarkingCategoryRaw>(target, tag::MarkingCategoryRaw, Key(1)).type, 2);
+        EXPECT_EQ(score_records::Get<EDTMarkingCategoryRaw>(target, tag::MarkingCategoryRaw, Key(2)).type, 1);
+    }
+    EXPECT_EQ(PendingCode(), 0);
 }
 
 } // namespace

@@ -237,6 +237,12 @@ ViewState Host::GetViewState(int16_t document) const {
     return found ? found->view : ViewState{};
 }
 
+bool Host::SetMaxLayers(int16_t count) {
+    if (count < 1) return false;
+    state_->maxLayers = count;
+    return true;
+}
+
 // Records.
 
 bool Host::PutRecord(int16_t document, uint32_t tag, const EDataID& id, const std::vector<uint8_t>& bytes) {

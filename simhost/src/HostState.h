@@ -3,6 +3,7 @@
 
 #include "Frames.h"
 #include "RecordStore.h"
+#include "host/cells.h"
 #include "host/functions.h"
 #include "simhost/Host.h"
 #include "simhost/Scrolling.h"
@@ -56,6 +57,7 @@ struct Host::State {
     std::map<int16_t, Document> documents; // by id: the host's order
     int16_t current = 0;                   // current document, 0 = none
     int16_t nextDocument = 1;
+    int16_t maxLayers = kStoredCellLayers; // what FX_GetMaxLayers answers (Host::SetMaxLayers)
 
     std::vector<AlertRecord> alerts;
     std::deque<int16_t> alertAnswers;

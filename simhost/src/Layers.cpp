@@ -1,12 +1,11 @@
 // Layers of the simulated host.
-#include "DocumentDefaults.h"
 #include "HostState.h"
 
 namespace simhost::impl {
 
-// Every cell has four layers, as in the host's documents.
+// Four layers, as in the host's documents, unless a test set another count (Host::SetMaxLayers).
 twobyte FX_GetMaxLayers(ufourbyte) {
-    return kLayerCount;
+    return Host::Get().Internal().maxLayers;
 }
 
 } // namespace simhost::impl

@@ -155,4 +155,22 @@ TEST_F(HostServices, MenuCommandsAreRecordedAndRunOnlyWhenTheHostHasThem) {
     EXPECT_THAT(host.MenuCommands(), ElementsAre(MakeTag("VwSc"), MakeTag("MSpN")));
 }
 
+// The layer count is the host's four until a test sets another; a count below 1 is refused and
+// a reset brings back four.
+TEST_F(HostServices, MaxLayersIsFourUntilSetAndAgainAfterAReset) {
+    auto& host = Host::Get();
+    EXPECT_EQ(simhost::fx::FX_GetMaxLayers(V), 4);
+    struct Case {
+        int16_t count;
+        bool taken;
+        twobyte answered; // FX_GetMaxLayers afterwards
+    } const cases[] = {{6, true, 6}, {0, false, 6}, {-2, false, 6}, {1, true, 1}, {12, true, 12}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(host.SetMaxLayers(c.count), c.taken) << c.count;
+        EXPECT_EQ(simhost::fx::FX_GetMaxLayers(V), c.answered) << c.count;
+    }
+    host.Reset();
+    EXPECT_EQ(simhost::fx::FX_GetMaxLayers(V), 4);
+}
+
 } // namespace

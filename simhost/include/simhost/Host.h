@@ -108,6 +108,10 @@ public:
     bool SetViewState(int16_t document, const ViewState& state);
     ViewState GetViewState(int16_t document) const;
 
+    // The layer count FX_GetMaxLayers answers (4 until set; Reset restores 4). Only the answer
+    // changes: cells keep their four stored layers. False, and nothing changed, for a count below 1.
+    bool SetMaxLayers(int16_t count);
+
     // Records, read and written directly (no call log, no faults): for test set-up and checks.
     // The key takes its significant words from the tag's key form (host/tags.h).
     bool PutRecord(int16_t document, uint32_t tag, const EDataID& id, const std::vector<uint8_t>& bytes);

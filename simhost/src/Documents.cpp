@@ -55,13 +55,13 @@ std::optional<std::u16string> NameBlockText(const Document& document, uint16_t b
     return name;
 }
 
-// The host's name of a view: "Score" for the score; a part's name block when it has one, else the
-// name the part was added with.
+// The host's name of a view: the text of its name block when its part definition names one;
+// without it "Score" for the score and the name a part was added with.
 std::optional<std::u16string> ViewName(const Document& document, int16_t part) {
-    if (part == 0) return u"Score";
-    if (!HasPart(document, part)) return std::nullopt;
+    if (part != 0 && !HasPart(document, part)) return std::nullopt;
     if (const auto definition = LoadPartDefinition(document, part))
         if (auto text = NameBlockText(document, definition->nameBlock)) return text;
+    if (part == 0) return u"Score";
     for (const Part& each : document.parts)
         if (each.id == part) return std::u16string(each.name.begin(), each.name.end());
     return std::nullopt;

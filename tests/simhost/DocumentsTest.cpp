@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,54 @@ TEST_F(Documents, MeasureDurationFollowsTheMeasureOrTheStaffsOwnTime) {
                                       {upperBytes.begin() + 12, upperBytes.end()}));
     ASSERT_TRUE(Host::Get().PutRecord(document, tag::TimeAltDenominator, EDataID{{6, 0, 0, 0}}, lowerBytes));
     EXPECT_EQ(fx::FX_GetMeasureDuration(0, 1, V), 5 * 512 + 2 * 1024);
+}
+
+// A view's name block: 'SOTX' block whose first word is its raw 'txbl' text, holding name.
+void PutNameBlock(int16_t document, uint16_t block, uint16_t rawText, const std::u16string& name) {
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Text, EDataID{{block, 0, 0, 0}}, Bytes(rawText)));
+    std::vector<uint8_t> text((name.size() + 1) * 2, 0);
+    std::memcpy(text.data(), name.data(), name.size() * 2);
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::BlockText, EDataID{{rawText, 0, 0, 0}}, text));
+}
+
+void PutPartDefinition(int16_t document, int16_t part, uint16_t nameBlock) {
+    EDTPartDefinition definition{};
+    definition.nameBlock = nameBlock;
+    definition.listPosition = part;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::StaffView, EDataID{{uint16_t(part), 0, 0, 0}}, Bytes(definition)));
+}
+
+// The score and a part each name themselves by their name block when their definition has one;
+// the cases run in order on one document (a new document has no definition of the score).
+TEST_F(Documents, ViewNamesFollowTheirNameBlocks) {
+    const int16_t horn = Host::Get().AddPart(document, "Horn");
+    PutNameBlock(document, 7, 70, u"Partitur");
+    PutNameBlock(document, 8, 80, u"Horn in F");
+    struct Case {
+        const char* what;
+        int16_t part;
+        std::optional<uint16_t> scoreBlock; // the block the score's definition names; none: no definition
+        uint16_t hornBlock;
+        bool found;
+        std::u16string name;
+    } const cases[] = {
+        {"a score without definition", 0, std::nullopt, 0, true, u"Score"},
+        {"a score whose definition names no block", 0, 0, 0, true, u"Score"},
+        {"a score naming a block that is missing", 0, 9, 0, true, u"Score"},
+        {"a score naming its block", 0, 7, 0, true, u"Partitur"},
+        {"a part naming no block", horn, 7, 0, true, u"Horn"},
+        {"a part naming its block", horn, 7, 8, true, u"Horn in F"},
+        {"the score beside a named part", 0, 0, 8, true, u"Score"},
+        {"no such part", 5, 7, 8, false, u""},
+    };
+    for (const Case& c : cases) {
+        if (c.scoreBlock) PutPartDefinition(document, 0, *c.scoreBlock);
+        PutPartDefinition(document, horn, c.hornBlock);
+        eUniChar16 name[32];
+        name[0] = 0xFFFF;
+        EXPECT_EQ(bool(fx::FX_GetPartName_UTF16(c.part, name, 32, V)), c.found) << c.what;
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), c.name) << c.what;
+    }
 }
 
 TEST_F(Documents, PartCountLeavesTheScoreOut) {

@@ -44,6 +44,17 @@ bool TaviShape::ListLayout(size_t& instructionLength, size_t& itemLength) const 
     return !itemCount || itemLength >= EShapePathDataFields::kMinimumSize;
 }
 
+tbool TaviShape::Load() {
+    if (IsLoaded()) return 1;
+    TaviRawShape raw(GetCmper1());
+    if (!raw.Load()) return 0;
+    if (!raw.IsEmptyShape()) return TaviEnigmaVarLenTemplate::Load();
+    if (!SetNewSize(MinimumAllocation())) return 0;
+    std::memset(GetPtr(), 0, size_t(MinimumAllocation()));
+    SetLoaded(1);
+    return 1;
+}
+
 const uint8_t* TaviShape::Instruction(int i) const {
     size_t instructionLength = 0, itemLength = 0;
     if (!ListLayout(instructionLength, itemLength) || i < 0 || i >= Record()->instructionCount) return nullptr;

@@ -10,12 +10,24 @@
 #include "host/shapes.h"
 #include "host/tags.h"
 #include "records/TaviEnigmaVarLen.h"
+#include "records/TaviOther.h"
+
+// The raw record of a shape ('otSD'): tells an empty shape from one that draws.
+class TaviRawShape : public TaviOtherTemplate<EDTRawShape, tag::RawShape, 0x1A100000> {
+public:
+    explicit TaviRawShape(utwobyte number) : TaviOtherTemplate(number, 0) {}
+    bool IsEmptyShape() const { return word0 == 0 && word2 == 0; }
+};
 
 class TaviShape : public TaviEnigmaVarLenTemplate<EDTShape2014b, 132> {
 public:
     // A shape of the current document; 0xFFFF (or 0) for a new one.
     explicit TaviShape(utwobyte number)
         : TaviEnigmaVarLenTemplate(tag::Shape, number == 0 ? kNewRecord : number, kNewRecord, 0) {}
+
+    // Already loaded: 1 at once. Otherwise the shape's raw record must load; an empty shape is the
+    // 132 zero bytes of a bare header, any other is read whole.
+    tbool Load() override;
 
     // Another TaviShape that draws the same (see above); any other record leaves a TaviAppError.
     tbool IsSame(const TaviEnigmaData& other, TaviEnigmaCache& cache) const override;

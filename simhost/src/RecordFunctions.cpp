@@ -6,9 +6,12 @@
 #include "HostState.h"
 #include "ScoreStructure.h"
 #include "ViewRecords.h"
+#include "host/shapes.h"
+#include "host/tags.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace simhost::impl {
 
@@ -115,6 +118,21 @@ Document* OpenEdit(const char* function) {
     return document;
 }
 
+// The raw record of a shape: a stored one, else the one this host keeps beside each shape record:
+// both words 0 for an empty shape (nothing but zeros after its first word), else a first word of 1.
+std::optional<RecordBytes> RawShapeRecord(const ViewRecords& records, const EDataID& id) {
+    if (const auto stored = records.FindBytes(tag::RawShape, KeyFromId(tag::RawShape, id)))
+        return RecordBytes(stored->begin(), stored->end());
+    const auto shape = records.FindBytes(tag::Shape, KeyFromId(tag::Shape, id));
+    if (!shape) return std::nullopt;
+    EDTRawShape raw{};
+    const bool drawn = shape->size() > 2 && std::any_of(shape->begin() + 2, shape->end(), [](uint8_t b) { return b; });
+    raw.word0 = drawn ? 1 : 0;
+    RecordBytes bytes(sizeof raw);
+    std::memcpy(bytes.data(), &raw, sizeof raw);
+    return bytes;
+}
+
 } // namespace
 
 tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte) {
@@ -124,6 +142,12 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
     tag = BookmarkStoreTag(tag);
     const ViewRecords records(document->content, document->currentPart);
     const RecordKey key = KeyFromId(tag, *id);
+    if (tag == tag::RawShape) {
+        const auto raw = RawShapeRecord(records, *id);
+        if (!raw) return false;
+        CopyOut(tag, ByteView(raw->data(), raw->size()), buffer, size);
+        return true;
+    }
     if (IsExpressionViewTag(tag)) {
         const auto view = ExpressionView(records, tag, key);
         if (!view) return false;

@@ -19,6 +19,13 @@ struct EDTShape2014b {
     int32_t pathDataCount;     // +128: path data items run to the end of the record
 };
 
+// The raw shape record 'otSD' the host keeps beside each shape, keyed by the shape number. Only
+// its first two words are read: both 0 for an empty shape.
+struct EDTRawShape {
+    int16_t word0; // +0
+    int16_t word2; // +2
+};
+
 // The fields of one instruction and of one path-data item that make up the drawing.
 struct EShapeInstructionFields {
     static constexpr size_t kOpcode = 0;   // u16
@@ -36,6 +43,8 @@ struct EShapePathDataFields {
 #pragma pack(pop)
 
 static_assert(sizeof(EDTShape2014b) == 132);
+static_assert(sizeof(EDTRawShape) == 4);
+static_assert(offsetof(EDTRawShape, word2) == 2);
 static_assert(offsetof(EDTShape2014b, marker114) == 114);
 static_assert(offsetof(EDTShape2014b, instructionOffset) == 116);
 static_assert(offsetof(EDTShape2014b, pathDataOffset) == 120);

@@ -1,6 +1,7 @@
 // TaviShape: two shapes are the same when they draw the same.
 #include "FrameworkTest.h"
 
+#include "host/functions.h"
 #include "host/shapes.h"
 #include "markings/TaviShape.h"
 #include "markings/TaviText.h"
@@ -127,6 +128,45 @@ TEST_F(ShapeTest, OnlyShapesCompareWithShapes) {
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_STREQ(Tavi::pException->GetWhere(),
                  "virtual tbool TaviShape::IsSame(const TaviEnigmaData &, TaviEnigmaCache &) const");
+}
+
+TEST_F(ShapeTest, LoadingGoesThroughTheRawRecord) {
+    simhost::Host& host = simhost::Host::Get();
+    const int16_t document = host.CurrentDocument();
+    const auto key = [](utwobyte number) { return EDataID{{number, 0, 0, 0}}; };
+    const std::vector<uint8_t> drawn = BaseShape();
+    const std::vector<uint8_t> zeros(140, 0);
+    const std::vector<uint8_t> emptyRaw(sizeof(EDTRawShape), 0);
+    ASSERT_TRUE(host.PutRecord(document, tag::Shape, key(1), drawn));
+    ASSERT_TRUE(host.PutRecord(document, tag::Shape, key(2), zeros));
+    ASSERT_TRUE(host.PutRecord(document, tag::Shape, key(3), drawn));
+    ASSERT_TRUE(host.PutRecord(document, tag::RawShape, key(3), emptyRaw)); // said to be empty
+    struct Row {
+        utwobyte number;
+        bool loads;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {1, true, drawn},
+        {2, true, std::vector<uint8_t>(132, 0)}, // an empty shape: the bare header
+        {3, true, std::vector<uint8_t>(132, 0)}, // the raw record decides, not the shape's bytes
+        {4, false, {}},                          // no such shape
+    };
+    for (const Row& row : rows) {
+        TaviShape shape(row.number);
+        ASSERT_EQ(shape.Load() != 0, row.loads) << row.number;
+        if (!row.loads) continue;
+        const auto* bytes = static_cast<const uint8_t*>(shape.DataBuffer());
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + shape.DataSize()), row.bytes) << row.number;
+    }
+
+    // A loaded shape answers at once, even once its records are gone.
+    TaviShape loaded(1);
+    ASSERT_TRUE(loaded.Load());
+    EDataID id = key(1);
+    ASSERT_TRUE(FX_DeleteEData(tag::Shape, &id, kHostInterfaceVersion));
+    EXPECT_TRUE(loaded.Load());
+    EXPECT_FALSE(TaviShape(1).Load());
 }
 
 } // namespace

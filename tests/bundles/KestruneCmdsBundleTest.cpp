@@ -43,9 +43,9 @@ protected:
     int16_t Score() {
         doc = score_records::NewScore("Kestrune", 3, 12);
         for (int16_t measure = 1; measure <= 12; ++measure) {
-            EDTMeasureSpec2014 spec = score_records::Measure();
-            spec.width = 700;
-            score_records::PutMeasure(doc, measure, spec);
+            EDTMeasureSpec2014 record = score_records::Measure();
+            record.width = 700;
+            score_records::PutMeasure(doc, measure, record);
             for (int16_t staff = 1; staff <= 3; ++staff) {
                 EXENTRY rest{};
                 rest.duration = 4096;

@@ -99,16 +99,9 @@ EDTPageFormatPrefs PageFormat() {
     return p;
 }
 
-EEnigmaFont Font() {
-    EEnigmaFont font{};
-    font.size = 12;
-    return font;
-}
-
-// The font preferences as the host keeps them in 'ot24', two to a record: the same as 'pfdf'.
+// The font preferences 0 to 39, two to a record; 'pfdf' reads them (FontPreferences.h).
 EDTFontPrefEntries FontEntries() {
-    const EEnigmaFont font = Font();
-    const EFontPrefEntry entry{font.font, font.size, font.effects};
+    const EFontPrefEntry entry{0, 12, 0};
     return EDTFontPrefEntries{{entry, entry}};
 }
 
@@ -148,7 +141,6 @@ std::vector<DefaultRun> DefaultRuns() {
         {tag::PartPrefs, kPartPrefsNumber, kPartPrefsNumber, BytesOf(Parts())},
         {tag::PageFormatPrefs, 0, 1, BytesOf(PageFormat())},
         {tag::Layer, 0, kLayerCount - 1, BytesOf(EDTLayerPrefs{})},
-        {tag::Font, 1, kDefaultFontCount, BytesOf(Font())},
         {tag::FontPrefEntries, 0, kDefaultFontCount / 2, BytesOf(FontEntries())},
         {tag::GeneralPrefs, 0, 0, BytesOf(General())},
         {tag::MiscPrefs, kViewOptionsNumber, kViewOptionsNumber, BytesOf(EDTPrefFI10Record{})},

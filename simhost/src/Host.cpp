@@ -1,5 +1,6 @@
 #include "DocumentDefaults.h"
 #include "Documents.h"
+#include "FontPreferences.h"
 #include "HostState.h"
 #include "MassEdit.h"
 #include "ScoreStructure.h"
@@ -251,13 +252,17 @@ bool Host::PutRecord(int16_t document, uint32_t tag, const EDataID& id, const st
     const RecordKey key = KeyFromId(tag, id);
     const int incidence = KeyFieldsOf(tag).incidence;
     if (incidence >= 0 && key.fields[incidence] == kNewIncidence) return false;
-    found->content.records.Put(tag, key, bytes);
+    if (IsFontPrefViewTag(tag))
+        PutFontPrefView(found->content.records, key, bytes);
+    else
+        found->content.records.Put(tag, key, bytes);
     return true;
 }
 
 std::optional<std::vector<uint8_t>> Host::GetRecord(int16_t document, uint32_t tag, const EDataID& id) const {
     const Document* found = state_->Find(document);
     if (!found) return std::nullopt;
+    if (IsFontPrefViewTag(tag)) return FontPrefView(found->content.records, KeyFromId(tag, id));
     const RecordBytes* bytes = found->content.records.Find(tag, KeyFromId(tag, id));
     return bytes ? std::optional<std::vector<uint8_t>>(*bytes) : std::nullopt;
 }

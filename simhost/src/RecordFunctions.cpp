@@ -3,6 +3,7 @@
 #include "BookmarkViews.h"
 #include "CellRecords.h"
 #include "ExpressionViews.h"
+#include "FontPreferences.h"
 #include "HostState.h"
 #include "ScoreStructure.h"
 #include "ViewRecords.h"
@@ -59,6 +60,21 @@ bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte s
     return true;
 }
 
+// Records the host composes from others (ExpressionViews.h, FontPreferences.h).
+bool IsComposedTag(uint32_t tag) {
+    return IsExpressionViewTag(tag) || IsFontPrefViewTag(tag);
+}
+
+std::optional<RecordBytes> Composed(const ViewRecords& records, uint32_t tag, const RecordKey& key) {
+    return IsFontPrefViewTag(tag) ? FontPrefView(records, key) : ExpressionView(records, tag, key);
+}
+
+std::optional<RecordBytes> ComposedStep(const ViewRecords& records, uint32_t tag, RecordKey& key, bool forward,
+                                        bool fromStart) {
+    return IsFontPrefViewTag(tag) ? FontPrefViewStep(records, key, forward, fromStart)
+                                  : ExpressionViewStep(records, tag, key, forward, fromStart);
+}
+
 // Next (forward) or previous record of the tag; a next-walk from the new-record key starts at the
 // first record.
 tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size) {
@@ -67,8 +83,8 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
     tag = BookmarkStoreTag(tag);
     const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
-    if (IsExpressionViewTag(tag)) {
-        const auto view = ExpressionViewStep(records, tag, key, forward, IsNewRecordKey(tag, *id));
+    if (IsComposedTag(tag)) {
+        const auto view = ComposedStep(records, tag, key, forward, IsNewRecordKey(tag, *id));
         if (!view) return false;
         WriteKey(tag, key, *id);
         CopyOut(tag, *view, buffer, size);
@@ -93,6 +109,7 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     ViewRecords records(document->content, document->currentPart);
     const bool create = write == &ViewRecords::Create;
     const bool written = IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
+                         : IsFontPrefViewTag(tag) ? StoreFontPrefView(records, key, bytes, create)
                          : IsBookmarkTag(tag)     ? StoreBookmark(records, tag, key, bytes, create)
                                                   : (records.*write)(tag, key, bytes);
     if (!written) return false;
@@ -148,8 +165,8 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
         CopyOut(tag, ByteView(raw->data(), raw->size()), buffer, size);
         return true;
     }
-    if (IsExpressionViewTag(tag)) {
-        const auto view = ExpressionView(records, tag, key);
+    if (IsComposedTag(tag)) {
+        const auto view = Composed(records, tag, key);
         if (!view) return false;
         CopyOut(tag, *view, buffer, size);
         return true;
@@ -184,6 +201,7 @@ tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     ViewRecords records(document->content, document->currentPart);
     const RecordKey key = KeyFromId(tag, *id);
     if (IsBookmarkTag(tag)) return DeleteBookmark(records, tag, key);
+    if (IsFontPrefViewTag(tag)) return false; // the host keeps its font preferences
     return IsExpressionViewTag(tag) ? DeleteExpressionView(records, tag, key) : records.Delete(tag, key);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DocumentDefaults.h"
 #include "Documents.h"
+#include "FontPreferences.h"
 #include "FramesFile.h"
 #include "HostState.h"
 #include "MultimeasureRestsFile.h"
@@ -319,6 +320,9 @@ ScoreLoadResult LoadScore(const json& file) {
     const int16_t id = host.NewDocument(score.title);
     Document& document = *host.Internal().Find(id);
     AddMissingDefaultPreferences(score.records);
+    FoldFontPrefViews(score.records);
+    for (auto& [part, records] : score.partRecords)
+        FoldFontPrefViews(records, &score.records);
     document.content.records = std::move(score.records);
     if (score.fonts) document.content.fonts = std::move(*score.fonts);
     document.content.staves = score.staves;

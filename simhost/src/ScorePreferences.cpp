@@ -217,10 +217,6 @@ constexpr std::array kPageFormatFields = {
 };
 static_assert(CoversExactly(kPageFormatFields, sizeof(EDTPageFormatPrefs)));
 
-constexpr std::array kFontFields = {FIELD(EEnigmaFont, font), FIELD(EEnigmaFont, size), FIELD(EEnigmaFont, effects),
-                                    FIELD(EEnigmaFont, reserved6)};
-static_assert(CoversExactly(kFontFields, sizeof(EEnigmaFont)));
-
 constexpr std::array kGeneralFields = {
     FIELD(EDTGeneralPrefs2008, reserved0),
     FIELD(EDTGeneralPrefs2008, measurementUnit),
@@ -289,8 +285,6 @@ std::span<const FieldInfo> FieldsOf(uint32_t tag) {
         return kLayerFields;
     case tag::PageFormatPrefs:
         return kPageFormatFields;
-    case tag::Font:
-        return kFontFields;
     case tag::FontPrefEntries:
         return kFontEntryFields;
     case tag::GeneralPrefs:

@@ -1,5 +1,7 @@
 #include "ViewRecords.h"
 
+#include "FontPreferences.h"
+
 #include <algorithm>
 
 namespace simhost {
@@ -126,7 +128,9 @@ std::optional<std::vector<uint8_t>> Host::GetRecordInView(int16_t document, int1
                                                           const EDataID& id) const {
     Document* found = state_->Find(document);
     if (!found) return std::nullopt;
-    const RecordBytes* bytes = ViewRecords(found->content, part).Find(tag, KeyFromId(tag, id));
+    const ViewRecords records(found->content, part);
+    if (IsFontPrefViewTag(tag)) return FontPrefView(records, KeyFromId(tag, id));
+    const RecordBytes* bytes = records.Find(tag, KeyFromId(tag, id));
     return bytes ? std::optional<std::vector<uint8_t>>(*bytes) : std::nullopt;
 }
 
@@ -136,6 +140,7 @@ std::optional<std::vector<uint8_t>> Host::GetPartOwnRecord(int16_t document, int
     if (!found) return std::nullopt;
     const auto own = found->content.parts.find(part);
     if (own == found->content.parts.end()) return std::nullopt;
+    if (IsFontPrefViewTag(tag)) return FontPrefView(own->second, KeyFromId(tag, id));
     const RecordBytes* bytes = own->second.Find(tag, KeyFromId(tag, id));
     return bytes ? std::optional<std::vector<uint8_t>>(*bytes) : std::nullopt;
 }

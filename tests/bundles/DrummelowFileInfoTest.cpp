@@ -59,6 +59,13 @@ protected:
         if (!raw.Load()) return std::nullopt;
         return raw.Text();
     }
+    // Names the current document's score through its name block.
+    static void NameScore(const std::u16string& name) {
+        TaviScoreView score;
+        ASSERT_TRUE(score.Load());
+        score.SetAndCommitName(W(name));
+        ASSERT_EQ(ScoreNameBlock(), name);
+    }
     // The text of the score's name block; empty when it has none.
     static std::u16string ScoreNameBlock() {
         TaviScoreView score;
@@ -199,6 +206,7 @@ TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     PutHeader(document, Header(460, 2));
     PutText(1, u"^font(Times)Title");
     PutText(6, u"Copyright");
+    NameScore(u"Full Score");
     // As the scrapbook copies it: the size first, then the blob, each from a fresh wrapper.
     twobyte invalid = 1;
     const fourbyte size = TaviFileInfo().LoadAndGetSerialized(nullptr, 0, &invalid);
@@ -212,6 +220,7 @@ TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     PutHeader(target, targetHeader);
     PutText(1, u"Old title");
     PutText(2, u"Old composer");
+    NameScore(u"Old name");
     TaviFileInfo pasted;
     ASSERT_TRUE(pasted.PutAndCommitSerialized(blob.data(), size, 0, 1, 0, nullptr, 0, 0, 0));
 
@@ -219,7 +228,7 @@ TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     EXPECT_EQ(TextOf(2), u"") << "a text the source lacks is emptied";
     EXPECT_EQ(TextOf(6), u"Copyright");
     EXPECT_EQ(TextOf(3), std::nullopt);
-    EXPECT_EQ(ScoreNameBlock(), u"Score") << "the source's score name, as the host names it";
+    EXPECT_EQ(ScoreNameBlock(), u"Full Score") << "the source's score name, as the host names it";
     EXPECT_EQ(simhost::Host::Get().GetRecord(target, fileinfo::kHeaderTag, HeaderKey()), targetHeader);
     EXPECT_EQ(Tavi::pException, nullptr);
 }

@@ -167,6 +167,20 @@ TEST_F(Tables, AHostWithoutALayerCountLeavesOneLayer) {
     EXPECT_EQ(Drevin::prefItem[4].lastNumber, 3);
 }
 
+// Every plug-in object made fits the layer item to the layer count of the host it runs in.
+TEST_F(Tables, TheLayerItemFollowsTheHostsLayerCount) {
+    struct Case {
+        int16_t layers;
+        twobyte lastNumber;
+    } const cases[] = {{6, 5}, {1, 0}, {4, 3}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(c.layers));
+        plugIn = std::make_unique<TestDrevin>(simhost::Host::Get().MainWindow(), Drevin::kBaseID, 0, "Drummelow");
+        EXPECT_EQ(Drevin::prefItem[4].firstNumber, 0) << c.layers;
+        EXPECT_EQ(Drevin::prefItem[4].lastNumber, c.lastNumber) << c.layers;
+    }
+}
+
 TEST_F(Tables, ItemRowsKeepTheirRecordKindsAndSwitches) {
     struct Case {
         twobyte item;

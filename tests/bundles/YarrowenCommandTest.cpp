@@ -925,12 +925,19 @@ TEST_F(YarrowenCommand, PickingASMuFLNumberFontTurnsTheCountsIntoSMuFLDigits) {
     Run(Yarlo::kForceCreate, 1, 4);
     ASSERT_EQ(Counts(1).at(0).text, u"4");
     simhost::DocumentServices::Get().PushFontDialogAnswer({true, u"Petaluma", 0, 0});
-    SMuFLFont();
+    const uint16_t petaluma = SMuFLFont();
 
     Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kOptions);
     plugIn.ReadConfig();
     YarloDlg dialog(plugIn, YarloDlg::kResourceID, plugIn.PlugInName());
     EXPECT_EQ(dialog.OnUpdateNumberFont(), 1);
+
+    // The dialog commits the font preference the category takes its font from; a later load of
+    // that preference reads the font picked.
+    TaviFont committed(Yarlo::kCategoryFontPreference);
+    ASSERT_TRUE(committed.Load());
+    EXPECT_EQ(committed.font, petaluma);
+    EXPECT_TRUE(committed.IsSMuFL());
 
     EXPECT_EQ(Counts(1).at(0).text, u"\uE084");
     Yarlo check(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kCreate);

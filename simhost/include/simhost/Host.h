@@ -113,7 +113,9 @@ public:
     bool SetMaxLayers(int16_t count);
 
     // Records, read and written directly (no call log, no faults): for test set-up and checks.
-    // The key takes its significant words from the tag's key form (host/tags.h).
+    // The key takes its significant words from the tag's key form (host/tags.h). A font
+    // preference 'pfdf' n is read and written as its entry of the pair record 'ot24' n / 2, where
+    // the host keeps it (a put makes that pair when it is missing).
     bool PutRecord(int16_t document, uint32_t tag, const EDataID& id, const std::vector<uint8_t>& bytes);
     std::optional<std::vector<uint8_t>> GetRecord(int16_t document, uint32_t tag, const EDataID& id) const;
     size_t RecordCount(int16_t document, uint32_t tag) const; // tag 0: every tag

@@ -66,9 +66,8 @@ twobyte OmbricCopyPageLayoutDlg::g_includeMultimeasRests = 1;
 twobyte OmbricCopyPageLayoutDlg::g_includeStaffStyles = 1;
 
 OmbricCopyPageLayoutDlg::OmbricCopyPageLayoutDlg(Ombric& owner, const eUniChar16* name, const eUniChar16* undoText)
-    : OmbricModelessDialog(owner, kResourceID, name, 1, 0), m_controls(&OmbricCopyPageLayoutDlg::LastPageOf) {
-    if (undoText) m_undoText.Cpy(undoText);
-}
+    : OmbricLayoutCopyDlg(owner, kResourceID, name, undoText, 0, &OmbricCopyPageLayoutDlg::LastPageOf,
+                          {kMatchLabelItem, kMatchFirstItem, kMatchLastItem}) {}
 
 twobyte OmbricCopyPageLayoutDlg::LastPageOf(const TaviStaffView& view) {
     return TaviPartView(view.GetDocument(), view.GetPartID()).LastPageInView();
@@ -106,72 +105,26 @@ tbool OmbricCopyPageLayoutDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
     OmbricLayoutCopyControls::Choices choices = StoredChoices();
     OmbricLayoutCopyControls::ReplaceClosedDocuments(choices);
     StoreChoices(choices);
-    m_controls.Initialize(window, choices);
+    InitializeShared(window, choices, g_matchOpt);
     m_measureLayout.InitializeDisplay(window, g_includeMeasureLayout, 1);
     m_baselines.InitializeDisplay(window, g_includeSystemBaselines, 1);
     m_noteSpacing.InitializeDisplay(window, g_includePalvorin, 1);
     m_multimeasureRests.InitializeDisplay(window, g_includeMultimeasRests, 1);
     m_staffStyles.InitializeDisplay(window, g_includeStaffStyles, 1);
-    m_matchLabel.InitializeDisplay(window, 0, 1);
-    m_match.InitializeDisplay(window, int(g_matchOpt), 1);
-    EnableDisable();
-    m_controls.FocusRange();
-    StartTimer(window);
-    return 1;
+    return FinishInitialize(window);
 }
 
 void OmbricCopyPageLayoutDlg::EnableDisable() {
-    const twobyte differ = twobyte(m_controls.DocumentsDiffer());
-    m_match.Enable(differ);
-    m_matchLabel.Enable(differ);
+    OmbricLayoutCopyDlg::EnableDisable();
     const twobyte measureLayout = twobyte(m_measureLayout.GetValueFromControl() != 0);
     for (TaviCheckBox* box : {&m_noteSpacing, &m_multimeasureRests, &m_staffStyles})
         box->Enable(measureLayout);
 }
 
-void OmbricCopyPageLayoutDlg::AfterFromMenuChange() {
-    m_controls.AfterFromMenuChange();
-    EnableDisable();
-}
-
-void OmbricCopyPageLayoutDlg::AfterToMenuChange() {
-    m_controls.AfterToMenuChange();
-    EnableDisable();
-}
-
-void OmbricCopyPageLayoutDlg::OnOpenDocumentsChanged(OpaqueCocoaWindow*) {
-    m_controls.RepopulateDocuments();
-    AfterFromMenuChange();
-    AfterToMenuChange();
-}
-
-tbool OmbricCopyPageLayoutDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    bool fromChanged = false, toChanged = false;
-    if (m_controls.OnCommand(item, Notification(), fromChanged, toChanged)) {
-        if (fromChanged) AfterFromMenuChange();
-        if (toChanged) AfterToMenuChange();
-        return 1;
-    }
-    TaviCheckBox* boxes[] = {&m_measureLayout, &m_baselines, &m_noteSpacing, &m_multimeasureRests, &m_staffStyles};
-    for (TaviCheckBox* box : boxes) {
-        if (box->ItemID() != item) continue;
-        box->SetValue(box->GetValueFromControl());
-        if (item == kMeasureLayoutItem) EnableDisable();
-        return 1;
-    }
-    switch (item) {
-    case OmbricLayoutCopyControls::kApplyItem:
-        CopyDialogToGlobals();
-        OnDoPlugIn(window, dismissed, 0, 0);
-        return 1;
-    case OmbricLayoutCopyControls::kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    default:
-        if (item >= kMatchFirstItem && item <= kMatchLastItem) m_match.OnButtonHit(twobyte(item));
-        return 1;
-    }
+void OmbricCopyPageLayoutDlg::OnOwnItem(long item) {
+    if (!TakeShownState({&m_measureLayout, &m_baselines, &m_noteSpacing, &m_multimeasureRests, &m_staffStyles}, item))
+        return;
+    if (item == kMeasureLayoutItem) EnableDisable();
 }
 
 void OmbricCopyPageLayoutDlg::CopyDialogToGlobals() {
@@ -183,8 +136,7 @@ void OmbricCopyPageLayoutDlg::CopyDialogToGlobals() {
     g_includePalvorin = twobyte(m_noteSpacing.GetValueFromControl() != 0);
     g_includeMultimeasRests = twobyte(m_multimeasureRests.GetValueFromControl() != 0);
     g_includeStaffStyles = twobyte(m_staffStyles.GetValueFromControl() != 0);
-    const int match = m_match.Value();
-    g_matchOpt = match == 2 ? 2 : match == 1 ? 1 : 0;
+    g_matchOpt = MatchOption();
 }
 
 tbool OmbricCopyPageLayoutDlg::CopyPages(const TaviPartView& target) {
@@ -205,22 +157,12 @@ tbool OmbricCopyPageLayoutDlg::CopyPages(const TaviPartView& target) {
 }
 
 twobyte OmbricCopyPageLayoutDlg::DoPlugIn(EREGION*, EREGION*) {
-    const TaviPartView remembered(FX_GetCurrentPartID(kHostInterfaceVersion));
-    const twobyte rememberedDocument = remembered.GetDocument().GetDocumentID();
-    const TaviPartView target(TaviDoc(g_toDocID), g_toPartID);
-    target.MakeCurrentInFinale();
-    if (target.LastPageInView() < g_startingAt) {
-        remembered.MakeCurrentInFinale();
-        TaviAlert::AlertStrIDWithParams(ShownWindow(), TaviAlert::kOkOnly, kTargetTooShortAlertID);
-        return 0;
-    }
-    const TaviDoc targetDocument(g_toDocID);
-    targetDocument.StartFinaleEdit(m_undoText.GetText());
-    const tbool ok = CopyPages(target);
-    FX_UpdateLayout(g_startingAt, 0, kHostInterfaceVersion);
-    const tbool kept = targetDocument.EndFinaleEdit(ok, rememberedDocument);
-    remembered.MakeCurrentInFinale();
-    return kept;
+    return CopyOntoTarget(g_toDocID, g_toPartID, g_startingAt, kTargetTooShortAlertID,
+                          [](const TaviPartView& target, twobyte) {
+                              const tbool ok = CopyPages(target);
+                              FX_UpdateLayout(g_startingAt, 0, kHostInterfaceVersion);
+                              return ok;
+                          });
 }
 
 twobyte Ombric::CopyPageLayout(const eUniChar16* undoText) {

@@ -7,7 +7,7 @@
 
 #include "OmbricCopySysLayout.h"
 
-class OmbricCopyPageLayoutDlg : public OmbricModelessDialog {
+class OmbricCopyPageLayoutDlg : public OmbricLayoutCopyDlg {
 public:
     static constexpr twobyte kResourceID = 21403;
     static constexpr twobyte kMeasureLayoutItem = 22;
@@ -37,15 +37,12 @@ public:
     OmbricCopyPageLayoutDlg(Ombric& owner, const eUniChar16* name, const eUniChar16* undoText);
 
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
-    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
-    void OnOpenDocumentsChanged(OpaqueCocoaWindow* window) override;
     // The copies onto the target inside its own edit; 1 when they were kept.
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
 
-    void EnableDisable();
-    void AfterFromMenuChange();
-    void AfterToMenuChange();
-    void CopyDialogToGlobals();
+    // The shared states, and the measure-layout details follow the measure-layout box.
+    void EnableDisable() override;
+    void CopyDialogToGlobals() override;
     // The transfer filter of the chosen boxes.
     static utwobyte Filters();
 
@@ -53,18 +50,15 @@ public:
     static twobyte LastPageOf(const TaviStaffView& view);
 
 private:
+    void OnOwnItem(long item) override;
     static OmbricLayoutCopyControls::Choices StoredChoices();
     static void StoreChoices(const OmbricLayoutCopyControls::Choices& choices);
     // The transfers from g_startingAt on; false when one failed.
     static tbool CopyPages(const TaviPartView& target);
 
-    TaviVarStringUtf16 m_undoText;
-    OmbricLayoutCopyControls m_controls;
     TaviCheckBox m_measureLayout{kMeasureLayoutItem};
     TaviCheckBox m_baselines{kBaselinesItem};
     TaviCheckBox m_noteSpacing{kNoteSpacingItem};
     TaviCheckBox m_multimeasureRests{kMultimeasureRestsItem};
-    TaviGenericControl m_matchLabel{kMatchLabelItem};
-    TaviRadioButton m_match{kMatchFirstItem, kMatchLastItem};
     TaviCheckBox m_staffStyles{kStaffStylesItem};
 };

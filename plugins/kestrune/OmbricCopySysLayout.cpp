@@ -200,6 +200,111 @@ void OmbricLayoutCopyControls::Read(Choices& choices) const {
     choices.numReplications = twobyte(m_count.GetValueFromControl());
 }
 
+// ---- The base of both windows ----
+
+OmbricLayoutCopyDlg::OmbricLayoutCopyDlg(Ombric& owner, twobyte resourceID, const eUniChar16* name,
+                                         const eUniChar16* undoText, twobyte titleFlag,
+                                         OmbricLayoutCopyControls::LastUnitOf lastUnitOf, MatchItems match)
+    : OmbricModelessDialog(owner, resourceID, name, 1, titleFlag), m_controls(lastUnitOf), m_lastUnitOf(lastUnitOf),
+      m_matchLabel(match.label), m_match(match.first, match.last) {
+    if (undoText) m_undoText.Cpy(undoText);
+}
+
+bool OmbricLayoutCopyDlg::TakeShownState(std::initializer_list<TaviCheckBox*> boxes, long item) {
+    for (TaviCheckBox* box : boxes) {
+        if (box->ItemID() != item) continue;
+        box->SetValue(box->GetValueFromControl());
+        return true;
+    }
+    return false;
+}
+
+void OmbricLayoutCopyDlg::InitializeShared(OpaqueCocoaWindow* window, const OmbricLayoutCopyControls::Choices& choices,
+                                           fourbyte matchOption) {
+    m_controls.Initialize(window, choices);
+    m_matchLabel.InitializeDisplay(window, 0, 1);
+    m_match.InitializeDisplay(window, int(matchOption), 1);
+}
+
+tbool OmbricLayoutCopyDlg::FinishInitialize(OpaqueCocoaWindow* window) {
+    EnableDisable();
+    m_controls.FocusRange();
+    StartTimer(window);
+    return 1;
+}
+
+fourbyte OmbricLayoutCopyDlg::MatchOption() const {
+    const int match = m_match.Value();
+    return match == 2 ? 2 : match == 1 ? 1 : 0;
+}
+
+void OmbricLayoutCopyDlg::EnableDisable() {
+    const twobyte differ = twobyte(m_controls.DocumentsDiffer());
+    m_match.Enable(differ);
+    m_matchLabel.Enable(differ);
+}
+
+void OmbricLayoutCopyDlg::AfterFromMenuChange() {
+    m_controls.AfterFromMenuChange();
+    EnableDisable();
+}
+
+void OmbricLayoutCopyDlg::AfterToMenuChange() {
+    m_controls.AfterToMenuChange();
+    EnableDisable();
+}
+
+void OmbricLayoutCopyDlg::OnOpenDocumentsChanged(OpaqueCocoaWindow*) {
+    m_controls.RepopulateDocuments();
+    AfterFromMenuChange();
+    AfterToMenuChange();
+}
+
+tbool OmbricLayoutCopyDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    bool fromChanged = false, toChanged = false;
+    if (m_controls.OnCommand(item, Notification(), fromChanged, toChanged)) {
+        if (fromChanged) AfterFromMenuChange();
+        if (toChanged) AfterToMenuChange();
+        return 1;
+    }
+    switch (item) {
+    case OmbricLayoutCopyControls::kApplyItem:
+        CopyDialogToGlobals();
+        OnDoPlugIn(window, dismissed, 0, 0);
+        return 1;
+    case OmbricLayoutCopyControls::kCloseItem:
+        Dismiss(window);
+        dismissed = true;
+        return 1;
+    default:
+        break;
+    }
+    if (item >= m_match.ItemID() && item <= m_match.LastItem())
+        m_match.OnButtonHit(twobyte(item));
+    else
+        OnOwnItem(item);
+    return 1;
+}
+
+twobyte OmbricLayoutCopyDlg::CopyOntoTarget(twobyte toDoc, twobyte toPartID, twobyte startingAt,
+                                            fourbyte tooShortAlertID, const TargetCopy& copy) {
+    const TaviPartView remembered(FX_GetCurrentPartID(kHostInterfaceVersion));
+    const TaviPartView target(TaviDoc(toDoc), toPartID);
+    target.MakeCurrentInFinale();
+    const twobyte last = m_lastUnitOf(target);
+    if (last < startingAt) {
+        remembered.MakeCurrentInFinale();
+        TaviAlert::AlertStrIDWithParams(ShownWindow(), TaviAlert::kOkOnly, tooShortAlertID);
+        return 0;
+    }
+    const TaviDoc targetDocument(toDoc);
+    targetDocument.StartFinaleEdit(m_undoText.GetText());
+    const tbool ok = copy(target, last);
+    const tbool kept = targetDocument.EndFinaleEdit(ok, remembered.GetDocument().GetDocumentID());
+    remembered.MakeCurrentInFinale();
+    return kept;
+}
+
 // ---- The window ----
 
 twobyte OmbricCopySysLayout::g_fromDoc = 0;
@@ -220,10 +325,9 @@ twobyte OmbricCopySysLayout::g_doChords = 1;
 
 OmbricCopySysLayout::OmbricCopySysLayout(Ombric& owner, const eUniChar16* name, const eUniChar16* undoText,
                                          twobyte baselines)
-    : OmbricModelessDialog(owner, kResourceID, name, 1, 1), m_baselines(baselines),
-      m_startMeasure(owner.WorkRegion().start.meas), m_controls(&OmbricCopySysLayout::LastSystemOf) {
-    if (undoText) m_undoText.Cpy(undoText);
-}
+    : OmbricLayoutCopyDlg(owner, kResourceID, name, undoText, 1, &OmbricCopySysLayout::LastSystemOf,
+                          {kMatchLabelItem, kMatchFirstItem, kMatchLastItem}),
+      m_baselines(baselines), m_startMeasure(owner.WorkRegion().start.meas) {}
 
 twobyte OmbricCopySysLayout::LastSystemOf(const TaviStaffView& view) {
     return TaviPartView(view.GetDocument(), view.GetPartID()).LastSystemInView();
@@ -268,72 +372,18 @@ tbool OmbricCopySysLayout::OnInitializeWindow(OpaqueCocoaWindow* window) {
     OmbricLayoutCopyControls::ReplaceClosedDocuments(choices);
     StoreChoices(choices);
     ProposePreviousSystem();
-    m_controls.Initialize(window, StoredChoices());
+    InitializeShared(window, StoredChoices(), g_matchOpt);
     m_margins.InitializeDisplay(window, g_doIncludeMargins, 1);
     TaviUtil::ZEPH_SetDlgItemAttributes(window, kMarginsItem, -1, m_baselines);
-    m_matchLabel.InitializeDisplay(window, 0, 1);
-    m_match.InitializeDisplay(window, int(g_matchOpt), 1);
     m_lyrics.InitializeDisplay(window, g_doLyrics, 1);
     m_expressions.InitializeDisplay(window, g_doExpressions, 1);
     const bool chordsKnown = Tavi::FinaleVersion >= kChordBaselinesVersion;
     m_chords.InitializeDisplay(window, chordsKnown ? g_doChords : 0, twobyte(chordsKnown));
-    EnableDisable();
-    m_controls.FocusRange();
-    StartTimer(window);
-    return 1;
+    return FinishInitialize(window);
 }
 
-void OmbricCopySysLayout::EnableDisable() {
-    const twobyte differ = twobyte(m_controls.DocumentsDiffer());
-    m_match.Enable(differ);
-    m_matchLabel.Enable(differ);
-}
-
-void OmbricCopySysLayout::AfterFromMenuChange() {
-    m_controls.AfterFromMenuChange();
-    EnableDisable();
-}
-
-void OmbricCopySysLayout::AfterToMenuChange() {
-    m_controls.AfterToMenuChange();
-    EnableDisable();
-}
-
-void OmbricCopySysLayout::OnOpenDocumentsChanged(OpaqueCocoaWindow*) {
-    m_controls.RepopulateDocuments();
-    AfterFromMenuChange();
-    AfterToMenuChange();
-}
-
-tbool OmbricCopySysLayout::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    bool fromChanged = false, toChanged = false;
-    if (m_controls.OnCommand(item, Notification(), fromChanged, toChanged)) {
-        if (fromChanged) AfterFromMenuChange();
-        if (toChanged) AfterToMenuChange();
-        return 1;
-    }
-    switch (item) {
-    case OmbricLayoutCopyControls::kApplyItem:
-        CopyDialogToGlobals();
-        OnDoPlugIn(window, dismissed, 0, 0);
-        return 1;
-    case OmbricLayoutCopyControls::kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    case kMarginsItem:
-    case kLyricsItem:
-    case kExpressionsItem:
-    case kChordsItem: {
-        TaviCheckBox* boxes[] = {&m_margins, &m_lyrics, &m_expressions, &m_chords};
-        for (TaviCheckBox* box : boxes)
-            if (box->ItemID() == item) box->SetValue(box->GetValueFromControl());
-        return 1;
-    }
-    default:
-        if (item >= kMatchFirstItem && item <= kMatchLastItem) m_match.OnButtonHit(twobyte(item));
-        return 1;
-    }
+void OmbricCopySysLayout::OnOwnItem(long item) {
+    TakeShownState({&m_margins, &m_lyrics, &m_expressions, &m_chords}, item);
 }
 
 void OmbricCopySysLayout::CopyDialogToGlobals() {
@@ -344,8 +394,7 @@ void OmbricCopySysLayout::CopyDialogToGlobals() {
     g_doLyrics = twobyte(m_lyrics.GetValueFromControl() != 0);
     g_doExpressions = twobyte(m_expressions.GetValueFromControl() != 0);
     g_doChords = twobyte(m_chords.GetValueFromControl() != 0);
-    const int match = m_match.Value();
-    g_matchOpt = match == 2 ? 2 : match == 1 ? 1 : 0;
+    g_matchOpt = MatchOption();
 }
 
 tbool OmbricCopySysLayout::CopySystems(twobyte last) const {
@@ -375,22 +424,12 @@ twobyte OmbricCopySysLayout::DoPlugIn(EREGION*, EREGION*) {
         TaviAlert::AlertStrIDWithParams(ShownWindow(), TaviAlert::kOkOnly, kNoSourceSystemAlertID);
         return 0;
     }
-    const TaviPartView remembered(FX_GetCurrentPartID(kHostInterfaceVersion));
-    const TaviPartView target(TaviDoc(g_toDoc), g_toPartID);
-    target.MakeCurrentInFinale();
-    const twobyte last = target.LastSystemInView();
-    if (last < g_startingAt) {
-        remembered.MakeCurrentInFinale();
-        TaviAlert::AlertStrIDWithParams(ShownWindow(), TaviAlert::kOkOnly, kTargetTooShortAlertID);
-        return 0;
-    }
-    const TaviDoc targetDocument(g_toDoc);
-    targetDocument.StartFinaleEdit(m_undoText.GetText());
-    const tbool ok = CopySystems(last);
-    if (ok && !m_baselines) FX_UpdateLayout(1, 0, kHostInterfaceVersion);
-    const tbool kept = targetDocument.EndFinaleEdit(ok, remembered.GetDocument().GetDocumentID());
-    remembered.MakeCurrentInFinale();
-    return kept;
+    return CopyOntoTarget(g_toDoc, g_toPartID, g_startingAt, kTargetTooShortAlertID,
+                          [this](const TaviPartView&, twobyte last) {
+                              const tbool ok = CopySystems(last);
+                              if (ok && !m_baselines) FX_UpdateLayout(1, 0, kHostInterfaceVersion);
+                              return ok;
+                          });
 }
 
 twobyte Ombric::CopySystemLayout(const eUniChar16* undoText, twobyte baselines) {

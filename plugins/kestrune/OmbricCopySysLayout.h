@@ -6,6 +6,10 @@
 // OmbricLayoutCopyControls: the controls the system and the page layout copy windows share
 // (source and target documents and views, the range, the first target unit, the repeat), counting
 // systems or pages.
+//
+// OmbricLayoutCopyDlg: the base of both windows: the shared controls, the instrument-match group
+// with its label, the name of every edit, and what both windows do alike (the shared items, Apply
+// and Close, the follow-ups of the popups, the copy onto the target view inside one edit).
 #pragma once
 
 #include "OmbricModelessDialog.h"
@@ -13,6 +17,9 @@
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 #include "score/TaviPartView.h"
+
+#include <functional>
+#include <initializer_list>
 
 class OmbricLayoutCopyControls {
 public:
@@ -101,7 +108,63 @@ private:
     twobyte m_shownToDoc = 0;   // the same for the target
 };
 
-class OmbricCopySysLayout : public OmbricModelessDialog {
+// The base of the two layout copy windows.
+class OmbricLayoutCopyDlg : public OmbricModelessDialog {
+public:
+    // The items of the instrument-match group and its label.
+    struct MatchItems {
+        twobyte label;
+        twobyte first;
+        twobyte last;
+    };
+
+    // The shared items, Apply (the window's statics are read, then one copy runs), Close and the
+    // match buttons; any other item goes to OnOwnItem.
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    void OnOpenDocumentsChanged(OpaqueCocoaWindow* window) override;
+
+    // The match group and its label are enabled when source and target documents differ.
+    virtual void EnableDisable();
+    void AfterFromMenuChange();
+    void AfterToMenuChange();
+    // Reads every control into the window's statics.
+    virtual void CopyDialogToGlobals() = 0;
+
+protected:
+    OmbricLayoutCopyDlg(Ombric& owner, twobyte resourceID, const eUniChar16* name, const eUniChar16* undoText,
+                        twobyte titleFlag, OmbricLayoutCopyControls::LastUnitOf lastUnitOf, MatchItems match);
+
+    // An item of the window's own (none of the shared ones) was hit.
+    virtual void OnOwnItem(long item) = 0;
+    // The one of boxes whose item this is takes the state it shows; false when none is.
+    static bool TakeShownState(std::initializer_list<TaviCheckBox*> boxes, long item);
+
+    // Shows the choices in the shared controls and the match option in its group.
+    void InitializeShared(OpaqueCocoaWindow* window, const OmbricLayoutCopyControls::Choices& choices,
+                          fourbyte matchOption);
+    // The end of every window's initialization: enabled states, the focus, the timer. Answers 1.
+    tbool FinishInitialize(OpaqueCocoaWindow* window);
+    // The match option the group shows: 0, 1 or 2 (no button on counts as 0).
+    fourbyte MatchOption() const;
+
+    // The copy onto the target view (toPartID of toDoc): the view is made current and copy runs
+    // inside one edit of the target document named by the undo text; the view current before
+    // comes back. A target whose last unit (lastUnit) comes before startingAt is refused with
+    // tooShortAlertID. copy gets the target view and its last unit. Answers 1 when the edit was kept.
+    using TargetCopy = std::function<tbool(const TaviPartView& target, twobyte last)>;
+    twobyte CopyOntoTarget(twobyte toDoc, twobyte toPartID, twobyte startingAt, fourbyte tooShortAlertID,
+                           const TargetCopy& copy);
+
+    OmbricLayoutCopyControls m_controls; // items 1-19
+
+private:
+    TaviVarStringUtf16 m_undoText;                     // the name of every edit the window opens
+    OmbricLayoutCopyControls::LastUnitOf m_lastUnitOf; // the last system or page of a view
+    TaviGenericControl m_matchLabel;
+    TaviRadioButton m_match;
+};
+
+class OmbricCopySysLayout : public OmbricLayoutCopyDlg {
 public:
     static constexpr twobyte kResourceID = 21402;
     static constexpr twobyte kMarginsItem = 21;
@@ -126,20 +189,15 @@ public:
     OmbricCopySysLayout(Ombric& owner, const eUniChar16* name, const eUniChar16* undoText, twobyte baselines);
 
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
-    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
-    void OnOpenDocumentsChanged(OpaqueCocoaWindow* window) override;
     // One copy onto the target inside its own edit; 1 when it was kept.
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;
-
-    void EnableDisable();
-    void AfterFromMenuChange();
-    void AfterToMenuChange();
-    void CopyDialogToGlobals();
+    void CopyDialogToGlobals() override;
 
     // The last staff system of a view (0 when none).
     static twobyte LastSystemOf(const TaviStaffView& view);
 
 private:
+    void OnOwnItem(long item) override;
     // The statics as the shared controls take them, and back.
     static OmbricLayoutCopyControls::Choices StoredChoices();
     static void StoreChoices(const OmbricLayoutCopyControls::Choices& choices);
@@ -151,11 +209,7 @@ private:
 
     twobyte m_baselines;                  // 1: baselines only
     twobyte m_startMeasure;               // the invocation's first selected measure
-    TaviVarStringUtf16 m_undoText;        // the name of every edit the window opens
-    OmbricLayoutCopyControls m_controls;  // items 1-19
     TaviCheckBox m_margins{kMarginsItem}; // item 21
-    TaviGenericControl m_matchLabel{kMatchLabelItem};
-    TaviRadioButton m_match{kMatchFirstItem, kMatchLastItem};
     TaviCheckBox m_lyrics{kLyricsItem};
     TaviCheckBox m_expressions{kExpressionsItem};
     TaviCheckBox m_chords{kChordsItem};

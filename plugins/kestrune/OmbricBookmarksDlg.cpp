@@ -235,10 +235,6 @@ tbool OmbricBookmarksDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item,
 // ---- The launcher ----
 
 twobyte Ombric::Bookmarks() {
-    eUniChar16 name[kTextUnits] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(name, kTextUnits, OmbricBookmarksDlg::kNameID);
-    auto* window = new OmbricBookmarksDlg(*this, name);
-    // The window owns itself from here on.
-    window->InvokeStandalone();
+    OmbricModelessDialog::Launch<OmbricBookmarksDlg>(*this, OmbricBookmarksDlg::kNameID);
     return 0;
 }

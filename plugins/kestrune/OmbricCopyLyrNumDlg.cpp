@@ -256,9 +256,6 @@ twobyte OmbricCopyLyrNumDlg::MoveLine() {
 }
 
 twobyte Ombric::MoveLyrics() {
-    std::array<eUniChar16, 256> name{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), kCommandNameBase + kMoveLyrics);
-    // The window owns itself once started.
-    (new OmbricCopyLyrNumDlg(*this, name.data()))->InvokeStandalone();
+    OmbricModelessDialog::Launch<OmbricCopyLyrNumDlg>(*this, kCommandNameBase + kMoveLyrics);
     return 0;
 }

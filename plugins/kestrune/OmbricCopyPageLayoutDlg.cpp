@@ -11,7 +11,6 @@
 #include "score/TaviPage.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -171,9 +170,6 @@ twobyte Ombric::CopyPageLayout(const eUniChar16* undoText) {
         return 0;
     }
     if (!AutomaticUpdateOff(Window(), *this)) return 0;
-    std::array<eUniChar16, 256> name{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), kCommandNameBase + kCopyPageLayout);
-    // The window owns itself once started.
-    (new OmbricCopyPageLayoutDlg(*this, name.data(), undoText))->InvokeStandalone();
+    OmbricModelessDialog::Launch<OmbricCopyPageLayoutDlg>(*this, kCommandNameBase + kCopyPageLayout, undoText);
     return 0;
 }

@@ -14,7 +14,6 @@
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 namespace {
@@ -433,10 +432,7 @@ twobyte OmbricCopySysLayout::DoPlugIn(EREGION*, EREGION*) {
 }
 
 twobyte Ombric::CopySystemLayout(const eUniChar16* undoText, twobyte baselines) {
-    std::array<eUniChar16, 256> name{};
-    const twobyte nameID = twobyte(kCommandNameBase + (baselines ? kCopyBaselines : kCopySystemLayout));
-    TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), nameID);
-    // The window owns itself once started.
-    (new OmbricCopySysLayout(*this, name.data(), undoText, baselines))->InvokeStandalone();
+    const int nameID = kCommandNameBase + (baselines ? kCopyBaselines : kCopySystemLayout);
+    OmbricModelessDialog::Launch<OmbricCopySysLayout>(*this, nameID, undoText, baselines);
     return 0;
 }

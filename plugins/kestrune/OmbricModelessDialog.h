@@ -8,12 +8,18 @@
 #pragma once
 
 #include "runtime/TaviModeless.h"
+#include "runtime/TaviUtil.h"
 #include "runtime/TaviVarString.h"
+
+#include <array>
 
 class Ombric;
 
 class OmbricModelessDialog : public TaviModeless {
 public:
+    // Units of a window name read by Launch.
+    static constexpr size_t kNameUnits = 1024;
+
     // owner: the invocation's command object (valid only while the constructor runs);
     // noOwnTransaction: the window's apply opens no host edit (the window makes its own);
     // titleFlag: the window's title is name (else the resource's title).
@@ -38,6 +44,14 @@ public:
     twobyte IncludeScore() const override { return 0; }
     twobyte RequiresScoreView() const override { return 0; }
     twobyte ThisDocRequiresUpdateLayout(twobyte) const override { return 0; }
+
+    // Opens a window of class Window named by the localized string nameID, constructed as
+    // Window(owner, name, args...). The window owns itself from then on.
+    template <class Window, class... Args> static void Launch(Ombric& owner, int nameID, Args... args) {
+        std::array<eUniChar16, kNameUnits> name{};
+        TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), nameID);
+        (new Window(owner, name.data(), args...))->InvokeStandalone();
+    }
 
 protected:
     // The invocation's command object; only the constructors of derived windows may use it.

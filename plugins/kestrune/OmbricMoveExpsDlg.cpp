@@ -281,9 +281,6 @@ twobyte OmbricMoveExpsDlg::DoPlugIn(EREGION*, EREGION*) {
 }
 
 twobyte Ombric::MoveExpressions() {
-    std::array<eUniChar16, 256> name{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), kCommandNameBase + kMoveExpressions);
-    // The window owns itself once started.
-    (new OmbricMoveExpsDlg(*this, name.data()))->InvokeStandalone();
+    OmbricModelessDialog::Launch<OmbricMoveExpsDlg>(*this, kCommandNameBase + kMoveExpressions);
     return 0;
 }

@@ -131,10 +131,6 @@ tbool OmbricResizeStavesDlg::ResizeSystem(twobyte number) {
 // ---- The launcher ----
 
 twobyte Ombric::ResizeStaves() {
-    eUniChar16 name[512] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(name, 512, OmbricResizeStavesDlg::kNameID);
-    auto* window = new OmbricResizeStavesDlg(*this, name);
-    // The window owns itself from here on.
-    window->InvokeStandalone();
+    OmbricModelessDialog::Launch<OmbricResizeStavesDlg>(*this, OmbricResizeStavesDlg::kNameID);
     return 0;
 }

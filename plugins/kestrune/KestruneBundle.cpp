@@ -31,23 +31,17 @@ const std::u16string kEllipsis = u"...";
 // Appended for a moment to the bare prefix's item: a no-break space, which no other item has there.
 const std::u16string kBarePrefixMark = u"\u00A0";
 
-// The items that open a dialog or window: their texts end in "...".
+// The items that open a dialog or window: their texts end in "...". Besides the window commands,
+// the find commands and the two insertions ask in a modal dialog.
 bool OpensDialog(int index) {
     switch (index) {
-    case Ombric::kCopySystemLayout:
-    case Ombric::kMoveLyrics:
-    case Ombric::kCopyBaselines:
-    case Ombric::kCopyPageLayout:
-    case Ombric::kMoveExpressions:
-    case Ombric::kResizeStaves:
     case Ombric::kFindArticulation:
     case Ombric::kFindExpression:
-    case Ombric::kBookmarks:
     case Ombric::kInsertMeasures:
     case Ombric::kInsertSystems:
         return true;
     default:
-        return false;
+        return Ombric::IsWindowCommand(index);
     }
 }
 

@@ -22,22 +22,6 @@ constexpr twobyte kPageExpressionsQuestionID = 21418;
 constexpr int kInsertMeasuresKeyID = 21487;
 constexpr int kInsertSystemsKeyID = 21489;
 
-// The commands that work in a modeless window: the window opens its own edits later.
-bool IsWindowCommand(twobyte command) {
-    switch (command) {
-    case Ombric::kCopySystemLayout:
-    case Ombric::kMoveLyrics:
-    case Ombric::kCopyBaselines:
-    case Ombric::kCopyPageLayout:
-    case Ombric::kMoveExpressions:
-    case Ombric::kResizeStaves:
-    case Ombric::kBookmarks:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 Ombric::Ombric(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex, const eUniChar16*)
@@ -45,6 +29,21 @@ Ombric::Ombric(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex,
     std::array<eUniChar16, kNameUnits> name{};
     TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), kBaseID);
     m_name.Cpy(name.data());
+}
+
+bool Ombric::IsWindowCommand(int command) {
+    switch (command) {
+    case kCopySystemLayout:
+    case kMoveLyrics:
+    case kCopyBaselines:
+    case kCopyPageLayout:
+    case kMoveExpressions:
+    case kResizeStaves:
+    case kBookmarks:
+        return true;
+    default:
+        return false;
+    }
 }
 
 const eUniChar16* Ombric::PlugInName() {

@@ -69,6 +69,8 @@ public:
     // The no-selection question of the seven-in-five rewrite and of the page-oriented
     // expressions (none for the latter when the Option key was held); 0 for the others.
     twobyte GetWholeDocAlertID() const override;
+    // The commands that work in a modeless window: the window opens its own edits later.
+    static bool IsWindowCommand(int command);
 
     // The thin commands: each answers the region layer's result (0 with its error pending).
     twobyte InsertMeasures();
@@ -124,13 +126,13 @@ private:
     TaviVarStringUtf16 m_name; // localized plug-in name (string of the base id)
 
     // Per-command scratch, zeroed by the constructor.
-    fourbyte m_charWidth = 0;         // seven-in-five rewrite: width of the dot character
-    twobyte m_dotSpacing = 0;         // seven-in-five rewrite: dot spacing
-    twobyte m_pageView = 0;           // seven-in-five rewrite: the page view is shown
-    twobyte m_pageCategory = 0;       // page-oriented expressions: "Page-Oriented" category (0 none)
-    twobyte m_alert21415Shown = 0;    // page-oriented expressions: first alert shown this run
-    twobyte m_alert21416Shown = 0;    // page-oriented expressions: second alert shown this run
-    twobyte m_laissezVibrerSet = 0;   // laissez-vibrer ties: the entry pass committed a shape
+    fourbyte m_charWidth = 0;       // seven-in-five rewrite: width of the dot character
+    twobyte m_dotSpacing = 0;       // seven-in-five rewrite: dot spacing
+    twobyte m_pageView = 0;         // seven-in-five rewrite: the page view is shown
+    twobyte m_pageCategory = 0;     // page-oriented expressions: "Page-Oriented" category (0 none)
+    twobyte m_alert21415Shown = 0;  // page-oriented expressions: first alert shown this run
+    twobyte m_alert21416Shown = 0;  // page-oriented expressions: second alert shown this run
+    twobyte m_laissezVibrerSet = 0; // laissez-vibrer ties: the entry pass committed a shape
 
     // (block: kestrune-core private)
     // Runs the command of the menu index inside DoPlugIn; undoText names its edit.

@@ -48,6 +48,19 @@ tbool ShowModally(TaviDialog& dialog) {
     return dialog.Confirmed();
 }
 
+// Asks with a Dialog over the host window, its position key the localized text of stringID and
+// the lower-case box offered when measure-number regions are split; false when cancelled, else
+// count is the confirmed count.
+template <class Dialog>
+bool AskCount(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust, fourbyte& count) {
+    eUniChar16 key[kKeyTextUnits] = {};
+    TaviUtil::ZEPH_GetUtf16StringFromID(key, kKeyTextUnits, stringID);
+    Dialog dialog(plugin, key, adjust == kMeasNumberRegionsSplit);
+    if (!ShowModally(dialog)) return false;
+    count = dialog.Count();
+    return true;
+}
+
 int ItemTop(OpaqueCocoaWindow* window, twobyte item) {
     ERECT rect{};
     TaviUtil::ZEPH_GetDlgItemRect(window, item, &rect);
@@ -77,104 +90,81 @@ void HideLowerCaseOption(OpaqueCocoaWindow* window, twobyte itemAbove, twobyte i
         TaviUtil::ZEPH_SetDlgItemPos(window, item, wanted[size_t(item - 1)], -1, 0);
 }
 
+// ---- The common part ----
+
+TaviInsertCountDlg::TaviInsertCountDlg(Tavi* plugin, twobyte resourceID, const eUniChar16* positionKey,
+                                       twobyte showLowerCaseOption, Items items, twobyte& insertAfter,
+                                       twobyte& useLowercase)
+    : TaviDialog(plugin, resourceID, positionKey, nullptr, nullptr), m_plugin(plugin),
+      m_showLowerCaseOption(showLowerCaseOption), m_insertAfter(insertAfter), m_useLowercase(useLowercase),
+      m_countEdit(items.count), m_afterBox(items.after), m_lowercaseBox(items.lowercase) {}
+
+tbool TaviInsertCountDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
+    if (!m_showLowerCaseOption) HideLowerCaseOption(window, m_afterBox.ItemID(), m_lowercaseBox.ItemID());
+    m_countEdit.InitializeDisplay(window, 1, 1);
+    InitializeOwnControls(window);
+    m_afterBox.InitializeDisplay(window, m_insertAfter, 1);
+    m_lowercaseBox.InitializeDisplay(window, m_useLowercase, 1);
+    m_countEdit.OnSetFocus();
+    return 1;
+}
+
+tbool TaviInsertCountDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (item == kOK) {
+        m_count = m_countEdit.Value();
+        ConfirmOwnControls();
+        m_insertAfter = twobyte(m_afterBox.GetValueFromControl());
+        m_useLowercase = twobyte(m_lowercaseBox.GetValueFromControl());
+        SetConfirmed(1);
+    }
+    if (item == kOK || item == kCancel) {
+        Dismiss(window);
+        dismissed = true;
+        return 1;
+    }
+    for (TaviCheckBox* box : {&m_afterBox, &m_lowercaseBox}) {
+        if (box->ItemID() != item) continue;
+        TakeShownState(*box);
+        return 1;
+    }
+    return 0;
+}
+
 // ---- Insert measures ----
 
 TaviInsertMeasuresDlg::TaviInsertMeasuresDlg(Tavi* plugin, const eUniChar16* positionKey, twobyte showLowerCaseOption)
-    : TaviDialog(plugin, kResourceID, positionKey, nullptr, nullptr), m_plugin(plugin),
-      m_showLowerCaseOption(showLowerCaseOption) {}
+    : TaviInsertCountDlg(plugin, kResourceID, positionKey, showLowerCaseOption, {4, 5, 6}, g_insertAfter,
+                         g_useLowercase) {}
 
 twobyte TaviInsertMeasuresDlg::InvokeInsertMeasures(Tavi* plugin, int stringID,
                                                     TaviMeasureNumberRegionAdjustType adjust) {
     if (!plugin) return 0;
     const TaviRegion region = WorkRegionOf(*plugin);
-    eUniChar16 key[kKeyTextUnits] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(key, kKeyTextUnits, stringID);
-    TaviInsertMeasuresDlg dialog(plugin, key, adjust == kMeasNumberRegionsSplit);
-    if (!ShowModally(dialog)) return 0;
-    return region.InsertMeasures(ToCount(dialog.Count()), g_insertAfter ? 1 : 0, adjust,
-                                 FirstSuffixLetter(g_useLowercase));
-}
-
-tbool TaviInsertMeasuresDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
-    if (!m_showLowerCaseOption) HideLowerCaseOption(window, 5, 6);
-    m_countEdit.InitializeDisplay(window, 1, 1);
-    m_afterBox.InitializeDisplay(window, g_insertAfter, 1);
-    m_lowercaseBox.InitializeDisplay(window, g_useLowercase, 1);
-    m_countEdit.OnSetFocus();
-    return 1;
-}
-
-tbool TaviInsertMeasuresDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    switch (item) {
-    case kOK:
-        m_count = m_countEdit.Value();
-        g_insertAfter = twobyte(m_afterBox.GetValueFromControl());
-        g_useLowercase = twobyte(m_lowercaseBox.GetValueFromControl());
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    case 5:
-        TakeShownState(m_afterBox);
-        return 1;
-    case 6:
-        TakeShownState(m_lowercaseBox);
-        return 1;
-    default:
-        return 0;
-    }
+    fourbyte count = 0;
+    if (!AskCount<TaviInsertMeasuresDlg>(plugin, stringID, adjust, count)) return 0;
+    return region.InsertMeasures(ToCount(count), g_insertAfter ? 1 : 0, adjust, FirstSuffixLetter(g_useLowercase));
 }
 
 // ---- Insert systems ----
 
 TaviInsertSystemsDlg::TaviInsertSystemsDlg(Tavi* plugin, const eUniChar16* positionKey, twobyte showLowerCaseOption)
-    : TaviDialog(plugin, kResourceID, positionKey, nullptr, nullptr), m_plugin(plugin),
-      m_showLowerCaseOption(showLowerCaseOption) {}
+    : TaviInsertCountDlg(plugin, kResourceID, positionKey, showLowerCaseOption, {4, 8, 9}, g_insertAfter,
+                         g_useLowercase) {}
 
 twobyte TaviInsertSystemsDlg::InvokeInsertSystems(Tavi* plugin, int stringID,
                                                   TaviMeasureNumberRegionAdjustType adjust) {
     if (!plugin) return 0;
     const TaviRegion region = WorkRegionOf(*plugin);
-    eUniChar16 key[kKeyTextUnits] = {};
-    TaviUtil::ZEPH_GetUtf16StringFromID(key, kKeyTextUnits, stringID);
-    TaviInsertSystemsDlg dialog(plugin, key, adjust == kMeasNumberRegionsSplit);
-    if (!ShowModally(dialog)) return 0;
-    return region.InsertSystems(ToCount(dialog.Count()), g_numberOfBarsPerSystem, g_insertAfter ? 1 : 0, adjust,
+    fourbyte count = 0;
+    if (!AskCount<TaviInsertSystemsDlg>(plugin, stringID, adjust, count)) return 0;
+    return region.InsertSystems(ToCount(count), g_numberOfBarsPerSystem, g_insertAfter ? 1 : 0, adjust,
                                 FirstSuffixLetter(g_useLowercase));
 }
 
-tbool TaviInsertSystemsDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
-    if (!m_showLowerCaseOption) HideLowerCaseOption(window, 8, 9);
-    m_systemsEdit.InitializeDisplay(window, 1, 1);
+void TaviInsertSystemsDlg::InitializeOwnControls(OpaqueCocoaWindow* window) {
     m_barsEdit.InitializeDisplay(window, g_numberOfBarsPerSystem, 1);
-    m_afterBox.InitializeDisplay(window, g_insertAfter, 1);
-    m_lowercaseBox.InitializeDisplay(window, g_useLowercase, 1);
-    m_systemsEdit.OnSetFocus();
-    return 1;
 }
 
-tbool TaviInsertSystemsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    switch (item) {
-    case kOK:
-        m_count = m_systemsEdit.Value();
-        g_numberOfBarsPerSystem = ToCount(m_barsEdit.Value());
-        g_insertAfter = twobyte(m_afterBox.GetValueFromControl());
-        g_useLowercase = twobyte(m_lowercaseBox.GetValueFromControl());
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    case 8:
-        TakeShownState(m_afterBox);
-        return 1;
-    case 9:
-        TakeShownState(m_lowercaseBox);
-        return 1;
-    default:
-        return 0;
-    }
+void TaviInsertSystemsDlg::ConfirmOwnControls() {
+    g_numberOfBarsPerSystem = ToCount(m_barsEdit.Value());
 }

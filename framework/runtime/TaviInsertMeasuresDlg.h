@@ -18,7 +18,46 @@ class Tavi;
 // place; the other items keep their places. The dialog's items are 1 to itemToHide.
 void HideLowerCaseOption(OpaqueCocoaWindow* window, twobyte itemAbove, twobyte itemToHide);
 
-class TaviInsertMeasuresDlg : public TaviDialog {
+// The common part of the two insertion dialogs: the count edit (always starting at 1), the
+// insert-after and lower-case boxes, which show and keep the last answers in the statics the
+// derived dialog hands over, the hidden lower-case option, and OK / Cancel.
+class TaviInsertCountDlg : public TaviDialog {
+public:
+    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+
+    // The confirmed count (0 until confirmed).
+    fourbyte Count() const { return m_count; }
+    Tavi* PlugIn() const { return m_plugin; }
+
+protected:
+    // The dialog's items: the count edit, the insert-after box and the lower-case box (the
+    // dialog's last item).
+    struct Items {
+        twobyte count;
+        twobyte after;
+        twobyte lowercase;
+    };
+    // insertAfter, useLowercase: the derived dialog's statics of the last confirmed answers.
+    TaviInsertCountDlg(Tavi* plugin, twobyte resourceID, const eUniChar16* positionKey, twobyte showLowerCaseOption,
+                       Items items, twobyte& insertAfter, twobyte& useLowercase);
+
+    // The derived dialog's own controls: shown after the count, read at OK after the count.
+    virtual void InitializeOwnControls(OpaqueCocoaWindow*) {}
+    virtual void ConfirmOwnControls() {}
+
+private:
+    Tavi* m_plugin;
+    twobyte m_showLowerCaseOption;
+    twobyte& m_insertAfter;  // the derived dialog's static
+    twobyte& m_useLowercase; // the derived dialog's static
+    TaviEditNumber m_countEdit;
+    TaviCheckBox m_afterBox;
+    TaviCheckBox m_lowercaseBox;
+    fourbyte m_count = 0;
+};
+
+class TaviInsertMeasuresDlg : public TaviInsertCountDlg {
 public:
     static constexpr twobyte kResourceID = 20015;
 
@@ -33,24 +72,9 @@ public:
     // document. stringID: the position key's localized text. The lower-case box is offered only
     // when measure-number regions are split. Answers the insertion's result; 0 when cancelled.
     static twobyte InvokeInsertMeasures(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust);
-
-    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
-    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
-
-    // The confirmed count (0 until confirmed).
-    fourbyte Count() const { return m_count; }
-    Tavi* PlugIn() const { return m_plugin; }
-
-private:
-    Tavi* m_plugin;
-    twobyte m_showLowerCaseOption;
-    TaviEditNumber m_countEdit{4};
-    TaviCheckBox m_afterBox{5};
-    TaviCheckBox m_lowercaseBox{6};
-    fourbyte m_count = 0;
 };
 
-class TaviInsertSystemsDlg : public TaviDialog {
+class TaviInsertSystemsDlg : public TaviInsertCountDlg {
 public:
     static constexpr twobyte kResourceID = 20016;
 
@@ -63,18 +87,9 @@ public:
     // As InvokeInsertMeasures, inserting count systems of g_numberOfBarsPerSystem measures each.
     static twobyte InvokeInsertSystems(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust);
 
-    tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
-    tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
-
-    fourbyte Count() const { return m_count; }
-    Tavi* PlugIn() const { return m_plugin; }
-
 private:
-    Tavi* m_plugin;
-    twobyte m_showLowerCaseOption;
-    TaviEditNumber m_systemsEdit{4};
+    void InitializeOwnControls(OpaqueCocoaWindow* window) override;
+    void ConfirmOwnControls() override;
+
     TaviEditNumber m_barsEdit{6};
-    TaviCheckBox m_afterBox{8};
-    TaviCheckBox m_lowercaseBox{9};
-    fourbyte m_count = 0;
 };

@@ -87,8 +87,7 @@ tbool DrevinMenuDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool
         return 1;
     case kSelectAllButton:
     case kSelectNoneButton:
-        for (int row = 1; row <= m_list.NumItemsInControl(); ++row)
-            m_list.SelectItemOnControl(row, item == kSelectAllButton ? 1 : 0);
+        m_list.SelectAll(item == kSelectAllButton ? 1 : 0);
         return 1;
     case kResetButton:
         SelectRowsFromMask();

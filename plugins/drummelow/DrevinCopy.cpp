@@ -4,6 +4,7 @@
 // can be made again in another document).
 #include "Drevin.h"
 #include "DrevinItemRecords.h"
+#include "DrevinItems.h"
 
 #include "host/functions.h"
 #include "markings/TaviShapeExpression.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using namespace DrevinItems;
+
 constexpr const char* kFromDocWhere = "Drevin::GetPrefItemFromDoc";
 constexpr const char* kNextWhere = "Drevin::GetPrefNextPrefItem";
 constexpr twobyte kNothingToCopyAlertID = 20203;
@@ -36,22 +39,11 @@ constexpr size_t kMaxSlotBytes = 16 * 1024 * 1024;
 constexpr int kMaxWalkSteps = 0x10000;
 constexpr twobyte kMaxBlocks = 0x7FFF;
 
-// Items with readers of their own.
-constexpr twobyte kMultiPieceItem = 10;
+// Items with readers of their own, besides those of DrevinItems.
 constexpr twobyte kPiecesItem = 12;
-constexpr twobyte kStaffItem = 13;
 constexpr twobyte kLengthFromTableItem = 21;
 constexpr twobyte kChunkedFontItem = 48;
 constexpr twobyte kShapeExpressionItem = 51;
-constexpr twobyte kNeverCopiedItem = 58;
-constexpr twobyte kStaffNameItem = 62;
-// Records kept by the host as runs of 12-byte pieces.
-constexpr uint64_t kPieceBytes = 12;
-constexpr utwobyte kScoreList = 0;
-
-bool IsItem(twobyte item) {
-    return item >= 0 && item < Drevin::kItemCount;
-}
 
 // Raw records: exactly the key's record, or the one after the key.
 bool ReadRaw(twobyte item, const Drevin::PrefItem& entry, bool next, EDataID& key, std::vector<uint8_t>& data) {

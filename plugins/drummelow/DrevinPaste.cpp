@@ -5,6 +5,7 @@
 // holds the host edit that contains the paste.
 #include "Drevin.h"
 #include "DrevinItemRecords.h"
+#include "DrevinItems.h"
 
 #include "host/functions.h"
 #include "markings/TaviFont.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using namespace DrevinItems;
+
 using Block = DrevinSlot::Block;
 
 constexpr const char* kPutWhere = "Drevin::PutPrefItemToDoc";
@@ -33,19 +36,14 @@ constexpr const char* kShortBlockWhere = "tbool Drevin::PutPrefItemToDoc(twobyte
 constexpr twobyte kNotPastableAlertID = 20211;
 constexpr twobyte kPartialPasteFormatID = 20205;
 constexpr utwobyte kNoLimit = 0xFFFF;
-constexpr utwobyte kScoreList = 0;
 constexpr size_t kPopupTextUnits = 256;
 
-// Items with writers of their own.
+// Items with writers of their own, besides those of DrevinItems.
 constexpr twobyte kFontItem = 3;
 constexpr twobyte kTupletMetatoolItem = 6;
-constexpr twobyte kMultiPieceItem = 10;
-constexpr twobyte kStaffItem = 13;
 constexpr twobyte kStaffGroupItem = 15;
 constexpr twobyte kPerStaffItem = 16;
 constexpr twobyte kGridGuideItem = 23;
-constexpr twobyte kNeverCopiedItem = 58;
-constexpr twobyte kStaffNameItem = 62;
 constexpr twobyte kMultiStaffItem = 63;
 constexpr twobyte kTimeSigMetatoolItem = 64;
 // The meaningful bytes of a font record (number, size, effects): a block of at most this many
@@ -54,11 +52,6 @@ constexpr size_t kBareFontBytes = 6;
 // The grids-and-guides bytes that stay the document's own.
 constexpr size_t kGridGuideKeptOffset = 84;
 constexpr size_t kGridGuideKeptBytes = 4;
-constexpr uint64_t kPieceBytes = 12;
-
-bool IsItem(twobyte item) {
-    return item >= 0 && item < Drevin::kItemCount;
-}
 
 // The shortest serialization the item's wrapper can read; 0: no minimum.
 utwobyte MinimumLength(twobyte item) {

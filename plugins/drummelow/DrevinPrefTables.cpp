@@ -1,5 +1,6 @@
 // Drevin: the preference item and group tables and the questions asked of them.
 #include "Drevin.h"
+#include "DrevinItems.h"
 
 #include "host/functions.h"
 #include "runtime/Tavi.h"
@@ -9,6 +10,8 @@
 #include <string_view>
 
 namespace {
+
+using namespace DrevinItems;
 
 using Item = Drevin::PrefItem;
 using Group = Drevin::PrefGroup;
@@ -200,10 +203,6 @@ constexpr twobyte kLayerItem = 4;
 constexpr twobyte kMaxLayerCount = 0x7FFF;
 constexpr twobyte kPiecesMenuNumber = 32;
 constexpr twobyte kSmartShapeGroup = 25;
-
-bool IsItem(twobyte item) {
-    return item >= 0 && item < Drevin::kItemCount;
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // record number is the item's first number + the block's index), the number's low byte, the i16
 // number, the i16 number and a one-byte data length.
 #include "Drevin.h"
+#include "DrevinItems.h"
 
 #include "runtime/Tavi.h"
 #include "runtime/TaviAlert.h"
@@ -164,7 +165,7 @@ twobyte Drevin::SlotNumber(twobyte item, utwobyte serial) {
 }
 
 std::unique_ptr<DrevinSlot> Drevin::GetPrefItemFromCfg(twobyte item, utwobyte serial) {
-    if (item < 0 || item >= kItemCount) return nullptr;
+    if (!DrevinItems::IsItem(item)) return nullptr;
     char name[kNativeNameBytes];
     TaviUniStringUtil::UniChar_Nativeencode(name, PlugInName(), sizeof name);
     const twobyte number = SlotNumber(item, serial);
@@ -197,7 +198,7 @@ std::unique_ptr<DrevinSlot> Drevin::GetPrefItemFromCfg(twobyte item, utwobyte se
 }
 
 tbool Drevin::PutPrefItemToCfg(twobyte item, const DrevinSlot& slot, utwobyte serial) {
-    if (item < 0 || item >= kItemCount) return 0;
+    if (!DrevinItems::IsItem(item)) return 0;
     const fourbyte total = slot.TotalSize();
     if (total < kHeaderSize || size_t(total) > slot.Size()) return 0;
     char name[kNativeNameBytes];
@@ -206,7 +207,7 @@ tbool Drevin::PutPrefItemToCfg(twobyte item, const DrevinSlot& slot, utwobyte se
 }
 
 void Drevin::DelPrefItemFromCfg(twobyte item, utwobyte serial) {
-    if (item < 0 || item >= kItemCount) return;
+    if (!DrevinItems::IsItem(item)) return;
     char name[kNativeNameBytes];
     TaviUniStringUtil::UniChar_Nativeencode(name, PlugInName(), sizeof name);
     const twobyte number = SlotNumber(item, serial);

@@ -1,5 +1,6 @@
 // The wrapper of each scrapbook item.
 #include "DrevinItemRecords.h"
+#include "DrevinItems.h"
 
 #include "TaviFileInfo.h"
 
@@ -34,9 +35,6 @@
 namespace DrevinItemRecords {
 
 namespace {
-
-// The list of staff-list 0 entries (keyed by the list and the slot).
-constexpr utwobyte kScoreList = 0;
 
 // The option pages, items 35 to 46 (44 is a raw detail record).
 std::unique_ptr<TaviEnigmaData> MakeOptionPage(twobyte item) {
@@ -131,7 +129,7 @@ std::unique_ptr<TaviEnigmaData> MakeWrapper(twobyte item, utwobyte number) {
     case 13:
         return std::make_unique<TaviStaff>(number, 0);
     case 14:
-        return std::make_unique<TaviInstrumentUsed>(kScoreList, twobyte(number), 0);
+        return std::make_unique<TaviInstrumentUsed>(DrevinItems::kScoreList, twobyte(number), 0);
     case 15:
         return std::make_unique<TaviStaffGroup>(twobyte(number), 0);
     case 17:

@@ -7,6 +7,7 @@
 
 #include "ButtonUser.h"
 #include "FrameworkTest.h"
+#include "KestruneScores.h"
 #include "ScoreRecords.h"
 
 #include "host/functions.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace score_records;
+using kestrune_scores::WidenMeasures;
 using simhost::Host;
 
 constexpr int32_t kEnd = 0x7FFFFFFF;
@@ -75,11 +77,7 @@ protected:
         for (const int16_t placeholder : Host::Get().Documents())
             Host::Get().CloseDocument(placeholder);
         doc = NewScore("Kestrune", 2, 12);
-        for (int16_t measure = 1; measure <= 12; ++measure) {
-            EDTMeasureSpec2014 spec = Measure();
-            spec.width = 700;
-            PutMeasure(doc, measure, spec);
-        }
+        WidenMeasures(doc, 1, 12);
         ASSERT_TRUE(simhost::UpdateLayout(doc));
         ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
     }
@@ -401,19 +399,11 @@ TEST_F(KestruneDispatch, RestoringPutsTheSavedLayoutBackOnEverySystemOrTheSelect
 TEST_F(KestruneDispatch, ASelectionBeyondTheSavedSystemsChangesNothing) {
     // The snapshot holds systems 1-2 of six measures; then the score grows to four systems.
     doc = NewScore("Short", 2, 6);
-    for (int16_t measure = 1; measure <= 6; ++measure) {
-        EDTMeasureSpec2014 spec = Measure();
-        spec.width = 700;
-        PutMeasure(doc, measure, spec);
-    }
+    WidenMeasures(doc, 1, 6);
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
     ASSERT_EQ(Run(Ombric::kSaveSystemLayout), 1);
-    for (int16_t measure = 7; measure <= 12; ++measure) {
-        EDTMeasureSpec2014 spec = Measure();
-        spec.width = 700;
-        PutMeasure(doc, measure, spec);
-    }
+    WidenMeasures(doc, 7, 12);
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     SetLeftMargin(1, 51);
     SetLeftMargin(4, 54);

@@ -6,6 +6,7 @@
 #include "ScoreRecords.h"
 
 #include "ButtonUser.h"
+#include "KestruneScores.h"
 #include "Ombric.h"
 #include "OmbricCopyPageLayoutDlg.h"
 #include "OmbricCopySysLayout.h"
@@ -29,25 +30,8 @@
 namespace {
 
 using namespace score_records;
+using kestrune_scores::NumberedSystems;
 using simhost::Host;
-
-// A laid-out score of measures of 700 EVPU (three to a system) whose systems' left margins are
-// their numbers.
-int16_t Systems(const std::string& title, int16_t staves, int16_t measures) {
-    const int16_t doc = NewScore(title, staves, measures);
-    for (int16_t measure = 1; measure <= measures; ++measure) {
-        EDTMeasureSpec2014 spec = Measure();
-        spec.width = 700;
-        PutMeasure(doc, measure, spec);
-    }
-    EXPECT_TRUE(simhost::UpdateLayout(doc));
-    for (uint16_t number = 1; Has(doc, tag::StaffSystem, Key(number)); ++number) {
-        auto spec = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(number));
-        spec.left = int16_t(number);
-        Put(doc, tag::StaffSystem, Key(number), spec);
-    }
-    return doc;
-}
 
 std::vector<int> SystemLefts(int16_t doc) {
     std::vector<int> lefts;
@@ -125,7 +109,7 @@ TEST_F(KestruneLayoutCopy, SystemRangeRepeatsOntoLaterSystemsUntilTheTargetEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int16_t doc = Systems("Systems", 2, 24);
+        const int16_t doc = NumberedSystems("Systems", 2, 24);
         ASSERT_EQ(SystemLefts(doc).size(), 8u);
         ChooseSystems(doc, doc, 2, 3, 5, c.copies);
         OmbricCopySysLayout::g_doIncludeMargins = c.margins;
@@ -136,7 +120,7 @@ TEST_F(KestruneLayoutCopy, SystemRangeRepeatsOntoLaterSystemsUntilTheTargetEnds)
 }
 
 TEST_F(KestruneLayoutCopy, BaselinesModeCopiesBaselinesAndLeavesTheLayout) {
-    const int16_t doc = Systems("Systems", 2, 24);
+    const int16_t doc = NumberedSystems("Systems", 2, 24);
     Put(doc, tag::ExpressionAboveBaseline, Key(2, 1, 0), EDTBaseline{{66, 0}, 0, {0, 0}});
     ChooseSystems(doc, doc, 2, 2, 6);
     ASSERT_EQ(ApplySystems(1), 1);
@@ -152,7 +136,7 @@ TEST_F(KestruneLayoutCopy, BaselinesModeCopiesBaselinesAndLeavesTheLayout) {
 }
 
 TEST_F(KestruneLayoutCopy, RefusedSystemChoicesShowTheirAlertAndChangeNothing) {
-    const int16_t doc = Systems("Systems", 2, 24);
+    const int16_t doc = NumberedSystems("Systems", 2, 24);
     const nlohmann::json before = simhost::DocumentJson(doc);
     struct Case {
         const char* name;
@@ -176,8 +160,8 @@ TEST_F(KestruneLayoutCopy, RefusedSystemChoicesShowTheirAlertAndChangeNothing) {
 }
 
 TEST_F(KestruneLayoutCopy, AFailedSystemCopyCancelsItsEditAndKeepsItsError) {
-    const int16_t source = Systems("Three staves", 3, 24);
-    const int16_t target = Systems("Two staves", 2, 24);
+    const int16_t source = NumberedSystems("Three staves", 3, 24);
+    const int16_t target = NumberedSystems("Two staves", 2, 24);
     Host::Get().SetCurrentDocument(source);
     const nlohmann::json before = simhost::DocumentJson(target);
     // Staff 3 of the source has no staff of its number in the target.
@@ -193,7 +177,7 @@ TEST_F(KestruneLayoutCopy, AFailedSystemCopyCancelsItsEditAndKeepsItsError) {
 }
 
 TEST_F(KestruneLayoutCopy, ABackwardRangeCopiesNothingAndEnds) {
-    const int16_t doc = Systems("Systems", 2, 24);
+    const int16_t doc = NumberedSystems("Systems", 2, 24);
     ChooseSystems(doc, doc, 4, 2, 5, 3);
     EXPECT_EQ(ApplySystems(), 1);
     EXPECT_EQ(SystemLefts(doc), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -203,7 +187,7 @@ TEST_F(KestruneLayoutCopy, ABackwardRangeCopiesNothingAndEnds) {
 
 // A laid-out score with its pages' left margins set to 100 + their numbers.
 int16_t Pages(const std::string& title, int16_t measures) {
-    const int16_t doc = Systems(title, 2, measures);
+    const int16_t doc = NumberedSystems(title, 2, measures);
     for (uint16_t page = 1; Has(doc, tag::Page, Key(page)); ++page) {
         EDTPageSpec spec = Get<EDTPageSpec>(doc, tag::Page, Key(page));
         spec.left = int16_t(100 + page);

@@ -2,6 +2,7 @@
 // scripted user, and a framework dialog the bundle carries.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "KestruneScores.h"
 #include "ScriptedWindow.h"
 
 #include "host/bookmarks.h"
@@ -56,11 +57,7 @@ protected:
     // 7-9 and 10-12; made current.
     int16_t Score() {
         doc = score_records::NewScore("Kestrune", 3, 12);
-        for (int16_t measure = 1; measure <= 12; ++measure) {
-            EDTMeasureSpec2014 spec = score_records::Measure();
-            spec.width = 700;
-            score_records::PutMeasure(doc, measure, spec);
-        }
+        kestrune_scores::WidenMeasures(doc, 1, 12);
         Host::Get().SetScoreSize(doc, 3, 12);
         EXPECT_TRUE(simhost::UpdateLayout(doc));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));

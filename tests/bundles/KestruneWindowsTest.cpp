@@ -6,6 +6,7 @@
 #include "ScoreRecords.h"
 
 #include "ButtonUser.h"
+#include "KestruneScores.h"
 #include "Ombric.h"
 #include "OmbricCopyLyrNumDlg.h"
 #include "OmbricCopyPageLayoutDlg.h"
@@ -37,22 +38,10 @@ using namespace score_records;
 using namespace scripted_window;
 using simhost::Host;
 
-// A laid-out score of measures of 700 EVPU (three to a system) whose systems' left margins are
-// their numbers.
+// A laid-out score of two staves and measures of 700 EVPU (three to a system) whose systems' left
+// margins are their numbers.
 int16_t Systems(const std::string& title, int16_t measures) {
-    const int16_t doc = NewScore(title, 2, measures);
-    for (int16_t measure = 1; measure <= measures; ++measure) {
-        EDTMeasureSpec2014 spec = Measure();
-        spec.width = 700;
-        PutMeasure(doc, measure, spec);
-    }
-    EXPECT_TRUE(simhost::UpdateLayout(doc));
-    for (uint16_t number = 1; Has(doc, tag::StaffSystem, Key(number)); ++number) {
-        auto spec = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(number));
-        spec.left = int16_t(number);
-        Put(doc, tag::StaffSystem, Key(number), spec);
-    }
-    return doc;
+    return kestrune_scores::NumberedSystems(title, 2, measures);
 }
 
 int SystemLeft(int16_t doc, uint16_t number) {

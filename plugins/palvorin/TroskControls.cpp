@@ -4,15 +4,6 @@
 #include "host/functions.h"
 #include "runtime/TaviUtil.h"
 
-void TaviEditEVPUUnits::PutValueToControl(int evpu) {
-    if (ItemID() != 0 && Window())
-        FX_SetDlgItemUser(Window(), ItemID(), hostdlg::kUserMeasurement, double(evpu), kHostInterfaceVersion);
-}
-
-int TaviEditEVPUUnits::GetValueFromControl() const {
-    return ItemID() != 0 && Window() ? TaviUtil::ZEPH_GetDlgItemEVPUVal(Window(), ItemID()) : 0;
-}
-
 void TaviEditEFIXUnits::PutValueToControl(int efix) {
     if (ItemID() != 0 && Window())
         FX_SetDlgItemUser(Window(), ItemID(), hostdlg::kUserMeasurement, efix / 64.0, kHostInterfaceVersion);

@@ -1,18 +1,11 @@
-// The window controls of the note-spacing plug-in that the framework does not offer: lengths shown
-// in the host's current measurement unit (EVPU or EFIX to the program) and the list box of the
-// option list's entries.
+// The window controls of the note-spacing plug-in that the framework does not offer: a length in
+// EFIX shown in the host's current measurement unit (the EVPU one is the framework's) and the list
+// box of the option list's entries.
 #pragma once
 
+#include "runtime/TaviEditEVPUUnits.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviListBox.h"
-
-// A length held in EVPU, shown in the current unit.
-class TaviEditEVPUUnits : public TaviEditNumber {
-public:
-    using TaviEditNumber::TaviEditNumber;
-    void PutValueToControl(int evpu) override;
-    int GetValueFromControl() const override;
-};
 
 // A length held in EFIX (1/64 EVPU), shown in the current unit.
 class TaviEditEFIXUnits : public TaviEditNumber {

@@ -1,18 +1,9 @@
-// Length edits of the options dialog: a length kept in EVPU and shown in the user's measurement
-// unit, and one that shows the negated length (a value the dialog presents upside down).
+// Length edits of the options dialog: besides the framework's length kept in EVPU and shown in the
+// user's measurement unit, one that shows the negated length (a value the dialog presents upside
+// down).
 #pragma once
 
-#include "runtime/TaviGenericControl.h"
-
-class TaviEditEVPUUnits : public TaviEditNumber {
-public:
-    using TaviEditNumber::TaviEditNumber;
-
-    // The length goes to the host as a measurement, which shows it in the current unit; it comes
-    // back in EVPU, rounded half away from zero.
-    void PutValueToControl(int evpu) override;
-    int GetValueFromControl() const override;
-};
+#include "runtime/TaviEditEVPUUnits.h"
 
 class TaviEditEVPUUnitsNegative : public TaviEditEVPUUnits {
 public:

@@ -7,6 +7,7 @@
 #include "platform/bundle.h"
 #include "platform/text.h"
 #include "runtime/MenuUtilities.h"
+#include "runtime/TaviMenuText.h"
 #include "runtime/TaviSaveSettingsDlg.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
@@ -22,6 +23,10 @@ twobyte g_needSubMenus = 0;
 
 namespace {
 
+using TaviMenuText::LocalizedString;
+using TaviMenuText::ToU16;
+using TaviMenuText::Units;
+
 constexpr ufourbyte kLatestKnownHost = kHostInterfaceVersion;
 constexpr ufourbyte kOldestAnsweredHost = 0x19400000;
 constexpr ufourbyte kFirstHostWithInitFlags = 0x0C010000;
@@ -34,20 +39,6 @@ const std::u16string kEllipsis = u"...";
 
 // The bundle whose submenu builder runs once the host has finished launching.
 const TaviBundleDescriptor* s_launchingBundle = nullptr;
-
-std::u16string LocalizedString(int stringID) {
-    std::array<eUniChar16, kLocalizedUnits> text{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(text.data(), text.size(), stringID);
-    return std::u16string(reinterpret_cast<const char16_t*>(text.data()));
-}
-
-std::u16string ToU16(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
-const eUniChar16* Units(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
 
 // Copies text into a menu-record field: at most 127 units, never half a surrogate pair, terminated.
 void PutMenuText(eUniChar16 (&field)[kMenuTextUnits], const std::u16string& text) {
@@ -66,7 +57,7 @@ void FillMenuRecord(FINALEMENUITEM_UTF16* item, const std::u16string& text, cons
 
 // The prefix under which a grouped bundle's items are listed: "<name> 6.10" (+ a blank).
 std::u16string MenuItemPrefix(const TaviBundleDescriptor& bundle, bool trailingBlank) {
-    return ToU16(TaviUtil::ZEPH_MenuItemPrefix(bundle.baseID, kTaviVersionText, trailingBlank).GetText());
+    return TaviMenuText::MenuItemPrefix(bundle.baseID, trailingBlank);
 }
 
 // The use-submenu flag of saved setting 1, read once (and only once several items exist).

@@ -6,6 +6,7 @@
 #include "host/functions.h"
 #include "runtime/MenuUtilities.h"
 #include "runtime/TaviEntryPoints.h"
+#include "runtime/TaviMenuText.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 #include "runtime/TaviVarString.h"
@@ -18,7 +19,10 @@
 
 namespace {
 
-constexpr size_t kLocalizedUnits = 4096;
+using TaviMenuText::LocalizedString;
+using TaviMenuText::ToU16;
+using TaviMenuText::Units;
+
 constexpr size_t kMenuTextUnits = 128;
 // The item whose menu text is the bare prefix: the submenu's first entry.
 constexpr int kBarePrefixItem = Ombric::kArpeggiatedTies;
@@ -63,23 +67,9 @@ bool NeedsSelection(int index) {
     }
 }
 
-std::u16string ToU16(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
-const eUniChar16* Units(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
-
-std::u16string LocalizedString(fourbyte stringID) {
-    std::array<eUniChar16, kLocalizedUnits> text{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(text.data(), text.size(), stringID);
-    return ToU16(text.data());
-}
-
 // "<name 21401> 6.10", with a trailing blank when the item's name follows it.
 std::u16string MenuItemPrefix(bool trailingBlank) {
-    return ToU16(TaviUtil::ZEPH_MenuItemPrefix(Ombric::kMenuPrefixID, kTaviVersionText, trailingBlank).GetText());
+    return TaviMenuText::MenuItemPrefix(Ombric::kMenuPrefixID, trailingBlank);
 }
 
 std::u16string CommandName(int index) {

@@ -6,6 +6,7 @@
 #include "host/functions.h"
 #include "runtime/MenuUtilities.h"
 #include "runtime/TaviEntryPoints.h"
+#include "runtime/TaviMenuText.h"
 #include "runtime/TaviSaveSettingsDlg.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
@@ -16,6 +17,10 @@
 
 namespace {
 
+using TaviMenuText::LocalizedString;
+using TaviMenuText::ToU16;
+using TaviMenuText::Units;
+
 constexpr int kSavedSettingDescriptionID = 20005;
 constexpr size_t kMenuTextUnits = 128;
 constexpr size_t kLocalizedUnits = 4096;
@@ -23,23 +28,9 @@ const std::u16string kEllipsis = u"...";
 // The commands in the order the submenu lists them, after the dialog item.
 constexpr std::array<twobyte, 4> kSubmenuOrder = {Yarlo::kCreate, Yarlo::kDelete, Yarlo::kRefresh, Yarlo::kForceCreate};
 
-std::u16string ToU16(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
-const eUniChar16* Units(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
-
-std::u16string LocalizedString(int stringID) {
-    std::array<eUniChar16, kLocalizedUnits> text{};
-    TaviUtil::ZEPH_GetUtf16StringFromID(text.data(), text.size(), stringID);
-    return ToU16(text.data());
-}
-
 // "<plug-in name> 6.10", with a trailing blank for the items after the first.
 std::u16string Prefix(bool trailingBlank) {
-    return ToU16(TaviUtil::ZEPH_MenuItemPrefix(Yarlo::kBaseID, kTaviVersionText, trailingBlank).GetText());
+    return TaviMenuText::MenuItemPrefix(Yarlo::kBaseID, trailingBlank);
 }
 
 // Texts are cut to the record's fields; no item carries the dialog bit.

@@ -1,5 +1,5 @@
-// The system layout and baselines copy window, and the controls it shares with the page layout
-// copy window.
+// The system layout and baselines copy window, and the controls and the base it shares with the
+// page layout copy window.
 #include "OmbricCopySysLayout.h"
 
 #include "Ombric.h"

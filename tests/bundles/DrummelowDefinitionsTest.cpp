@@ -1,6 +1,7 @@
 // The copy and paste engines on records that travel through their record wrappers: definitions
 // reused instead of duplicated, metatools with the records they name, staff names by slot, the
 // grids and guides, and serialized blocks the wrappers cannot read.
+#include "../framework/markings/CustomLineFixture.h"
 #include "DrevinItemRecords.h"
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"
@@ -449,15 +450,7 @@ namespace {
 
 constexpr twobyte kCustomLineItem = 47;
 
-// A solid custom line told apart by its first style byte; answers its number.
-utwobyte AddLine(uint8_t look) {
-    TaviCustomLineDefinition line;
-    line.lineStyle = kCustomLineStyleSolid;
-    line.styleData[0] = look;
-    line.styleData[1] = 1;
-    EXPECT_TRUE(line.Commit());
-    return line.GetCmper1();
-}
+using custom_line_fixture::AddSolidLine;
 
 std::vector<uint8_t> LineLooks(twobyte doc) {
     std::vector<uint8_t> looks;
@@ -470,10 +463,10 @@ std::vector<uint8_t> LineLooks(twobyte doc) {
 
 TEST_F(EngineTest, CustomLinesReuseEqualLinesOfTheTarget) {
     Use(source);
-    AddLine(3);
-    AddLine(5);
+    AddSolidLine(3);
+    AddSolidLine(5);
     Use(target);
-    AddLine(5);
+    AddSolidLine(5);
     EXPECT_EQ(Transfer(kCustomLineItem), 1);
     EXPECT_EQ(LineLooks(target), (std::vector<uint8_t>{5, 3}));
     EXPECT_EQ(Transfer(kCustomLineItem), 1);

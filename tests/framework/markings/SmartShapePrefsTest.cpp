@@ -1,5 +1,6 @@
 // The smart-shape options: their four custom lines travel with a settings copy and name equal
 // lines of the document they are written into, made there when it has none.
+#include "CustomLineFixture.h"
 #include "FrameworkTest.h"
 
 #include "host/option_records.h"
@@ -18,15 +19,7 @@ namespace {
 
 using simhost::Host;
 
-// A solid line told apart by its first style byte; answers its number.
-utwobyte Line(uint8_t look) {
-    TaviCustomLineDefinition line;
-    line.lineStyle = kCustomLineStyleSolid;
-    line.styleData[0] = look;
-    line.styleData[1] = 1;
-    EXPECT_TRUE(line.Commit());
-    return line.GetCmper1();
-}
+using custom_line_fixture::AddSolidLine;
 
 uint8_t LookOf(int16_t document, utwobyte number) {
     const auto bytes = Host::Get().GetRecord(document, tag::CustomLineDefinition, EDataID{{number, 0, 0, 0}});
@@ -50,7 +43,7 @@ class SmartShapeOptions : public FrameworkTest {};
 
 TEST_F(SmartShapeOptions, PastedOptionsNameEqualLinesOfTheTarget) {
     const int16_t source = Host::Get().NewDocument("Source");
-    const utwobyte dotted = Line(3), wavy = Line(5);
+    const utwobyte dotted = AddSolidLine(3), wavy = AddSolidLine(5);
     CurrEDTSmartShapePrefs options{};
     options.customLines[0] = dotted;
     options.customLines[2] = wavy;
@@ -64,8 +57,8 @@ TEST_F(SmartShapeOptions, PastedOptionsNameEqualLinesOfTheTarget) {
     ASSERT_EQ(copied.LoadAndGetSerialized(blob.data(), 0, nullptr), size);
 
     const int16_t target = Host::Get().NewDocument("Target");
-    Line(9);                          // unlike both
-    const utwobyte ownWavy = Line(5); // equal to the source's second line
+    AddSolidLine(9);                          // unlike both
+    const utwobyte ownWavy = AddSolidLine(5); // equal to the source's second line
     PutOptions(target, CurrEDTSmartShapePrefs{});
     TaviSmartShapePrefs pasted;
     ASSERT_TRUE(pasted.PutAndCommitSerialized(blob.data(), size, 1, 1, 1, nullptr, 0, 0xFFFF, 0));

@@ -4,16 +4,19 @@
 #include "DialogTestSupport.h"
 
 #include "../score/ScoreRecords.h"
+#include "host/dialogs.h"
 #include "host/entry_protocol.h"
 #include "host/functions.h"
 #include "host/measure_numbers.h"
 #include "platform/view.h"
+#include "runtime/TaviEditEVPUUnits.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 #include "runtime/TaviVarString.h"
 #include "score/TaviMeas.h"
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviPartView.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,31 @@ TEST_F(ControlsTest, ValuesInTheThreeChannels) {
         EXPECT_EQ(Text(edit), row.text) << row.what;
         EXPECT_DOUBLE_EQ(edit.ValueFloat(), row.number) << row.what;
     }
+}
+
+TEST_F(ControlsTest, LengthEditsShowTheDocumentsUnitAndKeepEVPUOrEFIX) {
+    const int16_t document = simhost::Host::Get().NewDocument("Units");
+    ASSERT_TRUE(simhost::Dialogs::Get().SetMeasurementUnit(document, hostdlg::kUnitInches));
+    OpenDialog open(plugIn);
+    TaviEditEVPUUnits evpu(kEdit);
+    evpu.InitializeDisplay(open.Window(), 288, 1); // one inch
+    EXPECT_EQ(Text(evpu), u"1");
+    EXPECT_EQ(evpu.Value(), 288);
+    evpu.SetValue_UTF16(U(u"0.5"));
+    EXPECT_EQ(evpu.Value(), 144);
+    evpu.SetValue_UTF16(U(u"0.001")); // 0.288 EVPU
+    EXPECT_EQ(evpu.Value(), 0);
+
+    TaviEditEFIXUnits efix(kEdit);
+    efix.InitializeDisplay(open.Window(), 288 * 64, 1);
+    EXPECT_EQ(Text(efix), u"1");
+    efix.SetValue_UTF16(U(u"0.25"));
+    EXPECT_EQ(efix.Value(), 72 * 64);
+
+    // Before its window is bound an edit leaves the host alone and reads 0.
+    TaviEditEVPUUnits unbound(kEdit);
+    unbound.SetValue(500);
+    EXPECT_EQ(unbound.GetValueFromControl(), 0);
 }
 
 TEST_F(ControlsTest, TextReadsAreCutToTheirBuffers) {

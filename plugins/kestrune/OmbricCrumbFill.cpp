@@ -130,6 +130,11 @@ tbool Ombric::PlaceNote(TaviNotePtr& note, const NotePlacement& placement, const
     TaviTie start(previous, 0, 0);
     if (moveAlways || !start.IsLoaded()) {
         if (!InsetTieEnd(start, previous, inset, m_pageView, "Unable to save forward tie alterations.")) return 0;
+        // The tied-from note lies in an earlier measure, whose frame the walk does not save: the
+        // entry flag that announces the alteration is saved here, from the tie's own frame.
+        const TaviEntryPtr& from = start.GetEntry();
+        if (!from.HasSameTGF(note.GetEntryPtr()) && !from.GetTGFPtr().SaveTGF())
+            return TaviSaveEDataFailed(kEntryWhere, MakeTag("aTGF")).Raise();
     }
     TaviTie end(note, 1, 0);
     if (moveAlways || !end.IsLoaded())

@@ -15,6 +15,7 @@
 #include "host/tags.h"
 #include "markings/TaviFont.h"
 #include "records/TaviPseudoPref.h"
+#include "simhost/Frames.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
@@ -189,6 +190,12 @@ TEST_F(KestruneCrumbFill, PullsTheArrivingInnerTiesInByOneDotWidth) {
         EXPECT_EQ(tieEnd.Record().endHoriz, slot == 1 ? inset : 0);
         EXPECT_EQ(bool(tieEnd.IsLoaded()), slot == 1);
     }
+    // The tied-from chord lies in the measure before: its frame is saved with the flags that
+    // announce the new alteration.
+    const auto stored = simhost::StoredEntries(document, 1, 1, 0);
+    ASSERT_TRUE(stored && stored->size() == 2);
+    EXPECT_NE((*stored)[1].flags & kEntryDotTieMods, 0u)
+        << std::hex << (*stored)[1].flags << " " << (*stored)[1].notes[1].flags;
 }
 
 TEST_F(KestruneCrumbFill, ANoteThatIsNotTiedKeepsWithoutTieRecords) {

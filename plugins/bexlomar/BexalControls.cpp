@@ -80,16 +80,6 @@ std::u16string LeftStaffName(const TaviSmartShape& shape) {
 
 } // namespace
 
-// ---- Lengths ----
-
-void TaviEditEVPUUnits::PutValueToControl(int evpu) {
-    if (HasItem()) FX_SetDlgItemUser(m_window, m_itemID, hostdlg::kUserMeasurement, evpu, kVersion);
-}
-
-int TaviEditEVPUUnits::GetValueFromControl() const {
-    return HasItem() ? TaviUtil::ZEPH_GetDlgItemEVPUVal(m_window, m_itemID) : 0;
-}
-
 // ---- The shape popup ----
 
 TaviShapePopupList::TaviShapePopupList(twobyte itemID)

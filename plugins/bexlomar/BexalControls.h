@@ -1,20 +1,13 @@
-// The smart-shape editor's own window controls: a length edit shown in the document's
-// measurement unit, and the popup of the listed shapes with the texts of its items.
+// The smart-shape editor's own window control: the popup of the listed shapes with the texts of
+// its items (its length edits are the framework's).
 #pragma once
 
 #include "markings/TaviSmartShape.h"
+#include "runtime/TaviEditEVPUUnits.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 
 #include <vector>
-
-// A length kept in EVPU and shown in the current measurement unit.
-class TaviEditEVPUUnits : public TaviEditNumber {
-public:
-    using TaviEditNumber::TaviEditNumber;
-    void PutValueToControl(int evpu) override;
-    int GetValueFromControl() const override;
-};
 
 // The listed shapes, numbered from 1, each entry holding a copy of its shape.
 class TaviShapePopupList : public TaviPopupListTemplate<TaviSmartShape> {

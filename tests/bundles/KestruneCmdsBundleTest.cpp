@@ -3,6 +3,7 @@
 // and a command with nothing to do reports it and leaves no edit behind.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "KestruneScores.h"
 
 #include "host/expressions.h"
 #include "host/frames.h"
@@ -42,10 +43,8 @@ protected:
     // every cell; made current.
     int16_t Score() {
         doc = score_records::NewScore("Kestrune", 3, 12);
+        kestrune_scores::WidenMeasures(doc, 1, 12);
         for (int16_t measure = 1; measure <= 12; ++measure) {
-            EDTMeasureSpec2014 record = score_records::Measure();
-            record.width = 700;
-            score_records::PutMeasure(doc, measure, record);
             for (int16_t staff = 1; staff <= 3; ++staff) {
                 EXENTRY rest{};
                 rest.duration = 4096;

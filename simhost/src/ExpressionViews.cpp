@@ -45,7 +45,7 @@ RecordBytes ComposeCategory(const ViewRecords& records, uint32_t number, const R
     std::memcpy(&raw, rawBytes.data(), std::min(rawBytes.size(), sizeof raw));
     EDTMarkingCategory2012 category{};
     const std::vector<uint16_t> name = CategoryName(records, number);
-    std::memcpy(category.name, name.data(), name.size() * 2);
+    std::copy(name.begin(), name.end(), category.name);
     category.type = raw.type;
     category.textFont = raw.textFont;
     category.musicFont = raw.musicFont;

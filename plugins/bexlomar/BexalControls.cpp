@@ -1,8 +1,6 @@
-// The smart-shape editor's own window controls.
+// The smart-shape editor's own window control: the popup of the listed shapes.
 #include "BexalControls.h"
 
-#include "host/dialogs.h"
-#include "host/functions.h"
 #include "host/smart_shapes.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
@@ -16,7 +14,6 @@
 
 namespace {
 
-constexpr ufourbyte kVersion = kHostInterfaceVersion;
 constexpr fourbyte kEntryAttachedID = 21935;
 // The name of a piece: this id + the object kind.
 constexpr fourbyte kPieceNameID = 21931;

@@ -1,6 +1,7 @@
 // The Cradmere bundle through its entry points: its menu item, and an invocation that opens its
 // window and changes nothing by itself.
 #include "BundleTest.h"
+#include "CradmerePages.h"
 
 #include "host/layout.h"
 #include "host/tags.h"
@@ -19,12 +20,6 @@ using simhost::LoadedPlugin;
 
 constexpr uint16_t kCradmereBaseID = 21000;
 
-EDataID PageKey(uint16_t page) {
-    EDataID id{};
-    id.word[0] = page;
-    return id;
-}
-
 class CradmereTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
@@ -32,18 +27,7 @@ protected:
 
     // Page number of document: width x height with margins of 100, holding system number.
     static void PutPage(int16_t document, uint16_t number, int32_t width, int32_t height) {
-        EDTPageSpec page{};
-        page.width = width;
-        page.height = height;
-        page.firstSystem = int16_t(number);
-        page.top = -100;
-        page.left = 100;
-        page.bottom = 100;
-        page.right = -100;
-        page.percent = 100;
-        std::vector<uint8_t> bytes(sizeof page);
-        std::memcpy(bytes.data(), &page, sizeof page);
-        ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::Page, PageKey(number), bytes));
+        cradmere_pages::PutPage(document, number, width, height, 100);
     }
 };
 

@@ -4,6 +4,7 @@
 // and the apply button running the resizer.
 #include "../../plugins/cradmere/CradloConfig.h"
 #include "BundleTest.h"
+#include "CradmerePages.h"
 #include "ScriptedWindow.h"
 
 #include "host/dialogs.h"
@@ -24,6 +25,8 @@
 
 namespace bundletest {
 namespace {
+
+using cradmere_pages::PageKey;
 
 using namespace scripted_window;
 
@@ -77,12 +80,6 @@ std::u16string Number(long value) {
     return {text.begin(), text.end()};
 }
 
-EDataID PageKey(uint16_t page) {
-    EDataID id{};
-    id.word[0] = page;
-    return id;
-}
-
 class CradmereWindowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
@@ -90,18 +87,7 @@ protected:
 
     // Page number of document: width x height, left margin 100, top margin 150.
     static void PutPage(int16_t document, uint16_t number, int32_t width, int32_t height) {
-        EDTPageSpec page{};
-        page.width = width;
-        page.height = height;
-        page.firstSystem = int16_t(number);
-        page.top = -150;
-        page.left = 100;
-        page.bottom = 100;
-        page.right = -100;
-        page.percent = 100;
-        std::vector<uint8_t> bytes(sizeof page);
-        std::memcpy(bytes.data(), &page, sizeof page);
-        ASSERT_TRUE(Host::Get().PutRecord(document, tag::Page, PageKey(number), bytes));
+        cradmere_pages::PutPage(document, number, width, height, 150);
     }
     static EDTPageSpec GetPage(int16_t document, uint16_t number) {
         EDTPageSpec page{};

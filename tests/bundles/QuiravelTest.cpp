@@ -1,6 +1,7 @@
 // The Quiravel bundle through its entry points: its menu items (selection word set on each) and its
 // menu status, which needs a current document with a selection.
 #include "BundleTest.h"
+#include "QuiravelScores.h"
 
 #include "host/frames.h"
 #include "host/tags.h"
@@ -23,30 +24,8 @@ class QuiravelTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
     LoadedPlugin& StartQuiravel() { return StartProductBundle("Quiravel"); }
-    // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
-    // selected.
-    int16_t GraceScore() {
-        const auto loaded = simhost::LoadScore({{"title", "Trills"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                                {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        const int16_t document = loaded.document;
-        EXENTRY grace{}, main{};
-        grace.duration = main.duration = 1024;
-        grace.flags = kEntryNote | kEntryGrace;
-        main.flags = kEntryNote;
-        grace.noteCount = main.noteCount = 1;
-        grace.notes[0].displacement = 4;
-        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, {grace, main}));
-        EXPECT_TRUE(simhost::UpdateLayout(document));
-        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
-        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
-        return document;
-    }
-    static int16_t GraceOffset(int16_t document) {
-        const auto entries = simhost::StoredEntries(document, 1, 1, 0);
-        return entries && !entries->empty() ? (*entries)[0].hOffset : int16_t(0);
-    }
+    static int16_t GraceScore() { return quiravel_scores::GraceScore(); }
+    static int16_t GraceOffset(int16_t document) { return quiravel_scores::GraceOffset(document); }
 };
 
 TEST_F(QuiravelTest, ASavedSettingThatSkipsItsOptionsAppliesAtOnceInOneEdit) {

@@ -3,6 +3,7 @@
 // document without links, closing without storing a record, an apply from the window, and the
 // links kept in the document shown again when the window reopens.
 #include "BundleTest.h"
+#include "QuiravelScores.h"
 #include "ScriptedWindow.h"
 
 #include "host/expressions.h"
@@ -45,30 +46,8 @@ class QuiravelWindowTest : public BundleTest {
 protected:
     // Copies the built bundle into a fresh folder (fresh statics) and starts it.
     LoadedPlugin& StartQuiravel() { return StartProductBundle("Quiravel"); }
-    // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
-    // selected.
-    static int16_t GraceScore() {
-        const auto loaded = simhost::LoadScore({{"title", "Trills"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                                {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        const int16_t document = loaded.document;
-        EXENTRY grace{}, main{};
-        grace.duration = main.duration = 1024;
-        grace.flags = kEntryNote | kEntryGrace;
-        main.flags = kEntryNote;
-        grace.noteCount = main.noteCount = 1;
-        grace.notes[0].displacement = 4;
-        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, {grace, main}));
-        EXPECT_TRUE(simhost::UpdateLayout(document));
-        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
-        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
-        return document;
-    }
-    static int16_t GraceOffset(int16_t document) {
-        const auto entries = simhost::StoredEntries(document, 1, 1, 0);
-        return entries && !entries->empty() ? (*entries)[0].hOffset : int16_t(0);
-    }
+    static int16_t GraceScore() { return quiravel_scores::GraceScore(); }
+    static int16_t GraceOffset(int16_t document) { return quiravel_scores::GraceOffset(document); }
     static OpaqueCocoaWindow* OpenWindow(LoadedPlugin& plugin) {
         EXPECT_EQ(plugin.Invoke(0), 0);
         OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);

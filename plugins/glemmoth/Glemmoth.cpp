@@ -317,6 +317,9 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
     const TaviPartView sourceView(m_source);
     if (!m_source.IsSingleLayer() && SameView(current, sourceView) && m_source == target) return 1;
 
+    // The kinds as the target's document sees them: chords are left out silently when the source
+    // lies in another document; only a source in another part of it is announced.
+    ufourbyte measMask = MeasMoveFlags(0);
     // The source in its own view: its duration and, from another view, its records cached.
     sourceView.MakeCurrentInFinale();
     TaviRegion source(m_source);
@@ -325,7 +328,6 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
     TaviEnigmaCache cache(sourceView);
     if (!SameView(current, sourceView)) {
         source.CacheCreate();
-        ufourbyte measMask = MeasMoveFlags(0);
         if (measMask & M::kChords) {
             TaviAlert::AlertStrIDCheckAgain(this, nullptr, TaviAlert::kOkOnly, kChordsOtherPartAlertID);
             measMask &= ~M::kChords;

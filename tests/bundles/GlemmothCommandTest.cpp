@@ -291,11 +291,21 @@ TEST_F(GlemmothCommand, MeasureMasksAndTheSecondPass) {
 
 TEST_F(GlemmothCommand, ChordsAreLeftOutForASourceInAnotherDocument) {
     const int16_t first = OpenQuarters(1, 2);
+    MarkSource(first, 1, 1);
     TakeSource(first, Region(1, 1, 1, 1));
     PlugIn().Config().chords = 1;
     EXPECT_EQ(PlugIn().MeasMoveFlags(0), M::kChords);
-    OpenQuarters(1, 2);
+    const int16_t second = OpenQuarters(1, 2);
     EXPECT_EQ(PlugIn().MeasMoveFlags(0), 0u);
+
+    // The copy from the other document asks nothing about chords: they are simply not copied.
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(second, Region(1, 1, 2, 2));
+    User().In(TaviAlert::kDialogID).Press(1);
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_FALSE(Asked(Glemmoth::kChordsOtherPartAlertID));
+    EXPECT_EQ(Offset(second, 1, 2, 1), Marker(1, 1, 1));
+    User().Clear();
 }
 
 TEST_F(GlemmothCommand, TwoSourceMeasuresRepeatOverFiveTargetMeasures) {

@@ -146,7 +146,11 @@ void Trosk::CopyDocDataToDialog(OpaqueCocoaWindow* window, const TaviRegion& reg
     if (!sameView && m_dirty && shownDocument != 0 && TaviDoc::OpenDocuments().count(shownDocument)) {
         // The unsaved list belongs to the view it was read in.
         TaviPartView(TaviDoc(shownDocument), m_shownRegion.PartID()).MakeCurrentInFinale();
-        CopyListDataToDoc(window, 1);
+        // A quiet save stops at each entry it has to correct (a moved or lost region, a scaling out
+        // of range) and leaves it corrected: the list is stored with its corrections, as Go would
+        // store it, rather than dropped when the new view's list is shown. Each try corrects one.
+        for (size_t attempt = 0; attempt <= m_entries.size(); ++attempt)
+            if (CopyListDataToDoc(window, 1) || !m_dirty) break;
         TaviPartView(region).MakeCurrentInFinale();
     }
     ChangeWindowTitle(window);

@@ -333,6 +333,44 @@ TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
     EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{2, 4, 2048, 300, 15000}, {5, 8, 512, 100, 12000}}));
 }
 
+TEST_F(PalvorinWindowTest, AListWhoseLinkedRegionMovedIsStoredCorrectedWhenTheUserMovesOn) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t first = Score();
+    EDTMeasNumberRegion25_4 region{};
+    region.startMeas = 3;
+    region.endMeas = 7;
+    region.baseChar = u'0';
+    region.radix = 10;
+    std::vector<uint8_t> bytes(sizeof region);
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(first, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    Select(first, 2, 8);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kLinkRegion, true));
+    AddEntry(window, u"512", u"100", u"1.2", nullptr, nullptr);
+    ASSERT_EQ(Rows(window), 1);
+
+    // The region moves while the list is unsaved; then the user goes to another document: the
+    // quiet save meets the moved range and stores the entry with it instead of losing the list.
+    region.startMeas = 5;
+    region.endMeas = 9;
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(first, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    const int16_t second = NewScore(1, 4);
+    ASSERT_TRUE(simhost::UpdateLayout(second));
+    Dialogs::Get().User().In(kQuestionDialog).Press(1); // the first document's data category
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "nothing was stored into the first document";
+    EXPECT_EQ(Rows(window), 0) << "the second document has no list";
+
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(first));
+    ASSERT_TRUE(Tick(window));
+    ASSERT_EQ(Rows(window), 1) << "the list came back from the first document";
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{2, 4, 2048, 300, 15000}, {5, 8, 512, 100, 12000}}));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{}) << "a quiet save shows no alert";
+}
+
 TEST_F(PalvorinWindowTest, AnotherSavedSettingsListIsTakenOverAndStoredUnderTheWindowsOwn) {
     PutSavedSetting(kWindowID, 1, {.name = "Tight", .serial = 1, .options = std::nullopt});
     LoadedPlugin& plugin = StartProductBundle("Palvorin");

@@ -380,7 +380,8 @@ void Tindle::OnChooseFont(OpaqueCocoaWindow* window) {
 
 void Tindle::ShowFoundRegion(OpaqueCocoaWindow* window, twobyte action) {
     const bool found = m_modCode >= REGION_MOD_EXTEND_START && m_modCode <= REGION_MOD_CHANGE_EXACT;
-    const bool rangeFirst = m_modCode == REGION_MOD_RANGE && action == 6;
+    // A range whose first region the document lacks has nothing to show: the options stay.
+    const bool rangeFirst = m_modCode == REGION_MOD_RANGE && action == 6 && m_region.IsLoaded();
     if (m_modCode == REGION_MOD_NEW_CONTINUING) {
         // The new region starts where the one before the selection leaves off.
         TaviMeasNumberRegion continuing = m_region;

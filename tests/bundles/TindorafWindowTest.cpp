@@ -409,6 +409,34 @@ TEST_F(TindorafWindow, ContinuingWithoutARegionBeforeSaysSo) {
     EXPECT_EQ(Title(window, kPreview), u"There is no region before the selection");
 }
 
+// Applying the settings to regions 5-6 of a document that has two: the preview finds no first
+// region to show, and the options the user set stay as they were.
+TEST_F(TindorafWindow, ARangeWhoseFirstRegionIsMissingLeavesTheOptionsAlone) {
+    TindleConfig stored = Options(6);
+    stored.rangeMode = 2;
+    stored.rangeFirst = 5;
+    stored.rangeLast = 6;
+    stored.fontSize = 14;
+    stored.incidence = 3;
+    stored.horizOffset = 20;
+    stored.placement = 4;
+    stored.text1[0] = u'a';
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    PutRegions(NewScore(1, 8), {{1, 4}, {5, 8}});
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+
+    EXPECT_EQ(Title(window, 22), u"3");
+    EXPECT_EQ(Title(window, kText1), u"a");
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(now.fontSize, 14);
+    EXPECT_EQ(now.incidence, 3);
+    EXPECT_EQ(now.horizOffset, 20);
+    EXPECT_EQ(now.placement, 4);
+    EXPECT_EQ(now.text1[0], u'a');
+}
+
 TEST_F(TindorafWindow, IncidenceAndNumberingFollowThePlacement) {
     PutOptions(Options(2));
     LoadedPlugin& plugin = StartTindoraf();

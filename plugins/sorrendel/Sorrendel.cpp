@@ -13,6 +13,7 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviStaffSystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -76,7 +77,9 @@ const eUniChar16* Sorrendel::PlugInName() {
 void Sorrendel::ReadConfig() {
     m_config = SorrendelConfig{};
     const fourbyte stored = GetSettingsBuffer(PlugInName(), &m_config, fourbyte(sizeof m_config));
-    m_storedSize = utwobyte(stored < 0 ? 0 : stored);
+    // A stored size beyond 16 bits stays at the top of the word: wrapped, it could pass for the
+    // older layout and have today's record converted.
+    m_storedSize = utwobyte(std::clamp<fourbyte>(stored, 0, 0xFFFF));
     m_config.ConvertFromStored(m_storedSize);
 }
 
@@ -134,7 +137,7 @@ twobyte Sorrendel::ProcessNote(EXTGF2005a* frame, EXENTRY* entry, EXNOTE* note, 
     const bool tieEnd = notePtr.HasFlag(kNoteTieEnd, 0);
     if (!tieStart && !tieEnd) return 1;
     tbool stop = 0;
-    if (!MetricsForSpanFilter(frame, &stop)) return stop ? 0 : 1;
+    if (!MetricsForSpanFilter(frame, &stop)) return stop ? StopRun() : 1;
 
     twobyte noteChanged = 0;
     const ufourbyte markers = entryPtr.GetExpressionFlagsForEntry(m_markerFlags);
@@ -155,9 +158,16 @@ twobyte Sorrendel::ProcessNote(EXTGF2005a* frame, EXENTRY* entry, EXNOTE* note, 
             FixUpMidSysTieEnd(notePtr, &noteChanged);
         }
     }
-    if (ShowPendingError()) return 0;
+    if (ShowPendingError()) return StopRun();
     if (noteChanged) *changed = 1;
     return 1;
+}
+
+twobyte Sorrendel::StopRun() {
+    // The cancel flag makes the apply cancel the document's edit, so that nothing of the stopped
+    // run stays behind, and visit no further part or document.
+    m_cancel = 1;
+    return 0;
 }
 
 // ---- Filters ----

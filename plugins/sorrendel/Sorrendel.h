@@ -115,6 +115,8 @@ private:
     // Step 3 of the per-note walk: false when the note is to be passed over (or the run stops,
     // with *stop set).
     tbool MetricsForSpanFilter(EXTGF2005a* frame, tbool* stop) const;
+    // Ends the whole run after a shown error: answers 0 for the walk.
+    twobyte StopRun();
     // The vertical system-start offset for the tie end's direction and staff position.
     tbool SysStartOffset(const TaviNotePtr& note, const TaviTie& tie, twobyte* offset) const;
 

@@ -219,6 +219,16 @@ TEST_F(SorrendelCommand, StoredRecordsOfEverySizeReadAsTodaysLayout) {
     }
 }
 
+TEST_F(SorrendelCommand, AStoredRecordBeyondSixteenBitsOfSizeIsNotTakenForAnOlderOne) {
+    // 65536 + 50 bytes: the size must not wrap to 50 and have today's layout converted.
+    Bytes stored = Record(65536 + 50, {{0, 146}, {10, 3}, {82, 1}, {134, 4}, {144, 1}});
+    StoreBytes(stored);
+    PlugIn().ReadConfig();
+    EXPECT_EQ(PlugIn().ReadConfigSize(), 0xFFFF);
+    for (const auto& [offset, value] : {std::pair<size_t, int16_t>{0, 146}, {10, 3}, {82, 1}, {134, 4}, {144, 1}})
+        EXPECT_EQ(WordAt(PlugIn().Config(), offset), value) << "offset " << offset;
+}
+
 TEST_F(SorrendelCommand, OptionsAreWrittenOnlyWhenTheWindowGaveThem) {
     Sorrendel& plugIn = PlugIn();
     plugIn.ReadConfig();
@@ -786,6 +796,29 @@ TEST_F(SorrendelCommand, AFailedCommitStopsTheRunWithOneMessage) {
     EXPECT_EQ(simhost::DocumentJson(doc), before) << "the tie end in measure 2 is not reached either";
     EXPECT_EQ(AlertTexts().size(), 1u) << "one message, then the run stops";
     EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(SorrendelCommand, ARunStoppedByAFailedCommitKeepsNoneOfItsChanges) {
+    // The tie's start (measure 1) is committed, then the commit of its end (measure 2) fails: the
+    // stopped run's edit is cancelled, the start's change with it.
+    const int16_t doc = TiedScore();
+    Select(doc);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::TieEnd);
+    SorrendelConfig& config = OpenOptions();
+    config.setHeight = 1;
+    config.height = 30;
+    Apply(doc);
+    EXPECT_EQ(AlertTexts().size(), 1u);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+
+    // The next apply runs again as usual.
+    simhost::Host::Get().ClearFaults();
+    Apply(doc);
+    EXPECT_TRUE(TieAt(doc, 1, 1, 0)->IsLoaded());
+    EXPECT_TRUE(TieAt(doc, 2, 0, 1)->IsLoaded());
+    EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
 }
 
 TEST_F(SorrendelCommand, WithoutASelectionTheWholeDocumentAnswerDecides) {

@@ -13,6 +13,7 @@
 #include "QuorbitControls.h"
 
 #include "markings/TaviFont.h"
+#include "runtime/TaviEditEVPUUnits.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 
@@ -20,6 +21,7 @@
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
+#include <array>
 #include <compare>
 #include <map>
 
@@ -163,7 +165,9 @@ private:
     TaviVarStringUtf16 m_name;             // localized plug-in name
 
     // ---- The window ----
-    void ShowLengths(OpaqueCocoaWindow* window);
+    void ShowLengths();
+    // The length edits in item order: left offsets, right offsets, gap, extra gap.
+    std::array<TaviEditEVPUUnits*, 6> Lengths();
     TaviCheckBox& CheckBoxOf(long item);
     void SetUpWorkingFont();
 
@@ -175,6 +179,13 @@ private:
     QuorbitLinkUnlinkButton m_rightLink{kRightLink, kRightValue};
     TaviEditUnicodeChar m_leftChar{kLeftChar, true};
     TaviEditUnicodeChar m_rightChar{kRightChar, true};
+    // Each length keeps its value in EVPU, so that another measurement unit shows the same length.
+    TaviEditEVPUUnits m_leftH{kLeftH};
+    TaviEditEVPUUnits m_leftV{kLeftV};
+    TaviEditEVPUUnits m_rightH{kRightH};
+    TaviEditEVPUUnits m_rightV{kRightV};
+    TaviEditEVPUUnits m_gap{kGap};
+    TaviEditEVPUUnits m_extraGap{kExtraGap};
     TaviCheckBox m_clearNoteheads{kClearNoteheads};
     TaviCheckBox m_clearNoteFlag{kClearNoteFlag};
     TaviCheckBox m_repositionOnly{kRepositionOnly};

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr ufourbyte kVersion = kHostInterfaceVersion;
-constexpr long kLengthItems[] = {Quorbit::kLeftH,  Quorbit::kLeftV, Quorbit::kRightH,
-                                 Quorbit::kRightV, Quorbit::kGap,   Quorbit::kExtraGap};
 // Units of the font description.
 constexpr size_t kDescriptionUnits = 1024;
 
@@ -54,7 +52,9 @@ tbool Quorbit::OnInitializeWindow(OpaqueCocoaWindow* window) {
     m_leftChar.SetValue_UTF32(config.leftChar);
     m_rightChar.InitializeDisplay(window, 0, 1);
     m_rightChar.SetValue_UTF32(config.rightChar);
-    ShowLengths(window);
+    for (TaviEditEVPUUnits* length : Lengths())
+        length->InitializeDisplay(window, 0, 1);
+    ShowLengths();
     m_clearNoteheads.InitializeDisplay(window, config.clearNoteheads ? 1 : 0, 1);
     m_clearNoteFlag.InitializeDisplay(window, config.clearNoteFlag ? 1 : 0, 1);
     m_repositionOnly.InitializeDisplay(window, config.repositionOnly ? 1 : 0, 1);
@@ -66,11 +66,16 @@ tbool Quorbit::OnInitializeWindow(OpaqueCocoaWindow* window) {
     return 1;
 }
 
-void Quorbit::ShowLengths(OpaqueCocoaWindow* window) {
+std::array<TaviEditEVPUUnits*, 6> Quorbit::Lengths() {
+    return {&m_leftH, &m_leftV, &m_rightH, &m_rightV, &m_gap, &m_extraGap};
+}
+
+void Quorbit::ShowLengths() {
     const QuorbitConfig& config = Config();
     const int16_t values[] = {config.leftH, config.leftV, config.rightH, config.rightV, config.gap, config.extraGap};
-    for (size_t i = 0; i < std::size(kLengthItems); ++i)
-        SetNewEditBoxVal(window, kLengthItems[i], values[i], 0);
+    const auto lengths = Lengths();
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i]->SetValue(values[i]);
 }
 
 void Quorbit::SetUpWorkingFont() {
@@ -102,7 +107,7 @@ void Quorbit::OnSelectionChanged(OpaqueCocoaWindow* window) {
         const unsigned long read = QuorbitDocStore::GetFromDoc(*this, &m_shownLeft, &m_shownRight, Config());
         m_leftLink.SetValue(m_shownLeft);
         m_rightLink.SetValue(m_shownRight);
-        if (read > 4) ShowLengths(window);
+        if (read > 4) ShowLengths();
     }
     if (document != 0) {
         m_font.SetForNameInCurrentDocument(m_fontName);
@@ -127,28 +132,29 @@ void Quorbit::EnableDisable(OpaqueCocoaWindow* window) {
     EnableItem(window, kGo, GetWorkRegionFromCurrentSelection(&selection, &whole) != 0);
 }
 
-void Quorbit::OnUnitsChanged(OpaqueCocoaWindow* window) {
-    for (const long item : kLengthItems)
-        SetNewEditBoxVal(window, item, GetEditBoxValue(window, item), 0);
+void Quorbit::OnUnitsChanged(OpaqueCocoaWindow*) {
+    // The edits' texts are still in the old unit: show the lengths they last held.
+    for (TaviEditEVPUUnits* length : Lengths())
+        length->SetValue(length->LastValue());
 }
 
 // ---- Reading back ----
 
-void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
+void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     QuorbitConfig& config = Config();
     config.graceDuration = int16_t(m_duration.Value());
     config.restOptions = uint16_t((config.restOptions & ~QuorbitConfig::kAlsoRestMains) |
                                   (m_alsoRestMains.UserSelectedValue() ? QuorbitConfig::kAlsoRestMains : 0));
     m_left = twobyte(m_leftLink.Value());
     config.leftChar = m_leftChar.Value_UTF32();
-    config.leftH = int16_t(GetEditBoxValue(window, kLeftH));
-    config.leftV = int16_t(GetEditBoxValue(window, kLeftV));
+    config.leftH = int16_t(m_leftH.Value());
+    config.leftV = int16_t(m_leftV.Value());
     m_right = twobyte(m_rightLink.Value());
     config.rightChar = m_rightChar.Value_UTF32();
-    config.rightH = int16_t(GetEditBoxValue(window, kRightH));
-    config.rightV = int16_t(GetEditBoxValue(window, kRightV));
-    config.gap = int16_t(GetEditBoxValue(window, kGap));
-    config.extraGap = int16_t(GetEditBoxValue(window, kExtraGap));
+    config.rightH = int16_t(m_rightH.Value());
+    config.rightV = int16_t(m_rightV.Value());
+    config.gap = int16_t(m_gap.Value());
+    config.extraGap = int16_t(m_extraGap.Value());
     config.clearNoteheads = int16_t(m_clearNoteheads.UserSelectedValue());
     config.clearNoteFlag = int16_t(m_clearNoteFlag.UserSelectedValue());
     config.repositionOnly = int16_t(m_repositionOnly.UserSelectedValue());
@@ -188,6 +194,16 @@ tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dism
         break;
     case kFontButton:
         OnSelectFont(window);
+        break;
+    case kLeftH:
+    case kLeftV:
+    case kRightH:
+    case kRightV:
+    case kGap:
+    case kExtraGap:
+        // Only remembered: a change of unit shows the typed length again.
+        for (TaviEditEVPUUnits* length : Lengths())
+            if (length->ItemID() == item) length->OnEditEvent();
         break;
     case kClearNoteheads:
     case kClearNoteFlag:
@@ -253,7 +269,14 @@ tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& 
         const TaviDoc document = TaviDoc::Current();
         document.StartFinaleEdit(kMakeManualEditID);
         definition.MakeFullyManual();
-        document.EndFinaleEdit(definition.Commit());
+        const tbool committed = definition.Commit();
+        document.EndFinaleEdit(committed);
+        // The copy in hand says fully manual even when the document kept the old definition:
+        // nothing is linked then, and the write's error is shown rather than left for the next apply.
+        if (!committed) {
+            HandleException();
+            return 0;
+        }
     }
     if (!definition.IsFullyManual()) return 0;
     shown = twobyte(chosen);

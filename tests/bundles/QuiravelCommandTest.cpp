@@ -507,6 +507,31 @@ TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAg
     }
 }
 
+TEST_F(QuiravelCommand, APickedDefinitionThatCannotBeMadeManualIsNotLinked) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    TaviFont font(0);
+    font.size = 24;
+    TaviArticulationDefinition automatic('[', font);
+    automatic.options = 0x0001; // an automatic placement mode
+    ASSERT_TRUE(automatic.Commit());
+    FirstRunOptions();
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Host::Get().PushPickerAnswer({.ok = true, .id = uint16_t(automatic.GetCmper1()), .category = 0});
+    Host::Get().ScriptAlertAnswers({Tavi::kAnswerYes});
+    Host::Get().FailCall("FX_SaveEData", tag::ArticulationDefinition);
+    QuorbitLinkUnlinkButton button(Quorbit::kLeftLink, Quorbit::kLeftValue);
+    TaviEditUnicodeChar character(Quorbit::kLeftChar, true);
+    twobyte shown = 0;
+
+    EXPECT_FALSE(PlugIn().SelectArticulationMark(button, shown, character));
+
+    Host::Get().ClearFaults();
+    EXPECT_FALSE(button.ValidValue());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Tavi::pException, nullptr) << "the failed write was shown, not left for the next apply";
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the definition stays automatic";
+}
+
 // ---- Placement with metrics the test decides ----
 
 // Grace entries of a quarter before a quarter note in layers 0 and 1 of staff 1, measure 1: the

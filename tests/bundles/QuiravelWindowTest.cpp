@@ -6,8 +6,10 @@
 #include "QuiravelScores.h"
 #include "ScriptedWindow.h"
 
+#include "host/dialogs.h"
 #include "host/expressions.h"
 #include "host/tags.h"
+#include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace bundletest {
 namespace {
@@ -36,6 +39,8 @@ constexpr int16_t kLeftValue = 7;
 constexpr int16_t kLeftChar = 9;
 constexpr int16_t kRightLink = 14;
 constexpr int16_t kRightChar = 17;
+constexpr int16_t kLeftH = 11;
+constexpr int16_t kGap = 25;
 constexpr int16_t kFontButton = 22;
 constexpr int16_t kClearNoteheads = 28;
 constexpr int16_t kClearNoteFlag = 29;
@@ -66,6 +71,15 @@ protected:
         bytes.assign(12, 0);
         std::memcpy(bytes.data(), name, sizeof name);
         ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryName, EDataID{{4, 0, 0, 0}}, bytes));
+    }
+    // A 16-bit field of the options as the last apply stored them; none when nothing is stored.
+    static std::optional<int16_t> StoredField(size_t offset) {
+        platform::prefs::ResetForTesting();
+        const auto value = platform::prefs::CopyValue("ZECF22100 Quiravel", "org.tavi.plugins");
+        if (!value || value->data.size() < offset + 2) return std::nullopt;
+        int16_t field = 0;
+        std::memcpy(&field, value->data.data() + offset, sizeof field);
+        return field;
     }
     static int Chosen(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
@@ -116,6 +130,23 @@ TEST_F(QuiravelWindowTest, RepositionOnlyTurnsTheDressingBoxesOffAndBack) {
     EXPECT_TRUE(Enabled(window, kClearNoteheads));
     EXPECT_EQ(Value(window, kClearNoteheads), 1);
     EXPECT_EQ(Value(window, kClearNoteFlag), 1);
+}
+
+TEST_F(QuiravelWindowTest, AnotherUnitShowsTheSameLengths) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kGap, u"24"));
+
+    ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(document, hostdlg::kUnitInches));
+    ASSERT_TRUE(Tick(window));
+
+    EXPECT_EQ(Title(window, kLeftH), u"-0.0521") << "-15 EVPU in inches";
+    EXPECT_EQ(Title(window, kGap), u"0.0833") << "the typed 24 EVPU in inches";
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_EQ(StoredField(6), std::optional<int16_t>(-15)) << "left horizontal offset";
+    EXPECT_EQ(StoredField(18), std::optional<int16_t>(24)) << "gap";
 }
 
 TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {

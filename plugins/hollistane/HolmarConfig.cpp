@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -79,7 +80,11 @@ void CfgDataPtr::Reallocate(twobyte count) {
 }
 
 void CfgDataPtr::Upgrade() {
-    if (m_length >= kHeader && Config()->headerSize == HolmarConfig::kHeaderSize) return;
+    if (m_length >= kHeader && Config()->headerSize == HolmarConfig::kHeaderSize) {
+        // The name is outside input: it ends within its field whatever the record held.
+        Config()->name[std::size(Config()->name) - 1] = 0;
+        return;
+    }
     if (m_length >= sizeof(HolmarConfig_V350) && ReadI16(m_data.get(), 2) == HolmarConfig_V350::kHeaderSize) {
         ConvertFromV350();
         return;

@@ -103,7 +103,7 @@ public:
     // A record for count staves that keeps the old header (when there was one); entries zero.
     void Reallocate(twobyte count);
     // Brings the record to the current layout: the older layout is converted, a header of any
-    // other size gives an empty record.
+    // other size gives an empty record; the name of a current record is cut to end in its field.
     void Upgrade();
     // Index of the entry of staff; -1 when none.
     twobyte IndexOfInst(twobyte staff) const;

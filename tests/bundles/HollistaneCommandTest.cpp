@@ -212,6 +212,22 @@ TEST_F(HollistaneConfig, OlderNameWithoutTerminatorEndsWithinItsField) {
     EXPECT_EQ(NameOf(*record.Config()), std::u16string(63, u'x'));
 }
 
+TEST_F(HollistaneConfig, CurrentNameWithoutTerminatorEndsWithinItsField) {
+    Bytes bytes(1062, 0);
+    PutI16(bytes, 0, 1062);
+    PutI16(bytes, 2, 1062);
+    for (size_t i = 0; i < 512; ++i)
+        PutI16(bytes, 8 + 2 * i, 'x');
+    PutI16(bytes, 1032, 5);
+    CfgDataPtr record;
+    record.Assign(bytes.data(), bytes.size());
+    record.Upgrade();
+    ASSERT_EQ(record.Length(), 1062u);
+    EXPECT_EQ(record.Config()->name[511], 0);
+    EXPECT_EQ(NameOf(*record.Config()), std::u16string(511, u'x'));
+    EXPECT_EQ(record.Config()->slot, 5) << "the rest of the header stays";
+}
+
 TEST_F(HollistaneConfig, UnknownHeaderSizesReadAsAnEmptyRecord) {
     for (const int16_t header : {int16_t(0), int16_t(100), int16_t(1061), int16_t(2000)}) {
         Bytes bytes(1200, 0x11);

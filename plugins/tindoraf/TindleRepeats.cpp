@@ -2,6 +2,7 @@
 // category, over the whole measure stack or staff by staff.
 #include "Tindle.h"
 
+#include "host/functions.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviMassEditProgress.h"
 #include "runtime/TaviUtil.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-// Layers a measure of one staff stands for in the progress of the staff-by-staff numbering.
-constexpr twobyte kMaxLayers = 4;
 // Units of the category's localized name.
 constexpr size_t kNameUnits = 256;
 
@@ -91,11 +90,13 @@ tbool Tindle::ProcessNumberRepeated(twobyte measure, twobyte slot) {
 
 tbool Tindle::AutoNumberSeparateStaves() {
     TaviMassEditProgress progress(&m_workRegion, 0);
+    // Each cell stands for its layers, as the edit's whole counts them.
+    const twobyte layers = twobyte(FX_GetMaxLayers(kHostInterfaceVersion));
     bool ok = true;
     const twobyte lastSlot = m_workRegion.end.slot, lastMeasure = m_workRegion.end.meas;
     for (twobyte slot = m_workRegion.start.slot; ok && slot <= lastSlot && slot > 0; ++slot) {
         for (twobyte measure = m_workRegion.start.meas; ok && measure <= lastMeasure && measure > 0; ++measure)
-            ok = ProcessNumberRepeated(measure, slot) && progress.Show(kMaxLayers, slot, measure, -1);
+            ok = ProcessNumberRepeated(measure, slot) && progress.Show(layers, slot, measure, -1);
     }
     progress.End(ok ? 0 : 1);
     return ok ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
+#include "simhost/MassEdit.h"
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
@@ -586,6 +587,22 @@ TEST_F(TindorafRepeats, StaffByStaffEachStaffHasItsOwnRuns) {
     Apply(doc, 1, 4);
     EXPECT_EQ(Numbers(doc, 1), (Texts{{u"1"}, {u"2"}, {u"3"}, {}, {}, {}}));
     EXPECT_EQ(Numbers(doc, 2), Texts(6)) << "staff 2 changes every measure";
+}
+
+// The staff-by-staff walk reports each cell as the host's layers, so its progress never runs past
+// the edit's whole (slots x measures x layers).
+TEST_F(TindorafRepeats, StaffByStaffProgressStaysWithinTheWholeEdit) {
+    const int16_t doc = Repeats({0, 0, 0, 2});
+    ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(2));
+    Options(4).separateStaves = 1;
+    const size_t before = simhost::MassEdits().size();
+    Apply(doc, 1, 4);
+    ASSERT_EQ(simhost::MassEdits().size(), before + 1);
+    const simhost::MassEditRecord& edit = simhost::MassEdits().back();
+    EXPECT_EQ(edit.total, 2 * 4 * 2);
+    EXPECT_GT(edit.done, 0);
+    EXPECT_LE(edit.done, edit.total);
+    EXPECT_FALSE(edit.stopped);
 }
 
 TEST_F(TindorafRepeats, NumberingAgainReplacesTheEarlierNumbers) {

@@ -30,6 +30,16 @@ bool EntryAnchored(const TaviSmartShape& shape) {
            shape.shapeType == kSmartShapeEntryOnly39;
 }
 
+// A typed offset beyond what a record word holds is held to its range instead of wrapping.
+twobyte ToOffset(int value) {
+    return twobyte(std::clamp(value, -32768, 32767));
+}
+
+// A position in a measure is not before its start: the record keeps it unsigned.
+fourbyte ToPosition(int value) {
+    return std::max(value, 0);
+}
+
 // The box takes the state it shows as its remembered value.
 void TakeShownState(TaviCheckBox& box) {
     box.SetValue(box.GetValueFromControl());
@@ -179,13 +189,13 @@ void Bexal::SaveWindowSettings(OpaqueCocoaWindow*) {
 
 void Bexal::ReadFields() {
     m_fields.leftMeasure = twobyte(m_leftMeasure.Value());
-    m_fields.leftPos = m_leftPos.Value();
-    m_fields.leftX = twobyte(m_leftX.Value());
-    m_fields.leftY = twobyte(m_leftY.Value());
+    m_fields.leftPos = ToPosition(m_leftPos.Value());
+    m_fields.leftX = ToOffset(m_leftX.Value());
+    m_fields.leftY = ToOffset(m_leftY.Value());
     m_fields.rightMeasure = twobyte(m_rightMeasure.Value());
-    m_fields.rightPos = m_rightPos.Value();
-    m_fields.rightX = twobyte(m_rightX.Value());
-    m_fields.rightY = twobyte(m_rightY.Value());
+    m_fields.rightPos = ToPosition(m_rightPos.Value());
+    m_fields.rightX = ToOffset(m_rightX.Value());
+    m_fields.rightY = ToOffset(m_rightY.Value());
 }
 
 void Bexal::OnUnitsChanged(OpaqueCocoaWindow*) {

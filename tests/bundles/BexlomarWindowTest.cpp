@@ -297,6 +297,25 @@ TEST_F(BexlomarWindow, PositionsFollowTheirFormatAndOffsetsTheMeasurementUnit) {
     EXPECT_EQ(Text(window, kRightPos), u"2048") << "positions are no lengths";
 }
 
+// Typed values that the shape's record cannot hold are held to what it can: offsets to the range
+// of a 16-bit word rather than wrapping to the other sign, positions to the start of the measure.
+TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kKeepVertical, false));
+    ASSERT_TRUE(Choose(window, kRightFormat, 2));
+    ASSERT_TRUE(Type(window, kLeftX, u"40000"));
+    ASSERT_TRUE(Type(window, kRightX, u"-40000"));
+    ASSERT_TRUE(Type(window, kRightPos, u"-100"));
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape shape = ReadShape(doc, 1);
+    EXPECT_EQ(shape.left.x, 32767);
+    EXPECT_EQ(shape.right.x, -32768);
+    EXPECT_EQ(shape.right.value, 0u);
+    EXPECT_EQ(shape.right.measure, 2);
+}
+
 // Nine measures laid out three to a system, shown in page view.
 class BexlomarWindowPieces : public BexlomarWindow {
 protected:

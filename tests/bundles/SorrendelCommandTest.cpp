@@ -17,6 +17,7 @@
 #include "runtime/TaviUtil.h"
 #include "simhost/Layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -655,6 +656,55 @@ TEST_F(SorrendelCommand, ATieEndAtASystemsStartShowsItsAccidentalAndMoves) {
     EXPECT_EQ(NoteFlags(plain, 2, 0) & kAccidentalShown, 0u);
 }
 
+TEST_F(SorrendelCommand, ASystemStartTieEndMovesByTheOffsetOfItsDirectionAndStaffPosition) {
+    // Measure 2 starts a system. The tie end's direction is fixed by a stored record; the pitch
+    // puts the note on an even or an odd staff position.
+    const nlohmann::json wide =
+        nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}});
+    twobyte position = 0;
+    {
+        const int16_t probe = TiedScore(wide);
+        const TaviTGFPtr frame(1, 2, 0, probe);
+        ASSERT_TRUE(TaviNotePtr(0, frame.Entry(0)).GetStaffInfo(&position, nullptr, nullptr));
+    }
+    const int16_t evenPitch = position % 2 == 0 ? 4 : 5;
+    const struct {
+        const char* sentence;
+        uint16_t direction;
+        int16_t pitch;
+        int16_t offset;
+    } rows[] = {
+        {"over, even position", kTieDirectionFixed, evenPitch, 11},
+        {"under, even position", kTieDirectionFixed | kTieDirectionUnder, evenPitch, -13},
+        {"over, odd position", kTieDirectionFixed, int16_t(evenPitch + 1), 17},
+        {"under, odd position", kTieDirectionFixed | kTieDirectionUnder, int16_t(evenPitch + 1), -19},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = OpenScore(wide);
+        Put(doc, 1, 1, 0, {Note(4096, {row.pitch}, kUp, kNoteTieStart)});
+        Put(doc, 1, 2, 0, {Note(4096, {row.pitch}, kUp, kNoteTieEnd)});
+        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        {
+            const TaviTGFPtr frame(1, 2, 0, doc);
+            TaviNotePtr note(0, frame.Entry(0));
+            TaviTie tie(note, 1, 0);
+            tie.direction = row.direction;
+            ASSERT_TRUE(tie.CommitForNote(note));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        SorrendelConfig& config = OpenOptions();
+        config.fixUpTieEnds = 1;
+        config.sysWithoutAlteration = 1;
+        const int16_t offsets[] = {11, -13, 17, -19};
+        std::copy(std::begin(offsets), std::end(offsets), config.sysVerticalOffsets);
+        Apply(doc);
+        const auto endOf = TieAt(doc, 2, 0, 1);
+        EXPECT_EQ(endOf.tie.endVert, row.offset);
+        EXPECT_EQ(endOf.tie.startVert, row.offset);
+    }
+}
+
 TEST_F(SorrendelCommand, SkipMarkersKeepTiesUnchangedButNotTheFixUps) {
     // Measures wider than the page: measure 2 starts a system. A whole note tied to a whole note;
     // the markers are aligned to the notes.
@@ -709,6 +759,38 @@ TEST_F(SorrendelCommand, InsideASystemOnlyParenthesizedAccidentalsAreRemovedWhen
     config.midOnlyParenthesized = 0;
     Apply(doc, 1, 1);
     EXPECT_EQ(NoteFlags(doc, 1, 1) & kAccidentalShown, 0u);
+}
+
+TEST_F(SorrendelCommand, InsideASystemAStoredTieEndIsRevertedAndLosesItsPlacement) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 2, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    {
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        TaviNotePtr note(0, frame.Entry(1));
+        TaviTie tie(note, 1, 0);
+        tie.endVert = 21;
+        tie.startHoriz = -5;
+        tie.direction = kTieDirectionFixed;
+        tie.localOptions = kTieLocalOuterSet | kTieLocalOuterValue;
+        ASSERT_TRUE(tie.CommitForNote(note));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    // Measure 2's tie end has no stored record: it is left without one.
+    Select(doc, 2, 2);
+    const nlohmann::json measure2Before = simhost::DocumentJson(doc)["entries"][1];
+    SorrendelConfig& config = OpenOptions();
+    config.fixUpTieEnds = 1;
+    Apply(doc);
+    const auto endOf = TieAt(doc, 1, 1, 1);
+    ASSERT_TRUE(endOf->IsLoaded());
+    EXPECT_EQ(endOf->endVert, 0);
+    EXPECT_EQ(endOf->startHoriz, 0);
+    EXPECT_EQ(endOf->localOptions & (kTieLocalOuterSet | kTieLocalOuterValue), 0);
+    EXPECT_EQ(endOf->direction, kTieDirectionFixed) << "the direction is not the fix-up's";
+    EXPECT_FALSE(TieAt(doc, 2, 1, 1)->IsLoaded());
+    EXPECT_EQ(simhost::DocumentJson(doc)["entries"][1], measure2Before);
 }
 
 // ---- Setters and their errors ----

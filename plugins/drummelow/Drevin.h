@@ -295,8 +295,9 @@ private:
     // Pastes the group's slots into the current document (see OnPaste); written: something was.
     twobyte PasteIntoDocument(twobyte group, tbool& written);
     // One document of a paste: its edit (unless inBatch), the group's slots written in the view
-    // the group belongs to, the warning when something was written and it was not given yet.
-    twobyte PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBatch, bool& warned);
+    // the group belongs to (the score when allDocuments), the warning when something was written
+    // and it was not given yet.
+    twobyte PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBatch, bool allDocuments, bool& warned);
     // The check-again warning after a paste of a group the running host may need to adjust.
     void WarnAfterPaste(OpaqueCocoaWindow* window, twobyte group);
     // Both passes of paste-all over the current document in one edit; false when a group failed.

@@ -117,12 +117,13 @@ void Drevin::WarnAfterPaste(OpaqueCocoaWindow* window, twobyte group) {
     TaviAlert::AlertStrIDCheckAgain(this, window, TaviAlert::kOkOnly, kPasteWarningAlertID, name);
 }
 
-twobyte Drevin::PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBatch, bool& warned) {
+twobyte Drevin::PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBatch, bool allDocuments, bool& warned) {
     const PrefGroup& entry = prefGroup[size_t(group)];
     // Settings of the whole document go into the score, part-specific ones into the part in view;
-    // the document's view is current again afterwards.
+    // a paste into every open document writes each score, as no part of the others is the user's
+    // choice. The document's view is current again afterwards.
     std::optional<TaviViewSwitch> score;
-    if (!entry.partSpecific) score.emplace(TaviScoreView());
+    if (!entry.partSpecific || allDocuments) score.emplace(TaviScoreView());
     if (!inBatch) {
         eUniChar16 undo[kTextUnits] = {};
         GetUndoTextForMenuItem(entry.menuNumber, undo, kTextUnits);
@@ -154,7 +155,7 @@ twobyte Drevin::OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch)
     bool warned = false;
     for (int walked = 0; document != 0 && walked < kMaxDocuments; ++walked) {
         if (allDocuments) FX_SetCurrentEnigmaDocument(document, kVersion);
-        result = PasteInView(window, group, inBatch, warned);
+        result = PasteInView(window, group, inBatch, allDocuments, warned);
         if (!result || !allDocuments) break;
         document = FX_GetNextEnigmaDocument(document, kVersion);
     }

@@ -125,6 +125,25 @@ TEST_F(ScrapbookCommands, APartSpecificGroupGoesIntoThePartInViewOthersIntoTheSc
     }
 }
 
+// Pasting into every open document writes each document's score, whatever part its window shows,
+// also for a part-specific group.
+TEST_F(ScrapbookCommands, PastingIntoEveryDocumentWritesTheScoresAlsoForAPartSpecificGroup) {
+    CopyRP();
+    Drevin::prefGroup[size_t(rpGroup)].partSpecific = 1;
+    simhost::Host& host = simhost::Host::Get();
+    const twobyte document = NewDocument("Parts", false);
+    ASSERT_TRUE(host.PutRecord(document, kRPTag, EDataID{}, std::vector<uint8_t>(kRPBytes, 9)));
+    const twobyte flute = host.AddPart(document, "Flute");
+    ASSERT_TRUE(host.SetCurrentPart(document, flute));
+    plugIn->Config().allDocuments = 1;
+
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(host.GetRecord(document, kRPTag, EDataID{}), std::vector<uint8_t>(kRPBytes, 3));
+    EXPECT_EQ(host.GetPartOwnRecord(document, flute, kRPTag, EDataID{}), std::nullopt);
+    EXPECT_EQ(host.CurrentDocument(), document);
+    EXPECT_EQ(host.CurrentPart(document), flute) << "the part in view is current again";
+}
+
 TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlertsAreReset) {
     CopyRP();
     Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;

@@ -37,6 +37,11 @@ TaviVarStringUtf16 Utf16(const char* text) {
 // The music-characters values the rest-offset reduction lowers: 'pfmc' +274, +278, +282, +286.
 constexpr int kReducedRestOffsets[] = {0, 2, 4, 6};
 
+// A value held to the 16-bit range (an adjusted preference must not wrap to the other sign).
+twobyte Clamp16(int value) {
+    return twobyte(std::clamp(value, -0x8000, 0x7FFF));
+}
+
 } // namespace
 
 // ---- TroskCurrentSettings ----
@@ -145,7 +150,7 @@ void Trosk::SetUpLineOptions() {
     const int difference = m_spacing.lineReference - m_config.lineReference;
     const int half = difference / 2;
     TaviLinesPrefs lines = m_lines;
-    const auto lower = [](twobyte& value, int by) { value = value < by ? 0 : twobyte(value - by); };
+    const auto lower = [](twobyte& value, int by) { value = value < by ? 0 : Clamp16(value - by); };
     lower(lines.lines[3], difference - half);
     lower(lines.lines[5], half);
     lines.Commit();
@@ -155,7 +160,7 @@ void Trosk::SetUpMusicCharsPrefs() {
     if (m_config.musicCharsReduction == 0) return;
     TaviMusicCharsPrefs chars = m_musicChars;
     for (const int index : kReducedRestOffsets)
-        chars.Record().restOffsets[index] = twobyte(chars.Record().restOffsets[index] - m_config.musicCharsReduction);
+        chars.Record().restOffsets[index] = Clamp16(chars.Record().restOffsets[index] - m_config.musicCharsReduction);
     chars.Commit();
 }
 
@@ -297,7 +302,8 @@ tbool Trosk::SpaceRegionWithParameters(const TaviRegion& region) const {
     if (keepClefs) RestoreMidmeasureClefs(region, clefs);
 
     if (!m_config.emptyMeasures) return 1;
-    for (twobyte measure = region.start.meas; measure <= region.end.meas; ++measure) {
+    // int counters: a region may end at the last measure number 0x7FFF.
+    for (int measure = region.start.meas; measure <= region.end.meas; ++measure) {
         TaviMeas record(utwobyte(measure), 0);
         if (!record.Load() || record.width <= m_spacing.emptyMeasureWidth || !record.IsStackEmpty(&region)) continue;
         record.width = m_spacing.emptyMeasureWidth;
@@ -308,16 +314,16 @@ tbool Trosk::SpaceRegionWithParameters(const TaviRegion& region) const {
 
 TroskClefMap Trosk::CacheMidmeasureClefs(const TaviRegion& region) const {
     TroskClefMap cache;
-    for (twobyte measure = region.start.meas; measure <= region.end.meas; ++measure) {
-        for (twobyte slot = region.start.slot; slot <= region.end.slot; ++slot) {
-            const twobyte staff = region.Slot2Inst(slot);
+    for (int measure = region.start.meas; measure <= region.end.meas; ++measure) {
+        for (int slot = region.start.slot; slot <= region.end.slot; ++slot) {
+            const twobyte staff = region.Slot2Inst(twobyte(slot));
             if (staff == 0) continue;
             TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
             if (!cell.Load()) continue;
             const TaviMidMeasureClefList list = cell.GetMidMeasureClefList();
             const uint64_t count = std::min<uint64_t>(list.Count(), 0x7FFF);
             for (uint64_t index = 0; index < count; ++index)
-                cache[{measure, staff, twobyte(index)}] = list.Element(index);
+                cache[{twobyte(measure), staff, twobyte(index)}] = list.Element(index);
         }
     }
     return cache;
@@ -325,14 +331,14 @@ TroskClefMap Trosk::CacheMidmeasureClefs(const TaviRegion& region) const {
 
 tbool Trosk::RestoreMidmeasureClefs(const TaviRegion& region, const TroskClefMap& cache) const {
     tbool ok = 1;
-    for (twobyte measure = region.start.meas; measure <= region.end.meas; ++measure) {
-        for (twobyte slot = region.start.slot; slot <= region.end.slot; ++slot) {
-            const twobyte staff = region.Slot2Inst(slot);
+    for (int measure = region.start.meas; measure <= region.end.meas; ++measure) {
+        for (int slot = region.start.slot; slot <= region.end.slot; ++slot) {
+            const twobyte staff = region.Slot2Inst(twobyte(slot));
             TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
-            if (staff == 0 || !cell.Load() || !cache.count({measure, staff, 0})) continue;
+            if (staff == 0 || !cell.Load() || !cache.count({twobyte(measure), staff, 0})) continue;
             std::vector<EDTClefExtra> elements;
             for (twobyte index = 0; index < 0x7FFF; ++index) {
-                const auto found = cache.find({measure, staff, index});
+                const auto found = cache.find({twobyte(measure), staff, index});
                 if (found == cache.end()) break;
                 elements.push_back(found->second);
             }

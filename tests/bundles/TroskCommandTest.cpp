@@ -421,6 +421,64 @@ TEST_F(TroskCommand, LinesAndRestOffsetsAreAdjustedForTheRunsOnly) {
     EXPECT_EQ(seen[0].lines5, 1);
 }
 
+TEST_F(TroskCommand, AdjustedLinesAndRestOffsetsAreHeldToSixteenBits) {
+    auto sizes = Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0));
+    sizes.lines3 = 30000;
+    sizes.lines5 = 30000;
+    Put(document, tag::SizePrefs, Key(0), sizes);
+    struct Row {
+        const char* what;
+        int16_t lineReference, reduction;
+        int16_t rests[7];
+        int16_t lines3, lines5;
+        std::vector<int16_t> expectedRests;
+    };
+    // A line reference far above the document's 12 raises both line values by 15994; a negative
+    // reduction raises the rest offsets; a positive one lowers them.
+    const Row rows[] = {
+        {"raised", 32000, -10000, {32000, 7, -5, 7, 0, 7, 0}, 32767, 32767, {32767, 7, 9995, 7, 10000, 7, 10000}},
+        {"lowered", 12, 10000, {-30000, 7, 5, 7, 0, 7, 0}, 30000, 30000, {-32768, 7, -9995, 7, -10000, 7, -10000}},
+    };
+    std::vector<EDTSizePrefs> seenSizes;
+    std::vector<std::vector<int16_t>> seenRests;
+    Host::Get().AddMenuCommand(MakeTag("MSpN"), [&] {
+        seenSizes.push_back(Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0)));
+        const auto inRun = Get<EDTMusicCharsPrefs2012>(document, tag::MusicCharsPrefs, Key(0));
+        seenRests.emplace_back(inRun.restOffsets, inRun.restOffsets + 7);
+    });
+    for (const Row& row : rows) {
+        seenSizes.clear();
+        seenRests.clear();
+        auto chars = Get<EDTMusicCharsPrefs2012>(document, tag::MusicCharsPrefs, Key(0));
+        std::memcpy(chars.restOffsets, row.rests, sizeof row.rests);
+        Put(document, tag::MusicCharsPrefs, Key(0), chars);
+        const auto reference = uint16_t(row.lineReference), reduction = uint16_t(row.reduction);
+        StoreOptions({16, 0, 0, 0, 0, 0, uint8_t(reference), uint8_t(reference >> 8), uint8_t(reduction),
+                      uint8_t(reduction >> 8), 0, 0, 0, 0, 0, 0});
+        plugIn.reset();
+        Apply(1, 2);
+        ASSERT_EQ(seenSizes.size(), 1u) << row.what;
+        EXPECT_EQ(seenSizes[0].lines3, row.lines3) << row.what;
+        EXPECT_EQ(seenSizes[0].lines5, row.lines5) << row.what;
+        EXPECT_EQ(seenRests[0], row.expectedRests) << row.what;
+        EXPECT_EQ(Get<EDTMusicCharsPrefs2012>(document, tag::MusicCharsPrefs, Key(0)).restOffsets[0], row.rests[0])
+            << row.what << ": put back";
+    }
+}
+
+TEST_F(TroskCommand, ARegionEndingAtTheLastMeasureNumberEnds) {
+    // Counting measures in 16 bits past 0x7FFF would wrap and never end.
+    TaviRegion region;
+    region.start.meas = 0x7FFE;
+    region.end.meas = 0x7FFF;
+    region.start.slot = 1;
+    region.end.slot = 2;
+    EXPECT_TRUE(PlugIn().CacheMidmeasureClefs(region).empty());
+    EXPECT_TRUE(PlugIn().RestoreMidmeasureClefs(region, {}));
+    PlugIn().Config().emptyMeasures = 1;
+    EXPECT_TRUE(PlugIn().SpaceRegionWithParameters(region));
+}
+
 TEST_F(TroskCommand, EmptyMeasuresWiderThanTheOptionAreNarrowed) {
     struct Row {
         int16_t width, expected;

@@ -8,6 +8,9 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr ufourbyte kVersion = kHostInterfaceVersion;
@@ -103,7 +106,8 @@ void Embrik::Apply(OpaqueCocoaWindow* window, bool& dismissed) {
 void Embrik::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.upToFour = Check(window, kUpToFour);
     m_config.deleteOrphans = Check(window, kDeleteOrphans);
-    m_config.pageCount = int16_t(GetEditBoxValue(window, kCount));
+    // A typed number beyond the 16-bit field is held to it instead of wrapping round.
+    m_config.pageCount = int16_t(std::clamp<fourbyte>(GetEditBoxValue(window, kCount), INT16_MIN, INT16_MAX));
     m_config.allDocuments = Check(window, kAllDocuments);
     m_config.closeAfterApply = Check(window, kCloseAfterApply);
 }

@@ -253,10 +253,18 @@ TEST_F(EmbersallTest, ADocumentOfAMultipleOfFourPagesIsLeftAsItWas) {
 TEST_F(EmbersallTest, ACountBelowOneAddsNothing) {
     LoadedPlugin& plugin = StartEmbersall();
     const int16_t document = PagedScore("Score", 3);
+    // Range texts to the end, one of them starting after the last page: with no page added there
+    // is nothing to keep them off.
+    const std::vector<EDTPageText> texts = {RangeText(11, 2, 0), RangeText(12, 4, 0)};
+    for (uint16_t inci = 0; inci < texts.size(); ++inci) {
+        PutBlockText(document, texts[inci].textBlock, u"text");
+        Put(document, tag::PageText, Key(0, inci), texts[inci]);
+    }
     const nlohmann::json before = simhost::DocumentJson(document);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
 
-    for (const char16_t* count : {u"0", u"-4"}) {
+    // -65535 would wrap round to 1 in the 16-bit field.
+    for (const char16_t* count : {u"0", u"-4", u"-65535"}) {
         Apply(window, {.count = count});
         EXPECT_EQ(simhost::DocumentJson(document), before) << platform::text::Utf16ToUtf8(count).value_or("");
     }

@@ -17,5 +17,7 @@ void GlemmothConfig::CompleteFromStored(fourbyte storedSize) {
     if (storedSize <= 76) onlyIntoCellsWithMusic = 1;
     if (storedSize <= 100) rebeam = 1;
     if (storedSize <= 104) noteAlts = noteheadMods;
+    // A tolerance below 0 would let no item match, not even at its own position: none is used.
+    if (tolerance < 0) tolerance = 0;
     recordSize = int16_t(sizeof(GlemmothConfig));
 }

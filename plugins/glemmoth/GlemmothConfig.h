@@ -68,7 +68,8 @@ struct GlemmothConfig {
     int16_t staffStylesInAllViews;   // +110: with +78 or +80
 
     // Completes a record read from storedSize stored bytes (the rest zero) with the defaults of
-    // the fields its layout lacked, cumulatively, and sets its size word.
+    // the fields its layout lacked, cumulatively, holds a negative tolerance to 0 and sets its
+    // size word.
     void CompleteFromStored(fourbyte storedSize);
 };
 

@@ -170,6 +170,22 @@ TEST_F(SorrendelWindowTest, WithNothingStoredTheWindowShowsTheDefaultsAndCloseSt
     EXPECT_EQ(std::memcmp(&*stored, &defaults, sizeof defaults), 0);
 }
 
+TEST_F(SorrendelWindowTest, ChoosingTheItemAgainBringsTheOpenWindowBack) {
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kTieKind, 5)); // not yet in the options
+
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_EQ(Dialogs::Get().OpenWindows(), std::vector<OpaqueCocoaWindow*>{window}) << "no second window";
+    EXPECT_EQ(Entry(window, kTieKind), 5) << "the same object, its controls as the user left them";
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_TRUE(Dialogs::Get().OpenWindows().empty());
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->tieKindFilter, 5);
+}
+
 TEST_F(SorrendelWindowTest, OnlyTheLayersTheHostShowsCanBeChosen) {
     LoadedPlugin& plugin = StartSorrendel();
     const int16_t document = NewScore(1, 2);

@@ -271,16 +271,22 @@ TEST_F(BexlomarCommand, APieceOnTheNextSystemIsListedInPageViewOnly) {
 
 TEST_F(BexlomarCommand, MakeHorizontalOnALastSystemPieceMovesItsLeftHeightToTheRightOne) {
     ThreeMeasuresASystem();
-    Committed(3, 5);
+    const utwobyte number = Committed(3, 5);
     SetPageView(true);
     Select(4, 6);
     ASSERT_EQ(PlugIn().Shapes().size(), 1u);
     ShowFieldsOf(1);
     PlugIn().Fields().leftY = 40;
     PlugIn().Fields().rightY = -10;
-    PlugIn().OnMakeHorizontal();
+    ASSERT_TRUE(PlugIn().OnMakeHorizontal());
     EXPECT_EQ(PlugIn().Fields().leftY, -10);
     EXPECT_EQ(PlugIn().Fields().rightY, -10);
+    // The piece as stored: both of its ends at the right end's height.
+    TaviSmartShape piece = Stored(number);
+    piece.SetKind(TaviSmartShape::kLastSystemPiece);
+    piece.PrepareEndPointsForEditing(0);
+    EXPECT_EQ(piece.LeftY(), -10);
+    EXPECT_EQ(piece.RightY(), -10);
 }
 
 TEST_F(BexlomarCommand, AFailedWriteRollsTheWholeApplyBackAndShowsTheError) {

@@ -51,13 +51,13 @@ void TindleDeleteDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     const twobyte mode = TaviUtil::ZEPH_GetRadioButtonVal(window, twobyte(kAllRegions), twobyte(kChosenRegions), -1);
     if (mode >= 0) config.rangeMode = mode;
     if (mode == 2) {
-        config.rangeFirst = int16_t(Number(window, kFirst));
-        config.rangeLast = int16_t(Number(window, kLast));
+        config.rangeFirst = Word(Number(window, kFirst));
+        config.rangeLast = Word(Number(window, kLast));
     }
     config.fromFilter = Check(window, kFromCheck);
-    config.fromMeasure = int16_t(m_fromEdit.Value());
+    config.fromMeasure = Word(m_fromEdit.Value());
     config.upToFilter = Check(window, kUpToCheck);
-    config.upToMeasure = int16_t(m_upToEdit.Value());
+    config.upToMeasure = Word(m_upToEdit.Value());
 }
 
 tbool TindleDeleteDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {

@@ -4,9 +4,17 @@
 #include "host/dialogs.h"
 #include "host/functions.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tindle_items {
 
 inline constexpr ufourbyte kVersion = kHostInterfaceVersion;
+
+// A number read from an item as an options word: held to the word's range instead of wrapping.
+inline int16_t Word(fourbyte value) {
+    return int16_t(std::clamp<fourbyte>(value, INT16_MIN, INT16_MAX));
+}
 
 inline twobyte Check(OpaqueCocoaWindow* window, long item) {
     return twobyte(FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, kVersion) ? 1 : 0);

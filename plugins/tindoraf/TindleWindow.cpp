@@ -141,16 +141,16 @@ void Tindle::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.fontSize = m_font.size;
     m_config.fontEffects = int16_t(m_font.effects);
     if (m_config.action == 6) m_config.startValueGiven = TaviUtil::ZEPH_GetDlgStringLength(window, kFirstNumber) > 0;
-    m_config.firstNumber = int16_t(Number(window, kFirstNumber));
+    m_config.firstNumber = Word(Number(window, kFirstNumber));
     m_config.showOnTop = Check(window, kOnTop);
     m_config.showOnBottom = Check(window, kOnBottom);
-    m_config.horizOffset = int16_t(m_horizValue);
-    m_config.vertOffset = int16_t(m_vertValue);
+    m_config.horizOffset = Word(m_horizValue);
+    m_config.vertOffset = Word(m_vertValue);
     m_config.placement = Popup(window, kPlacement);
-    m_config.incidence = int16_t(Number(window, kIncidence));
-    m_config.numberingValue = int16_t(Number(window, kNumbering));
+    m_config.incidence = Word(Number(window, kIncidence));
+    m_config.numberingValue = Word(Number(window, kNumbering));
     m_config.hideFirst = Check(window, kHideFirst);
-    m_config.forcedLast = Check(window, kForcedCheck) ? int16_t(GetEditBoxValue(window, kForcedCount)) : 0;
+    m_config.forcedLast = Check(window, kForcedCheck) ? Word(GetEditBoxValue(window, kForcedCount)) : int16_t(0);
     ReadText(window, kText1, m_config.text1, TindleConfig::kTextUnits);
     ReadText(window, kText2, m_config.text2, TindleConfig::kTextUnits);
     m_config.extendDifferent = m_check38Other;
@@ -160,8 +160,8 @@ void Tindle::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.keepNumberSettings = Check(window, kKeepNumbers);
     m_config.keepEnclosures = Check(window, kKeepEnclosures);
     m_config.closeAfter = Check(window, kCloseAfter);
-    m_config.shift = int16_t(m_shiftValue);
-    m_config.leastRepeats = int16_t(m_repeatsValue);
+    m_config.shift = Word(m_shiftValue);
+    m_config.leastRepeats = Word(m_repeatsValue);
 }
 
 void Tindle::EnableDisable(OpaqueCocoaWindow* window) {

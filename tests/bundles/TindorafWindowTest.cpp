@@ -219,6 +219,22 @@ TEST_F(TindorafRangeDialog, ANumberTypedForTheLastRegionChoosesTheRange) {
     EXPECT_EQ(now.rangeLast, 2);
 }
 
+TEST_F(TindorafRangeDialog, RegionNumbersBeyondTheOptionsWordsAreHeldToThem) {
+    LoadedPlugin& plugin = StartTindoraf();
+    OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
+    Dialogs::Get().User().In(kRangeDialog).Type(7, u"-70000").In(kRangeDialog).Type(kLastRegion, u"70000");
+    Dialogs::Get().User().In(kRangeDialog).Press(kOK);
+
+    ASSERT_TRUE(Press(window, kRangeButton));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(now.rangeMode, 2);
+    EXPECT_EQ(now.rangeFirst, -32768);
+    EXPECT_EQ(now.rangeLast, 32767);
+}
+
 TEST_F(TindorafRangeDialog, ARegionChosenInThePopupBecomesTheFirstOfTheRange) {
     LoadedPlugin& plugin = StartTindoraf();
     OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
@@ -435,6 +451,37 @@ TEST_F(TindorafWindow, ARangeWhoseFirstRegionIsMissingLeavesTheOptionsAlone) {
     EXPECT_EQ(now.horizOffset, 20);
     EXPECT_EQ(now.placement, 4);
     EXPECT_EQ(now.text1[0], u'a');
+}
+
+// Numbers typed beyond the options' 16-bit words are held to them instead of wrapping round.
+TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreHeldToThem) {
+    struct Row {
+        int16_t action, item;
+        std::u16string typed;
+        int16_t TindleConfig::*field;
+        int16_t stored;
+    };
+    const Row rows[] = {
+        {2, kFirstNumber, u"70000", &TindleConfig::firstNumber, 32767},
+        {2, 17, u"-70000", &TindleConfig::horizOffset, -32768},
+        {2, 19, u"40000", &TindleConfig::vertOffset, 32767},
+        {2, 22, u"99999", &TindleConfig::incidence, 32767},
+        {2, kNumbering, u"-99999", &TindleConfig::numberingValue, -32768},
+        {2, kForcedCount, u"65537", &TindleConfig::forcedLast, 32767},
+        {4, kCommandEdit, u"65538", &TindleConfig::leastRepeats, 32767},
+        {7, kCommandEdit, u"-40000", &TindleConfig::shift, -32768},
+    };
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "item " << row.item << " of action " << row.action);
+        PutOptions(Options(row.action));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        ASSERT_TRUE(Press(window, kClose));
+        EXPECT_EQ(StoredOptions().*row.field, row.stored);
+    }
 }
 
 TEST_F(TindorafWindow, IncidenceAndNumberingFollowThePlacement) {

@@ -12,7 +12,9 @@
 #include "score/TaviDoc.h"
 #include "score/TaviMultimeasureRest.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -34,6 +36,11 @@ constexpr twobyte kYes = 6;
 constexpr utwobyte kYesNo = 4;
 // Walks over the document's rests stop here.
 constexpr int kMaxRests = 0x7FFF;
+
+// A number read from an edit as an options field: held to the field's range instead of wrapping.
+int16_t Word(int value) {
+    return int16_t(std::clamp<int>(value, INT16_MIN, INT16_MAX));
+}
 
 const eUniChar16* Units(const std::u16string& text) {
     return reinterpret_cast<const eUniChar16*>(text.c_str());
@@ -199,7 +206,7 @@ void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
         }
     }
     for (const Edit& edit : m_edits)
-        config.*edit.field = int16_t(edit.control->Value());
+        config.*edit.field = Word(edit.control->Value());
 }
 
 tbool YarloDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {

@@ -129,6 +129,25 @@ TEST_F(YarrowenTest, TheOptionsDialogWritesWhatItShowsIntoTheDocumentWhenAsked) 
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
 }
 
+// Numbers typed beyond the options' 16-bit fields are held to them instead of wrapping round, the
+// negated vertical offset included.
+TEST_F(YarrowenTest, TypedNumbersBeyondTheOptionsFieldsAreHeldToThem) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    User().Type(kRestWidth, u"40000");
+    User().Type(kNumberVertical, u"-3000000000"); // shown negated: the options hold its negation
+    User().Type(kThreshold, u"-70000");
+    User().Check(kWritePrefs, true);
+    User().Press(kOK);
+
+    EXPECT_EQ(plugin.Invoke(0), 1);
+
+    const CurrMultiMeasRestPrefs prefs = StoredPrefs();
+    EXPECT_EQ(prefs.measWidth, 32767);
+    EXPECT_EQ(prefs.look4, 32767);
+    EXPECT_EQ(prefs.minLength, -32768);
+}
+
 TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     Score();

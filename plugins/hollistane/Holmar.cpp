@@ -78,11 +78,14 @@ void Holmar::ReadEmptyDefaults() {
 void Holmar::ReadConfig() {
     m_config = CfgDataPtr(0);
     const fourbyte stored = GetSettingsBuffer(PlugInName(), m_config.Data(), HolmarConfig::kHeaderSize);
+    // Taken before the upgrade: the header read alone holds fewer entries of an older record
+    // than it claims.
+    const twobyte storedCount = m_config.StoredCount();
     m_config.Upgrade();
     if (stored <= 0) ReadEmptyDefaults();
     if (SavedSettingIndex() > 0) {
         if (stored <= 0) return;
-        CfgDataPtr whole(m_config.Config()->count);
+        CfgDataPtr whole(storedCount);
         const fourbyte read = GetSettingsBuffer(PlugInName(), whole.Data(), static_cast<fourbyte>(whole.Length()));
         // The stored length may claim more than the record's count made room for.
         whole.Assign(whole.Data(), read > 0 ? std::min(static_cast<size_t>(read), whole.Length()) : 0);

@@ -79,6 +79,13 @@ void CfgDataPtr::Reallocate(twobyte count) {
     *this = std::move(fresh);
 }
 
+twobyte CfgDataPtr::StoredCount() const {
+    if (m_length >= kHeader && Config()->headerSize == HolmarConfig::kHeaderSize) return Config()->count;
+    if (m_length >= sizeof(HolmarConfig_V350) && ReadI16(m_data.get(), 2) == HolmarConfig_V350::kHeaderSize)
+        return ReadI16(m_data.get(), offsetof(HolmarConfig_V350, count));
+    return 0;
+}
+
 void CfgDataPtr::Upgrade() {
     if (m_length >= kHeader && Config()->headerSize == HolmarConfig::kHeaderSize) {
         // The name is outside input: it ends within its field whatever the record held.

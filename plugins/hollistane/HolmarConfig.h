@@ -105,6 +105,9 @@ public:
     // Brings the record to the current layout: the older layout is converted, a header of any
     // other size gives an empty record; the name of a current record is cut to end in its field.
     void Upgrade();
+    // The staff count the record's header claims, in the layout its header size names (the older
+    // layout included); 0 for a header of any other size.
+    twobyte StoredCount() const;
     // Index of the entry of staff; -1 when none.
     twobyte IndexOfInst(twobyte staff) const;
     // One entry per slot of the region's list; false when an error is pending.

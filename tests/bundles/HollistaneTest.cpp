@@ -412,6 +412,40 @@ TEST_F(HollistaneTest, ASavedSettingIsReadByItsCountWhateverItsBytesHold) {
     EXPECT_EQ(EntriesOf(Bytes(after->begin() + kSavedHeader, after->end())), (Entries{{3, -40}}));
 }
 
+// A saved setting in the older layout is read with every staff it holds, also past the entries
+// that a header-sized read would reach.
+TEST_F(HollistaneTest, AnOlderSavedSettingKeepsEveryStaffItHolds) {
+    constexpr size_t kOldHeader = 166;
+    constexpr int16_t kStaves = 160;
+    PutSavedSetting(kSettingsID, 1, {.name = "Old", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    Bytes saved = *SavedSettingBytes(kSettingsID, 1);
+    Bytes record(kOldHeader + 12 * size_t(kStaves), 0);
+    PutI16(record, 0, int16_t(record.size()));
+    PutI16(record, 2, int16_t(kOldHeader));
+    PutI16(record, 136, 2);  // slot
+    PutI16(record, 140, 18); // no view percentage
+    PutI16(record, 142, 3);  // the stored list
+    PutI16(record, 162, kStaves);
+    PutI16(record, 164, 12);
+    // Staff 1 throughout, staff 2 last; each 10 below the one before.
+    for (int16_t k = 0; k < kStaves; ++k) {
+        PutI16(record, kOldHeader + 12 * size_t(k), k + 1 == kStaves ? 2 : 1);
+        PutI16(record, kOldHeader + 12 * size_t(k) + 2, -10);
+    }
+    saved.insert(saved.end(), record.begin(), record.end());
+    PutI16(saved, 0, int16_t(saved.size()));
+    platform::prefs::SetValue("ZESC21601 Save Settings", platform::prefs::DataValue(saved.data(), saved.size()),
+                              kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    plugin.Invoke(9);
+    EXPECT_TRUE(AlertTexts().empty());
+    const std::vector<int16_t> list = simhost::StaffList(doc, SetList(2));
+    ASSERT_EQ(list.size(), size_t(kStaves));
+    EXPECT_EQ(list.back(), 2);
+}
+
 TEST_F(HollistaneTest, ItemsAreTheOwnItemTheEightSlotsThenTheSavedSettings) {
     PutSavedSetting(kSettingsID, 1, {.name = "Wide", .serial = 1, .options = std::nullopt});
     PutSavedSetting(kSettingsID, 2, {.name = "Quick", .skipOptions = 1, .serial = 2, .options = std::nullopt});

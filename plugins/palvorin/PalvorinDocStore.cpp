@@ -11,6 +11,7 @@
 #include "score/TaviMeasNumberRegion.h"
 #include "score/TaviSelectedPartsList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,6 +173,15 @@ twobyte DocStoreListTypePtr::IndexOfList(utwobyte listID) const {
     for (twobyte i = 0; i < count; ++i)
         if (entries[i].listID == listID) return i;
     return -1;
+}
+
+utwobyte DocStoreListTypePtr::NextListID() const {
+    int last = GetHeader() ? utwobyte(GetHeader()->lastListID) : 0;
+    const PalvorinListType* entries = Items();
+    const twobyte count = Count();
+    for (twobyte i = 0; i < count; ++i)
+        last = std::max<int>(last, entries[i].listID);
+    return last < 0x7FFF ? utwobyte(last + 1) : 0;
 }
 
 eUniChar16* DocStoreListTypePtr::Name(utwobyte listID, eUniChar16* out, size_t size) const {

@@ -275,6 +275,10 @@ public:
     ufourbyte DocStoreKey() const override { return ufourbyte(m_serial) + 1; }
     // Index of the entry of listID; -1 when none.
     twobyte IndexOfList(utwobyte listID) const;
+    // The id a new list gets: after the last id given out and after every id the table holds (the
+    // stored table is outside input); 0 when none is left below 0x8000 (an argument with bit
+    // 0x8000 stands for the current part's list, 0xFFFF for an entry not stored).
+    utwobyte NextListID() const;
     // The entry's name, or string 21809 when listID is not in the table (0 included); at most
     // size - 1 units, terminated. Answers out.
     eUniChar16* Name(utwobyte listID, eUniChar16* out, size_t size) const;

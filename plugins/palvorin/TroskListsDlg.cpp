@@ -84,9 +84,8 @@ void TroskListsType::RefreshRow(int row) {
 // ---- Applying the rows ----
 
 tbool TroskListsTracker::Process(DocStoreListTypePtr& table) {
-    if (!table.GetPtr()) {
-        return PalvorinMemoryError("tbool TroskListsTracker::Process(DocStoreListTypePtr &)").Raise();
-    }
+    static constexpr const char* kWhere = "tbool TroskListsTracker::Process(DocStoreListTypePtr &)";
+    if (!table.GetPtr()) return PalvorinMemoryError(kWhere).Raise();
     for (size_t i = 0; i < infos.size(); ++i) {
         const TroskListsInfo& info = infos[i];
         const bool isSelected = int(i) == selected;
@@ -97,9 +96,10 @@ tbool TroskListsTracker::Process(DocStoreListTypePtr& table) {
             const twobyte index = table.IndexOfList(info.entry.listID);
             if (index >= 0) std::memcpy(table.Items()[index].name, info.entry.name, sizeof info.entry.name);
         } else if (info.action == TroskListsInfo::kAdd) {
+            const utwobyte id = table.NextListID();
+            if (id == 0) return TaviAppError(kWhere, "No list id is left: delete every list to start again.").Raise();
             const twobyte position = table.InsertItem(info.entry, -1);
             if (position < 0 || !table.GetHeader()) continue;
-            const utwobyte id = utwobyte(table.GetHeader()->lastListID + 1);
             table.GetHeader()->lastListID = twobyte(id);
             table.Items()[position].listID = id;
             if (isSelected) resultID = id;
@@ -305,6 +305,8 @@ void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
     const tbool assigned = stored && table.AssignToParts(dialog.Rows().resultID, dialog.ChosenParts(),
                                                          TroskListsDlg::g_scoreParts == kTaviCurrentPart);
     document.EndFinaleEdit(stored && assigned, previous);
+    // The window's commands have no caller that shows the error a failed edit left.
+    if (!(stored && assigned) && Tavi::pException && Tavi::pException->GetCode() != 0) Tavi::HandleException();
 
     if (TroskListsDlg::g_copyFromMain) {
         m_dirty = true;

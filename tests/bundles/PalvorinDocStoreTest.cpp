@@ -358,4 +358,39 @@ TEST_F(PalvorinDocStore, ListEditsAreAppliedToTheTable) {
     EXPECT_EQ(Tavi::pException->GetCode(), 29991);
 }
 
+TEST_F(PalvorinDocStore, NewListIdsStayClearOfStoredOnes) {
+    struct Row {
+        twobyte lastID;
+        std::vector<utwobyte> stored;
+        utwobyte expected; // 0: no id is left, nothing is added
+    };
+    const Row rows[] = {
+        {2, {1, 2}, 3},        {1, {1, 5}, 6}, // the counter is behind the table: the stored list 5 keeps its id alone
+        {0x7FFE, {1}, 0x7FFF}, {0x7FFF, {1}, 0}, // the next id would mean "the current part's list"
+        {-1, {1}, 0},
+    };
+    for (const Row& row : rows) {
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+        DocStoreListTypePtr table(&owner, 0);
+        for (const utwobyte id : row.stored)
+            table.InsertItem(Named(id, u"L"), -1);
+        table.GetHeader()->lastListID = row.lastID;
+        TroskListsTracker added;
+        added.infos = {{TroskListsInfo::kAdd, Named(PalvorinListType::kNotStored, u"New")}};
+        added.selected = 0;
+        const tbool processed = added.Process(table);
+        EXPECT_EQ(processed != 0, row.expected != 0) << row.lastID;
+        if (!processed) {
+            EXPECT_EQ(table.Count(), twobyte(row.stored.size())) << row.lastID;
+            EXPECT_NE(dynamic_cast<const TaviAppError*>(Tavi::pException), nullptr) << row.lastID;
+            continue;
+        }
+        ASSERT_EQ(table.Count(), twobyte(row.stored.size() + 1)) << row.lastID;
+        EXPECT_EQ(table.Items()[table.Count() - 1].listID, row.expected) << row.lastID;
+        EXPECT_EQ(utwobyte(table.GetHeader()->lastListID), row.expected) << row.lastID;
+        EXPECT_EQ(added.resultID, row.expected) << row.lastID;
+    }
+}
+
 } // namespace

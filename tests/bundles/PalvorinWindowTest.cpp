@@ -18,6 +18,7 @@
 #include "simhost/Layout.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,42 @@ TEST_F(PalvorinWindowTest, TheShownEntriesCanBeCopiedIntoTheChosenList) {
         EXPECT_EQ(Rows(window), 1) << row;
         EXPECT_EQ(Title(window, kDuration), u"512") << row;
     }
+}
+
+TEST_F(PalvorinWindowTest, NoListIsAddedOnceTheStoredIdsAreUsedUp) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+
+    // The stored table (the plug-in data expression "21802:1: <hex digits>") is edited to say that
+    // list 0x7FFF was given out last.
+    const std::u16string prefix = u"21802:1: ";
+    std::optional<uint16_t> tableKey;
+    for (uint16_t key = 1; key < 100 && !tableKey; ++key) {
+        const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{key, 0, 0, 0}});
+        if (text && text->size() >= 2 * (prefix.size() + 8) &&
+            std::memcmp(text->data(), prefix.data(), 2 * prefix.size()) == 0)
+            tableKey = key;
+    }
+    ASSERT_TRUE(tableKey);
+    auto table = *Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{*tableKey, 0, 0, 0}});
+    const std::u16string lastID = u"FF7F"; // bytes 2-3 of the table, little-endian
+    std::memcpy(table.data() + 2 * (prefix.size() + 4), lastID.data(), 2 * lastID.size());
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::ExpressionText, EDataID{{*tableKey, 0, 0, 0}}, table));
+
+    user.In(kListsDialog).Type(kListName, u"Fast").In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    const auto alerts = AlertTexts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("No list id is left"), std::string::npos) << alerts[0];
+    EXPECT_EQ(Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{*tableKey, 0, 0, 0}}), table)
+        << "the table is as it was";
+    EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u) << "the part keeps its list";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "score/TaviDoc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -28,6 +29,11 @@ void EnableItem(OpaqueCocoaWindow* window, twobyte item, bool enable) {
 void EnableKeepingState(TaviCheckBox& box, bool enable) {
     box.Enable(enable);
     box.PutValueToControl(enable ? box.UserSelectedValue() : 0);
+}
+
+// A typed number held to a 16-bit field instead of wrapping round.
+int16_t Word(int value) {
+    return int16_t(std::clamp<int>(value, INT16_MIN, INT16_MAX));
 }
 
 bool DocumentCurrent() {
@@ -142,19 +148,19 @@ void Quorbit::OnUnitsChanged(OpaqueCocoaWindow*) {
 
 void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     QuorbitConfig& config = Config();
-    config.graceDuration = int16_t(m_duration.Value());
+    config.graceDuration = Word(m_duration.Value());
     config.restOptions = uint16_t((config.restOptions & ~QuorbitConfig::kAlsoRestMains) |
                                   (m_alsoRestMains.UserSelectedValue() ? QuorbitConfig::kAlsoRestMains : 0));
     m_left = twobyte(m_leftLink.Value());
     config.leftChar = m_leftChar.Value_UTF32();
-    config.leftH = int16_t(m_leftH.Value());
-    config.leftV = int16_t(m_leftV.Value());
+    config.leftH = Word(m_leftH.Value());
+    config.leftV = Word(m_leftV.Value());
     m_right = twobyte(m_rightLink.Value());
     config.rightChar = m_rightChar.Value_UTF32();
-    config.rightH = int16_t(m_rightH.Value());
-    config.rightV = int16_t(m_rightV.Value());
-    config.gap = int16_t(m_gap.Value());
-    config.extraGap = int16_t(m_extraGap.Value());
+    config.rightH = Word(m_rightH.Value());
+    config.rightV = Word(m_rightV.Value());
+    config.gap = Word(m_gap.Value());
+    config.extraGap = Word(m_extraGap.Value());
     config.clearNoteheads = int16_t(m_clearNoteheads.UserSelectedValue());
     config.clearNoteFlag = int16_t(m_clearNoteFlag.UserSelectedValue());
     config.repositionOnly = int16_t(m_repositionOnly.UserSelectedValue());

@@ -149,6 +149,20 @@ TEST_F(QuiravelWindowTest, AnotherUnitShowsTheSameLengths) {
     EXPECT_EQ(StoredField(18), std::optional<int16_t>(24)) << "gap";
 }
 
+TEST_F(QuiravelWindowTest, TypedNumbersBeyondTheirFieldsAreHeldToThem) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // 66560 would wrap round to 1024, the grace notes' duration; 40000 to a negative gap.
+    ASSERT_TRUE(Type(window, kDuration, u"66560"));
+    ASSERT_TRUE(Type(window, kGap, u"-40000"));
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_EQ(StoredField(32), std::optional<int16_t>(32767)) << "duration";
+    EXPECT_EQ(StoredField(18), std::optional<int16_t>(-32768)) << "gap";
+    EXPECT_EQ(GraceOffset(document), 0) << "no grace note is that long";
+}
+
 TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
     LoadedPlugin& plugin = StartQuiravel();
     const int16_t document = GraceScore();

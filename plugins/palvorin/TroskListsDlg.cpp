@@ -312,6 +312,10 @@ void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
         m_dirty = true;
         ChangeWindowTitle(window);
     } else {
+        // The question above was answered (a refused save drops the changes, as at closing): the
+        // window shows the document's list again, not unsaved entries that the next save would
+        // write over the list now assigned.
+        m_dirty = false;
         CopyDocDataToDialog(window, m_shownRegion);
     }
     m_insideDoPlugIn = 0;

@@ -263,6 +263,26 @@ TEST_F(PalvorinWindowTest, ANameTypedInTheListsDialogBecomesTheCurrentPartsList)
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
+TEST_F(PalvorinWindowTest, ChangesRefusedBeforeTheListsEditAreDroppedAndTheNewListIsShown) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    Host::Get().PushAlertAnswer(7); // the unsaved entry is not to be stored
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"The spacing list has changed. Store it in the document?"});
+    EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(Rows(window), 0) << "the new list is empty";
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Rows(window), 0);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 8, 2048, 300, 15000}})) << "the refused entry went nowhere";
+}
+
 TEST_F(PalvorinWindowTest, ListsDialogRowsAreAddedRenamedAndDeleted) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

@@ -3,18 +3,24 @@
 // characters.
 #include "TindleConfig.h"
 
+#include "platform/text.h"
+
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
-// Widens an 8-bit text of at most bytes characters into a terminated UTF-16 field of units.
+// Widens an 8-bit text of at most bytes characters into a terminated UTF-16 field of units: read as
+// 8-bit text is read everywhere, UTF-8 when it is valid UTF-8, else Mac Roman.
 void WidenText(uint16_t* out, size_t units, const char* in, size_t bytes) {
-    size_t n = 0;
-    while (n < bytes && n + 1 < units && in[n] != 0) {
-        out[n] = uint16_t(static_cast<unsigned char>(in[n]));
-        ++n;
-    }
-    out[n] = 0;
+    const std::string_view eightBit(in, size_t(std::find(in, in + bytes, '\0') - in));
+    const std::u16string text =
+        platform::text::Utf8ToUtf16(eightBit).value_or(platform::text::MacRomanToUtf16(eightBit));
+    const size_t n = std::min(text.size(), units - 1);
+    std::copy_n(text.begin(), n, out);
+    std::fill(out + n, out + units, uint16_t(0));
 }
 
 } // namespace

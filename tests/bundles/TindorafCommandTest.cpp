@@ -204,6 +204,17 @@ TEST_F(TindorafCommand, EightBitTextsOfOldRecordsBecomeUnicodeWithinTheirFields)
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(config.text2)), std::u16string(24, u'z'));
 }
 
+// The 8-bit texts are read as the framework reads 8-bit text: UTF-8, else Mac Roman.
+TEST_F(TindorafCommand, EightBitTextsOfOldRecordsKeepTheirAccentedLetters) {
+    TindleConfig config{};
+    config.placement = 1;
+    std::memcpy(config.oldText1, "Mesure \xC3\xA9", 10); // UTF-8
+    std::memcpy(config.oldText2, "T. \x8E", 4);          // not UTF-8: Mac Roman
+    config.ConvertFromStored(126, 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(config.text1)), u"Mesure \u00E9");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(config.text2)), u"T. \u00E9");
+}
+
 TEST_F(TindorafCommand, StoredTextsWithoutTerminatorStayInTheirFields) {
     TindleConfig stored{};
     stored.placement = 3;

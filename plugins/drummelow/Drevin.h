@@ -289,6 +289,8 @@ private:
     // A stored slot whose records are of another size than the running host's: an error when the
     // host versions hardly differ, else (once per item and window) a message naming both.
     void ReportStoredSizeMismatch(twobyte item, ufourbyte storedVersion);
+    // The copy of one group into its slots (see OnCopy); errors met on the way stay pending.
+    twobyte CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet);
     // Reads the item out of the current document into a slot of the size found before and
     // stores it under the current serial; false when either step fails.
     tbool CopyItemToCfg(twobyte item, const DrevinSlotHeader& sized, tbool quiet);

@@ -32,6 +32,14 @@ bool ValidGroup(twobyte group) {
 
 twobyte Drevin::OnCopy(OpaqueCocoaWindow* window, twobyte group, tbool quiet) {
     if (!CheckDocsOpen() || !ValidGroup(group)) return 0;
+    const twobyte result = CopyGroup(window, group, quiet);
+    // What went wrong while the records were read is told now: left pending, it would make the
+    // next paste fail.
+    HandleException();
+    return result;
+}
+
+twobyte Drevin::CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet) {
     const PrefGroup& entry = prefGroup[size_t(group)];
     int stored = 0;
     for (const twobyte item : entry.members) {

@@ -144,6 +144,24 @@ TEST_F(ScrapbookCommands, PastingIntoEveryDocumentWritesTheScoresAlsoForAPartSpe
     EXPECT_EQ(host.CurrentPart(document), flute) << "the part in view is current again";
 }
 
+// A copy shows what went wrong while it read the document, so that the next command does not
+// inherit the error: a paste fails when it finds an error pending.
+TEST_F(ScrapbookCommands, ACopyShowsItsErrorsAndTheNextPasteStillWorks) {
+    Tavi::FinaleVersion = 0x1A200000; // the group of menu number 30, whose item has no reader, is valid
+    CopyRP();
+    const size_t from = simhost::Host::Get().Alerts().size();
+    EXPECT_EQ(plugIn->OnCopy(window, Drevin::MenuItemToPrefGroup(30), 0), 0);
+    EXPECT_EQ(Tavi::pException, nullptr) << "the copy's error is not left pending";
+    bool shown = false;
+    for (const std::u16string& text : AlertsSince(from))
+        shown = shown || text.find(u"No Retrieval Block for Save Special Pref Item") != std::u16string::npos;
+    EXPECT_TRUE(shown);
+
+    const twobyte target = NewDocument("Target", false);
+    EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1);
+    EXPECT_EQ(simhost::Host::Get().GetRecord(target, kRPTag, EDataID{}), std::vector<uint8_t>(kRPBytes, 3));
+}
+
 TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlertsAreReset) {
     CopyRP();
     Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;

@@ -283,6 +283,31 @@ TEST_F(PalvorinWindowTest, ChangesRefusedBeforeTheListsEditAreDroppedAndTheNewLi
     EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 8, 2048, 300, 15000}})) << "the refused entry went nowhere";
 }
 
+TEST_F(PalvorinWindowTest, ListsDialogRefusesWhatTheDefaultRowAndAnEmptyPartChoiceCannotDo) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    auto& user = Dialogs::Get().User();
+    // The default row is selected: it can be neither renamed nor deleted. With "selected parts"
+    // and no part chosen, OK stays disabled; the user cancels.
+    user.In(kListsDialog).Type(kListName, u"Other").In(kListsDialog).Press(kListRename);
+    user.In(kListsDialog).Press(kListDelete).In(kListsDialog).Choose(kPartsPopup, 2);
+    user.In(kListsDialog).Press(1).In(kListsDialog).Press(2);
+    Dialogs::Get().ClearLogs();
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_TRUE(user.Empty());
+    std::vector<std::string> refused;
+    for (const std::string& line : Dialogs::Get().Log())
+        if (line.find("refused") != std::string::npos) refused.push_back(line.substr(0, line.find(" refused")));
+    const std::string press =
+        "dialog " + std::to_string(kListsDialog) + ": @" + std::to_string(kListsDialog) + " press ";
+    EXPECT_EQ(refused, (std::vector<std::string>{press + std::to_string(kListRename),
+                                                 press + std::to_string(kListDelete), press + "1"}));
+    EXPECT_TRUE(Host::Get().UndoSteps(doc).empty()) << "nothing was edited";
+    EXPECT_EQ(WindowTitle(window).rfind(u"Default", 0), 0u);
+}
+
 TEST_F(PalvorinWindowTest, ListsDialogRowsAreAddedRenamedAndDeleted) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

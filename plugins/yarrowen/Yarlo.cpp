@@ -213,7 +213,9 @@ twobyte Yarlo::ProcessStartDocument() {
     if (!m_category.IsLoaded()) LoadCreateMarkingCategory(0);
     TakeOverNamedDefinition();
     if (m_autoUpdateOff) {
-        TaviMultiMeasRestPrefs::SetAutoUpdate(0);
+        // The switch-off the user asked for is a change of its own: the walk's edit keeps it even
+        // when no rest is made.
+        if (TaviMultiMeasRestPrefs::SetAutoUpdate(0)) m_changed = 1;
         m_autoUpdateOff = 0;
     }
     if (m_config.clearFirst) {

@@ -53,7 +53,8 @@ public:
     void EffectiveInstanceName(eUniChar16* out, size_t size, int stringID) const override;
     twobyte MaxMenuIndex() const override { return kRefresh; }
     twobyte DoShowProgress() const override { return 0; }
-    // The walk's edit is kept only when a rest was stored or cleared.
+    // The walk's edit is kept only when a rest was stored or cleared, or the automatic update
+    // switched off.
     twobyte DoEndFinaleEdit() const override { return m_changed; }
     twobyte ProcessStartDocument() override;
     // The break walk of the create command, one measure stack at a time.
@@ -141,6 +142,6 @@ private:
     TaviMarkingCategory m_category{0xFFFF}; // the count-number category, loaded on demand
     twobyte m_smufl = 0;                    // the category's text font is a SMuFL font
     twobyte m_autoUpdateOff = 0;            // switch the document's automatic update off at its start
-    twobyte m_changed = 0;                  // a rest was stored or cleared
+    twobyte m_changed = 0;                  // a rest was stored or cleared, or the automatic update switched off
     YarloConfig m_config{};
 };

@@ -734,6 +734,17 @@ TEST_F(YarrowenCommand, AnsweringYesSwitchesTheAutomaticUpdateOffAtTheCreateComm
     }
 }
 
+// The switch-off the user asked for is kept even when the selection is too short for a rest.
+TEST_F(YarrowenCommand, TheAutomaticUpdateStaysOffWhenCreateMakesNoRest) {
+    StoreHostNumbered();
+    ASSERT_TRUE(TaviMultiMeasRestPrefs::SetAutoUpdate(1));
+    Host::Get().ScriptAlertAnswers({TaviAlert::kYes});
+    Run(Yarlo::kCreate, 3, 3);
+    EXPECT_EQ(StoredSpans(), (std::map<int, int>{}));
+    EXPECT_EQ(TaviMultiMeasRestPrefs::AutoUpdateSelected(), 0);
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u) << "the switch-off can be undone";
+}
+
 TEST_F(YarrowenCommand, CentringInADocumentWithPartsAsksAndOnlyYesGoesOn) {
     StoreOptions([](YarloConfig& options) {
         options.ownNumbersBetween = 0;

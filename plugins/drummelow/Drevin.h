@@ -163,7 +163,8 @@ public:
 
     // ---- Stored slots (DrevinSlots.cpp) ----
 
-    // The preferences record number of item's slot under serial (16-bit).
+    // The preferences record number of item's slot under serial (16-bit). Serials whose number
+    // for the item runs past 0xFFFF keep no slots: reads find none, writes fail.
     static twobyte SlotNumber(twobyte item, utwobyte serial);
     // The slot of item under serial in the current format; null when none is stored or it cannot
     // be read (the reason is shown).

@@ -164,8 +164,18 @@ twobyte Drevin::SlotNumber(twobyte item, utwobyte serial) {
     return twobyte(utwobyte(unsigned(item) + unsigned(serial) * kSerialStep + kSlotBase));
 }
 
+namespace {
+
+// Whether the slot's number fits 16 bits: past them it would wrap onto the slot of another item
+// and serial (serial 655 onto serial 0), so such a serial keeps no slots.
+bool HasSlot(twobyte item, utwobyte serial) {
+    return DrevinItems::IsItem(item) && unsigned(item) + unsigned(serial) * kSerialStep + kSlotBase <= 0xFFFF;
+}
+
+} // namespace
+
 std::unique_ptr<DrevinSlot> Drevin::GetPrefItemFromCfg(twobyte item, utwobyte serial) {
-    if (!DrevinItems::IsItem(item)) return nullptr;
+    if (!HasSlot(item, serial)) return nullptr;
     char name[kNativeNameBytes];
     TaviUniStringUtil::UniChar_Nativeencode(name, PlugInName(), sizeof name);
     const twobyte number = SlotNumber(item, serial);
@@ -198,7 +208,7 @@ std::unique_ptr<DrevinSlot> Drevin::GetPrefItemFromCfg(twobyte item, utwobyte se
 }
 
 tbool Drevin::PutPrefItemToCfg(twobyte item, const DrevinSlot& slot, utwobyte serial) {
-    if (!DrevinItems::IsItem(item)) return 0;
+    if (!HasSlot(item, serial)) return 0;
     const fourbyte total = slot.TotalSize();
     if (total < kHeaderSize || size_t(total) > slot.Size()) return 0;
     char name[kNativeNameBytes];
@@ -207,7 +217,7 @@ tbool Drevin::PutPrefItemToCfg(twobyte item, const DrevinSlot& slot, utwobyte se
 }
 
 void Drevin::DelPrefItemFromCfg(twobyte item, utwobyte serial) {
-    if (!DrevinItems::IsItem(item)) return;
+    if (!HasSlot(item, serial)) return;
     char name[kNativeNameBytes];
     TaviUniStringUtil::UniChar_Nativeencode(name, PlugInName(), sizeof name);
     const twobyte number = SlotNumber(item, serial);

@@ -316,5 +316,18 @@ TEST_F(Slots, ADeletionRemovesOnlyItsOwnSlot) {
     }
 }
 
+// Slot numbers are 16-bit: serial 655 would put item 36 on serial 0's slot of item 0.
+TEST_F(Slots, ASerialWhoseNumbersRunPastSixteenBitsKeepsNoSlots) {
+    const DrevinSlot plain(CurrentSlot({{1, Data(12, 1)}}));
+    const DrevinSlot other(CurrentSlot({{2, Data(12, 90)}}));
+    ASSERT_TRUE(plugIn->PutPrefItemToCfg(0, plain, 0));
+    EXPECT_FALSE(plugIn->PutPrefItemToCfg(36, other, 655));
+    EXPECT_EQ(plugIn->GetPrefItemFromCfg(36, 655), nullptr);
+    plugIn->DelPrefItemFromCfg(36, 655);
+    const auto kept = plugIn->GetPrefItemFromCfg(0, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(BlocksOf(*kept), (std::vector<std::pair<int32_t, Bytes>>{{1, Data(12, 1)}}));
+}
+
 } // namespace
 } // namespace drummelow_test

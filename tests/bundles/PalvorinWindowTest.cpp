@@ -32,8 +32,8 @@ using simhost::LoadedPlugin;
 
 constexpr int16_t kWindowID = 21800;
 constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
-constexpr int16_t kGo = 1, kClose = 2, kList = 3, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12, kScaling = 14,
-                  kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30,
+constexpr int16_t kGo = 1, kClose = 2, kList = 3, kReplace = 4, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12,
+                  kScaling = 14, kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30,
                   kCloseAfterGoBox = 27, kIgnoreGraceBox = 35;
 constexpr int16_t kAnswerYes = 6;
 constexpr int16_t kListsDialog = 21801, kEditLists = 31;
@@ -153,6 +153,26 @@ TEST_F(PalvorinWindowTest, AddedEntriesAreStoredAtGoAndSpaceTheirRanges) {
     EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the category question was asked";
     EXPECT_EQ(runs, (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 1024, 80, 18000}}));
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(PalvorinWindowTest, TheSelectedEntryIsReplacedByTheFields) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, kReplace)) << "no row selected";
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    ASSERT_TRUE(Do(window, simhost::UserAction::Kind::SelectRow, kList, 0));
+    EXPECT_EQ(Title(window, kDuration), u"512") << "the row's entry is shown";
+    ASSERT_TRUE(Type(window, kDuration, u"768"));
+    ASSERT_TRUE(Type(window, kLast, u"3"));
+    ASSERT_TRUE(Press(window, kReplace));
+    EXPECT_EQ(Rows(window), 2);
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 3: 768 EDU, width 100, scaling 1.2");
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window),
+              (std::vector<SpacingRun>{{1, 3, 768, 100, 12000}, {4, 4, 2048, 300, 15000}, {5, 8, 1024, 80, 18000}}));
 }
 
 TEST_F(PalvorinWindowTest, TheEntryOfTheSelectedMeasureIsShown) {

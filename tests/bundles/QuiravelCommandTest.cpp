@@ -22,6 +22,7 @@
 #include "simhost/Layout.h"
 #include "simhost/Metrics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -597,6 +598,40 @@ TEST_F(QuiravelPlacement, GraceEntriesMoveRightOfTheirMainNotesAndAlignToTheRigh
         EXPECT_EQ(PlugIn().PointMap().size(), 1u) << "both main notes stand at one point";
         Host::Get().CloseDocument(doc);
     }
+}
+
+TEST_F(QuiravelPlacement, AFrameTheAlignmentCannotSaveCancelsTheRun) {
+    const int32_t lefts[2] = {100, 120};
+    // The alignment's save of layer 0 is the run's last frame save: count the saves of a run.
+    GraceScore(lefts);
+    FirstRunOptions();
+    Host::Get().ClearCallLog();
+    Apply(Host::Get().CurrentDocument());
+    ASSERT_EQ(Tavi::pException, nullptr);
+    const auto saves = std::count_if(Host::Get().CallLog().begin(), Host::Get().CallLog().end(),
+                                     [](const simhost::CallRecord& call) { return call.function == "FX_SaveTGF"; });
+    ASSERT_GT(saves, 0);
+    const int16_t doc = GraceScore(lefts);
+    plugIn.reset();
+    FirstRunOptions();
+    EREGION selection{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}}, whole{};
+    ASSERT_TRUE(Host::Get().SetSelection(doc, &selection));
+    PlugIn().GetWorkRegion(&selection, &whole);
+    Host::Get().FailCall("FX_SaveTGF", 0, int(saves));
+
+    PlugIn().DoQuiravel();
+
+    Host::Get().ClearFaults();
+    EXPECT_TRUE(PlugIn().Cancelled());
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "tbool Quorbit::DoAlignment()");
+    const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetText(), "Unable to save TGF.");
+    EXPECT_TRUE(DocRecord().empty()) << "a cancelled run stores no document record";
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
 }
 
 TEST_F(QuiravelPlacement, TheParenthesesSitAroundTheNoteheadsAtTheirOffsets) {

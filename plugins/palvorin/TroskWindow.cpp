@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -46,9 +47,13 @@ bool RegionRange(twobyte number, utwobyte& first, utwobyte& last) {
     return true;
 }
 
+// The factor x 10000, rounded half away from zero and held to 32 bits (a typed factor may be any
+// size; converting one beyond the range would be undefined).
 fourbyte RoundScaling(double factor) {
-    const double scaled = factor * 10000.0;
-    return fourbyte(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    const double scaled = std::round(factor * 10000.0);
+    if (std::isnan(scaled)) return 0;
+    return fourbyte(
+        std::clamp(scaled, double(std::numeric_limits<fourbyte>::min()), double(std::numeric_limits<fourbyte>::max())));
 }
 
 bool Before(const PalvorinOpts& a, const PalvorinOpts& b) {

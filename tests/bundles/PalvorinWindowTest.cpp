@@ -212,6 +212,24 @@ TEST_F(PalvorinWindowTest, ScalingOutOfRangeIsHeldAndNothingIsAdded) {
     EXPECT_EQ(Rows(window), 0);
 }
 
+TEST_F(PalvorinWindowTest, AScalingBeyondEveryRangeIsHeldToTheNearerEnd) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    struct Row {
+        const char16_t* typed;
+        std::u16string held;
+    };
+    // x 10000 these lie beyond 32 bits.
+    for (const Row& row : {Row{u"99999999999", u"2"}, Row{u"-99999999999", u"1"}}) {
+        AddEntry(window, u"512", u"100", row.typed, u"1", u"4");
+        EXPECT_EQ(Title(window, kScaling), row.held) << std::string(row.held.begin(), row.held.end());
+    }
+    EXPECT_EQ(AlertTexts().size(), 2u);
+    EXPECT_EQ(Rows(window), 0);
+}
+
 TEST_F(PalvorinWindowTest, ClosingWithChangesAsksAndStoresOnYes) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

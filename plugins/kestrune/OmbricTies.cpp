@@ -196,7 +196,10 @@ twobyte Ombric::ProcessEntryForArpeggiatedTies(EXTGF2005a* frame, EXENTRY* entry
             // Grace notes take real ties: both flags set in the loaded frames.
             note.SetFlags(note.GetNote().flags | kNoteTieStart);
             target.SetFlags(target.GetNote().flags | kNoteTieEnd);
-            if (!target.GetEntryPtr().HasSameTGF(current) && !target.GetEntryPtr().GetTGFPtr().SaveTGF()) return 0;
+            // The target's frame in a later measure is not the walk's to save: it is saved here,
+            // and a failure is reported like any other write of the command.
+            if (!target.GetEntryPtr().HasSameTGF(current) && !target.GetEntryPtr().GetTGFPtr().SaveTGF())
+                return TaviSaveEDataFailed(kWhere, MakeTag("aTGF")).Raise();
             *changed = 1;
             continue;
         }

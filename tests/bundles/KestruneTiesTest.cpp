@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "simhost/Layout.h"
 #include "simhost/Metrics.h"
+#include "simhost/ScoreFile.h"
 
 #include <memory>
 #include <tuple>
@@ -192,6 +193,23 @@ TEST_F(KestruneTies, GraceNoteGetsARealTieToTheChordNote) {
     EXPECT_NE(NoteFlags(1, 0, 0) & kNoteTieStart, 0u);
     EXPECT_NE(NoteFlags(1, 1, 1) & kNoteTieEnd, 0u);
     EXPECT_EQ(NoteFlags(1, 1, 0) & kNoteTieEnd, 0u);
+}
+
+TEST_F(KestruneTies, AGraceNoteTiedIntoAFrameThatCannotBeSavedStopsTheWalkWithASaveError) {
+    // A grace note after the last beat of measure 1 ties into the note of the same pitch that
+    // opens measure 2: that frame is saved by the command itself, and it fails.
+    const int16_t doc = ScoreWith({Note(4 * kQuarter, {0}, kUp), Note(256, {2}, kUp | kEntryGrace)});
+    Put(doc, 1, 2, 0, {Note(4 * kQuarter, {2}, kUp)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Host::Get().FailCall("FX_SaveTGF", 0, 1);
+    EXPECT_EQ(RunEntryWalk(Ombric::kArpeggiatedTies, Region(1, 0, 2, 0x7FFFFFFF)), kTaviSaveEDataFailed);
+    Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the grace note's own frame is not saved either";
+
+    ASSERT_EQ(RunEntryWalk(Ombric::kArpeggiatedTies, Region(1, 0, 2, 0x7FFFFFFF)), 0);
+    EXPECT_NE(NoteFlags(1, 1, 0) & kNoteTieStart, 0u);
+    EXPECT_NE(NoteFlags(2, 0, 0) & kNoteTieEnd, 0u) << "the tie reaches into measure 2";
 }
 
 TEST_F(KestruneTies, NotesAlreadyTiedAndRestsGetNoShape) {

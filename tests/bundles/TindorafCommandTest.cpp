@@ -600,19 +600,18 @@ TEST_F(TindorafRepeats, StaffByStaffEachStaffHasItsOwnRuns) {
     EXPECT_EQ(Numbers(doc, 2), Texts(6)) << "staff 2 changes every measure";
 }
 
-// The staff-by-staff walk reports each cell as the host's layers, so its progress never runs past
-// the edit's whole (slots x measures x layers).
-TEST_F(TindorafRepeats, StaffByStaffProgressStaysWithinTheWholeEdit) {
+// The staff-by-staff walk reports each cell as the host's layers, as the edit's whole counts them
+// (slots x measures x layers): with six layers, eight cells of six steps are reported in full.
+TEST_F(TindorafRepeats, StaffByStaffProgressCountsTheHostsLayers) {
     const int16_t doc = Repeats({0, 0, 0, 2});
-    ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(2));
+    ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(6));
     Options(4).separateStaves = 1;
     const size_t before = simhost::MassEdits().size();
     Apply(doc, 1, 4);
     ASSERT_EQ(simhost::MassEdits().size(), before + 1);
     const simhost::MassEditRecord& edit = simhost::MassEdits().back();
-    EXPECT_EQ(edit.total, 2 * 4 * 2);
-    EXPECT_GT(edit.done, 0);
-    EXPECT_LE(edit.done, edit.total);
+    EXPECT_EQ(edit.total, 2 * 4 * 6);
+    EXPECT_EQ(edit.done, edit.total) << "reports of 12 steps (two cells) each";
     EXPECT_FALSE(edit.stopped);
 }
 

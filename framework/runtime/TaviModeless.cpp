@@ -295,7 +295,13 @@ tbool TaviModeless::ApplyToDocument(DocumentPass& pass) {
     if (!m_noOwnUndo) {
         eUniChar16 undo[kUndoTextUnits] = {};
         GetUndoString(undo, kUndoTextUnits, m_workRegion, 0);
-        FX_StartFinaleEdit_UTF16(undo, kVersion);
+        // Without an open edit the changes could not be undone: the document is left alone.
+        if (!FX_StartFinaleEdit_UTF16(undo, kVersion)) {
+            TaviAppError("TaviModeless::OnDoPlugIn", "The edit could not be started.").Raise();
+            HandleException();
+            pass.changed = false;
+            return 0;
+        }
     }
     const tbool ok = RunParts(pass);
     if (!ok || m_cancel) {

@@ -4,6 +4,7 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
 
+#include "HostCallSweep.h"
 #include "Sorrendel.h"
 
 #include "entries/TaviEntryPtr.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -901,6 +903,77 @@ TEST_F(SorrendelCommand, ARunStoppedByAFailedCommitKeepsNoneOfItsChanges) {
     EXPECT_TRUE(TieAt(doc, 1, 1, 0)->IsLoaded());
     EXPECT_TRUE(TieAt(doc, 2, 0, 1)->IsLoaded());
     EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    // A tie across a system's start and a tie inside measure 2 whose end shows an accidental in
+    // parentheses; every change and both fix-ups are asked for. One clean run records the host
+    // calls, then each run makes one of them fail (the n-th call of that function and tag).
+    // Left out: a failing call that closes what the run opened cannot close it.
+    const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+    const auto sample = [this] {
+        const int16_t doc =
+            OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}}));
+        Put(doc, 1, 1, 0, {Note(2048, {0}, kUp), Note(2048, {4}, kUp, kNoteTieStart)});
+        Put(doc, 1, 2, 0,
+            {Note(1024, {4}, kUp, kNoteTieEnd | kNoteTieStart),
+             Note(1024, {4}, kUp, kNoteTieEnd | kAccidentalShown | kAccidentalParentheses), Rest(2048)});
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        Select(doc);
+        return doc;
+    };
+    SorrendelConfig& config = OpenOptions();
+    config.setDirection = 1;
+    config.direction = 2;
+    config.setHeight = 1;
+    config.height = 20;
+    config.applyOffsets = 1;
+    for (TaviTieOffsetRow& row : config.offsets.rows)
+        row = {3, 4, 5, 6};
+    config.fixUpTieEnds = 1;
+    config.sysWithoutAlteration = 1;
+    config.midResetPlacement = 1;
+    simhost::Host& host = simhost::Host::Get();
+
+    const int16_t clean = sample();
+    const nlohmann::json untouched = simhost::DocumentJson(clean);
+    host.ClearCallLog();
+    bool closed = false;
+    PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    const std::vector<simhost::CallRecord> calls = host.CallLog();
+    ASSERT_NE(simhost::DocumentJson(clean), untouched);
+    ASSERT_TRUE(AlertTexts().empty());
+    host.CloseDocument(clean);
+
+    int reportedRuns = 0;
+    for (size_t index = 0; index < calls.size(); ++index) {
+        const simhost::CallRecord& call = calls[index];
+        if (leftOut.contains(call.function)) continue;
+        const int number = host_call_sweep::MatchingCallNumber(calls, index);
+        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
+                                        << simhost::TagText(call.tag) << " (#" << number << ")");
+        const int16_t doc = sample();
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alertsBefore = host.Alerts().size();
+
+        host.FailCall(std::string(call.function), call.tag, number);
+        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+        host.ClearFaults();
+
+        EXPECT_EQ(simhost::LiveFrames(), 0u);
+        EXPECT_EQ(host.EditDepth(doc), 0);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        if (host.Alerts().size() > alertsBefore) {
+            ++reportedRuns;
+            EXPECT_EQ(simhost::DocumentJson(doc), before)
+                << "an error was reported but the document changed: " << AlertTexts().back();
+        }
+        for (const std::string& misuse : host.Misuse())
+            ADD_FAILURE() << "host misuse: " << misuse;
+        host.ClearMisuse();
+        host.CloseDocument(doc);
+    }
+    EXPECT_GT(reportedRuns, 0);
 }
 
 TEST_F(SorrendelCommand, WithoutASelectionTheWholeDocumentAnswerDecides) {

@@ -4,8 +4,8 @@
 // reported, with the document exactly as it was before.
 //
 // Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
-// FX_EndFinaleEdit) cannot close it; and FX_StartFinaleEdit_UTF16, until the walker stops when it
-// cannot open its edit (it walks on and ends an edit that was never opened).
+// FX_EndFinaleEdit) cannot close it.
+#include "HostCallSweep.h"
 #include "WickerlundFixture.h"
 
 #include "simhost/Frames.h"
@@ -45,17 +45,6 @@ protected:
 
 const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
-// The call number under which FailCall finds the call at index of the log: calls of a record tag
-// are counted per function and tag, others per function.
-int MatchingCallNumber(const std::vector<CallRecord>& log, size_t index) {
-    int number = 0;
-    for (size_t i = 0; i <= index; ++i) {
-        const bool sameFunction = log[i].function == log[index].function;
-        if (sameFunction && (log[index].tag == 0 || log[i].tag == log[index].tag)) ++number;
-    }
-    return number;
-}
-
 TEST_F(WickerlundFaultSweepTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     simhost::LoadedPlugin& plugin = StartWickerlund();
     Host& host = Host::Get();
@@ -74,7 +63,7 @@ TEST_F(WickerlundFaultSweepTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
     for (size_t index = 0; index < calls.size(); ++index) {
         const CallRecord& call = calls[index];
         if (kLeftOut.contains(call.function)) continue;
-        const int number = MatchingCallNumber(calls, index);
+        const int number = host_call_sweep::MatchingCallNumber(calls, index);
         SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                         << simhost::TagText(call.tag) << " (#" << number << ")");
         const int16_t document = NewSampleScore();

@@ -780,6 +780,20 @@ TEST_F(YarrowenCommand, ADefinitionNamedByTheDocumentRecordMovesIntoTheCategoryA
     EXPECT_EQ(TaviDocumentSettings::GetDocSettings(Yarlo::kBaseID, Yarlo::kMovedDefinitionKey, &left, sizeof left), 0u);
 }
 
+// A record naming a definition the document lacks is retired all the same and stops nothing.
+TEST_F(YarrowenCommand, ADocumentRecordNamingAMissingDefinitionIsRetiredAndTheRestsAreMade) {
+    StoreHostNumbered();
+    const utwobyte missing = 999;
+    Yarlo owner(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kCreate);
+    ASSERT_TRUE(TaviDocumentSettings::PutDocSettings(&owner, Yarlo::kBaseID, Yarlo::kMovedDefinitionKey, &missing,
+                                                     sizeof missing));
+    EXPECT_EQ(Run(Yarlo::kCreate, 1, 4), 1);
+    EXPECT_EQ(StoredSpans(), (std::map<int, int>{{1, 4}}));
+    EXPECT_TRUE(AlertTexts().empty());
+    utwobyte left = 0;
+    EXPECT_EQ(TaviDocumentSettings::GetDocSettings(Yarlo::kBaseID, Yarlo::kMovedDefinitionKey, &left, sizeof left), 0u);
+}
+
 // ---- Measure-number region numbers centred over a rest ----
 
 TEST_F(YarrowenCommand, RegionNumbersAreCentredOverTheRestWhenTheRegionAsksForIt) {

@@ -905,6 +905,31 @@ TEST_F(SorrendelCommand, ARunStoppedByAFailedCommitKeepsNoneOfItsChanges) {
     EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
 }
 
+TEST_F(SorrendelCommand, ARunStoppedInOneOfAllOpenDocumentsVisitsNoFurtherDocument) {
+    const int16_t first = TiedScore();
+    const int16_t second = TiedScore();
+    const nlohmann::json firstBefore = simhost::DocumentJson(first);
+    const nlohmann::json secondBefore = simhost::DocumentJson(second);
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(first));
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(first, nullptr));
+    // The whole-document question answered Yes, as remembered.
+    const uint8_t yes[4] = {1, 0, uint8_t(Tavi::kAnswerYes), 0};
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(MakeTag("CKAT"), Sorrendel::kWholeDocAlertID, yes, sizeof yes,
+                                           "Dont Show Again Alert", 0));
+    SorrendelConfig& config = OpenOptions();
+    config.setHeight = 1;
+    config.allDocuments = 1;
+    // Only the first tie-end commit fails: a second document walked would be changed.
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::TieEnd, 1);
+    bool closed = false;
+    PlugIn().OnDoPlugIn(nullptr, closed, 0, PlugIn().DoAllDocuments());
+    EXPECT_EQ(AlertTexts().size(), 1u);
+    EXPECT_EQ(simhost::DocumentJson(first), firstBefore);
+    EXPECT_EQ(simhost::DocumentJson(second), secondBefore);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(first).empty());
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(second).empty());
+}
+
 TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     // A tie across a system's start and a tie inside measure 2 whose end shows an accidental in
     // parentheses; every change and both fix-ups are asked for. One clean run records the host

@@ -33,6 +33,14 @@ constexpr Binding kDistances[] = {
 // Room beside the side label's caption.
 constexpr int kLabelExtra = 5;
 
+// The side popup's entries are the side words 1-4 and the note side; every other word places on
+// the note side too and is shown as that entry.
+constexpr int16_t kNoteSideEntry = 5;
+
+twobyte SideEntry(int16_t side) {
+    return side >= 1 && side < kNoteSideEntry ? side : kNoteSideEntry;
+}
+
 bool IsCheckBox(long item) {
     for (const Binding& box : kChecks)
         if (box.item == item) return true;
@@ -49,7 +57,7 @@ tbool FenricAutoPosDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
     TaviUtil::ZEPH_SetDlgItemSize(window, kSideLabel, -1,
                                   TaviUtil::ZEPH_GetCtrlCaptionWidth(window, kSideLabel) + kLabelExtra);
     TaviUtil::ZEPH_SetDlgItemPos(window, kSide, -1, TaviUtil::ZEPH_DlgItemNextLeftPos(window, kSideLabel), 0);
-    TaviUtil::ZEPH_SetDlgMenuItem(window, kSide, config.autoSide);
+    TaviUtil::ZEPH_SetDlgMenuItem(window, kSide, SideEntry(config.autoSide));
     for (const Binding& box : kDistances)
         FenricItems::ShowDistance(window, box.item, config.*box.word);
     FX_SetDlgItemVal(window, twobyte(kMaxAngle), hostdlg::kValueNumber, config.maxSlopeDegrees, kHostInterfaceVersion);

@@ -37,7 +37,7 @@ struct FenricConfig {
     int16_t startEndMode;         // +46: 1 set, 2 add, 3 reset, 4 set and flag
     int16_t centre;               // +48: +10 and +14 from the mean of start and end
     int16_t positioningKind;      // +50: 0 automatic, 1 common position
-    int16_t autoSide;             // +52: 1 nearer the staff, 2 stem side with stems up, 3 ... down, 4 stem side
+    int16_t autoSide;             // +52: 1 nearer the staff, 2/3 stem side, stems up/down, 4 stem side, else note
     int16_t stemClearance;        // +54: stem-side clearance
     int16_t noteClearance;        // +56: note-side clearance
     int16_t staffLimit;           // +58: staff limit distance

@@ -285,6 +285,44 @@ TEST_F(FennicrowTest, ConfirmingTheSubDialogKeepsAutomaticPositionAndTakesItsOpt
     EXPECT_EQ(Word(words, 82), 0);
 }
 
+// The side choice offers every placement the options know: besides the four stem-side rules the
+// note side, which every other stored value means too. Confirming the sub-dialog without touching
+// the choice keeps the placement it stood for.
+TEST_F(FennicrowTest, TheSideChoiceKeepsANoteSidePlacementAndCanChooseIt) {
+    struct Case {
+        int16_t stored;
+        int16_t kept; // word 52 after OK
+    };
+    const Case cases[] = {{4, 4}, {5, 5}, {0, 5}, {9, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        LoadedPlugin& plugin = StartFennicrow();
+        NewScore(1, 2);
+        std::vector<int16_t> words(kConfigWords, 0);
+        words[0] = int16_t(2 * kConfigWords);
+        words[25] = 1; // common position, so that the automatic radio opens the sub-dialog
+        words[26] = c.stored;
+        platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(words.data(), 2 * kConfigWords), kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        Dialogs::Get().User().In(kAutoPosID).Press(1);
+        ASSERT_TRUE(Press(window, kAutomatic));
+        ASSERT_TRUE(Press(window, kClose));
+        EXPECT_EQ(Word(StoredWords(), 52), c.kept);
+    }
+
+    // Chosen from the popup.
+    LoadedPlugin& plugin = StartFennicrow();
+    NewScore(1, 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Dialogs::Get().User().In(kAutoPosID).Choose(4, 5).In(kAutoPosID).Press(1);
+    ASSERT_TRUE(Press(window, kAutomatic));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(Word(StoredWords(), 52), 5);
+}
+
 TEST_F(FennicrowTest, TheSlopeOptionsCannotBeSetWhileTheSlopeIsOff) {
     LoadedPlugin& plugin = StartFennicrow();
     NewScore(1, 2);

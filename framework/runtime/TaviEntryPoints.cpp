@@ -32,6 +32,7 @@ constexpr ufourbyte kOldestAnsweredHost = 0x19400000;
 constexpr ufourbyte kFirstHostWithInitFlags = 0x0C010000;
 constexpr uint8_t kInitFlagBit = 0x01;
 constexpr int kSavedSettingDescriptionID = 20005;
+constexpr twobyte kMaxMenuItems = 0x7FFF;
 // Menu texts hold at most 127 units plus the terminator.
 constexpr size_t kMenuTextUnits = 128;
 constexpr size_t kLocalizedUnits = 4096;
@@ -151,7 +152,9 @@ twobyte TaviEntry_Init(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* wi
     g_numMenuItems = 0;
     FINALEMENUITEM_UTF16 item;
     std::memset(&item, 0, sizeof item);
-    while (TaviEntry_Enumerate(bundle, g_numMenuItems, &item))
+    // The count is 16-bit: a store holding more saved settings than it can count must neither
+    // wrap it nor keep the enumeration running for ever.
+    while (g_numMenuItems < kMaxMenuItems && TaviEntry_Enumerate(bundle, g_numMenuItems, &item))
         ++g_numMenuItems;
     return 1;
 }

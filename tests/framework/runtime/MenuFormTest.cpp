@@ -98,4 +98,24 @@ TEST_F(MenuFormTest, ItemsFollowTheBundlesForm) {
     }
 }
 
+// A bundle's own enumeration that never runs out of items, as a store with more saved settings
+// than a 16-bit count holds would be; it gives up itself far beyond that count so that a wrapped
+// count fails the test instead of hanging it.
+int s_endlessCalls = 0;
+twobyte EndlessEnumerate(int, FINALEMENUITEM_UTF16*) {
+    return ++s_endlessCalls < 200000 ? 1 : 0;
+}
+
+TEST_F(MenuFormTest, TheStartCountsNoMoreItemsThanItsCountHolds) {
+    const TaviBundleDescriptor bundle{.baseID = kBaseID,
+                                      .descriptionID = kDescriptionID,
+                                      .settingsID = kBaseID,
+                                      .invoke = NoInvoke,
+                                      .enumerate = EndlessEnumerate};
+    uint8_t flags = 0;
+    EXPECT_EQ(TaviEntry_Init(bundle, nullptr, &flags), 1);
+    EXPECT_EQ(g_numMenuItems, 0x7FFF);
+    EXPECT_EQ(s_endlessCalls, 0x7FFF);
+}
+
 } // namespace

@@ -57,11 +57,16 @@ bool ReadRaw(twobyte item, const Drevin::PrefItem& entry, bool next, EDataID& ke
     return true;
 }
 
-// A record kept as a run of 12-byte pieces, read as one buffer of the table size.
-bool ReadPieces(const Drevin::PrefItem& entry, bool next, EDataID& key, std::vector<uint8_t>& data) {
+// The tag of the 12-byte pieces that the host answers whole under the item's own tag.
+ufourbyte PieceTag(twobyte item) {
+    return item == kPiecesItem ? MakeTag("otoc") : MakeTag("otFN");
+}
+
+// A record the host keeps as a run of 12-byte pieces, read as one buffer of the table size.
+bool ReadPieces(twobyte item, const Drevin::PrefItem& entry, bool next, EDataID& key, std::vector<uint8_t>& data) {
     data.assign(size_t(entry.tableSize), 0);
     const auto io = next ? TaviUtil::IO_NEXT : TaviUtil::IO_LOAD;
-    return TaviUtil::ZEPH_MiscOtherDataIO(io, entry.tag, key, data.data(), data.size(), kPieceBytes) > 0;
+    return TaviUtil::ZEPH_MiscOtherDataIO(io, PieceTag(item), key, data.data(), data.size(), kPieceBytes) > 0;
 }
 
 // The multi-piece record of number g: all its pieces, found from the last one.
@@ -157,7 +162,7 @@ fourbyte Drevin::GetPrefNextPrefItem(twobyte item, utwobyte number, uint8_t* des
     } else if (item == kMultiPieceItem) {
         found = ReadMultiPiece(entry, number, key, data);
     } else if (item == kPiecesItem || item == kChunkedFontItem) {
-        found = ReadPieces(entry, next, key, data);
+        found = ReadPieces(item, entry, next, key, data);
     } else if (item == kStaffNameItem) {
         found = ReadStaffNames(number, data, skipped);
     } else if (item != kNeverCopiedItem) {

@@ -210,8 +210,8 @@ bool PutTupletMetatool(const Block& block) {
     return metatool.Commit() != 0;
 }
 
-// A record the host keeps as a run of 12-byte pieces, written back piece by piece (pieces the run
-// lacks are made).
+// The multi-piece record, written back as its run of 12-byte pieces (pieces the run lacks are
+// made).
 bool PutPieces(const Drevin::PrefItem& entry, EDataID key, const Block& block) {
     return TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_SAVE, entry.tag, key, block.data, block.length, kPieceBytes) ==
            block.length;
@@ -276,9 +276,9 @@ bool PutTimeSigMetatool(const Block& block) {
 // Writes one block; false when it could not be written (an error may be pending).
 bool PutBlock(twobyte item, const Block& block, const EDataID& key, utwobyte maxBefore) {
     const Drevin::PrefItem& entry = Drevin::prefItem[size_t(item)];
-    // The raw items that are read as runs of pieces go back as runs: one record of the whole
-    // length would not be the run the next copy reads.
-    if (!entry.writeWrapper) return entry.readWrapper ? PutPieces(entry, key, block) : SaveRaw(entry, key, block);
+    // Raw blocks are saved whole under the item's tag, also those read as pieces of another tag:
+    // the host answers the pieces joined under the item's tag.
+    if (!entry.writeWrapper) return SaveRaw(entry, key, block);
     const utwobyte minimum = MinimumLength(item);
     if (block.length < minimum) return TaviSerialVersionFinaleError(kShortBlockWhere).Raise() != 0;
 

@@ -273,17 +273,6 @@ TEST_F(EngineTest, DeletingAnItemRemovesEveryRecordOfItsTag) {
     EXPECT_EQ(Count(target, kTextTag), 1u);
 }
 
-// The pieces of a run: the records (number, 0), (number, 1) ... as one buffer.
-Bytes RunBytes(twobyte doc, ufourbyte tag, utwobyte number) {
-    Bytes bytes;
-    for (utwobyte piece = 0; piece < 200; ++piece) {
-        const auto record = simhost::Host::Get().GetRecord(doc, tag, Key(number, piece));
-        if (!record) break;
-        bytes.insert(bytes.end(), record->begin(), record->end());
-    }
-    return bytes;
-}
-
 void PutRun(twobyte doc, ufourbyte tag, utwobyte number, const Bytes& bytes) {
     for (size_t at = 0, piece = 0; at < bytes.size(); at += 12, ++piece) {
         const Bytes chunk(bytes.begin() + long(at), bytes.begin() + long(std::min(at + 12, bytes.size())));
@@ -291,23 +280,39 @@ void PutRun(twobyte doc, ufourbyte tag, utwobyte number, const Bytes& bytes) {
     }
 }
 
-TEST_F(EngineTest, RunsOfPiecesArePastedAsRuns) {
-    constexpr twobyte kRunItem = 48; // 'SOFN': runs of 1036 bytes in 12-byte pieces, from number 1 on
-    const ufourbyte runTag = MakeTag("SOFN");
-    PutRun(source, runTag, 2, Pattern(1036, 2));
-    PutRun(source, runTag, 7, Pattern(1036, 7));
-    PutRun(target, runTag, 2, Pattern(1036, 60));
+// Records the host keeps as runs of 12-byte pieces of one tag and answers whole under another:
+// the copy reads the pieces, the paste saves the whole record.
+TEST_F(EngineTest, RecordsReadAsPiecesArePastedWhole) {
+    struct Case {
+        twobyte item;
+        ufourbyte pieceTag;
+        ufourbyte wholeTag;
+        size_t size;
+        ufourbyte host; // the group of item 12 is offered to hosts up to 0x0E000000
+    };
+    const Case cases[] = {
+        {12, MakeTag("otoc"), MakeTag('O', '\x02', 'o', 'c'), 24, 0x0D000000},
+        {48, MakeTag("otFN"), MakeTag("SOFN"), 1036, kRunningHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Tavi::FinaleVersion = c.host;
+        PutRun(source, c.pieceTag, 2, Pattern(c.size, 2));
+        PutRun(source, c.pieceTag, 7, Pattern(c.size, 7));
+        Put(target, c.wholeTag, Key(2), Pattern(c.size, 60));
 
-    Use(source);
-    const DrevinSlot runs = Copy(kRunItem);
-    ASSERT_EQ(Numbers(runs), (std::vector<twobyte>{2, 7}));
-    EXPECT_EQ(Data(runs.Blocks()[1]), Pattern(1036, 7));
+        Use(source);
+        const DrevinSlot slot = Copy(c.item);
+        ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{2, 7}));
+        EXPECT_EQ(Data(slot.Blocks()[1]), Pattern(c.size, 7));
 
-    Use(target);
-    EXPECT_EQ(plugIn->PutPrefItemToDoc(kRunItem, runs), 1);
-    EXPECT_EQ(RunBytes(target, runTag, 2), Pattern(1036, 2));
-    EXPECT_EQ(RunBytes(target, runTag, 7), Pattern(1036, 7));
-    EXPECT_EQ(Count(target, runTag), Count(source, runTag));
+        Use(target);
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(c.item, slot), 1);
+        EXPECT_EQ(Get(target, c.wholeTag, Key(2)), Pattern(c.size, 2)) << "saved over";
+        EXPECT_EQ(Get(target, c.wholeTag, Key(7)), Pattern(c.size, 7)) << "created";
+        EXPECT_EQ(Count(target, c.wholeTag), 2u);
+        EXPECT_EQ(Count(target, c.pieceTag), 0u) << "no pieces are written";
+    }
 }
 
 TEST_F(EngineTest, AWalkEndsAtTheLastSixteenBitNumber) {

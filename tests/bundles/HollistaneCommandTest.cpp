@@ -89,7 +89,7 @@ TEST_F(HollistaneConfig, NewRecordHasItsSizesCountAndHostVersion) {
     const HolmarConfig* config = record.Config();
     EXPECT_EQ(config->totalSize, 1098);
     EXPECT_EQ(config->headerSize, 1062);
-    EXPECT_EQ(config->hostVersion, 0x1A100000u);
+    EXPECT_EQ(uint32_t{config->hostVersion}, 0x1A100000u);
     EXPECT_EQ(config->entrySize, 12);
     EXPECT_EQ(config->count, 3);
     EXPECT_EQ(record.Count(), 3);
@@ -178,7 +178,7 @@ TEST_F(HollistaneConfig, OlderRecordUpgradesWithItsNameValuesAndEntries) {
     const HolmarConfig* config = record.Config();
     EXPECT_EQ(config->headerSize, 1062);
     EXPECT_EQ(config->totalSize, 1086);
-    EXPECT_EQ(config->hostVersion, 0x19000000u);
+    EXPECT_EQ(uint32_t{config->hostVersion}, 0x19000000u);
     EXPECT_EQ(NameOf(*config), u"Winds");
     EXPECT_EQ(config->slot, 4);
     EXPECT_EQ(config->applyPctg, 1);
@@ -238,7 +238,7 @@ TEST_F(HollistaneConfig, UnknownHeaderSizesReadAsAnEmptyRecord) {
         ASSERT_EQ(record.Length(), 1062u) << header;
         EXPECT_EQ(record.Config()->headerSize, 1062) << header;
         EXPECT_EQ(record.Config()->count, 0) << header;
-        EXPECT_EQ(record.Config()->hostVersion, 0x1A100000u) << header;
+        EXPECT_EQ(uint32_t{record.Config()->hostVersion}, 0x1A100000u) << header;
         EXPECT_EQ(NameOf(*record.Config()), u"") << header;
     }
 }

@@ -12,6 +12,7 @@
 #include "records/TaviMetricsCache.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
+#include "score/TaviDoc.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
@@ -688,6 +689,66 @@ TEST_F(FenricCommand, TheBracketFlagFollowsWhetherTheTupletEndsInItsFirstEntrysB
 
         const TaviTGFPtr frame(1, 1, 0, 0);
         EXPECT_EQ((Stored(frame, 0).options & TaviTuplet::kIgnoreFormatOffset) != 0, c.flag) << c.what;
+    }
+}
+
+// The format offset: the host moves a tuplet's horizontal values by the document's tuplet stem
+// offset when it thinks the tuplet stands on the stem side (its offset is not below 0 for stems
+// up). When the tuplet's real side and that guess part (or meet again) through the change, the
+// values are corrected by that offset; a bracket flag that the change sets takes it out.
+TEST_F(FenricCommand, TheFormatOffsetIsCorrectedWhenTheChangeAltersTheHostsGuessOfTheSide) {
+    struct Case {
+        const char* what;
+        int16_t duration;  // of the three notes: eighths beam together, quarters stand alone
+        int16_t vOffset;   // stored vertical offset: -30 stands above the notes, 10 too
+        int16_t vertical;  // 1: placed at the fixed distance below
+        int16_t distance;  // from the top line
+        int16_t correct;   // word 38
+        int16_t bracket;   // word 40 with mode 1
+        int16_t shiftSign; // of the first horizontal value afterwards, in stem offsets
+    };
+    const std::vector<Case> cases = {
+        {"the move makes the guess right: the offset comes out", kEighth, -30, 1, 48, 1, 0, -1},
+        {"the move makes the guess wrong: the offset goes in", kEighth, 10, 1, -10, 1, 0, 1},
+        {"the guess stays wrong: nothing", kEighth, -30, 1, 10, 1, 0, 0},
+        {"without the correction: nothing", kEighth, -30, 1, 48, 0, 0, 0},
+        {"the bracket flag set by the change takes the offset out", kQuarter, -30, 0, 0, 1, 1, -1},
+    };
+    for (const Case& c : cases) {
+        Put(document, 1, 1, 0, std::vector<EXENTRY>(3, Note(c.duration, {kMiddleLineNote}, kFrozenUp)));
+        {
+            TaviTGFPtr frame(1, 1, 0, 0);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviTuplet tuplet(entry, -1);
+            tuplet.number = 3;
+            tuplet.unit = c.duration;
+            tuplet.referenceNumber = 2;
+            tuplet.referenceUnit = c.duration;
+            tuplet.options = kShown;
+            tuplet.vOffset = c.vOffset;
+            ASSERT_TRUE(tuplet.Commit(entry));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        const fourbyte stemOffset = TaviDoc::Current().TupletStemOff(TaviUtil::STEMDIR_UP);
+        ASSERT_NE(stemOffset, 0) << "fixture: the document has a tuplet stem offset";
+        FenricConfig& config = plugIn->Config();
+        config = FenricConfig{};
+        config.doOver = config.doUnder = 1;
+        config.startEndMode = 1;
+        config.verticalOn = c.vertical;
+        config.positioningKind = 1;
+        config.commonMode = 3;
+        config.fixedDistance = c.distance;
+        config.correctFormatOffset = c.correct;
+        config.formatBracketOption = c.bracket;
+        config.formatBracketMode = 1;
+
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1))) << c.what;
+
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        const TaviTuplet tuplet = Stored(frame, 0);
+        EXPECT_EQ(tuplet.hOffset, c.shiftSign * stemOffset) << c.what;
+        EXPECT_EQ(tuplet.hOffset2, -c.shiftSign * stemOffset) << c.what;
     }
 }
 

@@ -51,7 +51,7 @@ void Holmar::GetUndoString(eUniChar16* out, size_t size, const EREGION&, int) co
 }
 
 twobyte Holmar::Slot() const {
-    if (SavedSettingIndex() == 0 && CommandIndex() >= 1 && CommandIndex() <= kSlots) return CommandIndex();
+    // A slot item reads its own slot into the record; its dialog may choose another one.
     const HolmarConfig* config = m_config.Config();
     return config ? config->slot : 0;
 }

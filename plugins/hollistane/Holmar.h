@@ -49,7 +49,8 @@ public:
     static tbool CreateOneStaffInSet(twobyte list, twobyte position, twobyte staff, fourbyte vertical);
     // Writes the set's staves into its host list; the number written, -1 after a failure.
     twobyte ReplaceFinaleSet();
-    // The slot the command works on: the command index for a slot item, else the stored one.
+    // The slot the command works on: the record's (a slot item's own unless its dialog chose
+    // another one).
     twobyte Slot() const;
     // Staff-list id of the host's staff set of slot.
     static twobyte ListOfSlot(twobyte slot) { return static_cast<twobyte>(slot - 37); }

@@ -354,6 +354,7 @@ protected:
         CfgDataPtr record(twobyte(staves.size()));
         for (size_t k = 0; k < staves.size(); ++k)
             record.SetEntry(twobyte(k), staves[k].first, staves[k].second);
+        record.Config()->slot = slot;
         record.Config()->staves = HolmarConfig::kStavesStored;
         record.Config()->pctgChoice = HolmarConfig::kNoPctgChoice;
         SetName(*record.Config(), u"Set");

@@ -328,6 +328,25 @@ TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
     EXPECT_EQ(simhost::DocumentJson(doc), before);
 }
 
+// A slot item's dialog may put the set into another slot: the set goes where the dialog says.
+TEST_F(HollistaneTest, ASlotItemsDialogWritesTheSlotChosenInIt) {
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    // Staff set 3 is empty and its staves are the stored list: its item opens the dialog.
+    User().Type(kName, u"Low");
+    User().Press(kPickedStaves);
+    User().Press(kPickNone);
+    User().SelectRow(kList, 2);
+    User().Choose(kSlot, 5);
+    User().Press(kOK);
+    plugin.Invoke(3);
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_EQ(simhost::StaffList(doc, SetList(5)), (std::vector<int16_t>{3}));
+    EXPECT_TRUE(simhost::StaffList(doc, SetList(3)).empty());
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{MakeTag("StS5")}));
+}
+
 // Slot items neither save settings nor switch the names in the menu off: those items are hidden.
 TEST_F(HollistaneTest, SlotItemsHideTheSaveAndMenuNameItems) {
     constexpr int16_t kSaveSettings = 18;

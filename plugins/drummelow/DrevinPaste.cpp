@@ -318,8 +318,8 @@ bool PutBlock(twobyte item, const Block& block, const EDataID& key, utwobyte max
     }
 }
 
-// The end of a paste at a block that failed: refused when it was the first, else a partial paste
-// that the user is told about.
+// The end of a paste at a block that failed: refused when it was the first or left an error
+// pending, else a partial paste that the user is told about.
 tbool ReportFailedBlock(const Drevin& plugIn, twobyte item, twobyte written) {
     const Drevin::PrefItem& entry = Drevin::prefItem[size_t(item)];
     if (written == 0) {
@@ -331,6 +331,9 @@ tbool ReportFailedBlock(const Drevin& plugIn, twobyte item, twobyte written) {
         }
         return 0;
     }
+    // An error the block left pending makes the caller cancel the whole paste: nothing stands,
+    // so no partial paste is reported; the caller shows the error.
+    if (Tavi::pException && Tavi::pException->GetCode() != 0) return 0;
     // Blocks went in before this one: the paste stands, and the user learns how far it got.
     const twobyte group = Drevin::PrefIndexToPrefGroup(item);
     eUniChar16 text[kPopupTextUnits] = {};

@@ -7,6 +7,7 @@
 #include "ScoreRecords.h"
 
 #include "host/expressions.h"
+#include "host/measure_numbers.h"
 #include "host/metatools.h"
 #include "host/smart_shapes.h"
 #include "host/staff_groups.h"
@@ -166,6 +167,24 @@ TEST_F(EngineTest, SerializedBlocksShorterThanTheirRecordsAreRefused) {
         ClearPending();
     }
     EXPECT_EQ(simhost::DocumentJson(target), before);
+}
+
+// A later block refused with an error pending: the caller cancels the whole paste for that error,
+// so the paste fails instead of telling the user that part of it went in.
+TEST_F(EngineTest, ALaterBlockThatFailsWithAnErrorFailsThePasteWithoutThePartialMessage) {
+    constexpr twobyte kRegionItem = 7; // measure-number regions: blobs of at least 89 bytes
+    Put(source, tag::MeasNumberRegion, Key(1), Bytes(sizeof(EDTMeasNumberRegion25_4), 0));
+    Use(source);
+    const DrevinSlot regions = Copy(kRegionItem);
+    ASSERT_EQ(Numbers(regions), std::vector<twobyte>{1});
+    const DrevinSlot slot = MakeSlot({{1, Data(regions.Blocks()[0])}, {2, Pattern(88, 1)}});
+
+    Use(target);
+    const size_t alerts = AlertCount();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kRegionItem, slot), 0);
+    EXPECT_EQ(PendingCode(), 29988);
+    EXPECT_EQ(AlertCount(), alerts) << "no partial paste is reported; the caller shows the error";
+    ClearPending();
 }
 
 TEST_F(EngineTest, AnItemWithoutReaderOrWriterReportsIt) {

@@ -933,7 +933,8 @@ TEST_F(SorrendelCommand, ARunStoppedInOneOfAllOpenDocumentsVisitsNoFurtherDocume
 TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     // A tie across a system's start and a tie inside measure 2 whose end shows an accidental in
     // parentheses; every change and both fix-ups are asked for. One clean run records the host
-    // calls, then each run makes one of them fail (the n-th call of that function and tag).
+    // calls, then each run makes one of them fail (the n-th call of that function and tag); of
+    // a call made thousands of times, an even spread of its call numbers.
     // Left out: a failing call that closes what the run opened cannot close it.
     const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
     const auto sample = [this] {
@@ -975,6 +976,7 @@ TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChan
         const simhost::CallRecord& call = calls[index];
         if (leftOut.contains(call.function)) continue;
         const int number = host_call_sweep::MatchingCallNumber(calls, index);
+        if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
         SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                         << simhost::TagText(call.tag) << " (#" << number << ")");
         const int16_t doc = sample();

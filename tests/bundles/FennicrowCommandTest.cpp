@@ -581,6 +581,58 @@ TEST_F(FenricAuto, TheSlopeFollowsTheTipsWithinTheLargestAngle) {
     }
 }
 
+// A sloped bracket moves away from the notes by the chosen amount per degree of its slope: up on
+// the stem side of stems up, down on their note side; with the amount only for jagged contours a
+// straight one keeps its place.
+TEST_F(FenricAuto, ASlopedBracketMovesAwayFromTheNotesPerDegree) {
+    struct Case {
+        const char* what;
+        int16_t side;       // word 52: 4 stem side, 0 note side
+        int16_t onlyJagged; // word 74
+        int direction;      // of the move per degree: 1 up, -1 down, 0 none
+    };
+    const std::vector<Case> cases = {
+        {"stem side", 4, 0, 1},
+        {"note side", 0, 0, -1},
+        {"only for jagged contours: a straight one stays", 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        struct Placed {
+            int16_t vOffset, slope;
+        };
+        const auto place = [&](int16_t perDegree) {
+            PutTriplet(-8, -4, 0);
+            AddTuplet(1, 0, 0);
+            AutoOnly();
+            FenricConfig& config = plugIn->Config();
+            config.autoSide = c.side;
+            config.slopeOn = 1;
+            config.limitSlope = 0;
+            config.offsetPerDegree = perDegree;
+            config.evpuPerDegree = 2;
+            config.offsetOnlyJagged = c.onlyJagged;
+            config.noteSideUseMiddle = 0; // each end beside its own note
+            config.stemSideStaffClear = config.noteSideStaffClear = 0;
+            EXPECT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1))) << c.what;
+            const TaviTGFPtr frame(1, 1, 0, 0);
+            const TaviTuplet tuplet = Stored(frame, 0);
+            return Placed{tuplet.vOffset, tuplet.bracketSlope};
+        };
+        const Placed level = place(0);
+        const Placed moved = place(1);
+        ASSERT_NE(level.slope, 0) << c.what << ": fixture, the bracket slopes";
+        ASSERT_EQ(moved.slope, level.slope) << c.what;
+        fourbyte width = 0;
+        {
+            const TaviTGFPtr frame(1, 1, 0, 0);
+            width = EntryAt(frame, 0).HorizDistanceTo(EntryAt(frame, 2), 0, 0);
+        }
+        const fourbyte angle = Fenric::SlopeAngle(level.slope, width);
+        ASSERT_GT(angle, 0) << c.what;
+        EXPECT_EQ(moved.vOffset - level.vOffset, c.direction * 2 * angle) << c.what;
+    }
+}
+
 TEST_F(FenricAuto, WithoutSlopeTheBracketIsLevel) {
     PutTriplet(-8, -4, 0);
     AddTuplet(1, 0, 0);

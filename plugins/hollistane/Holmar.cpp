@@ -105,9 +105,11 @@ tbool Holmar::ReadFromDocument() {
     // A failure is shown; one that stops ends the read here.
     if (!m_config.PopulateFromRegion(WorkRegion()) && Tavi::HandleException()) return 0;
     HolmarConfig* config = m_config.Config();
+    if (slot > 0) DocStore::GetFromDoc(slot, m_partID, *config);
+    // The document's values read like the stored ones: a stored list taken for a selection would
+    // overwrite the slot's staves on recall.
     if (config->staves == 0) config->staves = HolmarConfig::kStavesStored;
     if (config->pctgChoice >= 4) config->pctgChoice = HolmarConfig::kNoPctgChoice;
-    if (slot > 0) DocStore::GetFromDoc(slot, m_partID, *config);
     return 1;
 }
 

@@ -592,6 +592,16 @@ TEST_F(HollistaneRegion, FirstReadTakesTheRegionAndTheSlotsDocumentRecord) {
     EXPECT_EQ(again->Config().Config()->staves, HolmarConfig::kStavesSelected);
     EXPECT_EQ(again->Config().Config()->pctgChoice, 1);
     EXPECT_EQ(again->Config().Count(), 2);
+
+    // The document's values read as the stored ones do: no staves choice is the stored list, a
+    // choice past the three is none.
+    stored.Config()->staves = 0;
+    stored.Config()->pctgChoice = 9;
+    ASSERT_TRUE(Put(2, 0, *stored.Config()));
+    auto third = RegionCommand(2, 1, 2, 0);
+    third->ReadConfig();
+    EXPECT_EQ(third->Config().Config()->staves, HolmarConfig::kStavesStored);
+    EXPECT_EQ(third->Config().Config()->pctgChoice, HolmarConfig::kNoPctgChoice);
 }
 
 TEST_F(HollistaneRegion, OnlyThePlugInsOwnItemStoresItsDefinitionInThePreferences) {

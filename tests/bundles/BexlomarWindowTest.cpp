@@ -297,6 +297,22 @@ TEST_F(BexlomarWindow, PositionsFollowTheirFormatAndOffsetsTheMeasurementUnit) {
     EXPECT_EQ(Text(window, kRightPos), u"2048") << "positions are no lengths";
 }
 
+// A typed anchor measure keeps the position shown, now counted in the new measure; Apply moves the
+// end there.
+TEST_F(BexlomarWindow, ATypedMeasureMovesTheEndKeepingItsPosition) {
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kRightMeasure, u"3"));
+    EXPECT_EQ(Text(window, kRightPos), u"3") << "beat 3 of measure 3";
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape shape = ReadShape(doc, 1);
+    EXPECT_EQ(shape.right.measure, 3);
+    EXPECT_EQ(shape.right.value, 2048u);
+    EXPECT_EQ(shape.left.measure, 1);
+    EXPECT_EQ(Text(window, kRightMeasure), u"3") << "the list is rebuilt with the moved shape";
+}
+
 // Typed values that the shape's record cannot hold are held to what it can: offsets to the range
 // of a 16-bit word rather than wrapping to the other sign, positions to the start of the measure.
 TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {

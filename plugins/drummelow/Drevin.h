@@ -177,7 +177,8 @@ public:
 
     // The group's mask bit is set and the group is valid for the running host.
     tbool IsMenuItemVisible(twobyte menuNumber) const;
-    // Every item of the group has a stored slot under the current serial with at least one block.
+    // Every item of the group has a stored slot under the current serial with at least one block
+    // (or, for an item cleared before pasting, with none).
     tbool IsItemPastable(twobyte menuNumber);
     // The pop-up text of a group: a bullet when pastable (and size > 1), then its name. At most
     // size - 1 units, terminated.
@@ -283,6 +284,9 @@ public:
     // (end block: drummelow-eng)
 
 private:
+    // Whether a stored slot holds a complete copy of item: blocks, or none of an item whose
+    // records are cleared before pasting (its copy stands for "no records").
+    static bool SlotHoldsCopy(twobyte item, const DrevinSlot& slot);
     // The pop-up's new choice: a group becomes current, the chooser entry opens the chooser.
     void OnGroupChosen(OpaqueCocoaWindow* window);
     // Whether every item of the group has a stored slot with blocks of the size the item's records

@@ -162,6 +162,30 @@ TEST_F(ScrapbookCommands, ACopyShowsItsErrorsAndTheNextPasteStillWorks) {
     EXPECT_EQ(simhost::Host::Get().GetRecord(target, kRPTag, EDataID{}), std::vector<uint8_t>(kRPBytes, 3));
 }
 
+// The records of an item cleared before pasting are stored also when the document has none: such
+// a slot makes the group pastable, and its paste clears the target's records.
+TEST_F(ScrapbookCommands, AGroupWhoseClearedItemHasNoRecordsIsPastable) {
+    constexpr twobyte kSpacingMenuNumber = 36; // items 26 ('pfSP', 36 bytes) and 27 ('otDA', cleared first)
+    const ufourbyte spacing = MakeTag("pfSP");
+    const ufourbyte cleared = MakeTag("otDA");
+    const twobyte group = Drevin::MenuItemToPrefGroup(kSpacingMenuNumber);
+    simhost::Host& host = simhost::Host::Get();
+    const twobyte source = NewDocument("Source", false);
+    ASSERT_TRUE(host.PutRecord(source, spacing, EDataID{}, std::vector<uint8_t>(36, 7)));
+    ASSERT_EQ(host.RecordCount(source, cleared), 0u);
+    plugIn->Config().currentGroup = group;
+
+    ASSERT_EQ(plugIn->OnCopy(window, group, 0), 1);
+    EXPECT_TRUE(plugIn->IsItemPastable(kSpacingMenuNumber));
+    EXPECT_EQ(plugIn->Pastable(), 1) << "the Paste button is enabled";
+
+    const twobyte target = NewDocument("Target", false);
+    ASSERT_TRUE(host.PutRecord(target, cleared, EDataID{{3, 0, 0, 0}}, std::vector<uint8_t>(12, 1)));
+    EXPECT_EQ(plugIn->OnPaste(window, group, 0), 1);
+    EXPECT_EQ(host.GetRecord(target, spacing, EDataID{}), std::vector<uint8_t>(36, 7));
+    EXPECT_EQ(host.RecordCount(target, cleared), 0u);
+}
+
 TEST_F(ScrapbookCommands, TheWarningAnsweredForGoodIsNotShownAgainUntilTheAlertsAreReset) {
     CopyRP();
     Drevin::prefGroup[size_t(rpGroup)].warningThreshold = 0x7FFFFFFF;

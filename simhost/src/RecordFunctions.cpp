@@ -36,7 +36,7 @@ Document* RecordCallDocument(const char* function, const EDataID* id, const ufou
 // Copies a found record out as a load does: min(stored, asked) bytes, the rest of what was asked
 // zeroed, the stored size reported. Without a buffer only the size is reported.
 void CopyOut(uint32_t tag, ByteView bytes, void* buffer, ufourbyte* size) {
-    if (buffer && IsCellCall(tag, *size)) return CellOut(bytes, buffer, size);
+    if (buffer && IsCellCall(tag, *size)) return CellOut(bytes, buffer, size, S().maxLayers);
     if (buffer) {
         const size_t copied = std::min<size_t>(bytes.size(), *size);
         if (copied) std::memcpy(buffer, bytes.data(), copied);
@@ -46,13 +46,15 @@ void CopyOut(uint32_t tag, ByteView bytes, void* buffer, ufourbyte* size) {
 }
 
 // The bytes a save or create writes; false (misuse) for a null buffer with a size.
-bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte size, RecordBytes& bytes) {
+// A cell record keeps the frames of layers beyond the caller's array from the record it replaces.
+bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte size, const ViewRecords& records,
+             const RecordKey& key, RecordBytes& bytes) {
     if (!buffer && size) {
         S().ReportMisuse(function, "null buffer with a size");
         return false;
     }
     if (IsCellCall(tag, size)) {
-        bytes = CellIn(buffer);
+        bytes = CellIn(buffer, S().maxLayers, records.FindBytes(tag, key));
         return true;
     }
     const auto* begin = static_cast<const uint8_t*>(buffer);
@@ -103,10 +105,11 @@ using Write = bool (ViewRecords::*)(uint32_t, RecordKey&, const RecordBytes&);
 
 tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const void* buffer, ufourbyte size) {
     Document* document = RecordCallDocument(function, id, nullptr, false);
-    RecordBytes bytes;
-    if (!document || !BytesIn(function, tag, buffer, size, bytes)) return false;
+    if (!document) return false;
     RecordKey key = KeyFromId(tag, *id);
     ViewRecords records(document->content, document->currentPart);
+    RecordBytes bytes;
+    if (!BytesIn(function, tag, buffer, size, records, key, bytes)) return false;
     const bool create = write == &ViewRecords::Create;
     const bool written = IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
                          : IsFontPrefViewTag(tag) ? StoreFontPrefView(records, key, bytes, create)

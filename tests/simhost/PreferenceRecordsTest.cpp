@@ -252,4 +252,25 @@ TEST_F(PreferenceRecords, ACellIsPassedWithTheCallersLayerArray) {
     EXPECT_EQ(RecordAs<EDTGfholdStored>(Host::Get().CurrentDocument(), tag::Gfhold, other).frames[1], 0);
 }
 
+// A host with fewer layers than the cell keeps hands its callers a layer array of that many words.
+TEST_F(PreferenceRecords, ACellMovesOnlyTheLayersTheHostHas) {
+    Host::Get().NewDocument("Cells");
+    int16_t frames[kStoredCellLayers] = {4, 5, 6, 7};
+    EDTGfhold2004 cell{0, 0, 100, frames};
+    EDataID id = Id(1, 1, 0);
+    ASSERT_TRUE(simhost::fx::FX_CreateEData(tag::Gfhold, &id, &cell, sizeof cell, kHostInterfaceVersion));
+    ASSERT_TRUE(Host::Get().SetMaxLayers(2));
+
+    int16_t guarded[kStoredCellLayers] = {-1, -1, -1, -1};
+    EDTGfhold2004 loaded{0, 0, 0, guarded};
+    ufourbyte size = sizeof loaded;
+    ASSERT_TRUE(simhost::fx::FX_LoadEData(tag::Gfhold, &id, &loaded, &size, kHostInterfaceVersion));
+    EXPECT_THAT(guarded, ::testing::ElementsAre(4, 5, -1, -1)) << "nothing written past the host's layers";
+
+    guarded[1] = 0;
+    ASSERT_TRUE(simhost::fx::FX_SaveEData(tag::Gfhold, &id, &loaded, sizeof loaded, kHostInterfaceVersion));
+    const EDTGfholdStored stored = RecordAs<EDTGfholdStored>(Host::Get().CurrentDocument(), tag::Gfhold, id);
+    EXPECT_THAT(stored.frames, ::testing::ElementsAre(4, 0, 6, 7)) << "the layers beyond keep their frames";
+}
+
 } // namespace

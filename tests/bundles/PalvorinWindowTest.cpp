@@ -484,6 +484,26 @@ TEST_F(PalvorinWindowTest, AnotherSavedSettingsListIsTakenOverAndStoredUnderTheW
     EXPECT_EQ(Title(window, kDuration), u"256");
 }
 
+TEST_F(PalvorinWindowTest, AWindowOfASavedSettingNamesItAndFixesItsSkipBox) {
+    constexpr int16_t kSkipBox = 26;
+    PutSavedSetting(kWindowID, 1, {.name = "Tight", .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    plugin.Invoke(1);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Tick(window));
+    const std::u16string title = WindowTitle(window);
+    EXPECT_EQ(title.rfind(u"Tight - Default", 0), 0u) << std::string(title.begin(), title.end());
+    EXPECT_FALSE(Enabled(window, kSkipBox)) << "a saved setting's own skip choice";
+    ASSERT_TRUE(Press(window, kClose));
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WindowTitle(window).rfind(u"Default", 0), 0u);
+    EXPECT_TRUE(Enabled(window, kSkipBox));
+}
+
 TEST_F(PalvorinWindowTest, TheOptionsShownAreTakenAtGoAndStoredAtClosing) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

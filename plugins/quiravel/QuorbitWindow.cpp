@@ -254,6 +254,8 @@ void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
                                          : QuorbitDocStore::PutToDoc(*this, twobyte(m_leftLink.Value()),
                                                                      twobyte(m_rightLink.Value()), Config());
         document.EndFinaleEdit(stored);
+        // The object goes with the window, and its pending error with it: show it now.
+        if (!stored && pException) HandleException();
     }
     Dismiss(window);
     dismissed = true;

@@ -225,6 +225,30 @@ TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNot
     EXPECT_EQ(simhost::DocumentJson(document), before);
 }
 
+TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    PutTemplateCategory(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo)); // makes, links and stores the definitions
+    ASSERT_TRUE(Dialogs::Get().User().Empty()) << "the category question was asked";
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    ASSERT_TRUE(AlertTexts().empty());
+    ASSERT_TRUE(Press(window, kLeftLink)); // unlinked: closing stores 0 for it
+    const nlohmann::json before = simhost::DocumentJson(document);
+    simhost::Host::Get().FailCall("FX_SaveEData");
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
 TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenBefore) {
     LoadedPlugin& plugin = StartQuiravel();
     GraceScore();

@@ -5,6 +5,7 @@
 #include "ExpressionViews.h"
 #include "FontPreferences.h"
 #include "HostState.h"
+#include "PieceViews.h"
 #include "ScoreStructure.h"
 #include "ViewRecords.h"
 #include "host/shapes.h"
@@ -62,17 +63,19 @@ bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte s
     return true;
 }
 
-// Records the host composes from others (ExpressionViews.h, FontPreferences.h).
+// Records the host composes from others (ExpressionViews.h, FontPreferences.h, PieceViews.h).
 bool IsComposedTag(uint32_t tag) {
-    return IsExpressionViewTag(tag) || IsFontPrefViewTag(tag);
+    return IsExpressionViewTag(tag) || IsFontPrefViewTag(tag) || IsPieceViewTag(tag);
 }
 
 std::optional<RecordBytes> Composed(const ViewRecords& records, uint32_t tag, const RecordKey& key) {
+    if (IsPieceViewTag(tag)) return PieceView(records, tag, key);
     return IsFontPrefViewTag(tag) ? FontPrefView(records, key) : ExpressionView(records, tag, key);
 }
 
 std::optional<RecordBytes> ComposedStep(const ViewRecords& records, uint32_t tag, RecordKey& key, bool forward,
                                         bool fromStart) {
+    if (IsPieceViewTag(tag)) return PieceViewStep(records, tag, key, forward, fromStart);
     return IsFontPrefViewTag(tag) ? FontPrefViewStep(records, key, forward, fromStart)
                                   : ExpressionViewStep(records, tag, key, forward, fromStart);
 }
@@ -114,6 +117,7 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     const bool written = IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
                          : IsFontPrefViewTag(tag) ? StoreFontPrefView(records, key, bytes, create)
                          : IsBookmarkTag(tag)     ? StoreBookmark(records, tag, key, bytes, create)
+                         : IsPieceViewTag(tag)    ? StorePieceView(records, tag, key, bytes, create)
                                                   : (records.*write)(tag, key, bytes);
     if (!written) return false;
     WriteKey(tag, key, *id);
@@ -205,6 +209,7 @@ tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     const RecordKey key = KeyFromId(tag, *id);
     if (IsBookmarkTag(tag)) return DeleteBookmark(records, tag, key);
     if (IsFontPrefViewTag(tag)) return false; // the host keeps its font preferences
+    if (IsPieceViewTag(tag)) return DeletePieceView(records, tag, key);
     return IsExpressionViewTag(tag) ? DeleteExpressionView(records, tag, key) : records.Delete(tag, key);
 }
 

@@ -281,7 +281,8 @@ void PutRun(twobyte doc, ufourbyte tag, utwobyte number, const Bytes& bytes) {
 }
 
 // Records the host keeps as runs of 12-byte pieces of one tag and answers whole under another:
-// the copy reads the pieces, the paste saves the whole record.
+// the copy reads the pieces, the paste saves the whole record, which the host keeps as pieces
+// again, so a copy of the target gives back what was pasted.
 TEST_F(EngineTest, RecordsReadAsPiecesArePastedWhole) {
     struct Case {
         twobyte item;
@@ -299,7 +300,7 @@ TEST_F(EngineTest, RecordsReadAsPiecesArePastedWhole) {
         Tavi::FinaleVersion = c.host;
         PutRun(source, c.pieceTag, 2, Pattern(c.size, 2));
         PutRun(source, c.pieceTag, 7, Pattern(c.size, 7));
-        Put(target, c.wholeTag, Key(2), Pattern(c.size, 60));
+        PutRun(target, c.pieceTag, 2, Pattern(c.size, 60));
 
         Use(source);
         const DrevinSlot slot = Copy(c.item);
@@ -308,10 +309,11 @@ TEST_F(EngineTest, RecordsReadAsPiecesArePastedWhole) {
 
         Use(target);
         EXPECT_EQ(plugIn->PutPrefItemToDoc(c.item, slot), 1);
-        EXPECT_EQ(Get(target, c.wholeTag, Key(2)), Pattern(c.size, 2)) << "saved over";
-        EXPECT_EQ(Get(target, c.wholeTag, Key(7)), Pattern(c.size, 7)) << "created";
-        EXPECT_EQ(Count(target, c.wholeTag), 2u);
-        EXPECT_EQ(Count(target, c.pieceTag), 0u) << "no pieces are written";
+        EXPECT_EQ(Count(target, c.wholeTag), 0u) << "the host keeps no record under the whole tag";
+        const DrevinSlot back = Copy(c.item);
+        ASSERT_EQ(Numbers(back), (std::vector<twobyte>{2, 7}));
+        EXPECT_EQ(Data(back.Blocks()[0]), Pattern(c.size, 2)) << "saved over";
+        EXPECT_EQ(Data(back.Blocks()[1]), Pattern(c.size, 7)) << "created";
     }
 }
 

@@ -267,6 +267,12 @@ TEST_F(BexlomarCommand, APieceOnTheNextSystemIsListedInPageViewOnly) {
     SetPageView(false);
     Select(4, 5);
     EXPECT_TRUE(PlugIn().Shapes().empty()) << "scroll view lists no pieces";
+
+    // A selection from the shape's start to the end of its first system lists that piece.
+    SetPageView(true);
+    Select(2, 3);
+    ASSERT_EQ(Listed(), std::vector<utwobyte>{number});
+    EXPECT_EQ(PlugIn().Shapes()[0].Kind(), TaviSmartShape::kFirstSystemPiece);
 }
 
 TEST_F(BexlomarCommand, MakeHorizontalOnALastSystemPieceMovesItsLeftHeightToTheRightOne) {

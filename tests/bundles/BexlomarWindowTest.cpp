@@ -357,6 +357,25 @@ protected:
         ASSERT_EQ(simhost::PlaceOfMeasure(doc, 0, 4)->system, 2);
         ASSERT_EQ(simhost::PlaceOfMeasure(doc, 0, 7)->system, 3);
     }
+    // Shape 1: a slur attached to the notes of measures 3 and 5 (across the first system break),
+    // whose offsets are not active; shape 2 of type 24 in measure 1.
+    void PutNoteAttachedSlur() {
+        EXENTRY note{};
+        note.duration = 4096;
+        note.flags = kEntryNote;
+        note.noteCount = 1;
+        ASSERT_TRUE(simhost::PutEntries(doc, 1, 3, 0, {note}));
+        ASSERT_TRUE(simhost::PutEntries(doc, 1, 5, 0, {note}));
+        const uint32_t first = (*simhost::StoredEntries(doc, 1, 3, 0))[0].entryNumber;
+        const uint32_t last = (*simhost::StoredEntries(doc, 1, 5, 0))[0].entryNumber;
+        PutShape(1, 0, 3, 5, 0, 0);
+        EDTSmartShape shape = ReadShape(doc, 1);
+        shape.flags = kSmartShapeEntryAttached;
+        shape.left.value = first;
+        shape.right.value = last;
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(shape)));
+        PutShape(2, 24, 1, 1, 0, 0);
+    }
 };
 
 TEST_F(BexlomarWindowPieces, PiecesOfShapesAcrossSystemsAreNamedInTheList) {
@@ -372,21 +391,7 @@ TEST_F(BexlomarWindowPieces, PiecesOfShapesAcrossSystemsAreNamedInTheList) {
 // A shape attached to notes whose offsets are not active takes no typed values; across a system
 // break the window says so once per run of the host, however often such a shape is chosen.
 TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningIsShownOnce) {
-    EXENTRY note{};
-    note.duration = 4096;
-    note.flags = kEntryNote;
-    note.noteCount = 1;
-    ASSERT_TRUE(simhost::PutEntries(doc, 1, 3, 0, {note}));
-    ASSERT_TRUE(simhost::PutEntries(doc, 1, 5, 0, {note}));
-    const uint32_t first = (*simhost::StoredEntries(doc, 1, 3, 0))[0].entryNumber;
-    const uint32_t last = (*simhost::StoredEntries(doc, 1, 5, 0))[0].entryNumber;
-    PutShape(1, 0, 3, 5, 0, 0);
-    EDTSmartShape shape = ReadShape(doc, 1);
-    shape.flags = kSmartShapeEntryAttached;
-    shape.left.value = first;
-    shape.right.value = last;
-    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(shape)));
-    PutShape(2, 24, 1, 1, 0, 0);
+    PutNoteAttachedSlur();
     Select(1, 6);
     OpaqueCocoaWindow* window = Open();
     ASSERT_NE(window, nullptr);
@@ -400,6 +405,19 @@ TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningIsShownOnce) {
     const auto& log = Dialogs::Get().Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "dialog 20001 shown modally"), 1);
     EXPECT_TRUE(Dialogs::Get().User().Empty());
+}
+
+// A user who chose not to see the warning again does not see it in a later run either.
+TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningStaysAwayOnceTheUserSaidSo) {
+    PutNoteAttachedSlur();
+    RememberAnswer(21903, kOK);
+    Select(1, 6);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kPopup, 2));
+    EXPECT_FALSE(Enabled(window, kLeftX)) << "the note-attached slur is chosen";
+    const auto& log = Dialogs::Get().Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "dialog 20001 shown modally"), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/menu.h"
 #include "platform/notifications.h"
 #include "runtime/CocoaGlue.h"
+#include "runtime/CocoaGlueWindows.h"
 
 #include <string>
 #include <string_view>
@@ -322,9 +323,9 @@ eUniChar16* MenuUtilities_GetMenuTextFromCommandId(OpaqueCocoaWindow*, unsigned 
     return CopyOut(item ? pm::ItemTitle(item) : std::u16string(), out, size);
 }
 
-bool MenuUtilities_ExecuteMenuItemByName(OpaqueCocoaWindow*, const eUniChar16* title) {
-    // The platform layer has no windows yet, so there is no key window to hand the command to:
-    // the command goes to the menu item alone.
+bool MenuUtilities_ExecuteMenuItemByName(OpaqueCocoaWindow* window, const eUniChar16* title) {
+    // The command acts on the key window: the caller's window becomes key first.
+    CocoaGlue_SetWindowFocus(CocoaGlue_GetNSWindowFromDlg(window));
     MenuItem* item = FindItemStartingWith(pm::MainMenu(), Text(title));
     if (!item) return false;
     pm::ItemPerformAction(item);

@@ -3,6 +3,7 @@
 
 #include "platform/menu.h"
 #include "platform/notifications.h"
+#include "platform/window.h"
 #include "runtime/MenuUtilities.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 namespace {
 
 namespace pm = platform::menu;
+namespace ui = platform::ui;
 
 const eUniChar16* U(const char16_t* text) {
     return reinterpret_cast<const eUniChar16*>(text);
@@ -321,6 +323,17 @@ TEST_F(MenuUtilitiesTest, ExecuteMenuItemByNamePerformsTheFirstLeafItem) {
     EXPECT_TRUE(MenuUtilities_ExecuteMenuItemByName(nullptr, U(u"Tavi 6.10 Kestrune G")));
     EXPECT_FALSE(MenuUtilities_ExecuteMenuItemByName(nullptr, U(u"Missing")));
     EXPECT_EQ(performed, std::vector<int>{2003});
+}
+
+TEST_F(MenuUtilitiesTest, ExecuteMenuItemByNameActsOnTheCallersWindow) {
+    ui::Window* caller = ui::NewWindow(ui::kWindowClassName, {100, 100, 300, 200}, u"Caller");
+    ui::Window* other = ui::NewWindow(ui::kWindowClassName, {500, 100, 300, 200}, u"Other");
+    ui::MakeKeyAndOrderFront(other);
+    ui::Window* keyWhenPerformed = nullptr;
+    pm::ItemSetAction(pm::MenuItemAt(edit, 0), [&] { keyWhenPerformed = ui::KeyWindow(); });
+
+    EXPECT_TRUE(MenuUtilities_ExecuteMenuItemByName(reinterpret_cast<OpaqueCocoaWindow*>(caller), U(u"Undo")));
+    EXPECT_EQ(keyWhenPerformed, caller);
 }
 
 TEST_F(MenuUtilitiesTest, MenuListenerReportsTagsOfTheApplicationsMenusOnly) {

@@ -129,11 +129,11 @@ TaviEntryPtr TaviNotePtr::GetInitialForSearch(twobyte searchOn) const {
     TaviDocSwitch current(document);
     TaviGfhold cell{utwobyte(shownOn), utwobyte(frame.measure)};
     if (!cell.Load()) return TaviEntryPtr();
-    const twobyte slot = document.InstToSlot(shownOn, 0);
     const twobyte layers = FX_GetMaxLayers(kHostInterfaceVersion);
     for (twobyte layer = 0; layer < layers; ++layer) {
         if (cell.FrameID(layer) == 0) continue;
-        const TaviTGFPtr other(slot, frame.measure, layer, document.GetDocumentID());
+        // The frame handle finds the staff's slot itself.
+        const TaviTGFPtr other(shownOn, frame.measure, layer, document.GetDocumentID());
         const twobyte found = other.EntrySlotForDuraPosV1V2Check(entry.GetGlobalEllDur(), entry.GraceEllDur(),
                                                                  entry.IsVoice2(), entry.IsVoice2(), 1, 0);
         if (found >= 0) return TaviEntryPtr(found, other);

@@ -2,6 +2,7 @@
 #include "EntryFixture.h"
 
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
 
@@ -115,6 +116,32 @@ TEST_F(NotesTest, TiesAreFollowedIntoTheNextMeasureButNoFurther) {
     const TaviTGFPtr third(1, 3, 0, doc);
     // The tie start in measure 1 lies two measures back: not found.
     EXPECT_FALSE(TaviNotePtr(0, third.Entry(0)).TiedFromNote().IsValid());
+}
+
+// Staff numbers that differ from their slots: staves 3 and 5 sit in slots 1 and 2. The tie search
+// of a cross-staff note loads the frame of the staff the note shows on, not of the staff whose
+// number is that staff's slot.
+TEST_F(NotesTest, ACrossStaffNoteSeeksItsTieOnItsStaffWhateverItsSlot) {
+    const auto loaded = simhost::LoadScore({{"title", "Slots"},
+                                            {"staves", nlohmann::json::array({{{"id", 3}}, {{"id", 5}}})},
+                                            {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
+    ASSERT_TRUE(loaded) << loaded.error;
+    Put(loaded.document, 3, 1, 0, {Note(2048, {0}, 0, kNoteTieStart), Rest(2048)});
+    Put(loaded.document, 5, 1, 0, {Rest(2048), Note(2048, {0})});
+    const TaviTGFPtr frame(3, 1, 0, loaded.document);
+    TaviNotePtr crossing(0, frame.Entry(0));
+    TaviCrossStaff cross(frame.Entry(0));
+    cross.targetStaff = 5;
+    ASSERT_TRUE(cross.CommitForNote(crossing));
+    ASSERT_EQ(crossing.Inst(), 5);
+
+    const TaviEntryPtr start = crossing.GetInitialForSearch(1);
+    ASSERT_TRUE(start.IsValid());
+    EXPECT_EQ(start.GetTGFPtr().GetTGF()->staff, 5) << "the staff the note shows on";
+    const TaviNotePtr tied = crossing.TiedToNote(1);
+    ASSERT_TRUE(tied.IsValid());
+    EXPECT_EQ(tied.GetEntryPtr().GetTGFPtr().GetTGF()->staff, 5);
+    EXPECT_EQ(tied.GetEntryPtr().GetStaffEllDur(), 2048);
 }
 
 } // namespace

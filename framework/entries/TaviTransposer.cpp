@@ -1,6 +1,7 @@
 #include "entries/TaviTransposer.h"
 
 #include "entries/TaviEntryPtr.h"
+#include "entries/TaviNotePtr.h"
 #include "host/frames.h"
 
 #include <cstdlib>
@@ -68,14 +69,14 @@ twobyte TaviTransposer::Transpose(TRANSPOSE_TYPE type, twobyte interval, twobyte
 
 namespace {
 
-// The slots of the notes to transpose: all, or the nth from the top, or all but that one.
-std::vector<twobyte> ChosenSlots(twobyte count, twobyte noteFromTop, twobyte allButThat) {
+// The slots of the notes to transpose among those shown in the current part (lowest first): all,
+// or the nth shown note from the top, or every shown note but that one.
+std::vector<twobyte> ChosenSlots(const std::vector<twobyte>& shown, twobyte noteFromTop, twobyte allButThat) {
+    if (noteFromTop < 1) return shown;
     std::vector<twobyte> slots;
-    const twobyte picked = twobyte(count - noteFromTop);
-    for (twobyte slot = 0; slot < count; ++slot) {
-        if (noteFromTop >= 1 && (slot == picked) == (allButThat != 0)) continue;
-        slots.push_back(slot);
-    }
+    const int picked = int(shown.size()) - noteFromTop;
+    for (int i = 0; i < int(shown.size()); ++i)
+        if ((i == picked) != (allButThat != 0)) slots.push_back(shown[size_t(i)]);
     return slots;
 }
 
@@ -86,8 +87,14 @@ twobyte TaviEntryPtr::Transpose(TRANSPOSE_TYPE type, twobyte interval, twobyte a
                                 twobyte noteFromTop, twobyte allButThat) {
     EXENTRY* record = GetEntry();
     if (!record || GetNoteCount() == 0) return 0;
+    // A part with voicing shows some notes of a chord only; the others keep their pitch. Sharing
+    // handles on this frame: nothing is loaded to ask.
+    std::vector<twobyte> shown;
+    const TaviEntryPtr here = tgf.Entry(slot);
+    for (twobyte note = 0; note < GetNoteCount(); ++note)
+        if (TaviNotePtr(note, here).IsVisibleInPart()) shown.push_back(note);
     twobyte answer = 0;
-    for (const twobyte slot : ChosenSlots(GetNoteCount(), noteFromTop, allButThat)) {
+    for (const twobyte slot : ChosenSlots(shown, noteFromTop, allButThat)) {
         const EXNOTE note = record->notes[slot];
         const bool added = addNote && GetNoteCount() < kMaxNotesPerEntry;
         if (added) {

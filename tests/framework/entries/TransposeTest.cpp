@@ -5,6 +5,13 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "entries/TaviTransposer.h"
+#include "host/parts.h"
+#include "host/tags.h"
+#include "records/TaviMetricsCache.h"
+#include "simhost/Layout.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,6 +74,45 @@ TEST_F(EntryTranspose, ChosenNotesMoveAndAddedNotesKeepTheOldPitch) {
     crowded.Transpose(TRANSPOSE_DIATONIC, 1, 0, 0, 0, 0, 0, 1, 0, 0);
     EXPECT_EQ(crowded.GetNoteCount(), kMaxNotesPerEntry) << "no room: transposed in place";
     EXPECT_EQ(crowded.GetEntry()->notes[0].displacement, 1);
+}
+
+// On a staff with part voicing only the notes the part shows are transposed and counted from the
+// top; the simulated host shows the highest note of a chord alone on a voiced staff.
+TEST_F(EntryTranspose, OnAVoicedStaffOnlyTheNotesThePartShowsMove) {
+    struct Row {
+        const char* sentence;
+        bool voiced;
+        twobyte noteFromTop, allButThat;
+        int16_t low, middle, high; // displacements afterwards of C E G
+    };
+    const Row rows[] = {
+        {"no voicing: every note", false, 0, 0, 1, 3, 5},
+        {"voiced: the shown note alone", true, 0, 0, 0, 2, 5},
+        {"voiced: the first shown note from the top", true, 1, 0, 0, 2, 5},
+        {"voiced: the second shown note from the top does not exist", true, 2, 0, 0, 2, 4},
+        {"voiced: all shown notes but the top one are none", true, 1, 1, 0, 2, 4},
+    };
+    for (const Row& row : rows) {
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(4096, {0, 2, 4})});
+        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        if (row.voiced) {
+            __XEDTVoicingDef voicing{};
+            voicing.flags = kPartVoicedStaff;
+            std::vector<uint8_t> bytes(sizeof voicing);
+            std::memcpy(bytes.data(), &voicing, sizeof voicing);
+            EDataID id{};
+            id.word[0] = 1;
+            ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::PartVoicing, id, bytes));
+        }
+        TaviMetricsCache::InitCache();
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr chord = frame.Entry(0);
+        chord.Transpose(TRANSPOSE_DIATONIC, 1, 0, 0, 0, 0, 0, 0, row.noteFromTop, row.allButThat);
+        EXPECT_EQ(chord.GetEntry()->notes[0].displacement, row.low) << row.sentence;
+        EXPECT_EQ(chord.GetEntry()->notes[1].displacement, row.middle) << row.sentence;
+        EXPECT_EQ(chord.GetEntry()->notes[2].displacement, row.high) << row.sentence;
+    }
 }
 
 } // namespace

@@ -244,7 +244,9 @@ void TaviPageText::SetLastPage(twobyte page) {
 }
 
 void TaviPageText::SetViewContextCurrent() {
-    const twobyte key = ViewPage(cmper1), first = ViewPage(firstPage), last = LastPage();
+    const twobyte key = ViewPage(cmper1), first = ViewPage(firstPage);
+    // A range open to the end stays open: the current view's last page would close it there.
+    const twobyte last = cmper1 == 0 && lastPage == 0 ? twobyte(0) : LastPage();
     RefreshPageMapping();
     cmper1 = StoredPage(utwobyte(key));
     firstPage = StoredPage(utwobyte(first));

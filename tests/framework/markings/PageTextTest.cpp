@@ -227,6 +227,33 @@ TEST_F(PageTexts, PagesReadInTheWrappersViewAndAreReStoredForTheCurrentView) {
     EXPECT_EQ(Host::Get().CurrentPart(document), 0);
 }
 
+TEST_F(PageTexts, ARangeOpenToTheEndStaysOpenInAViewWithFewerPages) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    for (int16_t number = 1; number <= 3; ++number) { // the part has 3 pages, the score 4
+        TaviPage page(TaviPage::kNoPage);
+        page.SetCmper1(utwobyte(number));
+        page.Init(0);
+        page.firstSystem = number;
+        page.percent = 100;
+        page.width = 2448;
+        page.height = 3168;
+        ASSERT_TRUE(page.Commit());
+    }
+    ASSERT_EQ(TaviPage::LastPageInView(), 3);
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, 0));
+    PutText(0, 0, TextRecord(5, 2, 0), u"Range"); // pages 2 .. end
+
+    TaviPageText range(0, 0);
+    ASSERT_TRUE(range.Load());
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    range.SetViewContextCurrent();
+    EXPECT_EQ(range.lastPage, 0); // still open to the end, not closed at the part's last page
+    EXPECT_EQ(range.LastPage(), 3);
+    ASSERT_TRUE(range.Commit());
+    EXPECT_EQ(Stored(0, 0).lastPage, 0);
+}
+
 TEST_F(PageTexts, SetLastPageLeavesARangeOpenAtOrBeyondTheLargestLastPage) {
     struct {
         const char* sentence;

@@ -56,11 +56,11 @@ twobyte TaviException::ShowWithArguments(std::span<const TaviFormatArg> extra) c
 }
 
 TaviUnderlyingShapeDefinitionNotFound::TaviUnderlyingShapeDefinitionNotFound(const char* where, twobyte staff,
-                                                                             twobyte shapeID)
-    : TaviException(kTaviUnderlyingShapeDefinitionNotFound, where), staff(staff), shapeID(shapeID) {}
+                                                                             twobyte measure)
+    : TaviException(kTaviUnderlyingShapeDefinitionNotFound, where), staff(staff), measure(measure) {}
 
 twobyte TaviUnderlyingShapeDefinitionNotFound::ShowDescription() const {
-    return ShowWithArguments(TaviSafeFormat::MakeArgs(staff, shapeID));
+    return ShowWithArguments(TaviSafeFormat::MakeArgs(staff, measure));
 }
 
 TaviNoEntryMetrics::TaviNoEntryMetrics(const char* where, twobyte value1, twobyte value2, twobyte value3,

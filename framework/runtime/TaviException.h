@@ -97,13 +97,13 @@ public:
 
 class TaviUnderlyingShapeDefinitionNotFound : public TaviException {
 public:
-    TaviUnderlyingShapeDefinitionNotFound(const char* where, twobyte staff, twobyte shapeID);
+    TaviUnderlyingShapeDefinitionNotFound(const char* where, twobyte staff, twobyte measure);
     twobyte ShowDescription() const override;
     TaviException* clone() const override { return new TaviUnderlyingShapeDefinitionNotFound(*this); }
 
 private:
     twobyte staff;   // staff id
-    twobyte shapeID; // shape definition id
+    twobyte measure; // the measure whose record names the missing shape
 };
 
 class TaviNoEntryMetrics : public TaviException {

@@ -526,6 +526,10 @@ TEST_F(ShapeRecords, ARecordWhoseShapeIsMissingIsAnErrorWhereTheShapeIsRequired)
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviUnderlyingShapeDefinitionNotFound);
     EXPECT_STREQ(Tavi::pException->GetWhere(), "virtual tbool TaviSmartShapeMeas::Load()");
+    Tavi::HandleException(); // the message names the measure whose record names the missing shape
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_EQ(Host::Get().Alerts()[0].text,
+              u"virtual tbool TaviSmartShapeMeas::Load(): The shape definition for staff 0, measure 2 was not found.");
 }
 
 TEST_F(ShapeRecords, DeletingARecordWithItsShapeDeletesTheWholeShape) {

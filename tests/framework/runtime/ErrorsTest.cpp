@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"metrics, the fourth value plus one", Make<TaviNoEntryMetrics>("w", 1, 2, 3, 4),
                                       29992, "w: No metrics for the entry (1, 2, 3, 5)."},
                       DescriptionCase{"shape definition", Make<TaviUnderlyingShapeDefinitionNotFound>("w", 3, 7), 29983,
-                                      "w: The shape definition for staff 3, shape 7 was not found."},
+                                      "w: The shape definition for staff 3, measure 7 was not found."},
                       DescriptionCase{"no document, empty where-text", Make<TaviNoOpenDocumentError>(), 29987,
                                       "No document is open."},
                       DescriptionCase{"serial version", Make<TaviSerialVersionError>("x"), 29989,

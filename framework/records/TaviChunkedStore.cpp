@@ -60,10 +60,11 @@ public:
         // A record is counted by its real size: a short last record ends the array there.
         uint64_t got = std::min<uint64_t>(len, size);
         if (split) {
-            // A 10-byte record of a full chunk is widened to carry its cmper2 (a full chunk leaves
-            // at least 2 more bytes of the array, so the widened chunk still fits).
-            if (got < 11) got += 2;
-            std::memcpy(scratch + kCmper2Offset, &id.word[1], sizeof(utwobyte));
+            // A full chunk kept as 10 bytes is widened to carry its cmper2 (a full chunk leaves at
+            // least 2 more bytes of the array, so the widened chunk still fits). A shorter record
+            // is the array's last, written without cmper2: its bytes stay as they are.
+            if (got == kCmper2Offset) got = kMaxChunk;
+            if (got == kMaxChunk) std::memcpy(scratch + kCmper2Offset, &id.word[1], sizeof(utwobyte));
         }
         if (destination) std::memcpy(destination, scratch, got);
         return got;

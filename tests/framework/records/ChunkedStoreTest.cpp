@@ -2,6 +2,7 @@
 // a run of host records, how it is read back, and where a run ends.
 #include "RecordAccessTest.h"
 
+#include "records/TaviEnigmaVarLen.h"
 #include "runtime/TaviUtil.h"
 
 #include <gmock/gmock.h>
@@ -176,6 +177,53 @@ TEST_F(ChunkedStore, DeleteOfADtRunAcrossCmper2KeepsOtherCmpers) {
     Put(kDtTag, Id(22, 7, 0), {3});
     EXPECT_TRUE(TaviUtil::ZEPH_DeleteEDataID(kDtTag, Id(22, 5, 0), 0, 0));
     EXPECT_TRUE(Get(kDtTag, Id(22, 7, 0)));
+}
+
+// A full 'dt' chunk carries its cmper2 in bytes 10-11; a shorter last chunk carries none, so a run
+// read back (or measured) keeps the length it was written with, whatever room the reader offers.
+struct DtTailCase {
+    const char* sentence;
+    size_t length;
+    std::vector<size_t> records;
+};
+
+const DtTailCase kDtTails[] = {
+    {"a 6-byte tail", 30, {12, 12, 6}},
+    {"an 11-byte tail keeps its byte 10", 23, {12, 11}},
+    {"a 1-byte tail", 13, {12, 1}},
+    {"a run of one short record", 7, {7}},
+};
+
+TEST_F(ChunkedStore, ADtRunWithAShortLastChunkReadsBackAtItsOwnLength) {
+    constexpr uint16_t kCmper2 = 3;
+    uint16_t cmper1 = 30;
+    for (const DtTailCase& row : kDtTails) {
+        SCOPED_TRACE(row.sentence);
+        ++cmper1;
+        Bytes data = Counting(row.length);
+        for (size_t chunk = 0; chunk + 12 <= data.size(); chunk += 12)
+            std::memcpy(&data[chunk + 10], &kCmper2, 2);
+        EDataID id = Id(cmper1, kCmper2, 0);
+        ASSERT_EQ(Io(TaviUtil::IO_CREATE, kDtTag, id, data.data(), data.size()), row.length);
+        EXPECT_EQ(RunSizes(kDtTag, cmper1, kCmper2), row.records);
+
+        EDataID from = Id(cmper1, kCmper2, 0);
+        EXPECT_EQ(Io(TaviUtil::IO_LOAD, kDtTag, from, nullptr, 0x7FFFFFFF), row.length) << "size query";
+        Bytes back(100, 0xEE);
+        from = Id(cmper1, kCmper2, 0);
+        EXPECT_EQ(Io(TaviUtil::IO_LOAD, kDtTag, from, back.data(), back.size()), row.length);
+        EXPECT_EQ(Bytes(back.begin(), back.begin() + ptrdiff_t(row.length)), data);
+        EXPECT_EQ(Bytes(back.begin() + ptrdiff_t(row.length), back.end()), Bytes(100 - row.length, 0));
+
+        // Loading and saving the array twice leaves the run as it was.
+        for (int round = 0; round < 2; ++round) {
+            TaviEnigmaVarArray array(kDtTag, cmper1, kCmper2, 0);
+            ASSERT_TRUE(array.Load());
+            EXPECT_EQ(size_t(array.DataSize()), row.length);
+            ASSERT_TRUE(array.Save());
+        }
+        EXPECT_EQ(RunSizes(kDtTag, cmper1, kCmper2), row.records);
+    }
 }
 
 } // namespace

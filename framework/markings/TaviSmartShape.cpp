@@ -19,6 +19,8 @@ namespace {
 
 // Incidences are 16-bit and never negative.
 constexpr int kLastIncidence = 0x7FFF;
+// The tag of a frame in save errors.
+constexpr ufourbyte kFrameTag = MakeTag("aTGF");
 
 twobyte CurrentPart() {
     return FX_GetCurrentPartID(kHostInterfaceVersion);
@@ -379,7 +381,10 @@ tbool TaviSmartShape::MarkEntry(const TaviEntryPtr& entry) const {
     TaviSmartShapeAssignSimple mark(owner);
     mark.LoadForShapeID(cmper1);
     mark.shapeID = twobyte(cmper1);
-    return mark.Commit(owner) && owner.GetTGFPtr().SaveTGF() ? 1 : 0;
+    if (!mark.Commit(owner)) return 0;
+    // The entry's flag goes with its frame: a frame that is not saved leaves the mark unflagged.
+    if (!owner.GetTGFPtr().SaveTGF()) return TaviSaveEDataFailed("TaviSmartShape::AssignToEntries", kFrameTag).Raise();
+    return 1;
 }
 
 tbool TaviSmartShapeAssignSimple::LoadForShapeID(utwobyte shape) {

@@ -238,6 +238,17 @@ TEST_F(SmartShapeMarks, DeletingAShapeWithinOneFrameClearsBothFlagsInTheCallersF
     EXPECT_FALSE(Flagged(1, 2, 3)) << "the caller's frame, saved last, holds the cleared flag";
 }
 
+TEST_F(SmartShapeMarks, AFrameThatCannotBeSavedWhileMarkingTheEntriesIsAnError) {
+    TaviSmartShape shape(CommitShape(1, 0, 2, 1));
+    ASSERT_TRUE(shape.IsLoaded());
+    Host::Get().FailCall("FX_SaveTGF");
+    EXPECT_FALSE(shape.AssignToEntries());
+    Host::Get().ClearFaults();
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviSaveEDataFailed);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "TaviSmartShape::AssignToEntries");
+}
+
 TEST_F(SmartShapeMarks, RelinkingAnEntrysMarksReachesEachOfItsShapes) {
     const utwobyte first = CommitShape(1, 0, 1, 2);
     const utwobyte second = CommitShape(1, 0, 1, 3);

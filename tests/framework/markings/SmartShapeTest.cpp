@@ -97,7 +97,13 @@ TEST_F(SmartShapeTest, CommittingAnUnchangedShapeKeepsItsRecordsAndCentres) {
     const twobyte centre = RecordIn(2, number)->centerID;
     TaviSmartShape again(number);
     again.left.y = 24;
+    // The measure records and centre shapes are not written again: writes to them would fail.
+    for (const char* function : {"FX_SaveEData", "FX_CreateEData", "FX_DeleteEData"}) {
+        Host::Get().FailCall(function, tag::SmartShapeMeas);
+        Host::Get().FailCall(function, tag::CenterShape);
+    }
     ASSERT_TRUE(again.Commit());
+    Host::Get().ClearFaults();
     EXPECT_EQ(RecordIn(2, number)->centerID, centre);
     EXPECT_TRUE(CenterExists(number, centre));
     EXPECT_EQ(TaviSmartShape(number).left.y, 24);

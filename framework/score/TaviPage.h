@@ -275,7 +275,7 @@ public:
     // Keys the record by its first page when its range is one page, else by 0. A record whose key
     // changes is stored as a new incidence of the new key; with the move flag set, the record it
     // was loaded from is deleted and the wrapper stays on the old key one incidence lower, so that
-    // a walk over the old page's records goes on with the next one.
+    // a walk over the old page's records goes on with the next one. A failed store deletes nothing.
     tbool Commit() override {
         const utwobyte number = this->firstPage == this->lastPage ? this->firstPage : 0;
         if (number == this->cmper1) return TaviOtherTemplate<T, Tag>::Commit();
@@ -286,6 +286,14 @@ public:
         this->inci = -1;
         this->SetLoaded(0);
         const tbool committed = TaviOtherTemplate<T, Tag>::Commit();
+        if (!committed) {
+            // Not stored under the new key: the record stays where it is and the wrapper still
+            // addresses it.
+            this->cmper1 = oldPage;
+            this->inci = oldInci;
+            this->SetLoaded(wasLoaded);
+            return 0;
+        }
         if (!wasLoaded || !moveOnPageChange) return committed;
         this->cmper1 = oldPage;
         this->inci = oldInci;

@@ -207,6 +207,23 @@ TEST_F(PageTexts, ARangeThatShrinksToOnePageMovesToThatPagesList) {
     EXPECT_EQ(TextOf(text), u"Copyright");
 }
 
+TEST_F(PageTexts, ARangeThatCannotBeStoredOnItsNewPageStaysInTheRangeList) {
+    PutText(0, 0, TextRecord(5, 2, 4), u"Footer");
+    PutText(0, 1, TextRecord(6, 1, 0), u"Copyright");
+    TaviPageText text(0, 0);
+    ASSERT_TRUE(text.Load());
+    text.SetLastPage(2);
+    Host::Get().FailCall("FX_CreateEData", tag::PageText);
+    EXPECT_FALSE(text.Commit());
+    Host::Get().ClearFaults();
+    EXPECT_FALSE(HasText(2, 0));
+    EXPECT_EQ(Stored(0, 0).textBlock, 5); // the record it was loaded from is kept
+    EXPECT_EQ(Stored(0, 1).textBlock, 6);
+    EXPECT_EQ(text.GetCmper1(), 0);
+    EXPECT_EQ(text.GetInci(), 0);
+    EXPECT_TRUE(text.IsLoaded());
+}
+
 // ---- Pages in views ----
 
 TEST_F(PageTexts, PagesReadInTheWrappersViewAndAreReStoredForTheCurrentView) {

@@ -27,10 +27,13 @@ tbool TaviStaff::SaveTabInstrument() {
         return 1;
     }
     if (!tabInstrument.Commit()) return 0;
-    if (tabInstrument.IsLoaded())
+    if (tabInstrument.IsLoaded()) {
         fretInstID = tabInstrument.GetCmper1();
-    else
-        staffFlags &= utwobyte(~kStaffTab);
+        return 1;
+    }
+    // No instrument stored: the staff is no tab staff and refers to none.
+    staffFlags &= utwobyte(~kStaffTab);
+    fretInstID = 0;
     return 1;
 }
 

@@ -155,6 +155,7 @@ TEST_F(StaffAdditionsTest, AStaffsSettingsValueCarriesItsName) {
 TEST_F(StaffAdditionsTest, FlagsWithoutTheirRecordsAreClearedOnCommit) {
     EDTStaffSpec2014 record = Staff();
     record.staffFlags = kStaffCustomShapeNotes | kStaffTab;
+    record.fretInstID = 4; // no such instrument
     PutStaff(document, 2, record);
     TaviStaff staff(2, 0);
     ASSERT_TRUE(staff.Load());

@@ -165,8 +165,9 @@ void TaviDocumentWalker::WalkMeasure(twobyte measure) {
         Progress(twobyte(maxLayers * staves), 0, measure, -1);
         return;
     }
-    for (twobyte slot = region.start.slot; slot <= region.end.slot && continueFlag; ++slot)
-        WalkStaff(slot, measure);
+    // int: a region ending at the last slot a list can hold must not wrap round to the first.
+    for (int slot = region.start.slot; slot <= region.end.slot && continueFlag; ++slot)
+        WalkStaff(twobyte(slot), measure);
 }
 
 void TaviDocumentWalker::WalkStaff(twobyte slot, twobyte measure) {
@@ -232,8 +233,11 @@ bool TaviDocumentWalker::InRegion(const TaviTGFPtr& frame, twobyte index, twobyt
 
 void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed) {
     EXTGF2005a* raw = frame.GetTGF();
-    // The count is read again at each step: a hook may add or remove entries.
-    for (twobyte index = 0; continueFlag && index < frame.EntryCount(); ++index) {
+    // The count is read again at each step: a hook may add or remove entries. The index is wider
+    // than an entry index, so that a jump to the last index a hook can name ends the frame rather
+    // than wrapping round to its start.
+    for (int next = 0; continueFlag && next < frame.EntryCount(); ++next) {
+        const auto index = static_cast<twobyte>(next);
         if (!InRegion(frame, index, measure)) continue;
         if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
             WalkNotes(frame, index, changed);
@@ -243,7 +247,7 @@ void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, t
         if (!plugin.ProcessEntry(raw, raw->entries + index, changed, &continueAfter, system)) {
             Stop();
         } else if (continueAfter > index) {
-            index = continueAfter;
+            next = continueAfter;
         }
     }
 }

@@ -298,6 +298,29 @@ TEST_F(DriverTest, AJumpAfterALaterEntryGoesOnAfterIt) {
                                           "entry m1 s1 l0 #6", "entry m1 s1 l0 #7"));
 }
 
+TEST_F(DriverTest, AJumpToTheLastIndexAHookCanNameEndsTheFrameAndTheWalkGoesOn) {
+    const int16_t document = OpenScore(1, 2);
+    Put(document, 1, 1, 0, std::vector<EXENTRY>(4, Entry(1024)));
+    Put(document, 1, 2, 0, {Entry(4096)});
+    Walker walker;
+    walker.Select(nullptr);
+    walker.jumpAt = "entry m1 s1 l0 #1";
+    walker.jumpTo = 0x7FFF; // "nothing more of this frame": the index must not wrap round
+    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 1);
+    EXPECT_THAT(walker.calls, ElementsAre("start", "entry m1 s1 l0 #0", "entry m1 s1 l0 #1", "entry m2 s1 l0 #0"));
+    EXPECT_EQ(LoadedTGFCounter, 0);
+}
+
+TEST_F(DriverTest, ARegionEndingAtTheLastSlotAListCanHoldIsWalkedOnce) {
+    OpenScore(1, 1);
+    Walker walker;
+    const EREGION last = Region(0x7FFF, 1, 0, 0x7FFF, 1, kEnd);
+    walker.Select(&last);
+    walker.stopAt = "meas m1 slot-32768 s0"; // where a wrapped slot would go next; ends the test either way
+    walker.Run(Tavi::PROCESS_EVERY_MEASURE);
+    EXPECT_THAT(walker.calls, ElementsAre("start", "meas m1 slot32767 s0"));
+}
+
 TEST_F(DriverTest, ChangedFramesAreSavedAndTheFirstFrameWithEntriesIsSavedInAnyCase) {
     const int16_t document = OpenSmallScore();
     Walker walker;

@@ -147,6 +147,14 @@ TEST_F(MultimeasureRestTest, CommitCleanDropsARestShorterThanItsMinimumLength) {
     EXPECT_TRUE(loaded.CommitClean());
     EXPECT_FALSE(Has(document, tag::MultimeasureRest, Key(7)));
 
+    PutRest(7, 8, 4);
+    TaviMultimeasureRest kept(nullptr, nullptr, 7);
+    ASSERT_TRUE(kept.Load());
+    Host::Get().FailCall("FX_DeleteEData", tag::MultimeasureRest);
+    EXPECT_FALSE(kept.CommitClean()) << "a rest the host refuses to delete is no success";
+    Host::Get().ClearFaults();
+    EXPECT_TRUE(Has(document, tag::MultimeasureRest, Key(7)));
+
     TaviMultimeasureRest longEnough(nullptr, nullptr, 10);
     longEnough.SetEndMark(14);
     longEnough.minLength = 4;

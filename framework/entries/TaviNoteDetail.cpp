@@ -89,6 +89,10 @@ tbool TaviNoteDetail::CommitForNote(TaviNotePtr& note) {
     if (!IsEmpty()) {
         if (note.IsValid()) SetNoteID(note.GetNoteID());
         if (!Commit(entry)) return 0;
+    } else if (!flagAlone) {
+        // Nothing to write, and a flag that stands for a record (a cross-staff note) would name
+        // a record the note does not have; only a flag that is the detail by itself is set.
+        return 1;
     }
     ufourbyte flags = note.GetNote().flags & ~noteFlagMask;
     if (noteFlag2) flags &= ~NoteFlag(1);

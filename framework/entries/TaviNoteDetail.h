@@ -50,7 +50,8 @@ public:
     tbool LoadForNote(const TaviNotePtr& note, twobyte nth);
     // Loads the record of note that IsSame as source.
     tbool LoadSameDetailForNote(const TaviEntryDetail& source, const TaviNotePtr& note);
-    // Writes the record for note (deleting an empty one) and sets the note's flags.
+    // Writes the record for note (deleting an empty one) and sets the note's flags. An empty record
+    // that was never stored writes nothing and sets a flag only when the flag alone is the detail.
     tbool CommitForNote(TaviNotePtr& note);
     tbool DeleteForNote(TaviNotePtr& note);
     void ClearNoteFlagsForNote(TaviNotePtr& note) const;

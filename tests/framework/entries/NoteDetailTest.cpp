@@ -106,6 +106,40 @@ TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord
     EXPECT_EQ(top.Inst(), 1);
 }
 
+// A note flag that stands for a record (here: a cross-staff note) is never set without that record:
+// an empty record that was never stored leaves the note as it was, whether it was made empty or
+// copied from a note whose target staff the document lacks.
+TEST_F(NoteDetails, AnEmptyCrossStaffRecordNeverStoredMarksNoNote) {
+    const int16_t source = OpenWithStaves({1, 2, 3});
+    Put(source, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviCrossStaff from(sourceFrame.Entry(0));
+    from.targetStaff = 3; // two slots below: past the last staff of the target document
+
+    const int16_t target = OpenWithStaves({1, 2}); // current
+    Put(target, 2, 1, 0, {Note(1024, {0, 4})});
+    const TaviTGFPtr targetFrame(2, 1, 0, target);
+    const TaviEntryPtr entry = targetFrame.Entry(0);
+    struct Case {
+        const char* name;
+        bool copied;
+    };
+    for (const Case& c : {Case{"made empty", false}, Case{"copied onto no staff", true}}) {
+        SCOPED_TRACE(c.name);
+        TaviNotePtr top(1, entry);
+        TaviCrossStaff cross(entry);
+        if (c.copied) {
+            ASSERT_TRUE(cross.CopyAttributes(from, 0));
+            ASSERT_TRUE(cross.IsEmpty()) << "no staff lies two slots below staff 2";
+        }
+        ASSERT_TRUE(cross.CommitForNote(top));
+        EXPECT_FALSE(top.HasFlag(kNoteCrossStaff, 0));
+        EXPECT_FALSE(entry.HasFlag(kEntryCrossStaff, 0, 0));
+        EXPECT_FALSE(TaviCrossStaff(entry).LoadForNote(top, 0));
+        EXPECT_EQ(top.Inst(), 2);
+    }
+}
+
 TEST_F(NoteDetails, TiesOfACrossStaffNoteAreSoughtOnTheStaffItShowsOn) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(2048, {0}, 0, kNoteTieStart), Rest(2048)});

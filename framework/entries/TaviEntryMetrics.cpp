@@ -6,10 +6,17 @@
 #include "score/TaviDoc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 fourbyte TaviRoundHalfAway(double value) {
+    // Values come from document records and host blocks: one beyond 32 bits saturates (a plain
+    // conversion would be undefined and wraps on common hardware); NaN gives 0.
+    if (std::isnan(value)) return 0;
+    value =
+        std::clamp(value, double(std::numeric_limits<fourbyte>::min()), double(std::numeric_limits<fourbyte>::max()));
     return fourbyte(value < 0 ? value - 0.5 : value + 0.5);
 }
 

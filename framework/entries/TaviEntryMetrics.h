@@ -18,7 +18,7 @@
 
 class TaviEntryPtr;
 
-// v rounded half away from zero.
+// v rounded half away from zero; beyond 32 bits it saturates, NaN gives 0.
 fourbyte TaviRoundHalfAway(double value);
 // A scaled value made absolute with scale word s (1/10000); the value itself when s is 0.
 fourbyte TaviAbsWithScale(fourbyte scaled, fourbyte s);

@@ -278,6 +278,29 @@ TEST_F(TupletTest, ATupletWhoseEndCannotBeFoundLeavesAnErrorAndANullEndEntry) {
     EXPECT_EQ(tuplet.EndEntry().GetSlot(), -1);
 }
 
+// Records are outside input: a nested record whose ratio dwarfs the entries' played time puts the
+// second eighth billions of EDU into the notated time, beyond every tuplet's span, not at a
+// wrapped-around distance within it.
+TEST_F(TupletTest, ARatioBeyondAllMeasureTakesNoFurtherEntryIntoTheTuplet) {
+    Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6})});
+    AddTuplet(0, kEighthTriplet);
+    AddTuplet(0, kEighthTriplet);
+    const TaviTGFPtr frame(1, 1, 0, 0); // timed by the plain triplets
+    const Ratio outer{3, kEighth, 32000, 32000}, inner{1, 1, 30000, 30000};
+    for (const auto& [inci, ratio] : {std::pair{0, outer}, std::pair{1, inner}}) {
+        TaviTuplet record = Loaded(frame, 0, int16_t(inci));
+        record.number = ratio.number;
+        record.unit = ratio.unit;
+        record.referenceNumber = ratio.referenceNumber;
+        record.referenceUnit = ratio.referenceUnit;
+        TaviEntryPtr start = frame.Entry(0);
+        ASSERT_TRUE(record.Commit(start));
+    }
+    EXPECT_LT(Loaded(frame, 0, 0).EffectiveEVPUModifier(), 1e-9);
+    EXPECT_EQ(EndSlotByWalk(frame, 0, 0), 0);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
 TEST_F(TupletTest, TheRatioInEffectDividesOutTheTupletsInsideThisOne) {
     Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6}), Note(kQuarter, {6})});
     AddTuplet(0, kQuarterTriplet);

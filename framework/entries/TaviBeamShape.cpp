@@ -159,8 +159,11 @@ tbool TaviBeam::IsBeamOverSystemBreak(twobyte direction) const {
     TaviBeamExtension extension(first, 0);
     if (!extension.Load()) return 0;
     const utwobyte word = extension.flags;
-    const twobyte outward = side == BreakSide::Start ? twobyte(-extension.leftExtension) : extension.rightExtension;
-    if (!(word & kBeamExtensionActive) || outward <= 0) return 0;
+    // Compared by sign: the negated widest leftward value would not fit 16 bits.
+    const twobyte left = extension.leftExtension;
+    const twobyte right = extension.rightExtension;
+    const bool outward = side == BreakSide::Start ? left < 0 : right > 0;
+    if (!(word & kBeamExtensionActive) || !outward) return 0;
     return other.HasCustomStem(direction) ? 0 : 1;
 }
 

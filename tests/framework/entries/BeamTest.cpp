@@ -524,6 +524,8 @@ TEST_F(BeamOverBreakTest, StartSideAtTheMeasureStartWithALeftwardExtension) {
     EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(99)); // no extension
     Extend(entry, -40, 0, kBeamExtensionActive);
     EXPECT_TRUE(FirstBeam(frame).IsBeamOverSystemBreak(99));
+    Extend(entry, -32768, 0, kBeamExtensionActive); // the widest leftward extension is outward too
+    EXPECT_TRUE(FirstBeam(frame).IsBeamOverSystemBreak(99));
     Extend(entry, 40, 0, kBeamExtensionActive); // not outward
     EXPECT_FALSE(FirstBeam(frame).IsBeamOverSystemBreak(99));
     Extend(entry, -40, 0, 0x0100); // not in force

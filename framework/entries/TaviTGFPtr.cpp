@@ -126,13 +126,12 @@ twobyte TaviTGFPtr::EntryCount() const {
 
 TaviEntryPtr TaviTGFPtr::Entry(twobyte slot) const {
     if (slot < 0 || slot >= EntryCount()) return TaviEntryPtr();
-    TaviTGFPtr sharing(*this);
-    if (owns) {
-        // A sharing view of this handle's own frame: nothing is loaded or freed for it.
-        sharing.DeleteTGFPtr();
-        sharing.frame = frame;
-        sharing.owns = 0;
-    }
+    // A sharing view of this handle's frame, built without copying an owning handle (which would
+    // load a private copy from the host): nothing is loaded or freed for it.
+    TaviTGFPtr sharing = EmptyOfSameDocument();
+    sharing.frame = frame;
+    sharing.nominalDuration = nominalDuration;
+    sharing.staffDuration = staffDuration;
     return TaviEntryPtr(slot, sharing);
 }
 

@@ -41,6 +41,25 @@ TEST_F(FramesTest, LoadsAndFreesBalanceUnderCopiesAndAssignments) {
     EXPECT_EQ(simhost::LiveFrames(), 0u);
 }
 
+// Entry handles on an owning frame share it: asking for them (as every walk over a frame and
+// every position lookup does) costs no host load.
+TEST_F(FramesTest, EntriesOfAnOwningFrameShareItWithoutAHostLoad) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {2}), Rest(2048)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    ASSERT_EQ(frame.GetOwns(), 1);
+    auto& host = simhost::Host::Get();
+    const size_t loads = host.CallCount("FX_LoadTGF"), frees = host.CallCount("FX_FreeTGF");
+    const TaviEntryPtr second = frame.Entry(1);
+    EXPECT_EQ(second.GetTGFPtr().GetTGF(), frame.GetTGF());
+    EXPECT_EQ(second.GetTGFPtr().GetOwns(), 0);
+    EXPECT_EQ(second.GetTGFPtr().GetDoc(), frame.GetDoc());
+    EXPECT_EQ(second.GetGlobalEllDur(), 1024);
+    EXPECT_EQ(frame.EntrySlotForDuraPosV1V2Check(2048, TaviTGFPtr::kAnyGraceOffset, 0, 0, 0, 0), 2);
+    EXPECT_EQ(host.CallCount("FX_LoadTGF"), loads);
+    EXPECT_EQ(host.CallCount("FX_FreeTGF"), frees);
+}
+
 TEST_F(FramesTest, StaffOutsideTheScoreListGivesAnEmptyHandleWithoutALoad) {
     const int16_t doc = OpenScore();
     const TaviTGFPtr frame(9, 1, 0, doc);
@@ -75,6 +94,70 @@ TEST_F(FramesTest, SaveForADocumentThatIsNotCurrentIsRefused) {
     EXPECT_EQ(PendingText(), "tbool TaviTGFPtr::SaveTGF() const | Attempted to update a non-current document");
     EXPECT_EQ(simhost::Host::Get().CallCount("FX_SaveTGF"), 0u);
     EXPECT_EQ((*simhost::StoredEntries(doc, 1, 1, 0))[0].duration, 4096);
+}
+
+// A reload saves first when asked and takes a fresh copy of the document's frame; the deletion
+// of entries by number passes over numbers the frame lacks.
+TEST_F(FramesTest, ReloadAndReduceKeepTheFrameInStepWithTheDocument) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(2048, {2})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    frame.GetTGF()->entries[0].duration = 512;
+    ASSERT_EQ(frame.ReloadTGF(0), 1);
+    EXPECT_EQ(frame.GetTGF()->entries[0].duration, 1024) << "unsaved, the change is gone";
+    frame.GetTGF()->entries[0].duration = 512;
+    ASSERT_EQ(frame.ReloadTGF(1), 1);
+    EXPECT_EQ(frame.GetTGF()->entries[0].duration, 512);
+    EXPECT_EQ((*simhost::StoredEntries(doc, 1, 1, 0))[0].duration, 512);
+
+    const ufourbyte second = frame.GetTGF()->entries[1].entryNumber;
+    ASSERT_EQ(frame.ReduceEntries({int(second), 9999}, 1), 1);
+    const auto stored = *simhost::StoredEntries(doc, 1, 1, 0);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(int16_t{stored[1].notes[0].displacement}, 2);
+    EXPECT_EQ(frame.EntryCount(), 2);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(FramesTest, AReloadThatCannotBeDoneLeavesItsErrorAndTheFrame) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Rest(4096)});
+    struct Row {
+        const char* sentence;
+        const char* failing; // host function made to fail, or null
+        bool sharing, emptied;
+        twobyte saveFirst;
+        fourbyte code;
+        const char* text; // the application error's where and message; null for a record error
+    };
+    const Row rows[] = {
+        {"a sharing handle", nullptr, true, false, 0, kTaviAppError,
+         "TaviTGFPtr::ReloadTGF | TGFPtr is not self-destroy."},
+        {"an owning handle whose frame was freed", nullptr, false, true, 0, kTaviAppError,
+         "TaviTGFPtr::ReloadTGF | TGFPtr is NULL."},
+        {"the host gives no new copy", "FX_LoadTGF", false, false, 0, kTaviAppError,
+         "TaviTGFPtr::ReloadTGF | Unable to reload."},
+        {"the save first fails", "FX_SaveTGF", false, false, 1, kTaviSaveEDataFailed, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TaviTGFPtr owner(1, 1, 0, doc);
+        TaviTGFPtr sharing(owner.GetTGF(), 0);
+        TaviTGFPtr& handle = row.sharing ? sharing : owner;
+        if (row.emptied) owner.DeleteTGFPtr();
+        EXTGF2005a* const before = handle.GetTGF();
+        if (row.failing) simhost::Host::Get().FailCall(row.failing);
+        EXPECT_EQ(handle.ReloadTGF(row.saveFirst), 0);
+        simhost::Host::Get().ClearFaults();
+        EXPECT_EQ(handle.GetTGF(), before) << "the frame held is kept";
+        ASSERT_NE(Tavi::pException, nullptr);
+        EXPECT_EQ(Tavi::pException->GetCode(), row.code);
+        if (row.text) {
+            EXPECT_EQ(PendingText(), row.text);
+        }
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
 }
 
 TEST_F(FramesTest, SaveNumbersNewEntriesAndOrdersAndNumbersNotes) {

@@ -4,6 +4,9 @@
 #include "markings/TaviScoreExpr.h"
 #include "runtime/TaviException.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // Placements of one measure that a walk reads at most (the incidence is signed).
@@ -47,7 +50,9 @@ tbool TaviEntryPtr::ShiftTrackingExpressionsBy(twobyte delta) {
     TaviScoreExpr expr(nullptr, nullptr, utwobyte(tgf.GetTGF()->measure), -1);
     for (twobyte at = 0; at < kMaxInci && expr.LoadInci(at); ++at) {
         if (!DoesThisExpressionTrackMe(expr, 1, 1)) continue;
-        expr.horzOffset = twobyte(expr.horzOffset + delta);
+        // The offset is a 16-bit field: a shift past either end stops there rather than wrapping.
+        const fourbyte shifted = fourbyte(expr.horzOffset) + delta;
+        expr.horzOffset = twobyte(std::clamp<fourbyte>(shifted, INT16_MIN, INT16_MAX));
         // The measure-attached commit keeps the measure's expression flag in step.
         if (!expr.Commit()) return 0;
     }

@@ -238,6 +238,26 @@ TEST_F(TrackingExpressionTest, ShiftingMovesOnlyThePlacementsTrackingTheEntry) {
         EXPECT_EQ(int16_t(StoredAssign(document, 1, inci).horzOffset), expected[inci]) << "placement " << inci;
 }
 
+// An offset is a 16-bit field: a shift past its ends stops there instead of wrapping round to the
+// far side of the entry.
+TEST_F(TrackingExpressionTest, ShiftingStopsAtTheEndsOfTheOffsetField) {
+    PutGraceBar();
+    PutPlacements(document, 1, {{{kOnNote, 1, 0, 0, 0, 1024}}});
+    struct Row {
+        int16_t from, delta, to;
+    };
+    for (const Row row : {Row{32760, 24, 32767}, Row{-32760, -24, -32768}, Row{100, -24, 76}}) {
+        SCOPED_TRACE(std::to_string(row.from) + " by " + std::to_string(row.delta));
+        MyExpressionAssign record = StoredAssign(document, 1, 0);
+        record.horzOffset = row.from;
+        score_records::Put(document, tag::ScoreExpr, Key(1, 0), record);
+        TaviTGFPtr frame(1, 1, 0, 0);
+        TaviEntryPtr entry = frame.Entry(3);
+        ASSERT_TRUE(entry.ShiftTrackingExpressionsBy(row.delta));
+        EXPECT_EQ(int16_t(StoredAssign(document, 1, 0).horzOffset), row.to);
+    }
+}
+
 TEST_F(TrackingExpressionTest, ShiftingAndClearingAreRefusedForABackgroundDocument) {
     PutGraceBar();
     PutPlacements(document, 1, {{{kOnNote, 1, 0, 0, 0, 1024}}});

@@ -197,13 +197,19 @@ std::u16string TaviSaveSettingsDlg::EditName() const {
 }
 
 std::u16string TaviSaveSettingsDlg::GetUniqueName(std::u16string name) const {
-    const std::u16string base = name;
-    int suffix = 0;
-    // The rows are sorted, so a name with a number appended can only meet its equals further on.
-    for (const Row& row : m_rows) {
-        if (!SameName(row.name, name)) continue;
-        const std::string number = std::to_string(++suffix);
-        name = base + u" " + std::u16string(number.begin(), number.end());
+    // Names are compared as the record keeps them, and a number appended takes the place of the
+    // name's last characters when both would not fit: a name cut on writing must not become the
+    // name of another setting.
+    const std::u16string base = FitUtf8(name, kNameBytes);
+    name = base;
+    const auto taken = [this](const std::u16string& candidate) {
+        return std::any_of(m_rows.begin(), m_rows.end(), [&](const Row& row) { return SameName(row.name, candidate); });
+    };
+    // A number that ends a shortened name may sort before rows already passed: every row is asked
+    // again for each number. At most one number per row is taken.
+    for (size_t suffix = 1; taken(name) && suffix <= m_rows.size() + 1; ++suffix) {
+        const std::string number = " " + std::to_string(suffix);
+        name = FitUtf8(base, kNameBytes - number.size()) + std::u16string(number.begin(), number.end());
     }
     return name;
 }

@@ -197,6 +197,44 @@ TEST_F(SaveSettingsDialogTest, RenamingToAnExistingNameAppendsANumber) {
     EXPECT_EQ(dialog->SelectedIndex(), 2);
 }
 
+TEST_F(SaveSettingsDialogTest, NamesStayUniqueAsTheRecordHoldsThem) {
+    struct Case {
+        const char* says;
+        std::vector<std::u16string> others; // stored before "Beta", the setting shown and renamed
+        std::u16string typed;
+        std::vector<std::u16string> names;
+    };
+    const std::u16string longest(127, u'A'); // as much as the name field holds
+    const std::u16string numbered = std::u16string(125, u'A') + u" 1";
+    const std::u16string e63(63, u'\u00E9'); // 126 bytes of UTF-8
+    const Case cases[] = {
+        {"the number takes the place of the name's last letters", {longest}, longest, {numbered, longest}},
+        {"a number already taken is passed over, wherever it sorts",
+         {longest, numbered},
+         longest,
+         {numbered, std::u16string(125, u'A') + u" 2", longest}},
+        {"a typed name longer than the record holds is compared as it is kept",
+         {e63},
+         e63 + u"\u00E9",
+         {std::u16string(62, u'\u00E9') + u" 1", e63}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TaviUtil::ZEPH_DeleteSettings(MakeTag("ZESC"), twobyte(0x8000), "");
+        TaviSaveSettingsDlg::RestartNeededStorage = 0;
+        twobyte index = 1;
+        for (const std::u16string& other : c.others) {
+            Store(index, {other, 0, utwobyte(10 + index), 100});
+            ++index;
+        }
+        Store(index, {u"Beta", 0, 99, 200});
+        plugIn.SetSavedSetting(index, 99); // Beta shown
+        User().Type(7, c.typed).Press(1).In(kQuestionDialog).Press(1);
+        RunDialog();
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
 TEST_F(SaveSettingsDialogTest, ChangesOfAShownRowAreKeptWhenAnotherIsChosen) {
     StoreThree();
     plugIn.SetSavedSetting(1, 11);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -117,11 +118,12 @@ twobyte TaviBeam::SecondaryBeamForFrenchBeam(const TaviEntryPtr& entry) const {
 
 twobyte TaviBeam::PrefBeamThickness(twobyte count) const {
     if (count == 0) return 0;
-    // Whole EVPU, truncated toward zero.
-    const fourbyte rounded = (BeamWidth() + 32) / 64;
+    // Whole EVPU, truncated toward zero. The width comes from the document: the sum is taken in
+    // 64 bits and a height beyond 16 bits saturates instead of wrapping.
+    const int64_t rounded = (int64_t(BeamWidth()) + 32) / 64;
     if (rounded == 0) return 0;
     const twobyte separation = beamPrefs.beamSeparation;
-    return twobyte(rounded + (count - 1) * separation);
+    return twobyte(std::clamp<int64_t>(rounded + int64_t(count - 1) * separation, INT16_MIN, INT16_MAX));
 }
 
 twobyte TaviBeam::BeamThickness(const TaviEntryPtr& entry, twobyte direction, twobyte count) const {

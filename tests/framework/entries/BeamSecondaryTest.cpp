@@ -148,7 +148,15 @@ TEST_F(BeamSecondaryTest, PreferredThicknessByWidth) {
         int16_t one, three;
     };
     const Case cases[] = {
-        {-95, 0, 0}, {0, 0, 0}, {31, 0, 0}, {32, 1, 37}, {768, 12, 48}, {-96, -1, 35},
+        {-95, 0, 0},
+        {0, 0, 0},
+        {31, 0, 0},
+        {32, 1, 37},
+        {768, 12, 48},
+        {-96, -1, 35},
+        // A width from the document beyond all measure: the height stops at the largest EVPU value.
+        {INT32_MAX, 32767, 32767},
+        {INT32_MIN, -32768, -32768},
     };
     Put(doc, 1, 1, 0, {Beamed(kSixteenth), Beamed(kSixteenth)});
     const TaviTGFPtr frame(1, 1, 0, 0);

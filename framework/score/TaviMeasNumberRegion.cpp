@@ -15,6 +15,7 @@
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -307,12 +308,21 @@ bool TaviMeasNumberRegion::ReadDisplayed(const eUniChar16* text, uint64_t length
     if (whole.compare(whole.size() - tail.size(), tail.size(), tail) != 0) return false;
     const std::u16string middle = whole.substr(head.size(), whole.size() - head.size() - tail.size());
     const twobyte zeroBased = (flags & kMeasNumPositional) ? 1 : 0;
-    if (!(flags & kMeasNumRepeatChars))
-        return TaviUtil::ZEPH_ConvertChar2Bin(value, reinterpret_cast<const eUniChar16*>(middle.data()), middle.size(),
-                                              ufourbyte(radix), baseChar, zeroBased);
-    fourbyte digit = 0;
-    if (!TaviUtil::ZEPH_EffectiveDigit(digit, middle[0], ufourbyte(radix), baseChar, zeroBased)) return false;
-    value = fourbyte(middle.size() - 1) * radix + digit;
+    int64_t number = 0;
+    if (!(flags & kMeasNumRepeatChars)) {
+        fourbyte read = 0;
+        if (!TaviUtil::ZEPH_ConvertChar2Bin(read, reinterpret_cast<const eUniChar16*>(middle.data()), middle.size(),
+                                            ufourbyte(radix), baseChar, zeroBased))
+            return false;
+        number = read;
+    } else {
+        fourbyte digit = 0;
+        if (!TaviUtil::ZEPH_EffectiveDigit(digit, middle[0], ufourbyte(radix), baseChar, zeroBased)) return false;
+        number = int64_t(middle.size() - 1) * radix + digit;
+    }
+    // Numbers are 16-bit: a longer one is no number a region shows (it would wrap onto one).
+    if (number < SHRT_MIN || number > SHRT_MAX) return false;
+    value = fourbyte(number);
     return true;
 }
 

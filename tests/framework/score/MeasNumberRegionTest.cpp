@@ -186,7 +186,7 @@ TEST_F(MeasNumberRegionTest, TextsThatAreNoDisplayedNumberReadAsZero) {
     SetText(record.suffix, u".");
     PutRegion(1, record);
     const TaviMeasNumberRegion region = Loaded(1);
-    for (const char16_t* text : {u"m.", u"5.", u"m5", u"mx.", u"", u"m"}) {
+    for (const char16_t* text : {u"m.", u"5.", u"m5", u"mx.", u"", u"m", u"m65539."}) {
         twobyte inRegion = -1;
         EXPECT_EQ(region.GetDisplayNumValue(W(text), std::char_traits<char16_t>::length(text), &inRegion), 0);
         EXPECT_EQ(inRegion, 0);
@@ -255,6 +255,7 @@ TEST_F(MeasNumberRegionTest, MeasuresAreReadFromTheNumbersTheyShow) {
         {"a plain number that no region shows", u"7", true, 7},
         {"# asks for the plain measure number", u"#103", true, 103},
         {"a text nothing shows", u"Bz", false, 1},
+        {"a number past 16 bits that would wrap onto 103", u"65639", false, 1},
     };
     for (const Row& row : rows) {
         twobyte measure = -1;

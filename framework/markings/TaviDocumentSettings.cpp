@@ -9,6 +9,7 @@
 #include "runtime/TaviUtil.h"
 #include "runtime/TaviVarString.h"
 #include "score/TaviDoc.h"
+#include "score/TaviPartView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,6 +220,7 @@ const eUniChar16* TaviDocumentSettings::GetStringizedDataFromPlainText(const eUn
 }
 
 unsigned long TaviDocumentSettings::GetDocSettings(twobyte settingID, ufourbyte key, void* buffer, unsigned long size) {
+    const TaviViewSwitch inScore{TaviScoreView()};
     TaviTextExpression expression(TaviEnigmaData::kNewRecord);
     const eUniChar16* digits = GetExpressionForSetting(settingID, key, expression);
     return digits ? GetDataFromStringizedData(digits, buffer, size) : 0;
@@ -227,6 +229,9 @@ unsigned long TaviDocumentSettings::GetDocSettings(twobyte settingID, ufourbyte 
 tbool TaviDocumentSettings::PutDocSettings(Tavi* plugIn, twobyte settingID, ufourbyte key, const void* bytes,
                                            unsigned long count) {
     if ((!bytes && count > 0) || count > kMaxRecordBytes) return 0;
+    // The records belong to the whole document: written from a part, a record that exists would
+    // become that part's own copy, which the score and the other parts never see.
+    const TaviViewSwitch inScore{TaviScoreView()};
     TaviTextExpression expression(TaviEnigmaData::kNewRecord);
     TaviMarkingCategory category;
     const bool found = GetExpressionForSetting(settingID, key, expression) != nullptr;
@@ -244,6 +249,7 @@ tbool TaviDocumentSettings::PutDocSettings(Tavi* plugIn, twobyte settingID, ufou
 }
 
 tbool TaviDocumentSettings::DelDocSettings(twobyte settingID, ufourbyte key) {
+    const TaviViewSwitch inScore{TaviScoreView()};
     TaviTextExpression expression(TaviEnigmaData::kNewRecord);
     if (!GetExpressionForSetting(settingID, key, expression)) return 0;
     SetRawText(expression, LocalizedText(kRetiredTextID, kExplanationUnits));
@@ -256,6 +262,7 @@ tbool TaviDocumentSettings::DelDocSettings(twobyte settingID, ufourbyte key) {
 tbool TaviDocumentSettings::GetDocSettingsCollection(twobyte settingID,
                                                      std::map<ufourbyte, TaviVarLenStruct<uint8_t>>& out,
                                                      ufourbyte mask, ufourbyte match) {
+    const TaviViewSwitch inScore{TaviScoreView()};
     TaviMarkingCategory category;
     if (!category.LoadName(W(kCategoryName))) return 0;
     out.clear();

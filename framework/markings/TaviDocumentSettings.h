@@ -7,8 +7,9 @@
 // the plug-in that wrote it and takes no part in matching. A retired record keeps its definition
 // with a text that matches no (setting id, key) any more.
 //
-// Every operation acts on the host's current document. Writes run inside an undoable edit that the
-// caller has opened. A definition's text is outside input: the digits are checked before a byte is
+// Every operation acts on the host's current document, read and written in its score view (the
+// records are the whole document's, whichever part is current). Writes run inside an undoable
+// edit that the caller has opened. A definition's text is outside input: the digits are checked before a byte is
 // handed out, and a text without its terminator matches nothing.
 #pragma once
 

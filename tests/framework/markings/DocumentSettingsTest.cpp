@@ -296,6 +296,25 @@ TEST_F(DocumentSettings, WritingAgainReplacesTheTextAndKeepsTheDefinition) {
     EXPECT_EQ(user.asked, 0);
 }
 
+TEST_F(DocumentSettings, RecordsWrittenFromAPartAreTheWholeDocumentsRecords) {
+    PutDataCategory();
+    const int16_t flute = Host::Get().AddPart(document, "Flute");
+    const int16_t oboe = Host::Get().AddPart(document, "Oboe");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, flute));
+    ASSERT_TRUE(Put(22100, 1, {0x01}));
+    ASSERT_TRUE(Put(22100, 1, {0x02})); // replaces the record the first write made
+    ASSERT_TRUE(Put(22100, 2, {0x03}));
+    ASSERT_TRUE(TaviDocumentSettings::DelDocSettings(22100, 2));
+    EXPECT_EQ(Host::Get().CurrentPart(document), flute);
+    for (const int16_t view : {int16_t(0), oboe, flute}) {
+        SCOPED_TRACE(view);
+        ASSERT_TRUE(Host::Get().SetCurrentPart(document, view));
+        TaviDocumentSettings::g_docStoreCache.clear();
+        EXPECT_EQ(Get(22100, 1), Bytes{0x02});
+        EXPECT_EQ(Get(22100, 2), Bytes{}) << "retired in every view";
+    }
+}
+
 TEST_F(DocumentSettings, ReplacingARecordWhoseCategoryWasRenamedAnswersFalseWithoutAsking) {
     PutDataCategory();
     ASSERT_TRUE(Put(21700, 1, {0x01}));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -216,12 +217,29 @@ tbool TaviEnigmaVarArray::Create() {
         TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_CREATE, tag, id, GetPtr(), length, ChunkSize());
     if (written == 0) return TaviCreateEDataFailed("TaviEnigmaVarArray::Create", tag).Raise();
     // id stands after the last record written: step back to the run's first record.
+    const utwobyte startCmper2 = cmper2;
+    const twobyte startInci = inci;
     GetFromEDataID(id);
-    const twobyte first = twobyte(utwobyte(inci) - InciSize(written) / ChunkSize());
+    twobyte first = twobyte(utwobyte(inci) - InciSize(written) / ChunkSize());
+    utwobyte leading = 0;
+    if (LeadingCmper2(written, leading) && leading != cmper2) {
+        // The run went on under other cmper2s: it begins at the key of its first chunk.
+        first = leading == startCmper2 ? startInci : twobyte(0);
+        cmper2 = leading;
+    }
     Init(first);
     Load();
     if (!loaded) return TaviCreateEDataFailed("TaviEnigmaVarArray::Create", tag).Raise();
     return loaded;
+}
+
+bool TaviEnigmaVarArray::LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const {
+    // Only full 12-byte 'dt' chunks carry their record's cmper2 (in bytes 10-11).
+    constexpr uint64_t kFullChunk = 12;
+    constexpr size_t kCmper2Offset = 10;
+    if (!IsDetailKey() || ChunkSize() != kFullChunk || written < kFullChunk || !GetPtr()) return false;
+    std::memcpy(&cmper2Out, static_cast<const unsigned char*>(GetPtr()) + kCmper2Offset, sizeof cmper2Out);
+    return true;
 }
 
 tbool TaviEnigmaVarArray::Delete() {

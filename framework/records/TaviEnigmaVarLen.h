@@ -118,6 +118,9 @@ protected:
     // 'dt' runs whose full chunks carry their cmper2 are removed across cmper2 values.
     bool DeletesAcrossCmper2() const { return IsDetailKey() && ChunkSize() > 11; }
     uint64_t BytesToWrite() const;
+    // The cmper2 that the first of written bytes carries in a 'dt' run of full 12-byte chunks;
+    // false for runs whose chunks carry none.
+    bool LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const;
 
 private:
     int64_t maxByteCount = -1; // most bytes a save or create writes; -1 = no limit

@@ -115,6 +115,25 @@ TEST_F(VarLen, AMaximumByteCountLimitsWhatIsWritten) {
     EXPECT_EQ(Count(kArrayTag), 2u);
 }
 
+TEST_F(VarLen, ANewDtArrayWhoseChunksCarryOtherCmper2sStandsOnItsFirstRecord) {
+    // Full 'dt' chunks carry their cmper2 in bytes 10-11: here 5, 5 and 7.
+    constexpr uint32_t kDtArrayTag = MakeTag("dtzz");
+    Bytes data = Counting(36);
+    for (const auto& [chunk, cmper2] : {std::pair{0, 5}, {1, 5}, {2, 7}}) {
+        const uint16_t word = uint16_t(cmper2);
+        std::memcpy(&data[size_t(chunk) * 12 + 10], &word, 2);
+    }
+    Array array(kDtArrayTag, 0, 0, 0);
+    array.InitNew(0);
+    array.CopyEnigmaData(data.data(), data.size());
+    EXPECT_TRUE(array.Create());
+    EXPECT_EQ(PendingCode(), 0);
+    EXPECT_EQ(Count(kDtArrayTag), 3u);
+    EXPECT_EQ(array.GetCmper2(), 5);
+    EXPECT_EQ(array.GetInci(), 0);
+    EXPECT_EQ(BufferOf(array), data);
+}
+
 TEST_F(VarLen, LoadNextMovesFromRunToRun) {
     PutRun(2, {12, 5});
     PutRun(4, {3});

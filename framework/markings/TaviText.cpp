@@ -55,7 +55,13 @@ void TaviText::TakeTextKind() {
 }
 
 void TaviText::LoadRawText(bool fromCache, TaviEnigmaCache* cache) {
-    if (rawTextNumber == 0) return;
+    if (rawTextNumber == 0) {
+        // A block without text must not keep the raw text of the block read before it: a commit
+        // would write this block's text over that one.
+        rawText.SetCmper1(kNewRecord);
+        rawText.Init(0);
+        return;
+    }
     rawText.SetCmper1(rawTextNumber);
     rawText.Init(0);
     EDataID target{};

@@ -166,6 +166,46 @@ TEST_F(Texts, RawTextFromADocumentNeedNotBeTerminated) {
     EXPECT_EQ(U(reread.GetPlainText(0).GetText()), u"Grave^flat(");
 }
 
+TEST_F(Texts, ABlockWithoutTextDoesNotKeepTheTextOfTheBlockReadBefore) {
+    const utwobyte withText = Committed(u"Adagio");
+    EDTTextBlock25_4 bare{};
+    bare.layout8 = 5;
+    bare.textKind = utwobyte(tag::BlockText & 0xFFFF);
+    std::vector<uint8_t> bytes(sizeof bare);
+    std::memcpy(bytes.data(), &bare, sizeof bare);
+    const utwobyte withoutText = utwobyte(withText + 1);
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Text, EDataID{{withoutText, 0, 0, 0}}, bytes));
+
+    struct Way {
+        const char* what;
+        tbool (*step)(TaviText&);
+    } ways[] = {
+        {"stepped to with LoadNext", [](TaviText& block) { return block.LoadNext(); }},
+        {"loaded by number",
+         [](TaviText& block) {
+             block.SetCmper1(utwobyte(block.GetCmper1() + 1));
+             block.SetLoaded(0);
+             return block.Load();
+         }},
+    };
+    for (const Way& way : ways) {
+        TaviText block(tag::BlockText, withText, 1);
+        const utwobyte adagioNumber = block.rawTextNumber;
+        ASSERT_TRUE(way.step(block)) << way.what;
+        ASSERT_EQ(block.GetCmper1(), withoutText) << way.what;
+        EXPECT_EQ(block.RawText().Text(), u"") << way.what;
+        EXPECT_EQ(block.GetPlainText(0).Length(), 0u) << way.what;
+
+        // A text given to that block is a text of its own, not the other block's.
+        block.RawText().SetRawText(W(u"Largo"));
+        ASSERT_TRUE(block.Commit()) << way.what;
+        EXPECT_NE(block.rawTextNumber, adagioNumber) << way.what;
+        EXPECT_EQ(TaviText(tag::BlockText, withText, 1).RawText().Text(), u"Adagio") << way.what;
+        EXPECT_EQ(TaviText(tag::BlockText, withoutText, 1).RawText().Text(), u"Largo") << way.what;
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::Text, EDataID{{withoutText, 0, 0, 0}}, bytes));
+    }
+}
+
 TEST_F(Texts, DeleteRemovesTheRawTextAndTheBlock) {
     const utwobyte number = Committed(u"Tacet");
     TaviText block(tag::BlockText, number, 1);

@@ -250,6 +250,18 @@ twobyte TaviDialog::EscButton() const {
     return 2;
 }
 
+tbool TaviDialog::EndOnOKOrCancel(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    constexpr long kOK = 1, kCancel = 2;
+    if (item != kOK && item != kCancel) return 0;
+    if (item == kOK) {
+        CopyDialogToConfigData(window);
+        SetConfirmed(1);
+    }
+    Dismiss(window);
+    dismissed = true;
+    return 1;
+}
+
 void TaviDialog::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     TaviAppError("TaviDialog::CopyDialogToConfigData", "Base version of function was called, which does nothing.")
         .Raise();

@@ -137,6 +137,11 @@ public:
     twobyte PositionNumber(utwobyte subID) const;
 
 protected:
+    // The buttons of a modal options dialog: OK (item 1) takes what the dialog shows into the
+    // options and confirms; OK and Cancel (item 2) then end the dialog. Answers whether item was
+    // one of them.
+    tbool EndOnOKOrCancel(OpaqueCocoaWindow* window, long item, bool& dismissed);
+
     // For the framework's own dialogs, which may serve no plug-in object (owner null).
     TaviDialog(Tavi* owner, twobyte resourceID, const eUniChar16* positionKey, const eUniChar16* title,
                const eUniChar16* version);

@@ -127,15 +127,8 @@ tbool FenricAutoPosDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, b
         SetNewCheckBoxVal(window, item, Check(window, item), 0);
         return 1;
     }
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kMaxAngle:
         CheckAndUpdateEditBox(window, item, kLimitSlope, 0);
         return 1;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr long kOK = 1, kCancel = 2, kWithEntries = 5, kListChoice = 7, kPickActive = 8, kPickSelected = 9;
+constexpr long kWithEntries = 5, kListChoice = 7, kPickActive = 8, kPickSelected = 9;
 constexpr long kPickAll = 10, kPickNone = 11, kList = 12, kSlotPopup = 14, kApplyPctg = 15, kPctgPopup = 16;
 constexpr long kShowNames = 17, kSaveSettings = 18, kCustomZoom = 19;
 constexpr ufourbyte kVersion = kHostInterfaceVersion;
@@ -160,15 +160,8 @@ void HolmarDlg::SetAllStaves(twobyte select) {
 }
 
 tbool HolmarDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kPickActive:
         SetActiveStaves();
         return 1;

@@ -84,15 +84,8 @@ void SorrendelAcciSet::FixUpOffsetValue(OpaqueCocoaWindow* window) {
 }
 
 tbool SorrendelAcciSet::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kShowAccidental:
     case kOffsetVertically:
     case kRemoveAccidental:

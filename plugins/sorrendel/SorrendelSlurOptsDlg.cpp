@@ -56,15 +56,8 @@ void SorrendelSlurOptsDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item,
 }
 
 tbool SorrendelSlurOptsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kLongNotesPass:
     case kFollowChain:
         SetNewCheckBoxVal(window, item, Check(window, item), 0);

@@ -11,7 +11,7 @@ using namespace tindle_items;
 
 namespace {
 
-constexpr long kOK = 1, kCancel = 2, kAllRegions = 4, kChosenRegions = 6, kFirst = 7, kLast = 9;
+constexpr long kAllRegions = 4, kChosenRegions = 6, kFirst = 7, kLast = 9;
 constexpr long kFirstPopup = 10, kLastPopup = 11, kFromCheck = 12, kFromEdit = 13, kUpToCheck = 14, kUpToEdit = 15;
 
 void SelectMode(OpaqueCocoaWindow* window, long item) {
@@ -61,15 +61,8 @@ void TindleDeleteDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
 }
 
 tbool TindleDeleteDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kFirst:
     case kLast:
         OnRegionNumber(window, item);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr long kOK = 1, kCancel = 2;
 constexpr long kStartAdjust = 6, kEndAdjust = 8, kEndAdjustAtClef = 10, kNoSymbolsAtClef = 11, kCentre = 12;
 constexpr long kNumberHorizontal = 16, kNumberVertical = 18, kThreshold = 20, kRestWidth = 22;
 constexpr long kUseSymbols = 25, kSymbolThreshold = 26, kSymbolSpacing = 28, kSymbolSpacingMany = 30;
@@ -210,15 +209,8 @@ void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
 }
 
 tbool YarloDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case kOK:
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        [[fallthrough]];
-    case kCancel:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kNoSymbolsAtClef:
     case kCentre:
     case kUseSymbols:

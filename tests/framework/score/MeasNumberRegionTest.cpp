@@ -544,6 +544,27 @@ TEST_F(MeasNumberRegionTest, SplitMarksTheNewRegion) {
     EXPECT_EQ(GetRegion(1).scoreView.settings, kMeasNumHideFirst | kMeasNumShowOnTop) << "the first part keeps its own";
 }
 
+TEST_F(MeasNumberRegionTest, SplitRebindsTheSeparateNumbersOfTheNewRegionsMeasures) {
+    EDTMeasNumberRegion25_4 record = Decimal(1, 21);
+    record.regionID = 4;
+    PutRegion(1, record);
+    PutSeparate(1, 3, 0, 4);
+    PutSeparate(2, 15, 0, 4);
+    PutSeparate(1, 15, 0, 9);
+    PutSeparate(1, 15, 1, 4);
+    TaviMeasNumberRegion region = Loaded(1);
+    ASSERT_TRUE(region.SplitAt(11));
+    const int16_t newID = GetRegion(2).regionID;
+    ASSERT_NE(newID, 4);
+    const auto idOf = [&](uint16_t staff, uint16_t measure, uint16_t inci) {
+        return Get<EDTMeasNumberSeparate25_4>(document, tag::MeasNumberSeparate, Key(staff, measure, inci)).regionID;
+    };
+    EXPECT_EQ(idOf(1, 3, 0), 4) << "a measure before the split stays with the region";
+    EXPECT_EQ(idOf(2, 15, 0), newID);
+    EXPECT_EQ(idOf(1, 15, 0), 9) << "another region's number";
+    EXPECT_EQ(idOf(1, 15, 1), newID);
+}
+
 TEST_F(MeasNumberRegionTest, InsertingMeasuresMakesALetteredRegion) {
     PutRegion(1, Decimal(1, 21));
     TaviMeasNumberRegion region = Loaded(1);

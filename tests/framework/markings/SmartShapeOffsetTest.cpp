@@ -307,4 +307,28 @@ TEST_F(MiddlePieces, OnlyASystemStrictlyInsideHasAMiddlePiece) {
     }
 }
 
+TEST_F(MiddlePieces, ASystemWhereTheShapeStartsOrEndsHasNoMiddlePiece) {
+    struct {
+        const char* sentence;
+        twobyte left, right;
+    } const cases[] = {
+        {"the shape starts in the system's first measure", 4, 8},
+        {"the shape ends in the system's last measure", 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        TaviSmartShape shape;
+        shape.shapeType = kSmartShapeOctaveUp;
+        shape.SetLeftGlobalEDUEndpoint(1, c.left, 0, 0);
+        shape.SetRightGlobalEDUEndpoint(1, c.right, 0, 0);
+        ASSERT_TRUE(shape.Commit());
+        EXPECT_FALSE(shape.SetMiddlePart(TaviStaffSystem(2)));
+        EXPECT_EQ(PendingText(),
+                  "void TaviSmartShape::SetMiddlePart(const TaviStaffSystem &) | No center shape in system 2");
+        EXPECT_EQ(shape.Kind(), TaviSmartShape::kWholeShape);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+}
+
 } // namespace

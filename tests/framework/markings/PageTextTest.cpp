@@ -656,6 +656,31 @@ TEST_F(PageTextTransfer, ACopyIntoAPartIsShownInThatPartOnly) {
     EXPECT_EQ(Host::Get().CurrentPart(destination), part);
 }
 
+TEST_F(PageTextTransfer, InAPartAnEqualTextOfTheTargetPageIsOverwrittenElsewhereOnlyAnIdenticalOne) {
+    struct {
+        const char* sentence;
+        bool intoPart;
+        std::vector<std::u16string> page1;
+    } const cases[] = {
+        {"into the score the copy goes beside the equal text", false, {u"one", u"one"}},
+        {"into a part it takes the equal text's place", true, {u"one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t target = MakeDocument(c.sentence, {1, 2});
+        PutText(target, 1, 0, TextRecord(21, 1, 1, 0, 7), u"one"); // equal to the source's, placed elsewhere
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(target));
+        if (c.intoPart) {
+            ASSERT_TRUE(Host::Get().SetCurrentPart(target, Host::Get().AddPart(target, "Flute")));
+        }
+        ASSERT_TRUE(Transfer(1, 1, 1, 0x08));
+        EXPECT_EQ(TextsOn(1, target), c.page1);
+        TaviPageText last(1, twobyte(c.page1.size() - 1));
+        ASSERT_TRUE(last.Load());
+        EXPECT_EQ(last.hOffset, 1) << "placed as the source's text";
+    }
+}
+
 // ---- Pages resized or shifted with their contents ----
 
 class PageResize : public PageTexts {

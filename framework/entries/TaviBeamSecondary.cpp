@@ -306,7 +306,8 @@ tbool TaviBeam::ProcessFrenchBeam(TaviTGFPtr& frame, twobyte direction, twobyte 
         if (level <= 0) return true;
         const fourbyte offset =
             undo ? 0 : SignOf(direction) * (pageWidth / 64) - BeamThickness(entry, direction, level);
-        stem.SetStemOffset(twobyte(offset), TaviUtil::STEMDIR_UNDETERMINED);
+        // The stem record holds 16 bits: a page width from the document may ask for more.
+        stem.SetStemOffset(twobyte(std::clamp<fourbyte>(offset, INT16_MIN, INT16_MAX)), TaviUtil::STEMDIR_UNDETERMINED);
         TaviEntryPtr target = entry;
         ok = stem.CommitAltRecord(target);
         return ok;

@@ -404,8 +404,8 @@ TEST_F(BeamSecondaryTest, FrenchBeamShortensInnerStemsAndUndoes) {
     TaviBeam beam = FirstBeam(frame);
     ASSERT_TRUE(beam.ProcessFrenchBeam(frame, kUp, 0));
     ASSERT_TRUE(frame.SaveTGF());
-    // Only the inner entry shares its sixteenth beam with both neighbours: half the beam width
-    // (12 EVPU) less its two beams (30).
+    // Only the inner entry shares its sixteenth beam with both neighbours: the beam width (768
+    // EFIX, 12 EVPU) less its two beams (30).
     EXPECT_EQ(TaviStem(frame.Entry(1), 1).Adjustment(kUp), -18);
     EXPECT_FALSE(TaviStem(frame.Entry(0), 1).IsLoaded());
     EXPECT_FALSE(TaviStem(frame.Entry(2), 1).IsLoaded());
@@ -417,6 +417,21 @@ TEST_F(BeamSecondaryTest, FrenchBeamShortensInnerStemsAndUndoes) {
     Put(doc, 1, 2, 0, {Beamed(kSixteenth), Note(kQuarter, {0})});
     TaviTGFPtr alone(1, 2, 0, 0);
     EXPECT_FALSE(FirstBeam(alone).ProcessFrenchBeam(alone, kUp, 0));
+}
+
+// A document beam width beyond all measure makes the largest offset the record holds, not one
+// wrapped round to the other sign.
+TEST_F(BeamSecondaryTest, FrenchBeamOffsetStaysWithinTheStemRecord) {
+    TaviBeamPrefs page;
+    ASSERT_TRUE(page.Load());
+    page.beamWidth = INT32_MAX;
+    ASSERT_TRUE(page.Commit());
+    Put(doc, 1, 1, 0, {Beamed(kSixteenth), Beamed(kSixteenth), Beamed(kSixteenth)});
+    TaviTGFPtr frame(1, 1, 0, 0);
+    TaviBeam beam = FirstBeam(frame);
+    ASSERT_TRUE(beam.ProcessFrenchBeam(frame, kUp, 0));
+    ASSERT_TRUE(frame.SaveTGF());
+    EXPECT_EQ(TaviStem(frame.Entry(1), 1).Adjustment(kUp), 32767);
 }
 
 TEST_F(BeamSecondaryTest, FrenchBeamSkipsEntriesWithCustomStems) {

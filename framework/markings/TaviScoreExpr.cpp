@@ -303,10 +303,11 @@ tbool TaviScoreExpr::SkipOnCopyFrom() const {
 tbool TaviScoreExpr::SkipOnCopyTo() const {
     if ((separatePosition > 0 && !cachedEduPos) || !ExistsInCurrentStaffView()) return 1;
     if (staffList != 0 || !cachedNoteBased) return 0;
-    // A note-attached placement: bit 0x1 lets it onto a matching entry, 0x4 anywhere else. Which
-    // entry it lands on is not looked up here, so only a mask that decides alike for both lets it
-    // through.
-    return (copyFilter & (kFilterNoteOnMatch | kFilterNoteElsewhere)) != (kFilterNoteOnMatch | kFilterNoteElsewhere);
+    // A note-attached placement: bit 0x1 lets it onto an entry like the one it tracked at the
+    // source (rest or note, grace or not), 0x4 anywhere else.
+    TaviEntryPtr landing;
+    const bool matching = GetTrackingNote(landing) && MatchesCachedEntry(landing);
+    return (copyFilter & (matching ? kFilterNoteOnMatch : kFilterNoteElsewhere)) == 0;
 }
 
 tbool TaviScoreExpr::IsSameMeasOther(const TaviMeasOther& source, fourbyte) const {
@@ -316,6 +317,7 @@ tbool TaviScoreExpr::IsSameMeasOther(const TaviMeasOther& source, fourbyte) cons
     if (shape != ((other->assignFlags & kExprAssignShape) != 0)) return 0;
     if ((staffList != 0) != (other->staffList != 0)) return 0;
     if ((graceIndex != 0) != (other->graceIndex != 0)) return 0;
+    if (graceIndex != 0 && TrackedGraceOffset(nullptr) != other->TrackedGraceOffset(other->GetCache())) return 0;
     if (other->EffectiveEnigmaDocID() == EffectiveEnigmaDocID()) return expressionID == other->expressionID;
     TaviEnigmaCache* through = other->GetCache() ? other->GetCache() : cache;
     if (!through)
@@ -346,9 +348,14 @@ tbool TaviScoreExpr::CopyMeasOtherAttributes(const TaviMeasOther& source, fourby
     } else {
         linkGroup = 0;
     }
-    graceIndex = 0; // grace notes at the target are not looked up
-    if (target.start.meas != MeasNum()) SetMeasNum(target.start.meas);
-    SetEDUPosition(target.start.pos);
+    twobyte measure = target.start.meas;
+    fourbyte position = target.start.pos;
+    if (cachedGrace)
+        LandOnGraceNote(target, measure, position);
+    else
+        graceIndex = 0;
+    if (measure != MeasNum()) SetMeasNum(measure);
+    SetEDUPosition(position);
     if (staffList == 0 || staff > 0) staff = target.Slot2Inst(target.start.slot);
     return 1;
 }

@@ -17,7 +17,9 @@
 #include "records/TaviMeasOther.h"
 
 #include <map>
+#include <optional>
 
+class TaviEntryPtr;
 class TaviScoreExprStaffList;
 class TaviVarStringUtf16;
 
@@ -128,7 +130,7 @@ public:
     void UpdateStaffListFromCategory();
     // The entry a single-staff, note-based placement is attached to: the first entry it tracks
     // in the layers it is for, loaded from its document into found; false when there is none.
-    tbool GetTrackingNote(class TaviEntryPtr& found) const;
+    tbool GetTrackingNote(TaviEntryPtr& found) const;
 
     twobyte GetCopyFilter() const { return copyFilter; }
     void SetCopyFilter(twobyte mask) { copyFilter = mask; }
@@ -148,6 +150,14 @@ private:
     void CacheTrackedEntryFacts();
     // The staff of the region's current slot.
     twobyte RegionCurrentInst() const;
+    // The grace offset of the entry this placement tracks, read in the view viewOf came from
+    // (the current view when null); none when it tracks no entry.
+    std::optional<fourbyte> TrackedGraceOffset(const TaviEnigmaCache* viewOf) const;
+    // Whether entry agrees with the cached facts on rest-or-note and on grace.
+    bool MatchesCachedEntry(const TaviEntryPtr& entry) const;
+    // A copied grace-note placement: the grace note at the target (cached grace offset, layer and
+    // voice) gives its grace number and its measure and position; without one the grace index is 0.
+    void LandOnGraceNote(TaviRegion& target, twobyte& measure, fourbyte& position);
 
     twobyte copyFilter = kAllCopyFilters;       // copy-filter mask: 0x1, 0x2, 0x4 (set by the item engine)
     fourbyte separatePosition = 0;              // EDU: where a copy landed when EDU positions are not supported

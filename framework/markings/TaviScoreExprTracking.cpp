@@ -4,6 +4,9 @@
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/functions.h"
+#include "records/TaviEnigmaCache.h"
+#include "score/TaviPartView.h"
+#include "score/TaviRegion.h"
 
 #include <algorithm>
 
@@ -30,4 +33,32 @@ tbool TaviScoreExpr::GetTrackingNote(TaviEntryPtr& found) const {
         }
     }
     return 0;
+}
+
+std::optional<fourbyte> TaviScoreExpr::TrackedGraceOffset(const TaviEnigmaCache* viewOf) const {
+    const TaviPartView saved = TaviPartView::CurrPartForDoc(TaviDoc::Current().GetDocumentID());
+    if (viewOf) viewOf->SetFinaleToMatchCachedPartView();
+    TaviEntryPtr tracked;
+    const bool found = GetTrackingNote(tracked) != 0;
+    const std::optional<fourbyte> offset = found ? std::optional<fourbyte>(tracked.GraceEllDur()) : std::nullopt;
+    saved.MakeCurrentInFinale();
+    return offset;
+}
+
+bool TaviScoreExpr::MatchesCachedEntry(const TaviEntryPtr& entry) const {
+    const ufourbyte flags = entry.GetFlags();
+    const bool rest = (flags & kEntryNote) == 0;
+    const bool grace = (flags & kEntryGrace) != 0;
+    return rest == (cachedRest != 0) && grace == (cachedGrace != 0);
+}
+
+void TaviScoreExpr::LandOnGraceNote(TaviRegion& target, twobyte& measure, fourbyte& position) {
+    graceIndex = 0;
+    if (cachedLayer < 0 || !target.MoveFirstMeas(target.start.slot)) return;
+    const TaviEntryPtr entry = target.EntryAt(position, cachedGraceOffset, cachedLayer, cachedVoice2 ? 1 : 0, 0);
+    const EXTGF2005a* frame = entry.IsValid() ? entry.GetTGFPtr().GetTGF() : nullptr;
+    if (!frame) return;
+    graceIndex = utwobyte(entry.GraceNumber());
+    measure = frame->measure;
+    position = entry.GetStaffEllDur();
 }

@@ -1,6 +1,7 @@
 // Score expressions and skip markers: placements loaded with their definition's facts, created
 // (linked copies of a staff-list placement), deleted (a whole link group) with the measure's
 // expression flag kept in step, the copy filter; and the marker bits of definitions.
+#include "../entries/EntryFixture.h"
 #include "ExpressionFixture.h"
 #include "FrameworkTest.h"
 
@@ -346,6 +347,97 @@ TEST_F(ScoreExprTest, ACopiedPlacementLandsOnTheTargetsMeasureStaffAndPosition) 
     EXPECT_EQ(stored.eduPosLow, 512);
     EXPECT_EQ(stored.assignFlags & kExprAssignViewMask, kExprAssignPartsOnly);
     EXPECT_TRUE(MeasureHasExpressions(document, 3));
+}
+
+// ---- Note-attached placements copied onto entries ----
+
+// Source: staff 1, measure 1 holds two grace notes of 256 before a quarter at 0, then three more
+// quarters. Targets on staff 2: measure 2 begins with a quarter note, measure 3 with a quarter
+// rest, measure 4 with three grace notes of 256 before a quarter; staff 3 is left empty.
+class NoteAttachedCopyTest : public ScoreExprTest {
+protected:
+    void SetUp() override {
+        ScoreExprTest::SetUp();
+        PutEntries(1, 1,
+                   {Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(1024, {2}), Note(1024, {3}),
+                    Note(1024, {4}), Note(1024, {5})});
+        PutEntries(2, 2, {Note(1024, {2}), Note(1024, {3}), Note(2048, {4})});
+        PutEntries(2, 3, {Rest(1024), Note(1024, {3}), Note(2048, {4})});
+        PutEntries(2, 4,
+                   {Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(256, {2}, kEntryGrace),
+                    Note(1024, {2}), Note(1024, {3}), Note(2048, {4})});
+    }
+    void PutEntries(int16_t staff, int16_t measure, const std::vector<EXENTRY>& entries) {
+        ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, entries));
+    }
+    // The note-based placement of staff 1, measure 1 at position 0 with that grace number,
+    // copied (not committed) to staff, measure under mask.
+    bool CopySkipped(uint16_t grace, twobyte staff, twobyte measure, twobyte mask,
+                     MyExpressionAssign* landed = nullptr) {
+        MyExpressionAssign record = Record({2, 1});
+        record.graceIndex = grace;
+        Put(document, tag::ScoreExpr, Key(1, 0), record);
+        TaviRegion from(1, 1), to(staff, measure);
+        EXPECT_TRUE(from.MoveFirstMeas(0));
+        EXPECT_TRUE(to.MoveFirstMeas(0));
+        TaviScoreExpr source(&from, nullptr, 1, 0);
+        EXPECT_TRUE(source.Load());
+        TaviScoreExpr copy(&to, nullptr, utwobyte(measure), -1);
+        EXPECT_TRUE(copy.CopyMeasOtherAttributes(source, 0, 0, 0));
+        copy.SetCopyFilter(mask);
+        if (landed) *landed = copy;
+        return copy.SkipOnCopyTo() != 0;
+    }
+};
+
+TEST_F(NoteAttachedCopyTest, ANoteAttachedCopyIsTakenByTheMaskBitOfTheEntryItLandsOn) {
+    struct Case {
+        const char* sentence;
+        twobyte staff, measure, mask;
+        bool skipped;
+    } cases[] = {
+        {"onto a note, like its source's entry, with 0x1", 2, 2, 0x1, false},
+        {"onto a note with 0x4 only", 2, 2, 0x4, true},
+        {"onto a rest where the source tracked a note, with 0x4", 2, 3, 0x4, false},
+        {"onto a rest where the source tracked a note, with 0x1 only", 2, 3, 0x1, true},
+        {"onto no entry at all, with 0x4", 3, 2, 0x4, false},
+        {"onto no entry at all, with 0x1 only", 3, 2, 0x1, true},
+        {"with both bits, onto a rest", 2, 3, 0x5, false},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(CopySkipped(0, each.staff, each.measure, each.mask), each.skipped) << each.sentence;
+}
+
+TEST_F(NoteAttachedCopyTest, AGraceNotePlacementLandsOnTheGraceNoteWithTheSameOffset) {
+    // The source's second grace note is 256 before the beat; at the target that is the third.
+    MyExpressionAssign landed{};
+    EXPECT_FALSE(CopySkipped(2, 2, 4, 0x1, &landed)) << "a grace note like the source's";
+    EXPECT_EQ(landed.graceIndex, 3);
+    EXPECT_EQ(landed.eduPosLow, 0);
+
+    // Without grace notes at the target the placement lands on the beat's entry, as no grace note.
+    EXPECT_TRUE(CopySkipped(2, 2, 2, 0x1, &landed)) << "a note that is no grace note";
+    EXPECT_EQ(landed.graceIndex, 0);
+}
+
+TEST_F(NoteAttachedCopyTest, GracePlacementsAreTheSameOnlyOnGraceNotesWithTheSameOffset) {
+    // Measure 4 holds placements of the same definition on its first and its third grace note.
+    MyExpressionAssign first = Record({2, 2}), third = Record({2, 2});
+    first.graceIndex = 1;
+    third.graceIndex = 3;
+    Put(document, tag::ScoreExpr, Key(4, 0), first);
+    Put(document, tag::ScoreExpr, Key(4, 1), third);
+    MyExpressionAssign source = Record({2, 1});
+    source.graceIndex = 2;
+    Put(document, tag::ScoreExpr, Key(1, 0), source);
+
+    TaviScoreExpr sourcePlacement(nullptr, nullptr, 1, 0), onFirst(nullptr, nullptr, 4, 0),
+        onThird(nullptr, nullptr, 4, 1);
+    ASSERT_TRUE(sourcePlacement.Load());
+    ASSERT_TRUE(onFirst.Load());
+    ASSERT_TRUE(onThird.Load());
+    EXPECT_TRUE(onThird.IsSameMeasOther(sourcePlacement, 0)) << "both 256 before the beat";
+    EXPECT_FALSE(onFirst.IsSameMeasOther(sourcePlacement, 0)) << "768 before the beat";
 }
 
 TEST_F(ScoreExprTest, APlacementNotYetStoredTakesItsCategorysStaffList) {

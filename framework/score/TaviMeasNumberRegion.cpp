@@ -514,14 +514,18 @@ TaviMeasNumberRegion TaviMeasNumberRegion::SplitCopy(twobyte firstMeasure) const
 }
 
 tbool TaviMeasNumberRegion::RebindSeparates(const TaviMeasNumberRegion& target) const {
+    // Records already naming the target's id need nothing (and would be found again and again).
+    if (target.regionID == regionID) return 1;
     const TaviViewSwitch score{TaviScoreView()};
     bool ok = true;
     for (fourbyte measure = target.startMeas; ok && measure < target.endMeas; ++measure) {
         ForEachScoreStaff(*this, [&](twobyte staff) {
+            // A cell may hold several numbers of the region (boxed and plain): every one moves.
             TaviMeasNumberSeparate separate(staff, twobyte(measure), 0);
-            if (!separate.LoadForRegionWithFlag(*this, 0, 0)) return true;
-            separate.regionID = target.regionID;
-            ok = separate.Commit();
+            while (ok && separate.LoadForRegionWithFlag(*this, 0, 0)) {
+                separate.regionID = target.regionID;
+                ok = separate.Commit();
+            }
             return ok;
         });
     }

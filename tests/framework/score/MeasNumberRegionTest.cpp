@@ -552,6 +552,7 @@ TEST_F(MeasNumberRegionTest, SplitRebindsTheSeparateNumbersOfTheNewRegionsMeasur
     PutSeparate(2, 15, 0, 4);
     PutSeparate(1, 15, 0, 9);
     PutSeparate(1, 15, 1, 4);
+    PutSeparate(1, 15, 2, 4); // a second number of the region in the same cell
     TaviMeasNumberRegion region = Loaded(1);
     ASSERT_TRUE(region.SplitAt(11));
     const int16_t newID = GetRegion(2).regionID;
@@ -563,6 +564,7 @@ TEST_F(MeasNumberRegionTest, SplitRebindsTheSeparateNumbersOfTheNewRegionsMeasur
     EXPECT_EQ(idOf(2, 15, 0), newID);
     EXPECT_EQ(idOf(1, 15, 0), 9) << "another region's number";
     EXPECT_EQ(idOf(1, 15, 1), newID);
+    EXPECT_EQ(idOf(1, 15, 2), newID);
 }
 
 TEST_F(MeasNumberRegionTest, InsertingMeasuresMakesALetteredRegion) {

@@ -133,6 +133,21 @@ TEST_F(TieTest, AnAlterationWithNothingSetIsNotStored) {
     EXPECT_FALSE(TaviTie(note, 0, 0).IsLoaded()) << "the local option bits alone make no alteration";
 }
 
+// A tie is its note flag: an empty alteration that was never stored still ties the note, without
+// a record.
+TEST_F(TieTest, AnEmptyAlterationTiesAnUntiedNoteWithoutARecord) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp), Note(2048, {0}, kUp)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviNotePtr note(0, frame.Entry(0));
+    ASSERT_FALSE(note.HasFlag(kNoteTieStart, 0));
+    TaviTie tie(note, 0, 0);
+    ASSERT_TRUE(tie.CommitForNote(note));
+    EXPECT_TRUE(note.HasFlag(kNoteTieStart, 0));
+    EXPECT_FALSE(TaviTie(note, 0, 0).IsLoaded());
+    EXPECT_FALSE(frame.Entry(0).HasFlag(kEntryDotTieMods, 0, 0)) << "no record was written";
+}
+
 // Copies note by note as the entry-detail engine makes them: with the flags owned by the notes a
 // record only reaches a note that is tied already; otherwise the tie travels too, also a tie
 // without any record.

@@ -113,6 +113,7 @@ tbool TaviMeas::IsLast() const {
 // ---- Spacing ----
 
 bool TaviMeas::SpaceDefaults(twobyte& front, twobyte& back, const char* where) const {
+    const TaviDocSwitch inDocument(*this);
     TaviNotesRestsPrefs prefs;
     if (!prefs.Load()) {
         TaviSaveEDataFailed(where, prefs.GetTag()).Raise();
@@ -151,12 +152,14 @@ void TaviMeas::SetPositioningToIncludeNotePosAdjustments() {
 // ---- Time ----
 
 void TaviMeas::TimeSig(TaviTimeSig& out) const {
+    const TaviDocSwitch inDocument(*this);
     out = TaviTimeSig(beats, divBeat, 0, 0, MiscPrefs(), measFlags1 & kMeas1CompositeNumerator,
                       measFlags1 & kMeas1CompositeDenominator);
 }
 
 void TaviMeas::TimeSig(twobyte staff, TaviTimeSig& out) const {
     if (staff == 0) return TimeSig(out);
+    const TaviDocSwitch inDocument(*this);
     if (!(TaviStaff(utwobyte(staff), MeasNum(), 0).displayFlags & kStaffDisplayOwnTime)) return TimeSig(out);
     static constexpr const char* kWhere = "void TaviMeas::TimeSig(const eStaff, TaviTimeSig &) const";
     TaviMeasFloat own{utwobyte(staff), utwobyte(MeasNum())};
@@ -178,6 +181,7 @@ void TaviMeas::MeasureVisibleTimeSig(const EDTMiscDocPrefs& prefs, TaviTimeSig& 
 }
 
 void TaviMeas::VisibleTimeSig(twobyte staff, TaviTimeSig& out) const {
+    const TaviDocSwitch inDocument(*this);
     const EDTMiscDocPrefs prefs = MiscPrefs();
     if (staff == 0 || !(TaviStaff(utwobyte(staff), MeasNum(), 0).displayFlags & kStaffDisplayOwnTime))
         return MeasureVisibleTimeSig(prefs, out);
@@ -245,6 +249,7 @@ tbool TaviMeas::HasKeyChange(twobyte staff) const {
 void TaviMeas::GetKeylessAttributes(twobyte staff, twobyte& first, twobyte& second) const {
     first = second = 0;
     if (Tavi::FinaleVersion < kKeylessVersion) return;
+    const TaviDocSwitch inDocument(*this);
     if (staff == 0 || !(TaviStaff(utwobyte(staff), MeasNum(), 0).displayFlags & kStaffDisplayOwnKey)) {
         first = keyless[0];
         second = keyless[1];
@@ -271,6 +276,7 @@ twobyte TaviMeas::KeyNumAccis(twobyte staff, twobyte concertPitch, twobyte ignor
 }
 
 tbool TaviMeas::InstHasVisibleKeySig(twobyte staff) const {
+    const TaviDocSwitch inDocument(*this);
     twobyte keyOverride = 0;
     if (Tavi::FinaleVersion >= kKeySigOverrideVersion) {
         TaviPref22 pref(0);
@@ -293,6 +299,7 @@ tbool TaviMeas::InstHasVisibleKeySig(twobyte staff) const {
 }
 
 tbool TaviMeas::InstHasVisibleTimeSig(twobyte staff) const {
+    const TaviDocSwitch inDocument(*this);
     if (measFlags1 & kMeas1HideTime) return 0;
     if (staff != 0 && TaviStaff(utwobyte(staff), MeasNum(), 0).IsTimeSigHidden()) return 0;
     if (MeasNum() <= 1 || (measFlags0 & kMeas0AlwaysShowTime)) return 1;

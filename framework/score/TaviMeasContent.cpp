@@ -73,6 +73,7 @@ bool ShowsInVoicedPart(const TaviTGFPtr& frame) {
 // The staff read at the start of each staff-style span of the measure: a span ends where an
 // assignment of the staff in force ends inside the measure or just before one starts there.
 template <class Visit> void TaviMeas::VisitStyleSpans(twobyte staff, Visit visit) const {
+    const TaviDocSwitch inDocument(*this);
     const fourbyte duration = GetMeasureDuration(staff, MeasNum());
     for (fourbyte pos = 0;;) {
         if (!visit(TaviStaff(utwobyte(staff), MeasNum(), pos))) return;

@@ -177,6 +177,26 @@ TEST_F(MeasureTest, TimeSignaturesPerStaff) {
     EXPECT_EQ(PendingWhere(), "void TaviMeas::TimeSig(const eStaff, TaviTimeSig &) const");
 }
 
+TEST_F(MeasureTest, AMeasureOfAnotherDocumentAnswersFromItsOwnDocument) {
+    PutOwnTime(1, 2, 6, 512);
+    auto distances = Get<EDTDistancePrefs>(document, tag::DistancePrefs, Key(0));
+    distances.notesRests0 = 20;
+    Put(document, tag::DistancePrefs, Key(0), distances);
+    const TaviMeas measure(2, 1);
+    const int16_t other = NewScore("Other", 2, 4);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+
+    TaviTimeSig time;
+    measure.TimeSig(1, time);
+    EXPECT_EQ(time.GetBeats(), 6) << "the staff's own time in the measure's document";
+    measure.VisibleTimeSig(1, time);
+    EXPECT_EQ(time.GetBeats(), 6);
+    EXPECT_TRUE(measure.InstHasVisibleTimeSig(1)) << "6/8 after 4/4";
+    EXPECT_EQ(measure.TotalFrontSpaceExtra(), 20);
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
 TEST_F(MeasureTest, VisibleTimeSignatures) {
     auto second = GetMeasure(document, 2);
     second.measFlags2 = kMeas2DisplayTime | kMeas2AbbreviateDisplay;

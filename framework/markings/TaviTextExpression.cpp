@@ -170,7 +170,9 @@ tbool TaviTextExpression::TestLoad() {
 
 tbool TaviTextExpression::Commit() {
     utwobyte blockNumber = 0;
-    if (textBlock.RawText().HasText()) {
+    // A new block is made only for a text; a block read with the definition is kept (and named)
+    // even when its text is empty.
+    if (textBlock.RawText().HasText() || textBlock.IsLoaded()) {
         if (!textBlock.Commit()) return 0;
         blockNumber = textBlock.IsLoaded() ? textBlock.GetCmper1() : 0;
     }

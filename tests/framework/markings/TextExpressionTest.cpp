@@ -65,6 +65,28 @@ TEST_F(TextExpressions, DefinitionWhoseTextBlockIsMissingDoesNotLoad) {
     EXPECT_TRUE(reread.TestLoad()) << "the record alone is there";
 }
 
+TEST_F(TextExpressions, ADefinitionWhoseTextIsEmptyLeavesNoBlockBehindWhenCommitted) {
+    const utwobyte number = Definition(u"Adagio");
+    TaviTextExpression definition(number);
+    ASSERT_TRUE(definition.Load());
+    // The document keeps an empty text: one terminator.
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::ExpressionText, Key(definition.GetTextBlock().rawTextNumber),
+                                      std::vector<uint8_t>(2, 0)));
+
+    TaviTextExpression emptyText(number);
+    ASSERT_TRUE(emptyText.Load());
+    ASSERT_TRUE(emptyText.SetDescription(W(u"slow")));
+    ASSERT_TRUE(emptyText.Commit());
+    // The empty text goes with its block, and the definition names none: nothing is left that
+    // no definition names.
+    TaviTextExpression reread(number);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Record()->textBlock, 0);
+    EXPECT_EQ(reread.GetDescription(), u"slow");
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::Text), 0u);
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::ExpressionText), 0u);
+}
+
 TEST_F(TextExpressions, OnlyTheLastDefinitionCanBeDeleted) {
     const utwobyte first = Definition(u"one");
     const utwobyte second = Definition(u"two");

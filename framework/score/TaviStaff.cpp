@@ -252,6 +252,7 @@ tbool TaviStaff::IsAltNotationBlankInAllLayers() const {
     constexpr twobyte kBlankNotation = 6;
     if (AltNotationType() != kBlankNotation) return 0;
     if (!(altNotation & kOtherLayersShown)) return 1;
+    const TaviDocSwitch inDocument(*this);
     TaviGfhold cell(cmper1, utwobyte(measure));
     if (!cell.Load()) return 1;
     const twobyte layers = FX_GetMaxLayers(kHostInterfaceVersion);
@@ -325,6 +326,7 @@ tbool TaviStaff::IsHidden() const {
 tbool TaviStaff::IsClefHidden() const {
     if (displayFlags & kStaffDisplayHideClef) return 1;
     if (measure <= 1 && position <= 0) return 0;
+    const TaviDocSwitch inDocument(*this);
     TaviClefPrefs clefPrefs;
     return clefPrefs.Load() && clefPrefs.clefOnlyOnFirstSystem != 0;
 }
@@ -361,6 +363,7 @@ void UnnamedStaff(eUniChar16* buffer, twobyte count, twobyte staff) {
 void TaviStaff::GetName(eUniChar16* buffer, twobyte count, twobyte plain, twobyte upperCase) const {
     if (!buffer || count <= 0) return;
     buffer[0] = 0;
+    const TaviDocSwitch inDocument(*this);
     const utwobyte block = fullNameID ? fullNameID : abbrvNameID;
     if (block) FX_AutoNumberedName_UTF16(block, StaffID(), buffer, count, plain != 0, kHostInterfaceVersion);
     buffer[count - 1] = 0;

@@ -8,6 +8,8 @@ twobyte TaviStaff::CurrClef(utwobyte* flags) const {
     if (flags) *flags = 0;
     twobyte clef = 0;
     if (HasTransposingClef(&clef)) return clef;
+    // The change is read in the staff's document (it binds the document current when made).
+    const TaviDocSwitch inDocument(*this);
     TaviClefChange change(nullptr, nullptr, StaffID(), measure, -1);
     if (!change.LoadEffectiveAt(position)) {
         TaviAppError("eClef TaviStaff::CurrClef(FLAG_16 *const) const", "LoadEffectiveAt() failed to find a clef.")

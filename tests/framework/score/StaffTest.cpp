@@ -375,6 +375,22 @@ TEST_F(StaffNames, NamesAsTheHostNumbersThem) {
         EXPECT_EQ(NameOf(row.staff, row.count, row.plain, row.upperCase), row.name) << row.sentence;
 }
 
+TEST_F(StaffNames, AStaffOfAnotherDocumentAnswersFromItsOwnDocument) {
+    EDTStaffSpec2014 record = GetStaff(document, 1);
+    record.firstClef = 3;
+    PutStaff(document, 1, record);
+    TaviStaff flute(1, 0);
+    ASSERT_TRUE(flute.Load());
+    const int16_t other = NewScore("Other", 1, 2);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+
+    eUniChar16 name[32] = {};
+    flute.GetName(name, 32, 0, 0);
+    EXPECT_EQ(Text(name), u"Flute");
+    EXPECT_EQ(flute.CurrClef(nullptr), 3);
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
+}
+
 TEST_F(StaffNames, PlainNamesAndWhiteSpace) {
     Name(1, 1, u"^font(Times)^size(12)B^flat() Clarinet");
     Name(2, 2, u"  Eng\tHorn\t ");

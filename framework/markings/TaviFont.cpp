@@ -201,10 +201,12 @@ twobyte TaviFont::QueryUserForFont(OpaqueCocoaWindow* window, const eUniChar16* 
     utwobyte chosenEffects = effects;
     const twobyte result = FX_FontDialog_UTF16(window, &chosenFont, &chosenSize, &chosenEffects, title, options1,
                                                options2, kHostInterfaceVersion);
+    // A chosen font is kept only when its edit is kept: a cancelled edit (a pending error) takes
+    // back a font the dialog added to the document, so the font stays as it was.
+    if (!document.EndFinaleEdit(result != 0)) return 0;
     font = chosenFont;
     size = chosenSize;
     effects = chosenEffects;
-    document.EndFinaleEdit(result != 0);
     return result;
 }
 

@@ -180,9 +180,11 @@ TEST_F(Fonts, FontAddedByACancelledDialogIsTakenBack) {
     TaviFont font = Font(garamond, 12, 0);
     DocumentServices::Get().PushFontDialogAnswer({true, u"Bodoni", 20, 0});
     TaviAppError("w", "t").Raise(); // a pending error turns the end of the edit into a cancel
-    font.QueryUserForFont(nullptr, W(u"Title"), 0, 0);
+    EXPECT_EQ(font.QueryUserForFont(nullptr, W(u"Title"), 0, 0), 0) << "nothing was chosen in the end";
     EXPECT_EQ(DocumentServices::Get().FontName(document, utwobyte(garamond + 1)), u"");
     EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
+    EXPECT_EQ(font.font, garamond) << "no number of a font the document no longer has";
+    EXPECT_EQ(font.size, 12);
 }
 
 TEST_F(Fonts, SmuflFontHasItsMetadataFileInTheUsersFolder) {

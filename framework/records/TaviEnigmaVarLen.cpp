@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -203,10 +204,38 @@ tbool TaviEnigmaVarArray::Save() {
     if (written < length) return TaviSaveEDataFailed("TaviEnigmaVarArray::Save", tag).Raise();
     // Remove what lies beyond the new end of the run.
     if (DeletesAcrossCmper2())
-        TaviUtil::ZEPH_DeleteEDataID(tag, id, twobyte(id.word[IncidenceWord()]), 1);
+        RemoveUnwrittenDtRecords(start, written);
     else
         TaviUtil::ZEPH_DeleteEDataID(tag, start, twobyte(utwobyte(inci) + InciSize(written) / ChunkSize()), 0);
     return 1;
+}
+
+void TaviEnigmaVarArray::RemoveUnwrittenDtRecords(const EDataID& start, uint64_t written) const {
+    // One past the last incidence the save wrote under each cmper2, found as the chunked store
+    // keys the chunks: a full chunk names its cmper2, and a new cmper2 restarts at incidence 0.
+    std::map<utwobyte, utwobyte> extent;
+    extent[start.word[1]] = start.word[2]; // the start's cmper2 keeps what lies before the run
+    EDataID key = start;
+    utwobyte carried = 0;
+    for (uint64_t offset = 0; offset < written; offset += ChunkSize()) {
+        if (written - offset >= ChunkSize() && Cmper2At(offset, carried) && carried != key.word[1]) {
+            key.word[1] = carried;
+            key.word[2] = 0;
+        }
+        utwobyte& end = extent[key.word[1]];
+        end = std::max(end, utwobyte(key.word[2] + 1));
+        ++key.word[2];
+    }
+    // From the run's start on, every cmper2 of its cmper1 keeps only what was written.
+    EDataID at = start;
+    for (ufourbyte groups = 0; groups <= 0xFFFF; ++groups) {
+        const auto kept = extent.find(at.word[1]);
+        const utwobyte keep = kept == extent.end() ? utwobyte(0) : kept->second;
+        TaviUtil::ZEPH_DeleteEDataID(tag, at, twobyte(keep), 0);
+        at.word[2] = 0xFFFF; // the next record is the first of the next cmper2
+        ufourbyte size = 0;
+        if (!FX_NextEData(tag, &at, nullptr, &size, version) || at.word[0] != start.word[0]) return;
+    }
 }
 
 tbool TaviEnigmaVarArray::Create() {
@@ -233,13 +262,18 @@ tbool TaviEnigmaVarArray::Create() {
     return loaded;
 }
 
-bool TaviEnigmaVarArray::LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const {
+bool TaviEnigmaVarArray::Cmper2At(uint64_t offset, utwobyte& cmper2Out) const {
     // Only full 12-byte 'dt' chunks carry their record's cmper2 (in bytes 10-11).
     constexpr uint64_t kFullChunk = 12;
-    constexpr size_t kCmper2Offset = 10;
-    if (!IsDetailKey() || ChunkSize() != kFullChunk || written < kFullChunk || !GetPtr()) return false;
-    std::memcpy(&cmper2Out, static_cast<const unsigned char*>(GetPtr()) + kCmper2Offset, sizeof cmper2Out);
+    constexpr uint64_t kCmper2Offset = 10;
+    const uint64_t size = uint64_t(std::max<fourbyte>(DataSize(), 0));
+    if (!IsDetailKey() || ChunkSize() != kFullChunk || !GetPtr() || offset + kFullChunk > size) return false;
+    std::memcpy(&cmper2Out, static_cast<const unsigned char*>(GetPtr()) + offset + kCmper2Offset, sizeof cmper2Out);
     return true;
+}
+
+bool TaviEnigmaVarArray::LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const {
+    return written >= ChunkSize() && Cmper2At(0, cmper2Out);
 }
 
 tbool TaviEnigmaVarArray::Delete() {

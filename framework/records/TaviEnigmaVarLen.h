@@ -118,9 +118,15 @@ protected:
     // 'dt' runs whose full chunks carry their cmper2 are removed across cmper2 values.
     bool DeletesAcrossCmper2() const { return IsDetailKey() && ChunkSize() > 11; }
     uint64_t BytesToWrite() const;
-    // The cmper2 that the first of written bytes carries in a 'dt' run of full 12-byte chunks;
-    // false for runs whose chunks carry none.
+    // The cmper2 that the full chunk at offset carries in a 'dt' run of 12-byte chunks; false for
+    // runs whose chunks carry none, or past the last full chunk.
+    bool Cmper2At(uint64_t offset, utwobyte& cmper2Out) const;
+    // The same for the first of written bytes.
     bool LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const;
+    // After a save from start of written bytes of a 'dt' run of 12-byte chunks: removes the records
+    // of its cmper1 from start on that the save did not write (stale incidences of a cmper2, and
+    // cmper2s the array no longer uses).
+    void RemoveUnwrittenDtRecords(const EDataID& start, uint64_t written) const;
 
 private:
     int64_t maxByteCount = -1; // most bytes a save or create writes; -1 = no limit

@@ -4,6 +4,7 @@
 #include "records/TaviEnigmaCache.h"
 #include "records/TaviEnigmaString.h"
 #include "records/TaviEnigmaVarLen.h"
+#include "runtime/TaviUtil.h"
 
 #include <gmock/gmock.h>
 
@@ -132,6 +133,44 @@ TEST_F(VarLen, ANewDtArrayWhoseChunksCarryOtherCmper2sStandsOnItsFirstRecord) {
     EXPECT_EQ(array.GetCmper2(), 5);
     EXPECT_EQ(array.GetInci(), 0);
     EXPECT_EQ(BufferOf(array), data);
+}
+
+TEST_F(VarLen, ADtArraySavedWithOtherCmper2sLeavesNoRecordOfItsOldLayout) {
+    // A run under cmper2 5 (three chunks) and one record of another cmper1 after it.
+    constexpr uint32_t kDtArrayTag = MakeTag("dtzz");
+    const auto chunks = [](std::initializer_list<uint16_t> cmper2s) {
+        Bytes data = Counting(12 * cmper2s.size());
+        size_t at = 0;
+        for (const uint16_t cmper2 : cmper2s) {
+            std::memcpy(&data[at + 10], &cmper2, 2);
+            at += 12;
+        }
+        return data;
+    };
+    Put(kDtArrayTag, Id(6, 0, 0), Counting(12, 200));
+    const Bytes before = chunks({5, 5, 5});
+    EDataID id = Id(6, 5, 0);
+    ASSERT_EQ(TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_CREATE, kDtArrayTag, id, before.data(), before.size(), 12),
+              36u);
+    Put(kDtArrayTag, Id(7, 0, 0), Counting(12, 100));
+
+    // Saved again as 5, 7, 7: the records (6, 5, 1) and (6, 5, 2) of the old layout go, the
+    // record before the run and the other cmper1 stay.
+    Array array(kDtArrayTag, 6, 5, 0);
+    ASSERT_TRUE(array.Load());
+    const Bytes after = chunks({5, 7, 7});
+    ASSERT_TRUE(array.CopyEnigmaData(after.data(), after.size()));
+    ASSERT_TRUE(array.Save());
+    EXPECT_EQ(Count(kDtArrayTag), 5u);
+    EXPECT_TRUE(Get(kDtArrayTag, Id(6, 5, 0)));
+    EXPECT_FALSE(Get(kDtArrayTag, Id(6, 5, 1)));
+    EXPECT_TRUE(Get(kDtArrayTag, Id(6, 7, 1)));
+    EXPECT_EQ(Get(kDtArrayTag, Id(6, 0, 0)), Counting(12, 200));
+    EXPECT_EQ(Get(kDtArrayTag, Id(7, 0, 0)), Counting(12, 100));
+
+    Array back(kDtArrayTag, 6, 5, 0);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(BufferOf(back), after);
 }
 
 TEST_F(VarLen, LoadNextMovesFromRunToRun) {

@@ -101,6 +101,7 @@ utwobyte TaviPage::SearchForSystem(utwobyte system, twobyte updateLayout) {
 }
 
 tbool TaviPage::LoadForSystem(utwobyte system, twobyte updateLayout) {
+    const TaviDocSwitch inDocument(*this);
     const utwobyte found = SearchForSystem(system, updateLayout);
     if (found == kNoPage) return 0;
     cmper1 = found;
@@ -109,6 +110,7 @@ tbool TaviPage::LoadForSystem(utwobyte system, twobyte updateLayout) {
 }
 
 tbool TaviPage::LoadForMeas(twobyte measure, twobyte updateLayout) {
+    const TaviDocSwitch inDocument(*this);
     const TaviStaffSystem system(measure, updateLayout, 1);
     if (!system.IsLoaded()) return 0;
     return LoadForSystem(system.Number(), 0);
@@ -118,6 +120,7 @@ tbool TaviPage::LoadPrevPage(utwobyte page) {
     // Walking down from page: a page with systems ends the walk; the answer is the highest page of
     // the run of consecutive numbers that reaches down to it (blank pages directly above it belong
     // to the music, blank pages after a gap do not).
+    const TaviDocSwitch inDocument(*this);
     TaviPage walk(kNoPage);
     utwobyte candidate = kNoPage, previous = kNoPage;
     for (utwobyte below = page; walk.LoadPrevCmper1(below); below = walk.Number()) {
@@ -189,6 +192,7 @@ tbool TaviPage::CopyAttributes(const TaviEnigmaData& source) {
 }
 
 tbool TaviPage::InitForNewBlankPage(utwobyte page) {
+    const TaviDocSwitch inDocument(*this);
     TaviPageFormatPrefs format(TaviPageFormatPrefs::kScore);
     if (!format.Load()) return 0;
     cmper1 = page;
@@ -201,6 +205,7 @@ tbool TaviPage::InitForNewBlankPage(utwobyte page) {
 // ---- Systems and measures of the page ----
 
 twobyte TaviPage::NextSystemNum() const {
+    const TaviDocSwitch inDocument(*this);
     TaviPage later(kNoPage);
     for (utwobyte number = utwobyte(Number() + 1); number > Number() && number <= kMaxPage; ++number) {
         later.SetCmper1(number);
@@ -226,6 +231,7 @@ twobyte TaviPage::EffectiveLastSystemNum() const {
 }
 
 twobyte TaviPage::FirstMeasOnOrAfter() const {
+    const TaviDocSwitch inDocument(*this);
     const utwobyte first = utwobyte(IsBlank() ? NextSystemNum() : firstSystem);
     TaviStaffSystem system;
     system.SetCmper1(first);
@@ -233,12 +239,14 @@ twobyte TaviPage::FirstMeasOnOrAfter() const {
 }
 
 twobyte TaviPage::LastMeasOnOrBefore() const {
+    const TaviDocSwitch inDocument(*this);
     TaviStaffSystem system;
     system.SetCmper1(utwobyte(NextSystemNum() - 1));
     return system.Load() ? twobyte(system.EndMeas() - 1) : 0;
 }
 
 tbool TaviPage::EffectiveFirstMusicPoint(EMUSICPOINT& point) const {
+    const TaviDocSwitch inDocument(*this);
     TaviStaffSystem system;
     system.SetCmper1(utwobyte(EffectiveFirstSystemNum()));
     if (!system.Load()) return 0;
@@ -286,6 +294,7 @@ bool TaviPage::HoldsSystem(utwobyte system) const {
 
 bool TaviPage::SystemEdge(utwobyte number, bool right, fourbyte& edge) const {
     if (!HoldsSystem(number)) return false;
+    const TaviDocSwitch inDocument(*this);
     TaviStaffSystem system;
     system.SetCmper1(number);
     if (!system.Load()) return false;
@@ -321,6 +330,7 @@ fourbyte TaviPage::AbsSysHorzCenter(utwobyte system) const {
 
 tbool TaviPage::AreSystemsScalable() const {
     if (IsBlank()) return 1;
+    const TaviDocSwitch inDocument(*this);
     const twobyte last = twobyte(NextSystemNum() - 1);
     for (twobyte number = firstSystem; number <= last; ++number) {
         TaviStaffSystem system;
@@ -350,6 +360,7 @@ void TaviPage::ScaleMargins(long double factor) {
 
 void TaviPage::ScaleSystems(long double factor) {
     if (IsBlank()) return;
+    const TaviDocSwitch inDocument(*this);
     const twobyte last = twobyte(NextSystemNum() - 1);
     for (twobyte number = firstSystem; number <= last; ++number) {
         TaviStaffSystem system;
@@ -371,6 +382,7 @@ void TaviPage::ScalePageAttachedItemsForPage(twobyte firstPage, twobyte lastPage
 }
 
 void TaviPage::ScaleContents(long double factor) {
+    const TaviDocSwitch inDocument(*this);
     ScaleSystems(factor);
     ScalePageAttachedItemsForPage(0, 0, Number(), factor);
 }

@@ -249,6 +249,22 @@ TEST_F(PageTest, APageKnowsItsSystemsAndMeasuresABlankPageThoseOfTheNextPage) {
     EXPECT_EQ(span.end.slot, 2);
 }
 
+TEST_F(PageTest, APageOfAnotherDocumentAnswersFromItsOwnDocument) {
+    PutSystems(4, 30, -30);
+    PutPages({1, 3});
+    const TaviPage first(utwobyte(1));
+    const int16_t other = NewScore("Other", 1, 2); // no pages, no systems
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+
+    EXPECT_EQ(first.NextSystemNum(), 3);
+    EXPECT_EQ(first.FirstMeasOnOrAfter(), 1);
+    EXPECT_EQ(first.LastMeasOnOrBefore(), 4);
+    EMUSICPOINT point{};
+    EXPECT_TRUE(first.EffectiveFirstMusicPoint(point));
+    EXPECT_EQ(first.AbsSysLeft(1), 130) << "the page's left margin and the system's";
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
+}
+
 TEST_F(PageTest, WithoutSystemsTheNextSystemIsUnknown) {
     PutPages({1});
     const TaviPage page(utwobyte(1));

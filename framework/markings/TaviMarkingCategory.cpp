@@ -188,7 +188,7 @@ tbool TaviMarkingCategory::SetTextFontAndUpdateExps(const TaviFont& font, tbool 
     const bool toSMuFL = convertDigits && font.IsSMuFL();
     SetTextFont(font);
     TaviTextExpression definition(0); // the walk starts after number 0: at the first definition
-    while (definition.LoadNext()) {
+    while (definition.LoadNextWhole()) {
         const utwobyte word = definition.GetCategoryWord();
         TaviFont first(0);
         const bool uses = definition.GetCategoryID() == GetID() && (word & kExprUsesCatFonts) &&

@@ -168,6 +168,14 @@ tbool TaviTextExpression::TestLoad() {
     return TaviEnigmaVarLenTemplate::Load();
 }
 
+tbool TaviTextExpression::LoadNextWhole() {
+    // A definition that did not load keeps its number, so the next step starts after it; the
+    // end of the walk leaves the new-record number. Numbers only grow: the walk ends.
+    while (!LoadNext())
+        if (cmper1 == kNewRecord) return 0;
+    return 1;
+}
+
 tbool TaviTextExpression::Commit() {
     utwobyte blockNumber = 0;
     // A new block is made only for a text; a block read with the definition is kept (and named)

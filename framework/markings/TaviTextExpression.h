@@ -46,6 +46,10 @@ public:
     tbool LoadFromCache(TaviEnigmaCache& cache, EDataID& target, twobyte& copied) override;
     // The plain variable-length load (no text block, no enclosure).
     tbool TestLoad() override;
+    // LoadNext that passes over definitions which do not load whole (a text block or enclosure
+    // missing from the document), so that a walk over all definitions goes on past them; 0 at
+    // the end.
+    tbool LoadNextWhole();
     // Commits the text block (when it holds a text), then the definition naming it, then the
     // enclosure (flag 0x0800).
     tbool Commit() override;

@@ -86,7 +86,7 @@ tbool TaviTextExpression::UsesStaffList() const {
 tbool TaviTextExpression::LoadForExpFlagIgnoreGraceNotes() {
     SetCmper1(0);
     Init(0);
-    while (LoadNext())
+    while (LoadNextWhole())
         if (EqualsWidened(GetDescription(), kIgnoreGraceNotesMarkerText) && !UsesStaffList()) return 1;
     SetCmper1(0);
     Init(0);

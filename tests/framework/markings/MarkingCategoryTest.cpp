@@ -267,6 +267,25 @@ TEST_F(MarkingCategories, NewTextFontIsCarriedIntoDefinitionsThatUseIt) {
     EXPECT_EQ(text(uses), u"^fontTxt(Times)^size(14)^nfx(0)12");
 }
 
+TEST_F(MarkingCategories, TheFontUpdateGoesOnPastADefinitionThatDoesNotLoad) {
+    const utwobyte broken = Definition(u"^fontTxt(Times)^size(14)^nfx(0)p", u"", 1, kExprUsesCatFonts);
+    const utwobyte later = Definition(u"^fontTxt(Times)^size(14)^nfx(0)f", u"", 1, kExprUsesCatFonts);
+    {
+        TaviTextExpression definition(broken);
+        ASSERT_TRUE(definition.Load());
+        ASSERT_TRUE(definition.GetTextBlock().Delete()); // the definition names a block that is gone
+    }
+    TaviMarkingCategory dynamics(1);
+    ASSERT_TRUE(dynamics.Load());
+    TaviFont courier(0);
+    courier.font = 3;
+    courier.size = 9;
+    ASSERT_TRUE(dynamics.SetTextFontAndUpdateExps(courier, 0));
+    TaviTextExpression updated(later);
+    ASSERT_TRUE(updated.Load());
+    EXPECT_EQ(updated.Text(), u"^fontTxt(Courier)^size(9)^nfx(0)f");
+}
+
 TEST_F(MarkingCategories, FontsTravelByNameIntoAnotherDocument) {
     simhost::DocumentServices::Get().AddFont(document, u"Garamond"); // 5 here
     PutCategory(document, {12, 4, u"Moods", {5, 11, 0}, 0, {}, {2, 24, 0}});

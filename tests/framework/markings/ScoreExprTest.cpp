@@ -236,6 +236,16 @@ TEST_F(ScoreExprTest, TheIgnoreGraceNotesMarkerIsTheFirstOneNotOnAStaffList) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+TEST_F(ScoreExprTest, TheIgnoreGraceNotesMarkerIsFoundPastADefinitionThatDoesNotLoad) {
+    PutCategory(8, 2, 0, 0);
+    // Definition 10 promises an enclosure the document lacks.
+    PutTextDef(document, 10, {u"Palvorin: skip measure", 8, 3, 0, kExprHasEnclosure});
+    PutTextDef(document, 11, {u"Palvorin: ignore grace notes", 8});
+    TaviTextExpression marker(0);
+    ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
+    EXPECT_EQ(marker.GetCmper1(), 11);
+}
+
 TEST_F(ScoreExprTest, WithoutAnIgnoreGraceNotesMarkerOffStaffListsNoneIsFound) {
     PutCategory(7, 2, kCatUsesStaffList, 1);
     PutTextDef(document, 10, {u"Palvorin: ignore grace notes", 7});

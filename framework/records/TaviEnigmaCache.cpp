@@ -40,12 +40,14 @@ tbool TaviEnigmaCache::IsFromCurrentDocument() const {
 }
 
 twobyte TaviEnigmaCache::SetFinaleToMatchCachedPartView() const {
-    const twobyte previous = TaviDoc::Current().GetDocumentID();
+    const TaviDoc current = TaviDoc::Current();
+    // A cache of any document (-1) reads from the current one: no other document is asked for.
+    const TaviDoc source = sourceDocument == -1 ? current : TaviDoc(sourceDocument);
     if (partBound)
-        TaviPartView(TaviDoc(sourceDocument), sourcePart).MakeCurrentInFinale();
-    else if (sourceDocument != -1)
-        TaviDoc(sourceDocument).SetFinaleToThisDocument();
-    return previous;
+        TaviPartView(source, sourcePart).MakeCurrentInFinale();
+    else
+        source.SetFinaleToThisDocument();
+    return current.GetDocumentID();
 }
 
 const TaviCachedEnigmaStruct* TaviEnigmaCache::Find(ufourbyte tag, const EDataID& id, ufourbyte orderingKey,

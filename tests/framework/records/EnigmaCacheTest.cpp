@@ -205,4 +205,17 @@ TEST_F(EnigmaCache, SwitchingToTheSourceMakesItsViewCurrent) {
     EXPECT_EQ(Host::Get().CurrentPart(source), 0) << "a cache bound to no view leaves the part alone";
 }
 
+TEST_F(EnigmaCache, ACacheOfAnyDocumentStaysInTheCurrentDocument) {
+    // Bound to a view but not to a document: the view's part is made current where the caller is.
+    const twobyte part = Host::Get().AddPart(target, "Oboe");
+    const TaviEnigmaCache anyDocument{TaviPartView(TaviDoc(-1), part)};
+    Host::Get().SetCurrentDocument(target);
+    Host::Get().ClearCallLog();
+    EXPECT_EQ(anyDocument.SetFinaleToMatchCachedPartView(), target);
+    EXPECT_EQ(Host::Get().CurrentDocument(), target);
+    EXPECT_EQ(Host::Get().CurrentPart(target), part);
+    for (const simhost::CallRecord& call : Host::Get().CallLog())
+        EXPECT_NE(call.function, "FX_SetCurrentEnigmaDocument") << "no document is asked for";
+}
+
 } // namespace

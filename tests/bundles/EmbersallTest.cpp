@@ -2,6 +2,7 @@
 // or up to a multiple of four), orphan pages deleted first, range texts cut back to the old last
 // page, every open document, the stored options, the undo text and the window's enabled states.
 #include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
@@ -285,10 +286,11 @@ TEST_F(EmbersallTest, OrphanPagesAreDeletedFirstWhenChosen) {
     EXPECT_TRUE(AlertTexts().empty());
 }
 
-TEST_F(EmbersallTest, AnOrphanInTheWayFailsTheCreateAndKeepsThePagesBeforeIt) {
+TEST_F(EmbersallTest, AnOrphanInTheWayFailsTheCreateAndCancelsTheWholeRun) {
     LoadedPlugin& plugin = StartEmbersall();
     const int16_t document = PagedScore("Score", 5);
     Put(document, tag::Page, Key(7), PageSpec(kBlankPage));
+    const nlohmann::json before = simhost::DocumentJson(document);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
 
     Apply(window, {.count = u"3", .deleteOrphans = false});
@@ -296,9 +298,9 @@ TEST_F(EmbersallTest, AnOrphanInTheWayFailsTheCreateAndKeepsThePagesBeforeIt) {
     const std::vector<std::string> alerts = AlertTexts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "tbool Embrik::AddThePages(const CMPER): The record 'SOPS' could not be created.");
-    // Page 6 was added before page 7 was found occupied; the orphan itself is untouched.
-    EXPECT_EQ(Pages(document), MusicThenBlank(7));
-    EXPECT_EQ(Get<EDTPageSpec>(document, tag::Page, Key(7)).width, kFixtureWidth);
+    // Page 6 was added before page 7 was found occupied: the cancelled edit takes it back.
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
@@ -349,7 +351,7 @@ TEST_F(EmbersallTest, RangeTextsEndOnTheOldLastPageAndNoneIsSkipped) {
     EXPECT_TRUE(AlertTexts().empty());
 }
 
-TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesStay) {
+TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesAddedBeforeItGo) {
     // Rows: the host call that fails, the first page of a text open to the end, where the
     // report says the failure happened.
     struct Row {
@@ -367,6 +369,7 @@ TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesStay) {
         const int16_t document = PagedScore("Score", 5);
         PutBlockText(document, 21, u"footer");
         Put(document, tag::PageText, Key(0, 0), RangeText(21, row.firstPage, 0));
+        const nlohmann::json before = simhost::DocumentJson(document);
         OpaqueCocoaWindow* window = OpenWindow(plugin);
         Host::Get().FailCall(row.function, tag::PageText);
         const size_t alertsBefore = AlertTexts().size();
@@ -377,9 +380,7 @@ TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesStay) {
         ASSERT_EQ(alerts.size(), alertsBefore + 1);
         EXPECT_EQ(alerts.back().rfind(std::string(row.where) + ": The record 'O", 0), 0u) << alerts.back();
         EXPECT_NE(alerts.back().find("could not be saved"), std::string::npos) << alerts.back();
-        EXPECT_EQ(Pages(document), MusicThenBlank(7));
-        EXPECT_EQ(Get<EDTPageText>(document, tag::PageText, Key(0, 0)).lastPage, 0) << "the text is as it was";
-        EXPECT_TRUE(Has(document, tag::Text, Key(21)));
+        EXPECT_EQ(simhost::DocumentJson(document), before) << "pages 6 and 7 were added before the failure";
         EXPECT_EQ(Host::Get().EditDepth(document), 0);
 
         ASSERT_TRUE(Press(window, kClose));
@@ -523,6 +524,42 @@ TEST_F(EmbersallTest, SaveSettingsStoresWhatTheWindowShows) {
     EXPECT_EQ(words, (std::vector<int16_t>{12, 4, 0, 0, 0, 0}));
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
     EXPECT_TRUE(StoredWords().empty()) << "the plug-in's own options are written only by apply and close";
+}
+
+TEST_F(EmbersallTest, EachFailingHostCallLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // Two documents, every open document chosen: each has an orphan page to delete and range
+    // texts to cut back (one from page 3 to the end, one that starts after the old last page
+    // and goes with its block); two pages are appended to each.
+    LoadedPlugin& plugin = StartEmbersall();
+    OpaqueCocoaWindow* window = nullptr;
+    const auto sample = [](const std::string& title) {
+        const int16_t document = PagedScore(title, 5);
+        Put(document, tag::Page, Key(8), PageSpec(kBlankPage));
+        const std::vector<EDTPageText> texts = {RangeText(11, 3, 0), RangeText(12, 6, 0)};
+        for (uint16_t inci = 0; inci < texts.size(); ++inci) {
+            PutBlockText(document, texts[inci].textBlock, u"text");
+            Put(document, tag::PageText, Key(0, inci), texts[inci]);
+        }
+        return document;
+    };
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t second = sample("Second");
+                const int16_t first = sample("First");
+                window = OpenWindow(plugin);
+                EXPECT_TRUE(Tick(window));
+                return std::vector<int16_t>{first, second};
+            },
+        .run = [&] { Apply(window, {.count = u"2", .deleteOrphans = true, .allDocuments = true}); },
+        .finish =
+            [&] {
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
 }
 
 } // namespace

@@ -118,6 +118,7 @@ twobyte Trosk::DoPlugIn(EREGION* selection, EREGION*) {
     m_runRegion.end.pos = kEndOfMeasure;
     m_current = {};
     m_keepClefs = 0;
+    m_movedSelection = false;
     SetUpLineOptions();
     SetUpMusicCharsPrefs();
     // The list the window shows: the one assigned to the part current now, for the invocation's
@@ -136,7 +137,10 @@ twobyte Trosk::DoPlugIn(EREGION* selection, EREGION*) {
     if (selection) {
         FX_SetCurERegionMac(selection, kHostInterfaceVersion);
         FX_RedrawMusic(selection, kHostInterfaceVersion);
-    } else {
+    } else if (result || m_movedSelection) {
+        // Without a selection the host's is cleared again. A walk that failed before any run was
+        // spaced leaves it alone: the host may hold a selection it could not report (its answer
+        // failed), and the user would lose it.
         const EREGION none{};
         FX_SetCurERegionMac(&none, kHostInterfaceVersion);
         FX_RedrawMusic(&WorkRegion(), kHostInterfaceVersion);
@@ -297,6 +301,7 @@ tbool Trosk::SpaceRegionWithParameters(const TaviRegion& region) const {
     const bool inPart = InPart();
     if (inPart) region.CacheScorePalvorin(scoreSpacing);
     FX_SetCurERegionMac(&region, kHostInterfaceVersion);
+    m_movedSelection = true;
     FinMenus::ZEPH_MenuItemExec(FinMenus::kMenuMSpN, Tavi::FinaleVersion, Tavi::ms_finaleWindow, 0);
     if (inPart) region.ApplyScorePalvorinCache(scoreSpacing);
     if (keepClefs) RestoreMidmeasureClefs(region, clefs);

@@ -197,7 +197,8 @@ private:
     // The option list of the run: the invocation's saved setting and the list assigned to the part
     // current when DoPlugIn starts (so that a run spaces with the list the window shows).
     DocStorePalvorinOptsPtr m_optionList{this, utwobyte(0), utwobyte(0)};
-    twobyte m_insideDoPlugIn = 0; // 1 while DoPlugIn runs (the window's tick waits)
+    twobyte m_insideDoPlugIn = 0;          // 1 while DoPlugIn runs (the window's tick waits)
+    mutable bool m_movedSelection = false; // a run of this DoPlugIn set the host's selection
 
     // ---- Window state ----
     // Refills the list box's rows from the entries and selects row (0: none).

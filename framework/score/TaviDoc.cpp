@@ -50,6 +50,14 @@ twobyte TaviDoc::StartFinaleEdit(fourbyte stringID) const {
     return StartFinaleEdit(name);
 }
 
+tbool TaviDoc::TryStartFinaleEdit(const eUniChar16* text, twobyte& previous) const {
+    previous = SetFinaleToThisDocument();
+    if (FX_StartFinaleEdit_UTF16(text, kHostInterfaceVersion)) return 1;
+    TaviAppError("TaviDoc::StartFinaleEdit", "The edit could not be started.").Raise();
+    TaviDoc(previous).SetFinaleToThisDocument();
+    return 0;
+}
+
 tbool TaviDoc::EndFinaleEdit(tbool commit) const {
     SetFinaleToThisDocument();
     const bool errorPending = Tavi::pException && Tavi::pException->GetCode() != 0;

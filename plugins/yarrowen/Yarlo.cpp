@@ -37,6 +37,18 @@ void SetMeasures(TaviRegion& region, twobyte first, twobyte last) {
     region.Init(&points);
 }
 
+// Runs work inside one host edit of the current document named text: committed when work
+// succeeds, cancelled otherwise. An edit the host refuses runs nothing and is shown.
+template <typename Work> twobyte InEdit(const eUniChar16* text, Work work) {
+    const TaviDoc document = TaviDoc::Current();
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(text, previous)) {
+        Tavi::HandleException();
+        return 0;
+    }
+    return document.EndFinaleEdit(work(), previous);
+}
+
 } // namespace
 
 Yarlo::Yarlo(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex, const char*)
@@ -155,17 +167,13 @@ twobyte Yarlo::CheckUpdateDocSettingsWithStartEdit() const {
     if (!m_config.writePrefs) return 1;
     std::array<eUniChar16, kUndoUnits> name{};
     TaviUtil::ZEPH_GetUtf16StringFromID(name.data(), name.size(), kWriteBackUndoID);
-    const TaviDoc document = TaviDoc::Current();
-    const twobyte previous = document.StartFinaleEdit(name.data());
-    return document.EndFinaleEdit(UpdateDocSettings(), previous);
+    return InEdit(name.data(), [this] { return UpdateDocSettings(); });
 }
 
 twobyte Yarlo::InOwnEdit(tbool (Yarlo::*work)()) {
     std::array<eUniChar16, kUndoUnits> name{};
     GetUndoString(name.data(), name.size(), WorkRegion(), 0);
-    const TaviDoc document = TaviDoc::Current();
-    const twobyte previous = document.StartFinaleEdit(name.data());
-    return document.EndFinaleEdit((this->*work)(), previous);
+    return InEdit(name.data(), [this, work] { return (this->*work)(); });
 }
 
 twobyte Yarlo::DoForceCreate() {

@@ -51,17 +51,22 @@ std::u16string Localized(fourbyte stringID) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.data()));
 }
 
-// Opens an edit of the current document named by a localized string; answers the document and
-// the one current before, for EndEdit.
+// Opens an edit of the current document named by a localized string; keeps the document and the
+// one current before, for End. An edit the host refuses is shown and leaves opened clear: the
+// caller then changes nothing.
 struct OwnEdit {
-    explicit OwnEdit(fourbyte nameID) : previous(document.StartFinaleEdit(Units(Localized(nameID)))) {}
+    explicit OwnEdit(fourbyte nameID) : opened(document.TryStartFinaleEdit(Units(Localized(nameID)), previous)) {
+        if (!opened) Tavi::HandleException();
+    }
     tbool End(tbool ok) const {
+        if (!opened) return 0;
         const tbool committed = document.EndFinaleEdit(ok, previous);
         FX_RedrawMusic(nullptr, kHostInterfaceVersion);
         return committed;
     }
     TaviDoc document = TaviDoc::Current();
-    twobyte previous;
+    twobyte previous = 0;
+    tbool opened;
 };
 
 // Gives every rest of the document the shape; stops at the first that does not reload.
@@ -278,6 +283,7 @@ tbool YarloDlg::OnUpdateShape() const {
     utwobyte shape = utwobyte(prefs.shapeID);
     if (!TaviUtil::ZEPH_SelectShapeDialog(ShownWindow(), &shape, kShapeTitleID)) return 0;
     const OwnEdit edit(kShapeTitleID);
+    if (!edit.opened) return 0;
     prefs.shapeID = twobyte(shape);
     const tbool committed = prefs.Commit();
     if (committed && TaviUtil::ZEPH_NativeMessageBox(Tavi::ms_finaleWindow, kYesNo, kShapeToEveryRestID) == kYes)
@@ -294,6 +300,7 @@ tbool YarloDlg::OnUpdateNumberFont() {
             if (unit >= u'0' && unit <= u'9') unit = char16_t(kSMuFLDigitZero + (unit - u'0'));
     if (!font.QueryUserForFont(ShownWindow(), Units(sample), 0, 0)) return 0;
     const OwnEdit edit(kNumberFontUndoID);
+    if (!edit.opened) return 0;
     const tbool committed = font.Commit();
     if (committed) {
         TaviMarkingCategory category;

@@ -1,6 +1,7 @@
 // The Yarrowen bundle through the simulated host: the options dialog (what it writes, what it
 // greys, its document buttons), a command run from the host's menu and the menu status.
 #include "BundleTest.h"
+#include "CommandFaultSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/expressions.h"
@@ -386,6 +387,88 @@ TEST_F(YarrowenTest, WithoutASelectionOnlyForceCreateIsGreyed) {
     Select(1, 2);
     for (int index = 0; index <= 4; ++index)
         EXPECT_EQ(plugin.MenuStatus(index), 1) << index;
+}
+
+// An edit the host refuses to open leaves the document alone (nothing could be undone) and tells
+// the user, for the commands that open their own edit.
+TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    for (const int menuIndex : {2, 3}) {
+        SCOPED_TRACE(menuIndex);
+        Score();
+        EDTMultimeasureRest rest{};
+        rest.endMeas = 5;
+        rest.minLength = 2;
+        std::vector<uint8_t> bytes(sizeof rest);
+        std::memcpy(bytes.data(), &rest, sizeof rest);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MultimeasureRest, Key(2), bytes));
+        Select(2, 6);
+        const nlohmann::json before = simhost::DocumentJson(document);
+        Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+
+        EXPECT_EQ(plugin.Invoke(menuIndex), 0);
+
+        Host::Get().ClearFaults();
+        EXPECT_EQ(simhost::DocumentJson(document), before);
+        ASSERT_FALSE(AlertTexts().empty());
+        EXPECT_NE(AlertTexts().back().find("The edit could not be started."), std::string::npos) << AlertTexts().back();
+        EXPECT_TRUE(Host::Get().Misuse().empty());
+    }
+}
+
+// Each command that writes to the document, with each of its host calls failing in turn (the
+// sweep's own comment says what every run must keep): create and force over two staves with the
+// count placed as expressions, delete and refresh of a stored rest, and the dialog's write-back
+// of the options into the preferences.
+TEST_F(YarrowenTest, EachFailingHostCallOfACommandLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    struct Case {
+        const char* name;
+        int menuIndex;
+        bool restStored; // a rest over measures 2-3 before the command
+    };
+    const Case cases[] = {
+        {"create", 1, false}, {"force", 2, false}, {"delete", 3, true}, {"refresh", 4, true}, {"options", 0, false}};
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixture = [&] {
+            const auto loaded = simhost::LoadScore(
+                {{"title", "Duo"},
+                 {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+                 {"measures", nlohmann::json::array(
+                                  {{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
+            EXPECT_TRUE(loaded) << loaded.error;
+            document = loaded.document;
+            PutPrefs(Prefs());
+            PutTemplateCategory();
+            if (c.restStored) {
+                EDTMultimeasureRest rest{};
+                rest.measWidth = 150;
+                rest.endMeas = 4;
+                rest.minLength = 2;
+                rest.symbolLimit = 9;
+                std::vector<uint8_t> bytes(sizeof rest);
+                std::memcpy(bytes.data(), &rest, sizeof rest);
+                EXPECT_TRUE(Host::Get().PutRecord(document, tag::MultimeasureRest, Key(2), bytes));
+            }
+            EXPECT_TRUE(simhost::UpdateLayout(document));
+            EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
+            const EREGION region{{0, 1, 1, 0}, {0, 2, 4, 0x7FFFFFFF}};
+            EXPECT_TRUE(Host::Get().SetSelection(document, &region));
+            if (c.menuIndex == 0) {
+                User().Type(kRestWidth, u"300");
+                User().Check(kWritePrefs, true);
+                User().Press(kOK);
+            }
+            return document;
+        };
+        const auto command = [&] {
+            const bool succeeded = plugin.Invoke(c.menuIndex) == 1;
+            Dialogs::Get().User().Clear(); // a dialog that did not open leaves its script
+            return succeeded;
+        };
+        EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
+    }
 }
 
 } // namespace

@@ -55,7 +55,8 @@ bool TaviScoreExpr::MatchesCachedEntry(const TaviEntryPtr& entry) const {
 void TaviScoreExpr::LandOnGraceNote(TaviRegion& target, twobyte& measure, fourbyte& position) {
     graceIndex = 0;
     if (cachedLayer < 0 || !target.MoveFirstMeas(target.start.slot)) return;
-    const TaviEntryPtr entry = target.EntryAt(position, cachedGraceOffset, cachedLayer, cachedVoice2 ? 1 : 0, 0);
+    // The region starts at the target point: duration offset 0.
+    const TaviEntryPtr entry = target.EntryAt(0, cachedGraceOffset, cachedLayer, cachedVoice2 ? 1 : 0, 0);
     const EXTGF2005a* frame = entry.IsValid() ? entry.GetTGFPtr().GetTGF() : nullptr;
     if (!frame) return;
     graceIndex = utwobyte(entry.GraceNumber());

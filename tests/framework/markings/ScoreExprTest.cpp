@@ -361,9 +361,11 @@ TEST_F(ScoreExprTest, ACopiedPlacementLandsOnTheTargetsMeasureStaffAndPosition) 
 
 // ---- Note-attached placements copied onto entries ----
 
-// Source: staff 1, measure 1 holds two grace notes of 256 before a quarter at 0, then three more
-// quarters. Targets on staff 2: measure 2 begins with a quarter note, measure 3 with a quarter
-// rest, measure 4 with three grace notes of 256 before a quarter; staff 3 is left empty.
+// Sources on staff 1: measure 1 holds two grace notes of 256 before a quarter at 0, then three
+// more quarters; measure 2 the same two grace notes before its second beat. Targets on staff 2:
+// measure 2 begins with a quarter note, measure 3 with a quarter rest, measure 4 with three grace
+// notes of 256 before a quarter; on staff 3 only measure 4 has entries: three grace notes of 256
+// before its second beat.
 class NoteAttachedCopyTest : public ScoreExprTest {
 protected:
     void SetUp() override {
@@ -371,26 +373,32 @@ protected:
         PutEntries(1, 1,
                    {Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(1024, {2}), Note(1024, {3}),
                     Note(1024, {4}), Note(1024, {5})});
+        PutEntries(1, 2,
+                   {Note(1024, {2}), Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(1024, {3}),
+                    Note(2048, {4})});
         PutEntries(2, 2, {Note(1024, {2}), Note(1024, {3}), Note(2048, {4})});
         PutEntries(2, 3, {Rest(1024), Note(1024, {3}), Note(2048, {4})});
         PutEntries(2, 4,
                    {Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace), Note(256, {2}, kEntryGrace),
                     Note(1024, {2}), Note(1024, {3}), Note(2048, {4})});
+        PutEntries(3, 4,
+                   {Note(1024, {2}), Note(256, {0}, kEntryGrace), Note(256, {1}, kEntryGrace),
+                    Note(256, {2}, kEntryGrace), Note(1024, {3}), Note(2048, {4})});
     }
     void PutEntries(int16_t staff, int16_t measure, const std::vector<EXENTRY>& entries) {
         ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, entries));
     }
-    // The note-based placement of staff 1, measure 1 at position 0 with that grace number,
-    // copied (not committed) to staff, measure under mask.
-    bool CopySkipped(uint16_t grace, twobyte staff, twobyte measure, twobyte mask,
-                     MyExpressionAssign* landed = nullptr) {
-        MyExpressionAssign record = Record({2, 1});
+    // The note-based placement of staff 1 in the source measure at that position with that grace
+    // number, copied (not committed) to staff, measure under mask.
+    bool CopySkipped(uint16_t grace, twobyte staff, twobyte measure, twobyte mask, MyExpressionAssign* landed = nullptr,
+                     twobyte sourceMeasure = 1, int32_t position = 0) {
+        MyExpressionAssign record = Record({2, 1, 0, 0, 0, position});
         record.graceIndex = grace;
-        Put(document, tag::ScoreExpr, Key(1, 0), record);
-        TaviRegion from(1, 1), to(staff, measure);
+        Put(document, tag::ScoreExpr, Key(uint16_t(sourceMeasure), 0), record);
+        TaviRegion from(1, sourceMeasure), to(staff, measure);
         EXPECT_TRUE(from.MoveFirstMeas(0));
         EXPECT_TRUE(to.MoveFirstMeas(0));
-        TaviScoreExpr source(&from, nullptr, 1, 0);
+        TaviScoreExpr source(&from, nullptr, utwobyte(sourceMeasure), 0);
         EXPECT_TRUE(source.Load());
         TaviScoreExpr copy(&to, nullptr, utwobyte(measure), -1);
         EXPECT_TRUE(copy.CopyMeasOtherAttributes(source, 0, 0, 0));
@@ -424,6 +432,10 @@ TEST_F(NoteAttachedCopyTest, AGraceNotePlacementLandsOnTheGraceNoteWithTheSameOf
     EXPECT_FALSE(CopySkipped(2, 2, 4, 0x1, &landed)) << "a grace note like the source's";
     EXPECT_EQ(landed.graceIndex, 3);
     EXPECT_EQ(landed.eduPosLow, 0);
+    // The same before the second beat.
+    EXPECT_FALSE(CopySkipped(2, 3, 4, 0x1, &landed, 2, 1024)) << "a grace note before the second beat";
+    EXPECT_EQ(landed.graceIndex, 3);
+    EXPECT_EQ(landed.eduPosLow, 1024);
 
     // Without grace notes at the target the placement lands on the beat's entry, as no grace note.
     EXPECT_TRUE(CopySkipped(2, 2, 2, 0x1, &landed)) << "a note that is no grace note";

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -117,12 +118,19 @@ twobyte TaviScoreExpr::CountInMeasure() const {
     return count;
 }
 
-utwobyte TaviScoreExpr::LargestLinkGroup() const {
+utwobyte TaviScoreExpr::NewLinkGroup() const {
     TaviScoreExpr probe(region, cache, cmper1, 0);
-    utwobyte largest = 0;
+    std::set<utwobyte> used;
     for (twobyte at = 0; at < 0x7FFF && probe.LoadRecordOnly(at); ++at)
-        largest = std::max(largest, probe.linkGroup);
-    return largest;
+        used.insert(probe.linkGroup);
+    const utwobyte largest = used.empty() ? 0 : *used.rbegin();
+    if (largest != 0xFFFF) return utwobyte(largest + 1);
+    // After the largest number the count would wrap to 0 (no group): take the first number no
+    // placement uses (a measure holds fewer placements than numbers).
+    utwobyte free = 1;
+    while (used.count(free))
+        ++free;
+    return free;
 }
 
 tbool TaviScoreExpr::TestLoad() {
@@ -136,7 +144,7 @@ tbool TaviScoreExpr::TestLoad() {
 
 tbool TaviScoreExpr::Create() {
     if (staffList == 0 || linkGroup != 0) return TaviMeasOtherTemplate::Create();
-    linkGroup = utwobyte(LargestLinkGroup() + 1);
+    linkGroup = NewLinkGroup();
     TaviScoreExprStaffList list(nullptr, staffList);
     twobyte lastInci = -1;
     if (list.Load() && !CreateLinkedCopies(list, lastInci)) return 0;

@@ -142,7 +142,9 @@ private:
     tbool LoadRecordOnly(twobyte atInci);
     // Placements of the measure that load (incidences 0, 1, ...).
     twobyte CountInMeasure() const;
-    utwobyte LargestLinkGroup() const;
+    // One more than the largest link group of the measure's placements (a number no placement
+    // uses when that is the largest number there is).
+    utwobyte NewLinkGroup() const;
     // Creates the linked copies of a staff-list placement while the score view is current.
     tbool CreateLinkedCopies(const TaviScoreExprStaffList& list, twobyte& lastInci);
     void ClearCachedFacts();

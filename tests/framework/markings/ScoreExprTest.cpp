@@ -127,6 +127,21 @@ TEST_F(ScoreExprTest, AStaffListPlacementMakesALinkedCopyPerListedStaffShownWher
     EXPECT_TRUE(MeasureHasExpressions(document, 4));
 }
 
+TEST_F(ScoreExprTest, ALinkGroupAfterTheLargestNumberIsOneNoPlacementUses) {
+    PutArray(document, tag::ScoreExprStaffListScore, 1, std::vector<int16_t>{2, 3, 0, 0, 0, 0});
+    // The measure's placements already use the largest link group and group 1.
+    PutAssigns(document, 4, {{1, 1, 0, 0, 0xFFFF}, {1, 1, 0, 0, 1}});
+    TaviScoreExpr placement(nullptr, nullptr, 4, -1);
+    placement.expressionID = 1;
+    placement.staffList = 1;
+    placement.staff = 3;
+    ASSERT_TRUE(placement.Commit());
+
+    ASSERT_EQ(AssignCount(document, 4), 4u);
+    EXPECT_EQ(StoredAssign(document, 4, 2).linkGroup, 2);
+    EXPECT_EQ(StoredAssign(document, 4, 3).linkGroup, 2);
+}
+
 TEST_F(ScoreExprTest, DeletingOneLinkedCopyDeletesItsWholeGroup) {
     PutAssigns(document, 1, {{1, 1, 0, 1, 2}, {2, 2}, {1, 2, 0, 1, 2}, {1, 3, 0, 1, 2}});
     TaviScoreExpr copy(nullptr, nullptr, 1, 2);

@@ -10,6 +10,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviDoc.h"
 #include "score/TaviInstrumentUsed.h"
 #include "score/TaviRegion.h"
 
@@ -29,6 +30,10 @@ void SetNameFromText(HolmarConfig& config, const eUniChar16* text) {
     TaviUniStringUtil::UniChar_SafeStrcpyWhole(config.name, text, kTextUnits);
 }
 
+// Whether an error with a code is pending (one of code 0 only tells the user something).
+bool ErrorPending() {
+    return Tavi::pException && Tavi::pException->GetCode() != 0;
+}
 } // namespace
 
 Holmar::Holmar(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex)
@@ -93,7 +98,7 @@ void Holmar::ReadConfig() {
         if (whole.Config() != nullptr) m_config = whole;
         return;
     }
-    ReadFromDocument();
+    m_readStopped = ReadFromDocument() ? 0 : 1;
 }
 
 // Steps of a read that are not a saved setting: the shown staves, then the document's record.
@@ -151,7 +156,8 @@ void Holmar::BuildTitle(eUniChar16* out, size_t size) const {
 }
 
 twobyte Holmar::DoDialog(EREGION*, EREGION*) {
-    if (!HolmarIsForThisDoc()) return 0;
+    // A definition half read would overwrite the slot's stored one.
+    if (m_readStopped || !HolmarIsForThisDoc()) return 0;
     eUniChar16 title[kTextUnits] = {};
     if (SavedSettingIndex() > 0) {
         m_recall = SkipOptions();
@@ -265,15 +271,22 @@ twobyte Holmar::DoPlugIn(EREGION*, EREGION*) {
     const twobyte percent = TaviUtil::ZEPH_GetCurrentViewPctg();
     eUniChar16 undo[kTextUnits] = {};
     GetUndoString(undo, kTextUnits, WorkRegion(), 0);
-    FX_StartFinaleEdit_UTF16(undo, kHostInterfaceVersion);
+    const TaviDoc document = TaviDoc::Current();
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(undo, previous)) {
+        Tavi::HandleException();
+        return 0;
+    }
 
     const HolmarConfig& config = *m_config.Config();
     bool withStaves = true;
     const bool recallStored = m_recall && SavedSettingIndex() == 0 && config.staves == HolmarConfig::kStavesStored;
     if (!recallStored) {
         twobyte written = 0;
-        if (!StoreAndWrite(written)) {
-            FX_CancelFinaleEdit(kHostInterfaceVersion);
+        // An error left pending by a read on the way (a staff's distance, the stored record) fails
+        // the definition as well: the set would be written with wrong or missing values.
+        if (!StoreAndWrite(written) || ErrorPending()) {
+            document.EndFinaleEdit(0);
             Tavi::HandleException();
             return 0;
         }

@@ -81,5 +81,6 @@ private:
     TaviVarStringUtf16 m_name; // localized plug-in name
     twobyte m_partID;          // the host's current part when the object was built
     twobyte m_recall = 0;      // recall the set without the dialog
+    tbool m_readStopped = 0;   // reading the options ended at an error: the command does not run
     CfgDataPtr m_config;
 };

@@ -83,7 +83,12 @@ tbool HolmarDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
 }
 
 void HolmarDlg::OnInitializeAfterShowWindow(OpaqueCocoaWindow* window) {
-    PopulateListBox();
+    // A list that could not show every staff would define the set without the missing ones: the
+    // dialog ends unconfirmed after the error was shown.
+    if (!PopulateListBox()) {
+        Dismiss(window);
+        return;
+    }
     EnableDisable(window);
 }
 
@@ -96,7 +101,7 @@ void HolmarDlg::SetUpStaffListMenu(OpaqueCocoaWindow* window) {
     }
 }
 
-void HolmarDlg::PopulateListBox() {
+tbool HolmarDlg::PopulateListBox() {
     m_list.ClearRows();
     for (twobyte position = 1; position < kMaxListPositions; ++position) {
         TaviInstrumentUsed used(0, position, 0);
@@ -110,7 +115,7 @@ void HolmarDlg::PopulateListBox() {
         if (!errorBefore && Tavi::pException != nullptr) {
             const bool stops = ErrorStops();
             Tavi::HandleException();
-            if (stops) return;
+            if (stops) return 0;
             continue;
         }
         const TaviVarStringUtf16 name = staff.GetCombinedInstrumentStaffName(0);
@@ -118,6 +123,7 @@ void HolmarDlg::PopulateListBox() {
     }
     SelectStoredStaves();
     m_list.ScrollToSelection();
+    return 1;
 }
 
 void HolmarDlg::SelectStoredStaves() {

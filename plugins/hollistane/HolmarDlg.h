@@ -28,8 +28,9 @@ public:
 
     // Slot popup entries "1" to "8", each with the name of the set the document keeps for it.
     void SetUpStaffListMenu(OpaqueCocoaWindow* window);
-    // One row per staff of the document's staff list, the stored staves selected.
-    void PopulateListBox();
+    // One row per staff of the document's staff list, the stored staves selected; false after an
+    // error that stops (shown).
+    tbool PopulateListBox();
     // The staves picked in the list into the owner's record (only when the list is the choice).
     void GetHolmarFromListBox();
     // The pick buttons and the list are usable only while the list is the choice.

@@ -26,6 +26,19 @@ namespace command_fault_sweep {
 
 inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
+// The texts of the alerts shown from index on, as ASCII, for a failure message.
+inline std::string AlertsSince(size_t index) {
+    std::string texts;
+    const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
+    for (size_t at = index; at < alerts.size(); ++at) {
+        texts += " [";
+        for (const char16_t unit : alerts[at].text)
+            texts.push_back(unit < 0x80 ? char(unit) : '?');
+        texts += "]";
+    }
+    return texts;
+}
+
 // fixture makes a fresh document, current, ready for the command; command runs it and answers
 // whether it reported success. Answers how many runs reported an error.
 inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bool()>& command) {
@@ -55,12 +68,14 @@ inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bo
         host.FailCall(std::string(call.function), call.tag, number);
         const bool succeeded = command();
         host.ClearFaults();
+        const size_t alertsAfter = host.Alerts().size();
 
         EXPECT_EQ(simhost::LiveFrames(), 0u);
         EXPECT_EQ(host.EditDepth(document), 0);
-        if (!succeeded || host.Alerts().size() > alertsBefore) {
+        if (!succeeded || alertsAfter > alertsBefore) {
             ++reportedRuns;
-            EXPECT_EQ(simhost::DocumentJson(document), before) << "an error was reported but the document changed";
+            EXPECT_TRUE(simhost::DocumentJson(document) == before)
+                << "an error was reported but the document changed; alerts: " << AlertsSince(alertsBefore);
         }
         for (const std::string& misuse : host.Misuse())
             ADD_FAILURE() << "host misuse: " << misuse;

@@ -52,7 +52,10 @@ twobyte TaviDoc::StartFinaleEdit(fourbyte stringID) const {
 
 tbool TaviDoc::TryStartFinaleEdit(const eUniChar16* text, twobyte& previous) const {
     previous = SetFinaleToThisDocument();
-    if (FX_StartFinaleEdit_UTF16(text, kHostInterfaceVersion)) return 1;
+    // Opened while another document stayed current, the edit would be that document's.
+    if (FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) == documentID &&
+        FX_StartFinaleEdit_UTF16(text, kHostInterfaceVersion))
+        return 1;
     TaviAppError("TaviDoc::StartFinaleEdit", "The edit could not be started.").Raise();
     TaviDoc(previous).SetFinaleToThisDocument();
     return 0;

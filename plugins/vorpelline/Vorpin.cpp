@@ -158,7 +158,9 @@ twobyte Vorpin::DoPlugIn(EREGION*, EREGION*) {
 tbool Vorpin::RunDocument(const TaviDoc& document, const eUniChar16* undoText, twobyte startDocument) {
     // A document that was closed since it was chosen (or none chosen yet) is left alone.
     if (!TaviDoc::OpenDocuments().contains(document.GetDocumentID())) return 0;
-    document.StartFinaleEdit(undoText);
+    // Without an edit of its own the document is left alone: its changes could not be undone.
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(undoText, previous)) return 0;
     const tbool outcome = m_task == kTaskDelete ? DeleteInDocument(document) : CopyIntoDocument(document);
     const tbool committed = document.EndFinaleEdit(outcome);
     if (document.GetDocumentID() != startDocument) FX_RedrawMusic(nullptr, kVersion);

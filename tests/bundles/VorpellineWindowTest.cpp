@@ -3,6 +3,7 @@
 // view, the enabled states, the edits that choose their radio button, every other document, the
 // collapsed state, the options written back and a copy applied from the window.
 #include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
@@ -523,6 +524,80 @@ TEST_F(VorpellineWindowTest, SaveSettingsStoresTheWindowsOptionsAndKeepsTheWindo
     std::memcpy(&destPage, saved->data() + 160 + 2 * kDestPageWord, 2);
     EXPECT_EQ(destPage, 3);
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+}
+
+// Page texts of doc: a single-page text on page 1 and a range text from page 1 to the end.
+void PutTwoTexts(int16_t doc) {
+    EDTPageText single{};
+    single.textBlock = 11;
+    single.firstPage = 1;
+    single.lastPage = 1;
+    PutBlockText(doc, 11, u"title");
+    Put(doc, tag::PageText, Key(1, 0), single);
+    EDTPageText range{};
+    range.textBlock = 12;
+    range.firstPage = 1;
+    range.lastPage = 0;
+    PutBlockText(doc, 12, u"footer");
+    Put(doc, tag::PageText, Key(0, 0), range);
+}
+
+TEST_F(VorpellineWindowTest, EachFailingHostCallOfACopyLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // Both kinds of texts of the source's page, copied onto page 2 of the score and of the part
+    // of another document: several views and text blocks in one edit.
+    LoadedPlugin& plugin = StartVorpelline();
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t source = PagedScore("Source", 1);
+                PutTwoTexts(source);
+                const int16_t target = PagedScore("Target", 2);
+                Host::Get().AddPart(target, "Flute");
+                EXPECT_TRUE(Host::Get().SetCurrentDocument(source));
+                window = OpenWindow(plugin);
+                EXPECT_TRUE(Choose(window, kToDoc, 2));
+                EXPECT_TRUE(Choose(window, kToPart, 5)); // the score and every part
+                EXPECT_TRUE(SetCheck(window, kRangeTexts, true));
+                EXPECT_TRUE(SetCheck(window, kSingleTexts, true));
+                EXPECT_TRUE(Press(window, kAllPages));
+                EXPECT_TRUE(Type(window, kDestPageEdit, u"2"));
+                return std::vector<int16_t>{target, source};
+            },
+        .run = [&] { EXPECT_TRUE(Press(window, kCopy)); },
+        .finish =
+            [&] {
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
+}
+
+TEST_F(VorpellineWindowTest, EachFailingHostCallOfADeleteLeavesNoOpenEditAndNoHalfChangedDocument) {
+    LoadedPlugin& plugin = StartVorpelline();
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t doc = PagedScore("Score", 1);
+                PutTwoTexts(doc);
+                window = OpenWindow(plugin);
+                EXPECT_TRUE(SetCheck(window, kRangeTexts, true));
+                EXPECT_TRUE(SetCheck(window, kSingleTexts, true));
+                EXPECT_TRUE(Press(window, kAllPages));
+                return std::vector<int16_t>{doc};
+            },
+        .run = [&] { EXPECT_TRUE(Press(window, kDelete)); },
+        .finish =
+            [&] {
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
 }
 
 } // namespace

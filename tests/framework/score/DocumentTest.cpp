@@ -106,6 +106,27 @@ INSTANTIATE_TEST_SUITE_P(Documents, Edits,
                                            EditCase{"an error is pending", 1, true, false, 0},
                                            EditCase{"an error of code 0 counts as none", 1, false, true, 1}));
 
+TEST_F(Documents, AnEditThatCannotBeOpenedInItsDocumentIsNotOpenedAnywhere) {
+    // The host call that fails: the switch to the document, then the edit itself.
+    for (const char* function : {"FX_SetCurrentEnigmaDocument", "FX_StartFinaleEdit_UTF16"}) {
+        SCOPED_TRACE(function);
+        Host::Get().FailCall(function, 0, 1);
+        twobyte previous = 0;
+
+        EXPECT_FALSE(TaviDoc(first).TryStartFinaleEdit(W(u"Respace"), previous));
+
+        Host::Get().ClearFaults();
+        EXPECT_EQ(previous, second);
+        EXPECT_EQ(Host::Get().EditDepth(first), 0);
+        EXPECT_EQ(Host::Get().EditDepth(second), 0) << "no edit of the document that stayed current";
+        EXPECT_EQ(Host::Get().CurrentDocument(), second);
+        ASSERT_NE(Tavi::pException, nullptr);
+        Tavi::HandleException(); // shows and clears it
+        ASSERT_FALSE(Host::Get().Alerts().empty());
+        EXPECT_EQ(Host::Get().Alerts().back().text, u"TaviDoc::StartFinaleEdit: The edit could not be started.");
+    }
+}
+
 TEST_F(Documents, EditNamedByAStringId) {
     TaviDoc(second).StartFinaleEdit(fourbyte{21100});
     TaviDoc(second).EndFinaleEdit(1);

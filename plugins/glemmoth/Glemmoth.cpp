@@ -14,6 +14,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviMassEditProgress.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
 #include "score/TaviMeasItemKinds.h"
 #include "score/TaviPartView.h"
@@ -46,6 +47,15 @@ bool ShowPendingError() {
     if (!Tavi::pException) return false;
     Tavi::HandleException();
     return true;
+}
+
+// Opens the undoable edit named undo in the current document. A refusal is shown: without an
+// open edit nothing could be undone, so the caller changes nothing.
+bool StartEdit(const eUniChar16* undo) {
+    twobyte previous = 0;
+    if (TaviDoc::Current().TryStartFinaleEdit(undo, previous)) return true;
+    ShowPendingError();
+    return false;
 }
 
 bool CellHasMusic(twobyte staff, twobyte measure, TaviEnigmaCache* cache) {
@@ -340,7 +350,10 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
 
     eUniChar16 undo[kUndoUnits] = {};
     GetUndoString(undo, kUndoUnits, target, kBaseID);
-    FX_StartFinaleEdit_UTF16(undo, kHostInterfaceVersion);
+    if (!StartEdit(undo)) {
+        m_chordsLeftOut = 0;
+        return 0;
+    }
     tbool ok = 1;
     if (m_config.clearFirst) ok = ProcessTargetWithoutSource(kClear, 0);
     ufourbyte measMaskUsed = 0;
@@ -414,7 +427,7 @@ tbool Glemmoth::ProcessTargetWithoutSource(ProcessTargetWithoutSourceCommand com
     if (ownEdit) {
         eUniChar16 undo[kUndoUnits] = {};
         GetUndoString(undo, kUndoUnits, target, command == kRelink ? kRelinkUndoID : kClearUndoID);
-        FX_StartFinaleEdit_UTF16(undo, kHostInterfaceVersion);
+        if (!StartEdit(undo)) return 0;
     }
     twobyte changed = 0;
     tbool ok = 1;

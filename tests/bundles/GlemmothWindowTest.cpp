@@ -3,6 +3,7 @@
 // clear all, collapsing, the options dialog, and the copy run from the window.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "CommandFaultSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/tags.h"
@@ -11,6 +12,7 @@
 #include "platform/view.h"
 #include "platform/window.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 
 #include <cstring>
@@ -577,6 +579,56 @@ TEST_F(GlemmothWindowTest, AChangedToleranceIsStoredEvenWhenTheOptionsDialogIsCa
         EXPECT_EQ(Word(words, kToleranceWord), row.expectedTolerance);
         EXPECT_EQ(Word(words, kUseToleranceWord), row.expectedUse);
     }
+}
+
+// ---- Failing host calls ----
+
+// Copy and clear from the window, with each of their host calls failing in turn (the sweep's own
+// comment says what every run must keep): entry offsets, measure widths and extra space, from
+// measure 1 onto measures 2-3, and cleared from measures 2-3.
+TEST_F(GlemmothWindowTest, EachFailingHostCallOfCopyAndClearLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    constexpr size_t kEntryOffsetsWord = 52, kExtraSpaceWord = 108;
+    struct Case {
+        const char* name;
+        int16_t button;
+    };
+    const Case cases[] = {{"copy", kCopy}, {"clear", kClearButton}};
+    PutOptionWords({{kTupletsWord, 1}, {kEntryOffsetsWord, 1}, {kMeasureWidthsWord, 1}, {kExtraSpaceWord, 1}});
+    LoadedPlugin& plugin = StartGlemmoth();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixture = [&] {
+            const int16_t document = WidthScore(3);
+            for (int16_t measure = 1; measure <= 3; ++measure) {
+                EDTMeasureSpec2014 spec = score_records::GetMeasure(document, measure);
+                spec.frontSpaceExtra = int16_t(10 * measure);
+                score_records::PutMeasure(document, measure, spec);
+                std::vector<EXENTRY> quarters(4);
+                for (size_t slot = 0; slot < quarters.size(); ++slot) {
+                    quarters[slot].duration = 1024;
+                    quarters[slot].flags = kEntryNote;
+                    quarters[slot].noteCount = 1;
+                    quarters[slot].hOffset = int16_t(measure * 10 + int16_t(slot));
+                }
+                EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0, quarters));
+            }
+            SelectMeasure(document, 1);
+            EXPECT_TRUE(Press(window, kTakeSource));
+            EREGION target{};
+            target.start = {0, 1, 2, 0};
+            target.end = {0, 1, 3, 0x7FFFFFFF};
+            EXPECT_TRUE(Host::Get().SetSelection(document, &target));
+            return document;
+        };
+        const auto command = [&] {
+            EXPECT_TRUE(Press(window, c.button));
+            return true; // the window answers nothing: a failure shows an alert
+        };
+        EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
+    }
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+    EXPECT_TRUE(Press(window, kClose));
 }
 
 } // namespace

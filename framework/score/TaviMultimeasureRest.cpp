@@ -179,6 +179,7 @@ bool TaviMultimeasureRest::DrawnWithSymbols() const {
 }
 
 fourbyte TaviMultimeasureRest::AdjustmentForCenteredExpressions(twobyte staff, twobyte withBar) const {
+    const TaviDocSwitch inDocument(*this);
     fourbyte width = 0;
     if (Length() >= 2 && TaviMeas(utwobyte(LastMeas()), 0).IsLast()) {
         TaviMeasureMetrics metrics(staff, FirstMeas());
@@ -283,13 +284,13 @@ void TaviMultimeasureRest::Description(eUniChar16* out, uint64_t size, const Tav
 }
 
 tbool TaviMultimeasureRest::HasClefChangeAtEnd() const {
-    if (LastMeas() >= TaviDoc::Current().LastMeas()) return 0;
+    const TaviDocSwitch inDocument(*this);
+    if (LastMeas() >= TaviDoc::LastMeas()) return 0;
     const TaviStaffSystem system(FirstMeas(), 0, 1);
     const TaviMeas lastMeasure(utwobyte(LastMeas()), 1);
     if (EndMark() == system.EndMeas() && (lastMeasure.measFlags1 & kMeas1ClefAfterSystemRest)) return 0;
-    const TaviDoc current = TaviDoc::Current();
     for (twobyte slot = 1;; ++slot) {
-        const twobyte staff = current.SlotToInst(slot, system.Number());
+        const twobyte staff = SlotToInst(slot, system.Number());
         if (staff == 0) return 0;
         const TaviStaff atRest(utwobyte(staff), FirstMeas(), 0), after(utwobyte(staff), EndMark(), 0);
         if (atRest.IsHidden() || after.IsClefHidden()) return 0;

@@ -7,6 +7,7 @@
 #include "host/layout.h"
 #include "host/measure_numbers.h"
 #include "host/mmrest.h"
+#include "host/prefs.h"
 #include "records/TaviEnigmaCache.h"
 #include "records/TaviGfhold.h"
 #include "runtime/Tavi.h"
@@ -456,6 +457,19 @@ TEST_F(MultimeasureRestTest, CenterOfShapeScaledIsHalfTheWidthPlusHalfTheBarAdju
         rest.symbolLimit = c.symbolLimit;
         EXPECT_EQ(rest.CenterOfShapeScaled(c.scale), c.expected);
     }
+}
+
+TEST_F(MultimeasureRestTest, ARestOfAnotherDocumentIsCentredByItsOwnDocument) {
+    auto distances = Get<EDTDistancePrefs>(document, tag::DistancePrefs, Key(0));
+    distances.notesRests1 = 30;
+    Put(document, tag::DistancePrefs, Key(0), distances);
+    PutRest(3, 4);
+    TaviMultimeasureRest rest(nullptr, nullptr, 3);
+    ASSERT_TRUE(rest.Load());
+    const int16_t other = NewScore("Other", 1, 4);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+    EXPECT_EQ(rest.AdjustmentForCenteredExpressions(1, 0), 15) << "half the back space of the rest's document";
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
 }
 
 // ---- Description ----

@@ -173,8 +173,8 @@ private:
     // Multi-page texts scaled by the common factor (asked first when the factors were mixed).
     void ScaleMultiPageTexts(twobyte first, twobyte last, long double common, bool mixed);
     // Commits the page (a failed commit raises), then shows a pending error; answers whether the
-    // run goes on.
-    static tbool FinishPage(TaviPage& page);
+    // run goes on. A stop inside the window's apply cancels the apply's edit.
+    tbool FinishPage(TaviPage& page);
     void ForgetApplyAnswers();
 
     // Window helpers (CradloWindow.cpp).

@@ -95,7 +95,9 @@ inline void CheckNoHalfChange(const std::vector<nlohmann::json>& before, const s
         if (after.size() > 1 && after[i] == clean[i]) continue;
         EXPECT_EQ(after[i], before[i]) << "an error was reported but document " << i << " changed: " << LastAlert();
     }
-    EXPECT_TRUE(oneUnchanged) << "an error was reported but every document changed: " << LastAlert();
+    if (after.size() > 1) {
+        EXPECT_TRUE(oneUnchanged) << "an error was reported but every document changed: " << LastAlert();
+    }
 }
 
 // Runs the command once with the call at index of calls failing; true when it reported an error.

@@ -660,8 +660,9 @@ TEST_F(CradmereCommand, ThePageFormatOfTheViewTheRunIsInTakesTheNewGeometry) {
 
 // ---- Errors ----
 
-TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRun) {
+TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRunWithItsEditCancelled) {
     MakeDocument(3);
+    const nlohmann::json before = simhost::DocumentJson(document);
     ShiftOptions();
     Host::Get().FailCall("FX_SaveEData", tag::Page, 2);
     Apply();
@@ -669,7 +670,9 @@ TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRun) {
     // The record's own save reports first (the first error wins).
     const std::u16string text = Host::Get().Alerts()[0].text;
     EXPECT_NE(text.find(u": The record 'SOPS' could not be saved."), std::u16string::npos) << "page records";
-    EXPECT_EQ(Widths(3), (std::vector<int32_t>{2600, 2448, 2448}));
+    // Page 1 was resized before page 2 failed: the cancelled edit takes it back.
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
     EXPECT_EQ(Tavi::pException, nullptr) << "shown once and gone";

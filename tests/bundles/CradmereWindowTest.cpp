@@ -3,6 +3,7 @@
 // that follow the shown page, the document's parts and the view, a change of the measurement unit,
 // and the apply button running the resizer.
 #include "../../plugins/cradmere/CradloConfig.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "CradmerePages.h"
 #include "ScriptedWindow.h"
@@ -570,6 +571,34 @@ TEST_F(CradmereWindowTest, SaveSettingsStoresWhatTheWindowShows) {
     EXPECT_EQ(content, 90.0f);
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
     EXPECT_FALSE(StoredConfig().has_value()) << "the plug-in's own options are written only by apply and close";
+}
+
+TEST_F(CradmereWindowTest, EachFailingHostCallOfAnApplyLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // Every page scaled to another size, with booklet creep and the page format updated: each
+    // page and the page format are written in one edit.
+    LoadedPlugin& plugin = StartCradmere();
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t document = ThreePages();
+                window = OpenWindow(plugin);
+                EXPECT_TRUE(Choose(window, kPageSize, 6));
+                EXPECT_TRUE(Press(window, kScale));
+                EXPECT_TRUE(Press(window, kAllPages));
+                EXPECT_TRUE(SetCheck(window, kCreep, true));
+                EXPECT_TRUE(SetCheck(window, kUpdatePageFormat, true));
+                return std::vector<int16_t>{document};
+            },
+        .run = [&] { EXPECT_TRUE(Press(window, kApply)); },
+        .finish =
+            [&] {
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "simhost/Host.h"
 
 #include <cstddef>
+#include <map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host_call_sweep {
@@ -30,13 +33,36 @@ inline int MatchingCallCount(const std::vector<simhost::CallRecord>& log, size_t
     return count;
 }
 
+// The call number of a logged call and how many calls FailCall counts together with it.
+struct CallNumber {
+    int number = 0;
+    int count = 0;
+};
+
+// MatchingCallNumber and MatchingCallCount of every call of the log in one walk, for logs of
+// thousands of calls where asking call by call would take a time of the log's size squared.
+inline std::vector<CallNumber> NumberCalls(const std::vector<simhost::CallRecord>& log) {
+    std::map<std::pair<std::string_view, uint32_t>, int> byTag;
+    std::map<std::string_view, int> byFunction;
+    std::vector<CallNumber> numbers(log.size());
+    for (size_t i = 0; i < log.size(); ++i) {
+        const int ofTag = ++byTag[{log[i].function, log[i].tag}];
+        const int ofFunction = ++byFunction[log[i].function];
+        numbers[i].number = log[i].tag == 0 ? ofFunction : ofTag;
+    }
+    for (size_t i = 0; i < log.size(); ++i)
+        numbers[i].count = log[i].tag == 0 ? byFunction[log[i].function] : byTag[{log[i].function, log[i].tag}];
+    return numbers;
+}
+
 // Whether a sweep makes call number (from 1) of count matching calls fail: every one of up to
-// kTriedPerCall calls, else an even spread with the first and the last, so that a call the run
-// makes thousands of times (the current document) does not make the sweep slow.
+// perCall calls, else an even spread with the first and the last, so that a call the run makes
+// thousands of times (the current document) does not make the sweep slow. A run that reads the
+// same records a hundred times over can ask for a narrower spread.
 inline constexpr int kTriedPerCall = 64;
-inline bool IsTried(int number, int count) {
-    if (count <= kTriedPerCall || number == 1 || number == count) return true;
-    const int stride = (count + kTriedPerCall - 1) / kTriedPerCall;
+inline bool IsTried(int number, int count, int perCall = kTriedPerCall) {
+    if (count <= perCall || number == 1 || number == count) return true;
+    const int stride = (count + perCall - 1) / perCall;
     return number % stride == 0;
 }
 

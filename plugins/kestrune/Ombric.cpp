@@ -132,7 +132,12 @@ twobyte Ombric::DoPlugIn(EREGION*, EREGION*) {
     eUniChar16 undoText[kUndoTextUnits] = {};
     MakeUndoText(*this, undoText, kUndoTextUnits);
     const TaviDoc document(FX_GetCurrentEnigmaDocument(kHostInterfaceVersion));
-    if (!windowCommand) document.StartFinaleEdit(undoText);
+    // A command whose edit the host refuses changes nothing: it would write outside any edit.
+    twobyte previous = 0;
+    if (!windowCommand && !document.TryStartFinaleEdit(undoText, previous)) {
+        HandleException();
+        return 0;
+    }
     twobyte result = RunCommand(undoText);
     if (pException && pException->GetCode() != 0 && HandleException()) result = 0;
     if (!windowCommand) document.EndFinaleEdit(result);

@@ -1,0 +1,281 @@
+// Host-call fault sweeps of the Kestrune commands that write to the document, chosen through the
+// bundle in the simulated host: each host call of a clean run fails in turn, and every run must
+// end without a crash, with every frame freed, no edit left open and, when it reported an error,
+// with the document exactly as it was (the sweep's own comment in BundleFaultSweep.h says what it
+// leaves out and why).
+#include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
+#include "BundleTest.h"
+#include "KestruneScores.h"
+
+#include "host/expressions.h"
+#include "host/frames.h"
+#include "host/layout.h"
+#include "host/score_expressions.h"
+#include "host/staff_groups.h"
+#include "host/tags.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+#include "simhost/Metrics.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using score_records::Get;
+using score_records::Key;
+using score_records::Put;
+using simhost::Dialogs;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int kSplitGroups = 0;
+constexpr int kJoinGroups = 1;
+constexpr int kSaveSystemLayout = 3;
+constexpr int kRestoreSystemLayout = 4;
+constexpr int kCrumbFill = 7;
+constexpr int kPageExpressions = 8;
+constexpr int kArpeggiatedTies = 14;
+constexpr int kLaissezVibrer = 15;
+constexpr int kInsertMeasures = 17;
+constexpr int kDeleteMeasures = 18;
+constexpr int kInsertSystems = 19;
+constexpr int kDeleteSystems = 20;
+constexpr int16_t kQuestionDialog = 20001;
+constexpr int32_t kEnd = 0x7FFFFFFF;
+constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+constexpr int16_t kQuarter = 1024;
+
+EXENTRY Rest(int16_t duration) {
+    EXENTRY entry{};
+    entry.duration = duration;
+    return entry;
+}
+
+// A note entry; displacements lowest first.
+EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements, uint32_t flags = 0) {
+    EXENTRY entry = Rest(duration);
+    entry.flags = flags | kEntryNote;
+    for (const int16_t displacement : displacements) {
+        entry.notes[entry.noteCount].displacement = displacement;
+        entry.noteCount = int16_t(entry.noteCount + 1);
+    }
+    return entry;
+}
+
+// Public: the sweep's table readies each case's fixture through a reference to the test.
+class KestruneFaultSweep : public BundleTest {
+public:
+    // Six measures of 700 EVPU on three staves, laid out three to a system; staff 1, measure 1
+    // holds entries, every other cell a whole rest; made current.
+    int16_t Score(const std::vector<EXENTRY>& first = {Rest(4096)}) {
+        doc = score_records::NewScore("Kestrune", 3, 6);
+        kestrune_scores::WidenMeasures(doc, 1, 6);
+        for (int16_t measure = 1; measure <= 6; ++measure)
+            for (int16_t staff = 1; staff <= 3; ++staff)
+                EXPECT_TRUE(simhost::PutEntries(doc, staff, measure, 0,
+                                                staff == 1 && measure == 1 ? first : std::vector{Rest(4096)}));
+        Host::Get().SetScoreSize(doc, 3, 6);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        return doc;
+    }
+    void Select(int16_t firstMeasure, int16_t lastMeasure, int16_t firstSlot, int16_t lastSlot) {
+        const EREGION region{{0, firstSlot, firstMeasure, 0}, {0, lastSlot, lastMeasure, kEnd}};
+        ASSERT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    void PutGroup(uint16_t number, int16_t startMeas, int16_t endMeas) {
+        EDTGroupSpec group{};
+        group.firstStaff = 1;
+        group.lastStaff = 2;
+        group.startMeas = startMeas;
+        group.endMeas = endMeas;
+        Put(doc, tag::StaffGroup, Key(0, number), group);
+    }
+    // Measure 2 of staff 1 in 5/4 holding one whole note: a lone entry to rewrite.
+    void PutLoneEntry() {
+        EDTMeasureSpec2014 fiveFour = score_records::Measure(5);
+        fiveFour.width = 700;
+        score_records::PutMeasure(doc, 2, fiveFour);
+        EXPECT_TRUE(simhost::PutEntries(doc, 1, 2, 0, {Note(4096, {0})}));
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+    }
+    // A page-oriented expression on staff 1, measure 1.
+    void PutPageExpression() {
+        EDTTextExpression2012 fixed{};
+        fixed.hAlign = 6;
+        fixed.position24 = 3;
+        const std::u16string description = u"Page-Oriented Header";
+        std::vector<uint8_t> bytes(sizeof fixed + (description.size() + 1) * 2, 0);
+        std::memcpy(bytes.data(), &fixed, sizeof fixed);
+        std::memcpy(bytes.data() + sizeof fixed, description.data(), description.size() * 2);
+        EXPECT_TRUE(Host::Get().PutRecord(doc, tag::TextExpression, Key(1), bytes));
+        MyExpressionAssign assignment{};
+        assignment.expressionID = 1;
+        assignment.staff = 1;
+        Put(doc, tag::ScoreExpr, Key(1, 0), assignment);
+        EDTMeasureSpec2014 first = score_records::GetMeasure(doc, 1);
+        first.measFlags0 = uint16_t(first.measFlags0 | kMeas0Expressions);
+        score_records::PutMeasure(doc, 1, first);
+    }
+
+    int16_t doc = 0;
+};
+
+// The C, E and G of an arpeggio ring on into the chord C-E-G on beat 4.
+std::vector<EXENTRY> Arpeggio() {
+    return {Note(kQuarter, {0}, kUp), Note(kQuarter, {2}, kUp), Note(kQuarter, {4}, kUp),
+            Note(kQuarter, {0, 2, 4}, kUp)};
+}
+
+// The shared bundle sweep, which also leaves out the calls that free metrics: a failing free
+// cannot free the attachment lists it was given.
+void SweepWithoutMetricsFrees(const bundle_fault_sweep::Command& command) {
+    const std::set<std::string_view> metricsFrees = {"FX_FreeEntryMetrics", "FX_FreeMeasureMetrics"};
+    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(command);
+    const std::vector<simhost::CallRecord>& calls = clean.calls;
+    for (size_t index = 0; index < calls.size(); ++index) {
+        const std::string_view function = calls[index].function;
+        if (bundle_fault_sweep::kLeftOut.contains(function) || metricsFrees.contains(function)) continue;
+        const int count = host_call_sweep::MatchingCallCount(calls, index);
+        if (!host_call_sweep::IsTried(host_call_sweep::MatchingCallNumber(calls, index), count)) continue;
+        bundle_fault_sweep::FailingRun(command, clean, index);
+    }
+}
+
+// A menu command with its fixture: the entries of staff 1, measure 1, and what readies the
+// fixture (its records, the selection, the answers the user gives).
+struct Case {
+    const char* name;
+    int menuIndex;
+    std::vector<EXENTRY> first;
+    std::function<void(KestruneFaultSweep&, LoadedPlugin&)> ready;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"SplitGroups",
+         kSplitGroups,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.PutGroup(1, 1, kGroupToTheEnd);
+             t.Select(4, 4, 1, 2);
+         }},
+        {"JoinGroups",
+         kJoinGroups,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin& plugin) {
+             t.PutGroup(1, 1, kGroupToTheEnd);
+             t.Select(4, 4, 1, 2);
+             EXPECT_EQ(plugin.Invoke(kSplitGroups), 1);
+             t.Select(4, 4, 1, 2);
+         }},
+        {"RestoreSystemLayout",
+         kRestoreSystemLayout,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin& plugin) {
+             Dialogs::Get().User().In(kQuestionDialog).Press(1); // the saved alert
+             EXPECT_EQ(plugin.Invoke(kSaveSystemLayout), 1);
+             auto system = Get<EDTStaffSystemSpec2005>(t.doc, tag::StaffSystem, Key(2));
+             system.left = int16_t(system.left + 40);
+             Put(t.doc, tag::StaffSystem, Key(2), system);
+             t.Select(4, 6, 1, 3);
+         }},
+        {"SevenInFive",
+         kCrumbFill,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.PutLoneEntry();
+             t.Select(1, 3, 1, 1);
+         }},
+        {"PageOrientedExpressions",
+         kPageExpressions,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.PutPageExpression();
+             t.Select(1, 1, 1, 1);
+             Dialogs::Get().User().In(kQuestionDialog).Press(1); // no "Page-Oriented" category
+         }},
+        {"ArpeggiatedTies", kArpeggiatedTies, Arpeggio(),
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); }},
+        {"LaissezVibrer",
+         kLaissezVibrer,
+         {Note(kQuarter, {0, 4}, kUp), Rest(kQuarter), Note(2 * kQuarter, {2}, kUp)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); }},
+        {"InsertMeasures",
+         kInsertMeasures,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.Select(2, 2, 1, 3);
+             Dialogs::Get().User().Type(4, u"2").Press(1);
+         }},
+        {"DeleteMeasures",
+         kDeleteMeasures,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(2, 3, 1, 3); }},
+        {"InsertSystems",
+         kInsertSystems,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.Select(2, 2, 1, 3);
+             Dialogs::Get().User().Type(4, u"1").Type(6, u"2").Press(1);
+         }},
+        {"DeleteSystems",
+         kDeleteSystems,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(4, 4, 1, 3); }},
+    };
+    return cases;
+}
+
+class KestruneMenuCommandSweep : public KestruneFaultSweep, public testing::WithParamInterface<size_t> {};
+
+TEST_P(KestruneMenuCommandSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    const Case& c = Cases()[GetParam()];
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    bundle_fault_sweep::Command command;
+    command.prepare = [&] {
+        Score(c.first);
+        c.ready(*this, plugin);
+        return std::vector<int16_t>{doc};
+    };
+    command.run = [&] { plugin.Invoke(c.menuIndex); };
+    // A dialog that did not open leaves its script; every metrics list handed out is freed.
+    command.finish = [] {
+        Dialogs::Get().User().Clear();
+        EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
+    };
+    SweepWithoutMetricsFrees(command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KestruneMenuCommandSweep, testing::Range(size_t(0), Cases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
+
+// A command whose edit the host refuses says so and writes nothing: before, it changed the
+// document outside any edit and then closed an edit that was never opened.
+TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    Select(2, 3, 1, 3);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+    EXPECT_EQ(plugin.Invoke(kDeleteMeasures), 0);
+    Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    EXPECT_TRUE(Host::Get().Misuse().empty());
+}
+
+} // namespace
+} // namespace bundletest

@@ -35,6 +35,8 @@ struct Command {
     std::function<void()> run;
     // Puts away what prepare readied in the plug-in (its window); the sweep closes the documents.
     std::function<void()> finish = [] {};
+    // How many calls of one function and tag are tried at most (an even spread beyond).
+    int triedPerCall = host_call_sweep::kTriedPerCall;
 };
 
 inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
@@ -100,12 +102,11 @@ inline void CheckNoHalfChange(const std::vector<nlohmann::json>& before, const s
     }
 }
 
-// Runs the command once with the call at index of calls failing; true when it reported an error.
-inline bool FailingRun(const Command& command, const CleanResult& clean, size_t index) {
+// Runs the command once with the call at index of calls failing (the number-th call that
+// FailCall counts with it); true when it reported an error.
+inline bool FailingRun(const Command& command, const CleanResult& clean, size_t index, int number) {
     simhost::Host& host = simhost::Host::Get();
-    const std::vector<simhost::CallRecord>& calls = clean.calls;
-    const simhost::CallRecord& call = calls[index];
-    const int number = host_call_sweep::MatchingCallNumber(calls, index);
+    const simhost::CallRecord& call = clean.calls[index];
     SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                     << simhost::TagText(call.tag) << " (#" << number << ")");
     const std::vector<int16_t> documents = command.prepare();
@@ -129,17 +130,22 @@ inline bool FailingRun(const Command& command, const CleanResult& clean, size_t 
     return reported;
 }
 
+inline bool FailingRun(const Command& command, const CleanResult& clean, size_t index) {
+    return FailingRun(command, clean, index, host_call_sweep::MatchingCallNumber(clean.calls, index));
+}
+
 // The whole sweep; answers how many failing runs reported an error.
 inline int Sweep(const Command& command) {
     const CleanResult clean = CleanRun(command);
     const std::vector<simhost::CallRecord>& calls = clean.calls;
     EXPECT_FALSE(calls.empty());
+    const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
     int reportedRuns = 0;
     for (size_t index = 0; index < calls.size(); ++index) {
         if (kLeftOut.contains(calls[index].function)) continue;
-        const int count = host_call_sweep::MatchingCallCount(calls, index);
-        if (!host_call_sweep::IsTried(host_call_sweep::MatchingCallNumber(calls, index), count)) continue;
-        if (FailingRun(command, clean, index)) ++reportedRuns;
+        const auto [number, count] = numbers[index];
+        if (!host_call_sweep::IsTried(number, count, command.triedPerCall)) continue;
+        if (FailingRun(command, clean, index, number)) ++reportedRuns;
     }
     return reportedRuns;
 }

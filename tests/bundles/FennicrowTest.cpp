@@ -1,8 +1,10 @@
 // The Fennicrow bundle through its entry points: its menu item and its menu status, an invocation
 // without its window, and its window and automatic-position sub-dialog driven by the scripted
 // user: options shown and written back, the items that follow other items, the sub-dialog's OK
-// and cancel, and the measurement unit of the distance boxes.
+// and cancel, the measurement unit of the distance boxes, and the apply with each host call
+// failing in turn.
 #include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
@@ -504,6 +506,28 @@ TEST_F(FennicrowTest, ApplyPositionsTheSelectedTupletsWithTheWindowsChoices) {
     ASSERT_TRUE(Press(window, kApply));
     EXPECT_EQ(TupletVOffset(document), atFortyEight + 24) << "24 EVPU further from the staff";
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+}
+
+// The window's apply with each of its host calls failing in turn: no crash, every frame freed,
+// no edit left open, and after a reported error the document exactly as before.
+TEST_F(FennicrowTest, EachFailingHostCallOfApplyLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t first = TripletScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kFixedRadio));
+    ASSERT_TRUE(Type(window, kFixedBox, u"48"));
+    ASSERT_TRUE(SetCheck(window, kCloseAfter, false));
+    simhost::Host::Get().CloseDocument(first);
+
+    const bundle_fault_sweep::Command apply{
+        .prepare = [] { return std::vector<int16_t>{TripletScore()}; },
+        .run = [window] { Press(window, kApply); },
+        // The apply reads the same option and staff records a hundred times each (per entry and
+        // tuplet): a narrower spread of those keeps the sweep quick under the sanitizers.
+        .triedPerCall = 16,
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
 }
 
 } // namespace

@@ -1,17 +1,22 @@
 // The Luthwaine bundle through its entry points: its menu item and its menu status, and its
-// window driven as a person would.
+// window driven as a person would, and the window's apply with each host call failing in turn.
 #include "../../plugins/luthwaine/LuthenConfig.h"
+#include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 
+#include "host/frames.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace bundletest {
 namespace {
@@ -53,6 +58,33 @@ protected:
     }
     static int Entry(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
+    }
+    // One cell whose two layers merge: layer 1 holds a quarter and a half rest, layer 2 a quarter at
+    // the same place (a chord) and two quarters that fill the rest; measure 1 is selected.
+    int16_t TwoLayerScore() {
+        const int16_t document = score_records::NewScore("Layers", 1, 2);
+        simhost::Host::Get().SetScoreSize(document, 1, 2);
+        const auto entries = [](std::vector<std::pair<int16_t, bool>> specs, uint32_t firstNumber) {
+            std::vector<EXENTRY> made;
+            for (const auto& [duration, note] : specs) {
+                EXENTRY entry{};
+                entry.entryNumber = firstNumber++;
+                entry.duration = duration;
+                if (note) {
+                    entry.flags = kEntryNote;
+                    entry.noteCount = 1;
+                    entry.notes[0].displacement = int16_t(made.size() + 2);
+                }
+                made.push_back(entry);
+            }
+            return made;
+        };
+        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries({{1024, true}, {2048, false}, {1024, false}}, 1)));
+        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 1,
+                                        entries({{1024, true}, {1024, true}, {1024, true}, {1024, false}}, 11)));
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+        return document;
     }
 };
 
@@ -124,6 +156,28 @@ TEST_F(LuthwaineTest, ASavedSettingThatSkipsItsWindowNeedsASelection) {
     const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
     ASSERT_TRUE(simhost::Host::Get().SetSelection(document, &region));
     EXPECT_EQ(plugin.MenuStatus(1), 1);
+}
+
+// The window's apply with each of its host calls failing in turn: no crash, every frame freed,
+// no edit left open, and after a reported error the document exactly as before.
+TEST_F(LuthwaineTest, EachFailingHostCallOfTheMergeLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    LoadedPlugin& plugin = StartLuthwaine();
+    const int16_t first = TwoLayerScore();
+    ASSERT_EQ(plugin.Invoke(0), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    simhost::Host::Get().CloseDocument(first);
+
+    const bundle_fault_sweep::Command apply{
+        .prepare = [this] { return std::vector<int16_t>{TwoLayerScore()}; },
+        // The window takes the new document's selection on its timer.
+        .run =
+            [window] {
+                Do(window, UserAction::Kind::Tick, 0, 1);
+                Do(window, UserAction::Kind::Press, kApply);
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "host/tags.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
+#include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
 #include <algorithm>
@@ -30,8 +31,15 @@ tbool Bexal::ApplyChanges(tbool reload, fourbyte undoStringID) {
     m_rightG = chosen.RightGlobalEDU();
     const size_t first = toOthers ? 1 : m_selected;
     const size_t last = toOthers ? m_shapes.size() : m_selected;
-    const TaviDoc doc;
-    const twobyte previous = doc.StartFinaleEdit(undoStringID);
+    // The edit must be open before anything is written: a refused edit ends the command with its
+    // error, and nothing is changed or closed.
+    eUniChar16 undoText[513];
+    TaviUtil::ZEPH_GetUtf16StringFromID(undoText, sizeof undoText / sizeof undoText[0], undoStringID);
+    twobyte previous = 0;
+    if (!TaviDoc::Current().TryStartFinaleEdit(undoText, previous)) {
+        Tavi::HandleException();
+        return 0;
+    }
     for (size_t position = first; position <= last; ++position) {
         if (ApplyTo(position, reload, chosen) == Outcome::failed) {
             if (!Tavi::pException) TaviSaveEDataFailed(kWhere, tag::SmartShape).Raise();

@@ -1,0 +1,184 @@
+// The smart-shape editor's commands that write to the document (Apply, Flip, Make Horizontal), each
+// with every one of its host calls failing in turn. One clean run of a command records its calls;
+// each further run repeats it on a fresh document with one of them failing (the n-th call of that
+// function and tag) and must end without a crash, with every frame freed and no edit left open,
+// and, when an error was reported, with the document exactly as it was before the command or, when
+// the command's edit was committed before the error, exactly as the clean run left it.
+//
+// Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
+// FX_EndFinaleEdit) cannot close it.
+#include "BundleTest.h"
+#include "HostCallSweep.h"
+#include "ScriptedWindow.h"
+
+#include "host/smart_shapes.h"
+#include "host/tags.h"
+#include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
+#include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
+
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using namespace scripted_window;
+using simhost::CallRecord;
+using simhost::Dialogs;
+using simhost::Host;
+
+constexpr int16_t kWindowID = 21900;
+constexpr int16_t kApply = 1, kClose = 2, kPopup = 4, kLeftX = 11, kRightMeasure = 16, kApplyHorizontal = 25,
+                  kHorizontalTargets = 29, kBothEnds = 33, kMakeHorizontal = 24, kFlip = 36;
+
+template <class T> std::vector<uint8_t> Bytes(const T& value) {
+    std::vector<uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+class BexlomarFaultSweepTest : public BundleTest {
+protected:
+    // One staff of four measures in scroll view, all selected: shape 1 an 8va over measures 1-2,
+    // shape 2 of type 24 in measure 3, shape 3 of type 22 sloping in measure 4.
+    int16_t Score() {
+        nlohmann::json measures = nlohmann::json::array();
+        for (int i = 0; i < 4; ++i)
+            measures.push_back({{"time", "4/4"}});
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        const int16_t doc = loaded.document;
+        PutShape(doc, 1, kSmartShapeOctaveUp, 1, 2, 20, -10, -10);
+        PutShape(doc, 2, 24, 3, 3, 0, 0, 0);
+        PutShape(doc, 3, 22, 4, 4, 0, -10, 30);
+        simhost::ViewState view = Host::Get().GetViewState(doc);
+        view.pageView = false;
+        EXPECT_TRUE(Host::Get().SetViewState(doc, view));
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 4, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &region));
+        return doc;
+    }
+    // A shape on staff 1 from (first, 0) to (last, 2048), listed in each of its measures.
+    static void PutShape(int16_t doc, uint16_t number, int16_t type, int16_t first, int16_t last, int16_t leftX,
+                         int16_t leftY, int16_t rightY) {
+        EDTSmartShape shape{};
+        shape.shapeType = type;
+        shape.left = {1, first, 0, leftX, leftY, 0, {}, 0, 0, 0};
+        shape.right = {1, last, 2048, 0, rightY, 0, {}, 0, 0, 0};
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{number, 0, 0, 0}}, Bytes(shape)));
+        for (int16_t measure = first; measure <= last; ++measure) {
+            EDTSmartShapeMeas listed{};
+            listed.shapeID = int16_t(number);
+            const uint16_t inci = uint16_t(
+                Host::Get().GetRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), 0, 0, 0}}) ? 1 : 0);
+            ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShapeMeas, EDataID{{uint16_t(measure), inci, 0, 0}},
+                                              Bytes(listed)));
+        }
+    }
+    OpaqueCocoaWindow* Open() {
+        plugin->Invoke(0);
+        return Dialogs::Get().FindWindow(kWindowID);
+    }
+
+    struct Command {
+        const char* name;
+        std::function<void(OpaqueCocoaWindow*)> prepare; // fills the window, before the calls are recorded
+        int16_t button;                                  // the button that writes to the document
+    };
+
+    simhost::LoadedPlugin* plugin = nullptr;
+
+    void Sweep(const Command& command) {
+        SCOPED_TRACE(command.name);
+        plugin = &StartProductBundle("Bexlomar");
+        const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+        Host& host = Host::Get();
+
+        const int16_t clean = Score();
+        OpaqueCocoaWindow* window = Open();
+        ASSERT_NE(window, nullptr);
+        command.prepare(window);
+        const nlohmann::json untouched = simhost::DocumentJson(clean);
+        const size_t cleanAlerts = host.Alerts().size();
+        host.ClearCallLog();
+        ASSERT_TRUE(Press(window, command.button));
+        const std::vector<CallRecord> calls = host.CallLog();
+        const nlohmann::json changed = simhost::DocumentJson(clean);
+        ASSERT_NE(changed, untouched);
+        ASSERT_EQ(host.Alerts().size(), cleanAlerts) << AlertTexts().back();
+        ASSERT_GT(calls.size(), 10u);
+        Press(window, kClose);
+        host.CloseDocument(clean);
+
+        int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
+        for (size_t index = 0; index < calls.size(); ++index) {
+            const CallRecord& call = calls[index];
+            if (leftOut.contains(call.function)) continue;
+            const int number = host_call_sweep::MatchingCallNumber(calls, index);
+            if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+            SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
+                                            << simhost::TagText(call.tag) << " (#" << number << ")");
+            const int16_t doc = Score();
+            window = Open();
+            ASSERT_NE(window, nullptr);
+            command.prepare(window);
+            const nlohmann::json before = simhost::DocumentJson(doc);
+            const size_t alertsBefore = host.Alerts().size();
+            const size_t stepsBefore = host.UndoSteps(doc).size();
+
+            host.FailCall(std::string(call.function), call.tag, number);
+            Press(window, command.button);
+            host.ClearFaults();
+
+            EXPECT_EQ(simhost::LiveFrames(), 0u);
+            EXPECT_EQ(host.EditDepth(doc), 0);
+            // An error reported after the command's edit was committed whole (the window's refresh
+            // could not read something back) leaves the clean run's result; any other error leaves
+            // the document as it was.
+            if (host.Alerts().size() > alertsBefore) {
+                ++reportedRuns;
+                const bool committed = host.UndoSteps(doc).size() > stepsBefore;
+                EXPECT_EQ(simhost::DocumentJson(doc), committed ? changed : before)
+                    << "an error was reported but the document is half changed: " << AlertTexts().back();
+            }
+            for (const std::string& misuse : host.Misuse())
+                ADD_FAILURE() << "host misuse: " << misuse;
+            host.ClearMisuse();
+            if (Dialogs::Get().IsOpen(window)) Press(window, kClose);
+            host.CloseDocument(doc);
+        }
+        EXPECT_GT(reportedRuns, 0);
+    }
+};
+
+// The 8va's right end moved into measure 3 and its left offset given to every listed shape.
+TEST_F(BexlomarFaultSweepTest, ApplyToEveryShapeWithAFailingHostCall) {
+    Sweep({"Apply",
+           [](OpaqueCocoaWindow* window) {
+               EXPECT_TRUE(Type(window, kRightMeasure, u"3"));
+               EXPECT_TRUE(Type(window, kLeftX, u"44"));
+               EXPECT_TRUE(SetCheck(window, kApplyHorizontal, true));
+               EXPECT_TRUE(Choose(window, kHorizontalTargets, 1));
+               EXPECT_TRUE(Press(window, kBothEnds + 1)); // the left end
+           },
+           kApply});
+}
+
+TEST_F(BexlomarFaultSweepTest, FlipWithAFailingHostCall) {
+    Sweep({"Flip", [](OpaqueCocoaWindow*) {}, kFlip});
+}
+
+TEST_F(BexlomarFaultSweepTest, MakeHorizontalWithAFailingHostCall) {
+    Sweep({"Make Horizontal", [](OpaqueCocoaWindow* window) { EXPECT_TRUE(Choose(window, kPopup, 3)); },
+           kMakeHorizontal});
+}
+
+} // namespace
+} // namespace bundletest

@@ -178,8 +178,9 @@ tbool TaviTextExpression::LoadNextWhole() {
 
 tbool TaviTextExpression::Commit() {
     utwobyte blockNumber = 0;
-    // A new block is made only for a text; a block read with the definition is kept (and named)
-    // even when its text is empty.
+    // A new block is made only for a text; a block read with the definition is committed with it
+    // even when its text was emptied, so that an emptied text goes with its block instead of
+    // staying behind unnamed.
     if (textBlock.RawText().HasText() || textBlock.IsLoaded()) {
         if (!textBlock.Commit()) return 0;
         blockNumber = textBlock.IsLoaded() ? textBlock.GetCmper1() : 0;

@@ -50,8 +50,8 @@ public:
     // missing from the document), so that a walk over all definitions goes on past them; 0 at
     // the end.
     tbool LoadNextWhole();
-    // Commits the text block (when it holds a text), then the definition naming it, then the
-    // enclosure (flag 0x0800).
+    // Commits the text block (when it holds a text or was read with the definition), then the
+    // definition naming it (0 when the block is gone), then the enclosure (flag 0x0800).
     tbool Commit() override;
     // For a definition copied from another document, first drops the category settings that do
     // not hold in this document.

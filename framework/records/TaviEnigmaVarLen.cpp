@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -183,10 +184,19 @@ tbool TaviEnigmaVarArray::Load() {
 }
 
 tbool TaviEnigmaVarArray::LoadNext() {
-    // From a loaded run the walk starts at its last chunk, so that it steps past the whole run.
-    if (loaded) Init(MaxActualInci());
+    // From a loaded run the walk starts at its last chunk, so that it steps past the whole run
+    // (in a 'dt' run whose chunks carry their cmper2, the key of its last chunk).
     EDataID id;
     SetEDataID(id);
+    if (loaded) {
+        const std::vector<EDataID> keys = ChunkKeys(id, uint64_t(std::max<fourbyte>(DataSize(), 0)));
+        if (DeletesAcrossCmper2() && !keys.empty()) {
+            id = keys.back();
+        } else {
+            Init(MaxActualInci());
+            SetEDataID(id);
+        }
+    }
     if (!TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_NEXT, tag, id, nullptr, ChunkSize(), ChunkSize())) return 0;
     GetFromEDataID(id);
     Init(inci);
@@ -211,20 +221,12 @@ tbool TaviEnigmaVarArray::Save() {
 }
 
 void TaviEnigmaVarArray::RemoveUnwrittenDtRecords(const EDataID& start, uint64_t written) const {
-    // One past the last incidence the save wrote under each cmper2, found as the chunked store
-    // keys the chunks: a full chunk names its cmper2, and a new cmper2 restarts at incidence 0.
+    // One past the last incidence the save wrote under each cmper2.
     std::map<utwobyte, utwobyte> extent;
     extent[start.word[1]] = start.word[2]; // the start's cmper2 keeps what lies before the run
-    EDataID key = start;
-    utwobyte carried = 0;
-    for (uint64_t offset = 0; offset < written; offset += ChunkSize()) {
-        if (written - offset >= ChunkSize() && Cmper2At(offset, carried) && carried != key.word[1]) {
-            key.word[1] = carried;
-            key.word[2] = 0;
-        }
+    for (const EDataID& key : ChunkKeys(start, written)) {
         utwobyte& end = extent[key.word[1]];
         end = std::max(end, utwobyte(key.word[2] + 1));
-        ++key.word[2];
     }
     // From the run's start on, every cmper2 of its cmper1 keeps only what was written.
     EDataID at = start;
@@ -270,6 +272,22 @@ bool TaviEnigmaVarArray::Cmper2At(uint64_t offset, utwobyte& cmper2Out) const {
     if (!IsDetailKey() || ChunkSize() != kFullChunk || !GetPtr() || offset + kFullChunk > size) return false;
     std::memcpy(&cmper2Out, static_cast<const unsigned char*>(GetPtr()) + offset + kCmper2Offset, sizeof cmper2Out);
     return true;
+}
+
+std::vector<EDataID> TaviEnigmaVarArray::ChunkKeys(const EDataID& start, uint64_t bytes) const {
+    std::vector<EDataID> keys;
+    EDataID key = start;
+    utwobyte carried = 0;
+    const int incidence = IncidenceWord();
+    for (uint64_t offset = 0; offset < bytes; offset += ChunkSize()) {
+        if (bytes - offset >= ChunkSize() && Cmper2At(offset, carried) && carried != key.word[1]) {
+            key.word[1] = carried;
+            key.word[incidence] = 0;
+        }
+        keys.push_back(key);
+        ++key.word[incidence];
+    }
+    return keys;
 }
 
 bool TaviEnigmaVarArray::LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const {

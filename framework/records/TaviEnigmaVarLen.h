@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 class TaviEnigmaVarLen : public TaviEnigmaData, public TaviVarLenStruct<void> {
 public:
@@ -121,7 +122,10 @@ protected:
     // The cmper2 that the full chunk at offset carries in a 'dt' run of 12-byte chunks; false for
     // runs whose chunks carry none, or past the last full chunk.
     bool Cmper2At(uint64_t offset, utwobyte& cmper2Out) const;
-    // The same for the first of written bytes.
+    // The keys of the chunks of the first bytes of the array written from start, as the chunked
+    // store keys them: a full 'dt' chunk names its cmper2, and a new cmper2 restarts at incidence 0.
+    std::vector<EDataID> ChunkKeys(const EDataID& start, uint64_t bytes) const;
+    // The cmper2 of the first chunk of written bytes (as Cmper2At).
     bool LeadingCmper2(uint64_t written, utwobyte& cmper2Out) const;
     // After a save from start of written bytes of a 'dt' run of 12-byte chunks: removes the records
     // of its cmper1 from start on that the save did not write (stale incidences of a cmper2, and

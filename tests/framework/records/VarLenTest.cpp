@@ -184,6 +184,27 @@ TEST_F(VarLen, LoadNextMovesFromRunToRun) {
     EXPECT_FALSE(array.LoadNext());
 }
 
+TEST_F(VarLen, LoadNextStepsPastADtRunThatGoesOnUnderAnotherCmper2) {
+    constexpr uint32_t kDtArrayTag = MakeTag("dtzz");
+    // Run (6, 5, 0), (6, 7, 0): the second chunk carries cmper2 7. Then a run of cmper1 8.
+    Bytes first = Counting(24);
+    const uint16_t five = 5, seven = 7;
+    std::memcpy(&first[10], &five, 2);
+    std::memcpy(&first[22], &seven, 2);
+    EDataID id = Id(6, 5, 0);
+    ASSERT_EQ(TaviUtil::ZEPH_MiscOtherDataIO(TaviUtil::IO_CREATE, kDtArrayTag, id, first.data(), first.size(), 12),
+              24u);
+    Put(kDtArrayTag, Id(8, 0, 0), Counting(6, 100));
+
+    Array array(kDtArrayTag, 6, 5, 0);
+    ASSERT_TRUE(array.Load());
+    EXPECT_EQ(BufferOf(array), first);
+    ASSERT_TRUE(array.LoadNext());
+    EXPECT_EQ(array.GetCmper1(), 8);
+    EXPECT_EQ(BufferOf(array), Counting(6, 100));
+    EXPECT_FALSE(array.LoadNext());
+}
+
 TEST_F(VarLen, DeleteAnswersTheHostsResultOrTrueWhenNothingWasThere) {
     struct Case {
         const char* sentence;

@@ -75,7 +75,14 @@ OpaqueCocoaWindow* TaviUtil::ZEPH_GetDocumentWindow() {
 tbool TaviUtil::ZEPH_SelectionDialog(OpaqueCocoaWindow* window, twobyte kind, utwobyte* id, twobyte* category,
                                      fourbyte undoStringID) {
     const TaviDoc document = TaviDoc::Current();
-    document.StartFinaleEdit(undoStringID);
+    eUniChar16 undo[513];
+    ZEPH_GetUtf16StringFromID(undo, sizeof undo / sizeof undo[0], undoStringID);
+    twobyte previous = 0;
+    // Without the edit a definition made in the picker could not be undone: no picker then.
+    if (!document.TryStartFinaleEdit(undo, previous)) {
+        Tavi::HandleException();
+        return 0;
+    }
     const tbool result = kind == 5 ? FX_SelectExpressionDialog(window, id, category, kHostInterfaceVersion)
                                    : FX_SelectionDialog(window, kind, id, kHostInterfaceVersion);
     // Definitions the user created in the picker stay, whatever was chosen.

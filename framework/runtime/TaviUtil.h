@@ -70,7 +70,8 @@ public:
 
     // host pickers, each inside an undoable edit of the current document named by undoStringID,
     // because the host may create definitions while its picker is open. id is in and out; kind 1
-    // articulations, 3 shapes, 5 expressions (with their category). Answer the host's result.
+    // articulations, 3 shapes, 5 expressions (with their category). Answer the host's result; 0
+    // without the picker when the host refuses the edit (the error is shown).
     static tbool ZEPH_SelectionDialog(OpaqueCocoaWindow* window, twobyte kind, utwobyte* id, twobyte* category,
                                       fourbyte undoStringID);
     static tbool ZEPH_SelectExpressionDialog(OpaqueCocoaWindow* window, utwobyte* id, twobyte* category,

@@ -300,6 +300,19 @@ TEST_F(Utilities, PendingErrorCancelsThePickersEdit) {
     EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
 }
 
+TEST_F(Utilities, APickerWhoseEditTheHostRefusesIsNotShown) {
+    Host::Get().PushPickerAnswer({true, 7, 0});
+    Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+    utwobyte id = 3;
+    EXPECT_EQ(TaviUtil::ZEPH_SelectArticulationDialog(nullptr, &id, 21100), 0);
+    Host::Get().ClearFaults();
+    EXPECT_EQ(id, 3);
+    EXPECT_TRUE(Host::Get().PickerCalls().empty());
+    EXPECT_EQ(Host::Get().Alerts().size(), 1u) << "the refusal is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_TRUE(Host::Get().Misuse().empty());
+}
+
 // --- Modifier keys. ---
 
 TEST_F(Utilities, ModifierKeysOfTheEventAndOfThisMoment) {

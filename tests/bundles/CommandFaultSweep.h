@@ -15,6 +15,7 @@
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -26,22 +27,32 @@ namespace command_fault_sweep {
 
 inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
-// The texts of the alerts shown from index on, as ASCII, for a failure message.
-inline std::string AlertsSince(size_t index) {
-    std::string texts;
+// The texts of the alerts shown from index on.
+inline std::vector<std::u16string> AlertTextsSince(size_t index) {
+    std::vector<std::u16string> texts;
     const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
-    for (size_t at = index; at < alerts.size(); ++at) {
-        texts += " [";
-        for (const char16_t unit : alerts[at].text)
-            texts.push_back(unit < 0x80 ? char(unit) : '?');
-        texts += "]";
-    }
+    for (size_t at = index; at < alerts.size(); ++at)
+        texts.push_back(alerts[at].text);
     return texts;
 }
 
+// The texts as ASCII, for a failure message.
+inline std::string Ascii(const std::vector<std::u16string>& texts) {
+    std::string ascii;
+    for (const std::u16string& text : texts) {
+        ascii += " [";
+        for (const char16_t unit : text)
+            ascii.push_back(unit < 0x80 ? char(unit) : '?');
+        ascii += "]";
+    }
+    return ascii;
+}
+
 // fixture makes a fresh document, current, ready for the command; command runs it and answers
-// whether it reported success. Answers how many runs reported an error.
-inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bool()>& command) {
+// whether it reported success. questions are the alerts the clean run shows (questions the
+// fixture scripted answers for); any other alert of a failing run reports an error. Answers how
+// many runs reported an error.
+inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bool()>& command, size_t questions = 0) {
     simhost::Host& host = simhost::Host::Get();
     const int16_t clean = fixture();
     const nlohmann::json untouched = simhost::DocumentJson(clean);
@@ -50,7 +61,8 @@ inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bo
     EXPECT_TRUE(command()) << "the clean run failed";
     const std::vector<simhost::CallRecord> calls = host.CallLog();
     EXPECT_NE(simhost::DocumentJson(clean), untouched) << "the clean run changed nothing";
-    EXPECT_EQ(host.Alerts().size(), cleanAlerts) << "the clean run showed an alert";
+    const std::vector<std::u16string> asked = AlertTextsSince(cleanAlerts);
+    EXPECT_EQ(asked.size(), questions) << "the clean run's alerts:" << Ascii(asked);
     host.CloseDocument(clean);
 
     int reportedRuns = 0;
@@ -68,14 +80,15 @@ inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bo
         host.FailCall(std::string(call.function), call.tag, number);
         const bool succeeded = command();
         host.ClearFaults();
-        const size_t alertsAfter = host.Alerts().size();
+        std::vector<std::u16string> errors = AlertTextsSince(alertsBefore);
+        std::erase_if(errors, [&](const std::u16string& text) { return std::ranges::count(asked, text) > 0; });
 
         EXPECT_EQ(simhost::LiveFrames(), 0u);
         EXPECT_EQ(host.EditDepth(document), 0);
-        if (!succeeded || alertsAfter > alertsBefore) {
+        if (!succeeded || !errors.empty()) {
             ++reportedRuns;
             EXPECT_TRUE(simhost::DocumentJson(document) == before)
-                << "an error was reported but the document changed; alerts: " << AlertsSince(alertsBefore);
+                << "an error was reported but the document changed; alerts:" << Ascii(errors);
         }
         for (const std::string& misuse : host.Misuse())
             ADD_FAILURE() << "host misuse: " << misuse;

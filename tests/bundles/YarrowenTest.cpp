@@ -418,16 +418,17 @@ TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
 
 // Each command that writes to the document, with each of its host calls failing in turn (the
 // sweep's own comment says what every run must keep): create and force over two staves with the
-// count placed as expressions, delete and refresh of a stored rest, and the dialog's write-back
-// of the options into the preferences.
+// count placed as expressions, delete and refresh of a stored rest, the dialog's write-back of
+// the options into the preferences and its shape button.
 TEST_F(YarrowenTest, EachFailingHostCallOfACommandLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     struct Case {
         const char* name;
         int menuIndex;
         bool restStored; // a rest over measures 2-3 before the command
+        bool shape;      // the dialog's shape button, given to every rest, instead of the write-back
     };
-    const Case cases[] = {
-        {"create", 1, false}, {"force", 2, false}, {"delete", 3, true}, {"refresh", 4, true}, {"options", 0, false}};
+    const Case cases[] = {{"create", 1, false, false}, {"force", 2, false, false},   {"delete", 3, true, false},
+                          {"refresh", 4, true, false}, {"options", 0, false, false}, {"shape", 0, true, true}};
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,7 +456,13 @@ TEST_F(YarrowenTest, EachFailingHostCallOfACommandLeavesNoFrameNoOpenEditAndNoHa
             EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
             const EREGION region{{0, 1, 1, 0}, {0, 2, 4, 0x7FFFFFFF}};
             EXPECT_TRUE(Host::Get().SetSelection(document, &region));
-            if (c.menuIndex == 0) {
+            if (c.shape) {
+                Host::Get().ScriptPickerAnswers({{true, 5, 0}});
+                Host::Get().ScriptAlertAnswers({kYes}); // the shape goes to every rest
+                User().Press(kShape);
+                User().Check(kWritePrefs, false); // the shape's own edit alone changes the document
+                User().Press(kOK);
+            } else if (c.menuIndex == 0) {
                 User().Type(kRestWidth, u"300");
                 User().Check(kWritePrefs, true);
                 User().Press(kOK);
@@ -467,7 +474,7 @@ TEST_F(YarrowenTest, EachFailingHostCallOfACommandLeavesNoFrameNoOpenEditAndNoHa
             Dialogs::Get().User().Clear(); // a dialog that did not open leaves its script
             return succeeded;
         };
-        EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
+        EXPECT_GT(command_fault_sweep::Sweep(fixture, command, c.shape ? 1 : 0), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviDoc.h"
 #include "score/TaviPartView.h"
 
 #include <algorithm>
@@ -24,6 +25,13 @@ constexpr fourbyte kMaxSlotBytes = 16 * 1024 * 1024;
 
 bool ValidGroup(twobyte group) {
     return group >= 0 && group < Drevin::kGroupCount;
+}
+
+// Opens the paste's edit in the current document; a refused edit leaves its error pending and
+// the paste writes nothing (there is no edit to cancel it in).
+bool StartEdit(const eUniChar16* undo) {
+    twobyte previous = 0;
+    return TaviDoc::Current().TryStartFinaleEdit(undo, previous) != 0;
 }
 
 } // namespace
@@ -135,7 +143,10 @@ twobyte Drevin::PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBa
     if (!inBatch) {
         eUniChar16 undo[kTextUnits] = {};
         GetUndoTextForMenuItem(entry.menuNumber, undo, kTextUnits);
-        FX_StartFinaleEdit_UTF16(undo, kVersion);
+        if (!StartEdit(undo)) {
+            HandleException();
+            return 0;
+        }
     }
     tbool written = 0;
     const twobyte result = PasteIntoDocument(group, written);
@@ -176,7 +187,7 @@ twobyte Drevin::OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch)
 tbool Drevin::PasteAllIntoDocument(OpaqueCocoaWindow* window) {
     eUniChar16 undo[kTextUnits] = {};
     TaviUtil::ZEPH_GetUtf16StringFromID(undo, kTextUnits, kPasteAllUndoTextID);
-    FX_StartFinaleEdit_UTF16(undo, kVersion);
+    if (!StartEdit(undo)) return 0;
     bool failed = false;
     bool pasted = false;
     for (const twobyte pass : {0, 1}) {

@@ -297,7 +297,12 @@ twobyte OmbricLayoutCopyDlg::CopyOntoTarget(twobyte toDoc, twobyte toPartID, two
         return 0;
     }
     const TaviDoc targetDocument(toDoc);
-    targetDocument.StartFinaleEdit(m_undoText.GetText());
+    // A target whose edit the host refuses is left alone: the copy would write outside any edit.
+    twobyte previous = 0;
+    if (!targetDocument.TryStartFinaleEdit(m_undoText.GetText(), previous)) {
+        remembered.MakeCurrentInFinale();
+        return 0;
+    }
     const tbool ok = copy(target, last);
     const tbool kept = targetDocument.EndFinaleEdit(ok, remembered.GetDocument().GetDocumentID());
     remembered.MakeCurrentInFinale();

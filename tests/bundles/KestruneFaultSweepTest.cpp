@@ -7,6 +7,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "KestruneScores.h"
+#include "ScriptedWindow.h"
 
 #include "host/expressions.h"
 #include "host/frames.h"
@@ -260,6 +261,102 @@ TEST_P(KestruneMenuCommandSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
 INSTANTIATE_TEST_SUITE_P(Commands, KestruneMenuCommandSweep, testing::Range(size_t(0), Cases().size()),
                          [](const testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
 
+// A window command with its fixture: what readies the document before the window opens and what
+// the user does in the window before pressing its apply button.
+struct WindowCase {
+    const char* name;
+    int menuIndex;
+    int16_t windowID;
+    std::function<void(KestruneFaultSweep&)> ready;
+    std::function<void(OpaqueCocoaWindow*)> choose;
+};
+
+constexpr int kCopySystemLayout = 2;
+constexpr int kMoveLyrics = 5;
+constexpr int kMoveExpressions = 10;
+constexpr int kResizeStaves = 11;
+constexpr int16_t kApplyItem = 1;
+constexpr int16_t kCloseItem = 2;
+
+const std::vector<WindowCase>& WindowCases() {
+    using scripted_window::Press;
+    using scripted_window::SetCheck;
+    using scripted_window::Type;
+    static const std::vector<WindowCase> cases = {
+        {"ResizeStaves", kResizeStaves, 21405, [](KestruneFaultSweep& t) { t.Select(4, 6, 1, 2); },
+         [](OpaqueCocoaWindow* window) { EXPECT_TRUE(Type(window, 4, u"75")); }},
+        // System 1 (its left margin moved) copied onto system 2, margins included.
+        {"CopySystemLayout", kCopySystemLayout, 21402,
+         [](KestruneFaultSweep& t) {
+             auto system = Get<EDTStaffSystemSpec2005>(t.doc, tag::StaffSystem, Key(1));
+             system.left = int16_t(system.left + 30);
+             Put(t.doc, tag::StaffSystem, Key(1), system);
+         },
+         [](OpaqueCocoaWindow* window) {
+             EXPECT_TRUE(Press(window, 7));            // one system
+             EXPECT_TRUE(Type(window, 10, u"1"));      // system 1
+             EXPECT_TRUE(Type(window, 17, u"2"));      // onto system 2
+             EXPECT_TRUE(SetCheck(window, 18, false)); // once
+             EXPECT_TRUE(SetCheck(window, 21, true));  // margins too
+         }},
+        // Verse 1 becomes verse 3.
+        {"MoveLyrics", kMoveLyrics, 21401,
+         [](KestruneFaultSweep& t) {
+             const std::u16string text = u"one two";
+             std::vector<uint8_t> bytes((text.size() + 1) * 2, 0);
+             std::memcpy(bytes.data(), text.data(), text.size() * 2);
+             EXPECT_TRUE(Host::Get().PutRecord(t.doc, tag::LyricVerseText, Key(1), bytes));
+         },
+         [](OpaqueCocoaWindow* window) {
+             EXPECT_TRUE(Type(window, 4, u"1"));
+             EXPECT_TRUE(Type(window, 6, u"3"));
+             EXPECT_TRUE(SetCheck(window, 7, false)); // the text only
+         }},
+        // The expression at the start of measure 1 moves to the start of measure 2.
+        {"MoveExpressions", kMoveExpressions, 21404,
+         [](KestruneFaultSweep& t) {
+             t.PutPageExpression();
+             t.Select(1, 1, 1, 1);
+         },
+         [](OpaqueCocoaWindow* window) {
+             EXPECT_TRUE(SetCheck(window, 14, true));
+             EXPECT_TRUE(Type(window, 10, u"2"));
+         }},
+    };
+    return cases;
+}
+
+class KestruneWindowApplySweep : public KestruneFaultSweep, public testing::WithParamInterface<size_t> {};
+
+TEST_P(KestruneWindowApplySweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    const WindowCase& c = WindowCases()[GetParam()];
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    OpaqueCocoaWindow* window = nullptr;
+    bundle_fault_sweep::Command command;
+    command.prepare = [&] {
+        Score();
+        c.ready(*this);
+        plugin.Invoke(c.menuIndex);
+        window = Dialogs::Get().FindWindow(c.windowID);
+        EXPECT_NE(window, nullptr);
+        if (window) c.choose(window);
+        return std::vector<int16_t>{doc};
+    };
+    command.run = [&] {
+        if (window) scripted_window::Press(window, kApplyItem);
+    };
+    // Closing the window deletes its object; every metrics list handed out is freed.
+    command.finish = [&] {
+        if (Dialogs::Get().FindWindow(c.windowID)) scripted_window::Press(window, kCloseItem);
+        Dialogs::Get().User().Clear();
+        EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
+    };
+    SweepWithoutMetricsFrees(command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KestruneWindowApplySweep, testing::Range(size_t(0), WindowCases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return WindowCases()[info.param].name; });
+
 // A command whose edit the host refuses says so and writes nothing: before, it changed the
 // document outside any edit and then closed an edit that was never opened.
 TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
@@ -275,6 +372,29 @@ TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
     EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
     EXPECT_TRUE(Host::Get().Misuse().empty());
+}
+
+// The same for the system layout window, whose copy opens an edit of its own in the target.
+TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNothing) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    const WindowCase& c = WindowCases()[1];
+    ASSERT_STREQ(c.name, "CopySystemLayout");
+    c.ready(*this);
+    plugin.Invoke(c.menuIndex);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(c.windowID);
+    ASSERT_NE(window, nullptr);
+    c.choose(window);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+    EXPECT_TRUE(scripted_window::Press(window, kApplyItem));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    EXPECT_TRUE(Host::Get().Misuse().empty());
+    EXPECT_TRUE(scripted_window::Press(window, kCloseItem));
 }
 
 } // namespace

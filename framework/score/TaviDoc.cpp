@@ -44,10 +44,20 @@ twobyte TaviDoc::StartFinaleEdit(const eUniChar16* text) const {
     return previous;
 }
 
+namespace {
+
+// An edit's name from a framework string (at most 512 characters).
+struct EditName {
+    explicit EditName(fourbyte stringID) {
+        TaviUtil::ZEPH_GetUtf16StringFromID(text, sizeof text / sizeof text[0], stringID);
+    }
+    eUniChar16 text[513];
+};
+
+} // namespace
+
 twobyte TaviDoc::StartFinaleEdit(fourbyte stringID) const {
-    eUniChar16 name[513];
-    TaviUtil::ZEPH_GetUtf16StringFromID(name, sizeof name / sizeof name[0], stringID);
-    return StartFinaleEdit(name);
+    return StartFinaleEdit(EditName(stringID).text);
 }
 
 tbool TaviDoc::TryStartFinaleEdit(const eUniChar16* text, twobyte& previous) const {
@@ -59,6 +69,10 @@ tbool TaviDoc::TryStartFinaleEdit(const eUniChar16* text, twobyte& previous) con
     TaviAppError("TaviDoc::StartFinaleEdit", "The edit could not be started.").Raise();
     TaviDoc(previous).SetFinaleToThisDocument();
     return 0;
+}
+
+tbool TaviDoc::TryStartFinaleEdit(fourbyte stringID, twobyte& previous) const {
+    return TryStartFinaleEdit(EditName(stringID).text, previous);
 }
 
 tbool TaviDoc::EndFinaleEdit(tbool commit) const {

@@ -52,11 +52,12 @@ public:
     // does not restore it.
     twobyte StartFinaleEdit(const eUniChar16* text) const;
     twobyte StartFinaleEdit(fourbyte stringID) const;
-    // StartFinaleEdit that answers whether the host opened the edit; previous gets the id current
-    // before. When the host refuses, "The edit could not be started." is left pending and previous
-    // is current again: without an open edit no change could be undone, so the caller changes
-    // nothing and ends no edit.
+    // StartFinaleEdit that answers whether the host opened the edit in this document; previous
+    // gets the id current before. When the host refuses (or cannot make this document current),
+    // "The edit could not be started." is left pending and previous is current again: without an
+    // open edit no change could be undone, so the caller changes nothing and ends no edit.
     tbool TryStartFinaleEdit(const eUniChar16* text, twobyte& previous) const;
+    tbool TryStartFinaleEdit(fourbyte stringID, twobyte& previous) const;
     // Makes this document current and closes its edit: commits it when commit is set and no
     // error is pending (Tavi::pException null or of code 0) and answers true; otherwise cancels
     // it, so the host undoes its changes, and answers false. Does not restore the previous document.

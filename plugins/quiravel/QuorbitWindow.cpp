@@ -246,14 +246,18 @@ void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
     const twobyte current = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
     if (current != 0) {
         const TaviDoc document(current);
-        document.StartFinaleEdit(kDismissEditID);
-        twobyte record[6] = {};
-        const bool keepNothing =
-            !m_leftLink.ValidValue() && !m_rightLink.ValidValue() && QuorbitDocStore::GetFromDoc(*this, record) == 0;
-        const tbool stored = keepNothing ? 0
-                                         : QuorbitDocStore::PutToDoc(*this, twobyte(m_leftLink.Value()),
-                                                                     twobyte(m_rightLink.Value()), Config());
-        document.EndFinaleEdit(stored);
+        twobyte previous = 0;
+        tbool stored = 0;
+        // Without an edit of its own the record is not written: its change could not be undone.
+        if (document.TryStartFinaleEdit(kDismissEditID, previous)) {
+            twobyte record[6] = {};
+            const bool keepNothing = !m_leftLink.ValidValue() && !m_rightLink.ValidValue() &&
+                                     QuorbitDocStore::GetFromDoc(*this, record) == 0;
+            stored = keepNothing ? 0
+                                 : QuorbitDocStore::PutToDoc(*this, twobyte(m_leftLink.Value()),
+                                                             twobyte(m_rightLink.Value()), Config());
+            document.EndFinaleEdit(stored);
+        }
         // The object goes with the window, and its pending error with it: show it now.
         if (!stored && pException) HandleException();
     }
@@ -275,10 +279,13 @@ tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& 
     }
     if (!definition.IsFullyManual() && TaviAlert::AlertStrID(m_window, 4, kMakeManualQuestionID) == kAnswerYes) {
         const TaviDoc document = TaviDoc::Current();
-        document.StartFinaleEdit(kMakeManualEditID);
-        definition.MakeFullyManual();
-        const tbool committed = definition.Commit();
-        document.EndFinaleEdit(committed);
+        twobyte previous = 0;
+        tbool committed = 0;
+        if (document.TryStartFinaleEdit(kMakeManualEditID, previous)) {
+            definition.MakeFullyManual();
+            committed = definition.Commit();
+            document.EndFinaleEdit(committed);
+        }
         // The copy in hand says fully manual even when the document kept the old definition:
         // nothing is linked then, and the write's error is shown rather than left for the next apply.
         if (!committed) {

@@ -509,28 +509,41 @@ TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAg
 }
 
 TEST_F(QuiravelCommand, APickedDefinitionThatCannotBeMadeManualIsNotLinked) {
-    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
-    TaviFont font(0);
-    font.size = 24;
-    TaviArticulationDefinition automatic('[', font);
-    automatic.options = 0x0001; // an automatic placement mode
-    ASSERT_TRUE(automatic.Commit());
-    FirstRunOptions();
-    const nlohmann::json before = simhost::DocumentJson(doc);
-    Host::Get().PushPickerAnswer({.ok = true, .id = uint16_t(automatic.GetCmper1()), .category = 0});
-    Host::Get().ScriptAlertAnswers({Tavi::kAnswerYes});
-    Host::Get().FailCall("FX_SaveEData", tag::ArticulationDefinition);
-    QuorbitLinkUnlinkButton button(Quorbit::kLeftLink, Quorbit::kLeftValue);
-    TaviEditUnicodeChar character(Quorbit::kLeftChar, true);
-    twobyte shown = 0;
+    // Rows: the host call that fails, of that tag (0 any), its n-th call (0 every one): the
+    // definition's write, or the edit it would be written in (the picker's own edit is the first).
+    struct Row {
+        const char* function;
+        uint32_t tag;
+        int number;
+    };
+    for (const Row row : {Row{"FX_SaveEData", tag::ArticulationDefinition, 0}, Row{"FX_StartFinaleEdit_UTF16", 0, 2}}) {
+        SCOPED_TRACE(row.function);
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+        TaviFont font(0);
+        font.size = 24;
+        TaviArticulationDefinition automatic('[', font);
+        automatic.options = 0x0001; // an automatic placement mode
+        ASSERT_TRUE(automatic.Commit());
+        FirstRunOptions();
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        Host::Get().PushPickerAnswer({.ok = true, .id = uint16_t(automatic.GetCmper1()), .category = 0});
+        Host::Get().ScriptAlertAnswers({Tavi::kAnswerYes});
+        Host::Get().FailCall(row.function, row.tag, row.number);
+        QuorbitLinkUnlinkButton button(Quorbit::kLeftLink, Quorbit::kLeftValue);
+        TaviEditUnicodeChar character(Quorbit::kLeftChar, true);
+        twobyte shown = 0;
 
-    EXPECT_FALSE(PlugIn().SelectArticulationMark(button, shown, character));
+        EXPECT_FALSE(PlugIn().SelectArticulationMark(button, shown, character));
 
-    Host::Get().ClearFaults();
-    EXPECT_FALSE(button.ValidValue());
-    EXPECT_EQ(shown, 0);
-    EXPECT_EQ(Tavi::pException, nullptr) << "the failed write was shown, not left for the next apply";
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the definition stays automatic";
+        Host::Get().ClearFaults();
+        EXPECT_FALSE(button.ValidValue());
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(Tavi::pException, nullptr) << "the failure was shown, not left for the next apply";
+        EXPECT_EQ(simhost::DocumentJson(doc), before) << "the definition stays automatic";
+        EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+        EXPECT_EQ(Host::Get().Misuse(), std::vector<std::string>{}) << "no edit ended that was never opened";
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 // ---- Placement with metrics the test decides ----

@@ -2,6 +2,7 @@
 // popup, the character edits, reposition only and the boxes it turns off, the link buttons of a
 // document without links, closing without storing a record, an apply from the window, and the
 // links kept in the document shown again when the window reopens.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "QuiravelScores.h"
 #include "ScriptedWindow.h"
@@ -45,6 +46,7 @@ constexpr int16_t kFontButton = 22;
 constexpr int16_t kClearNoteheads = 28;
 constexpr int16_t kClearNoteFlag = 29;
 constexpr int16_t kRepositionOnly = 30;
+constexpr int16_t kPlaceMarker = 32;
 constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
 
 class QuiravelWindowTest : public BundleTest {
@@ -283,6 +285,62 @@ TEST_F(QuiravelWindowTest, LinksKeptInTheDocumentComeBackWhenTheWindowOpensAgain
     EXPECT_EQ(Title(window, kLeftLink), u"Unlink");
     EXPECT_EQ(Title(window, kRightLink), u"Unlink");
     EXPECT_EQ(Title(window, kLeftValue), linkedText);
+}
+
+TEST_F(QuiravelWindowTest, EachFailingHostCallOfGoLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // Go makes both parenthesis definitions, dresses and moves the grace note, places the
+    // spacing marker and keeps the definitions in the document (whose category it is asked to
+    // make).
+    LoadedPlugin& plugin = StartQuiravel();
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t document = GraceScore();
+                PutTemplateCategory(document);
+                window = OpenWindow(plugin);
+                EXPECT_TRUE(SetCheck(window, kPlaceMarker, true));
+                Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+                return std::vector<int16_t>{document};
+            },
+        .run = [&] { EXPECT_TRUE(Press(window, kGo)); },
+        .finish =
+            [&] {
+                // A run that failed before the question leaves its answer unused.
+                Dialogs::Get().User().Clear();
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
+}
+
+TEST_F(QuiravelWindowTest, EachFailingHostCallOfCloseLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // After a go that kept the links in the document, the left one is unlinked: closing stores
+    // the changed record.
+    LoadedPlugin& plugin = StartQuiravel();
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command command{
+        .prepare =
+            [&] {
+                const int16_t document = GraceScore();
+                PutTemplateCategory(document);
+                window = OpenWindow(plugin);
+                Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+                EXPECT_TRUE(Press(window, kGo));
+                EXPECT_TRUE(Press(window, kLeftLink));
+                return std::vector<int16_t>{document};
+            },
+        .run = [&] { EXPECT_TRUE(Press(window, kClose)); },
+        .finish =
+            [&] {
+                if (Dialogs::Get().IsOpen(window)) {
+                    EXPECT_TRUE(Press(window, kClose));
+                }
+            },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
 }
 
 } // namespace

@@ -193,5 +193,29 @@ TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAnd
     EXPECT_GT(reportedRuns, 0);
 }
 
+// The host fails to report the selection: the walk has no measures to space and ends with an
+// error, and the selection the user made stays (it is not cleared as after a walk without one).
+TEST_F(PalvorinFaultSweepTest, GoWhoseSelectionCannotBeReadKeepsTheHostsSelection) {
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWithStoredList();
+    ASSERT_NE(window, nullptr);
+    const auto selected = Host::Get().Selection(doc);
+    ASSERT_TRUE(selected);
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    const int spacedBefore = spacings;
+
+    Host::Get().FailCall("FX_GetCurERegions", 0, 1);
+    ASSERT_TRUE(Press(window, kGo));
+    Host::Get().ClearFaults();
+
+    EXPECT_GT(Host::Get().Alerts().size(), alertsBefore);
+    EXPECT_EQ(spacings, spacedBefore);
+    const auto after = Host::Get().Selection(doc);
+    ASSERT_TRUE(after) << "the selection was cleared";
+    EXPECT_EQ(after->start.meas, selected->start.meas);
+    EXPECT_EQ(after->end.meas, selected->end.meas);
+    EXPECT_EQ(after->start.slot, selected->start.slot);
+}
+
 } // namespace
 } // namespace bundletest

@@ -12,6 +12,7 @@
 #include "host/expressions.h"
 #include "host/frames.h"
 #include "host/layout.h"
+#include "host/prefs.h"
 #include "host/score_expressions.h"
 #include "host/staff_groups.h"
 #include "host/tags.h"
@@ -78,14 +79,14 @@ class KestruneFaultSweep : public BundleTest {
 public:
     // Six measures of 700 EVPU on three staves, laid out three to a system; staff 1, measure 1
     // holds entries, every other cell a whole rest; made current.
-    int16_t Score(const std::vector<EXENTRY>& first = {Rest(4096)}) {
-        doc = score_records::NewScore("Kestrune", 3, 6);
-        kestrune_scores::WidenMeasures(doc, 1, 6);
-        for (int16_t measure = 1; measure <= 6; ++measure)
+    int16_t Score(const std::vector<EXENTRY>& first = {Rest(4096)}, int16_t measures = 6) {
+        doc = score_records::NewScore("Kestrune", 3, measures);
+        kestrune_scores::WidenMeasures(doc, 1, measures);
+        for (int16_t measure = 1; measure <= measures; ++measure)
             for (int16_t staff = 1; staff <= 3; ++staff)
                 EXPECT_TRUE(simhost::PutEntries(doc, staff, measure, 0,
                                                 staff == 1 && measure == 1 ? first : std::vector{Rest(4096)}));
-        Host::Get().SetScoreSize(doc, 3, 6);
+        Host::Get().SetScoreSize(doc, 3, measures);
         EXPECT_TRUE(simhost::UpdateLayout(doc));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
         return doc;
@@ -269,10 +270,12 @@ struct WindowCase {
     int16_t windowID;
     std::function<void(KestruneFaultSweep&)> ready;
     std::function<void(OpaqueCocoaWindow*)> choose;
+    int16_t measures = 6;
 };
 
 constexpr int kCopySystemLayout = 2;
 constexpr int kMoveLyrics = 5;
+constexpr int kCopyPageLayout = 9;
 constexpr int kMoveExpressions = 10;
 constexpr int kResizeStaves = 11;
 constexpr int16_t kApplyItem = 1;
@@ -299,6 +302,25 @@ const std::vector<WindowCase>& WindowCases() {
              EXPECT_TRUE(SetCheck(window, 18, false)); // once
              EXPECT_TRUE(SetCheck(window, 21, true));  // margins too
          }},
+        // Page 1 (its left margin moved) copied onto page 2, the automatic update already off.
+        {"CopyPageLayout", kCopyPageLayout, 21403,
+         [](KestruneFaultSweep& t) {
+             EXPECT_TRUE(score_records::Has(t.doc, tag::Page, Key(2))) << "the score needs two pages";
+             auto page = Get<EDTPageSpec>(t.doc, tag::Page, Key(1));
+             page.left = int16_t(page.left + 30);
+             Put(t.doc, tag::Page, Key(1), page);
+             auto prefs = Get<EDTGeneralPrefs2008>(t.doc, tag::GeneralPrefs, Key(0));
+             prefs.autoUpdateLayout = 0;
+             Put(t.doc, tag::GeneralPrefs, Key(0), prefs);
+         },
+         [](OpaqueCocoaWindow* window) {
+             EXPECT_TRUE(Press(window, 7));            // one page
+             EXPECT_TRUE(Type(window, 10, u"1"));      // page 1
+             EXPECT_TRUE(Type(window, 17, u"2"));      // onto page 2
+             EXPECT_TRUE(SetCheck(window, 18, false)); // once
+             EXPECT_TRUE(SetCheck(window, 22, false)); // the page's own layout only
+         },
+         10},
         // Verse 1 becomes verse 3.
         {"MoveLyrics", kMoveLyrics, 21401,
          [](KestruneFaultSweep& t) {
@@ -334,7 +356,7 @@ TEST_P(KestruneWindowApplySweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
     OpaqueCocoaWindow* window = nullptr;
     bundle_fault_sweep::Command command;
     command.prepare = [&] {
-        Score();
+        Score({Rest(4096)}, c.measures);
         c.ready(*this);
         plugin.Invoke(c.menuIndex);
         window = Dialogs::Get().FindWindow(c.windowID);

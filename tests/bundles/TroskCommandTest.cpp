@@ -10,6 +10,7 @@
 #include "Trosk.h"
 
 #include "ButtonUser.h"
+#include "HostCallSweep.h"
 #include "host/cells.h"
 #include "host/layout.h"
 #include "host/music_spacing.h"
@@ -21,10 +22,14 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeas.h"
 #include "score/TaviStaffSystem.h"
+#include "simhost/Frames.h"
 #include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace expression_fixture;
@@ -88,18 +93,24 @@ protected:
         FrameworkTest::SetUp();
         TaviAlert::SetPresenter(&user);
         TaviDocumentSettings::g_docStoreCache.clear();
-        document = NewScore("Spacing", 2, 8);
-        ASSERT_TRUE(Host::Get().SetScoreSize(document, 2, 8));
-        Put(document, tag::MusicSpacingPrefs, Key(0), DocumentSpacing());
-        // The category the document's plug-in data is made from.
-        Categories::PutCategory(document, {4, 4, u"Tempo Alterations", {1, 12, 0}});
-        PutTextDef(document, 1, {u"Palvorin: skip measure"});
-        PutTextDef(document, 2, {u"Palvorin: use score spacing"});
-        PutTextDef(document, 3, {u"Palvorin: ignore grace notes"});
-        PutTextDef(document, 4, {u"Palvorin: ignore clefs"});
-        PutTextDef(document, 5, {u"Palvorin: match score system"});
-        ASSERT_TRUE(simhost::UpdateLayout(document));
+        document = SpacingScore();
         Host::Get().AddMenuCommand(MakeTag("MSpN"), [this] { runs.push_back(SeenRun()); });
+    }
+    // Two staves of eight laid-out measures with the document's spacing options, the category of
+    // the plug-in's data and the marker expressions 1-5.
+    int16_t SpacingScore() {
+        const int16_t made = NewScore("Spacing", 2, 8);
+        EXPECT_TRUE(Host::Get().SetScoreSize(made, 2, 8));
+        Put(made, tag::MusicSpacingPrefs, Key(0), DocumentSpacing());
+        // The category the document's plug-in data is made from.
+        Categories::PutCategory(made, {4, 4, u"Tempo Alterations", {1, 12, 0}});
+        PutTextDef(made, 1, {u"Palvorin: skip measure"});
+        PutTextDef(made, 2, {u"Palvorin: use score spacing"});
+        PutTextDef(made, 3, {u"Palvorin: ignore grace notes"});
+        PutTextDef(made, 4, {u"Palvorin: ignore clefs"});
+        PutTextDef(made, 5, {u"Palvorin: match score system"});
+        EXPECT_TRUE(simhost::UpdateLayout(made));
+        return made;
     }
     void TearDown() override {
         plugIn.reset();
@@ -551,6 +562,82 @@ TEST_F(TroskCommand, TheSelectionIsGivenBackAfterTheRuns) {
     EXPECT_EQ(selection->start.meas, 2);
     EXPECT_EQ(selection->end.meas, 7);
     EXPECT_EQ(selection->end.slot, 2);
+}
+
+TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    // In a part, with the option that keeps clefs: measure 2 has a mid-measure clef the spacing
+    // moves, measure 3 takes the score's width (777) and measure 5 the score's system. One clean
+    // run records the host calls, then each run makes one of them fail (the n-th call of that
+    // function and tag); of a call made thousands of times, an even spread of its call numbers.
+    // Left out: a failing call that closes what the run opened cannot close it.
+    const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+    StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    const auto sample = [this] {
+        document = SpacingScore();
+        const int16_t part = Host::Get().AddPart(document, "Flute");
+        EXPECT_TRUE(simhost::UpdateLayout(document, part));
+        ClefChangesThatSpacingMoves();
+        PutAssigns(document, 3, {{2}});
+        PutAssigns(document, 5, {{5}});
+        EDTMeasureSpec2014 wide = GetMeasure(document, 3);
+        wide.width = 777;
+        PutMeasure(document, 3, wide);
+        EXPECT_TRUE(Host::Get().SetCurrentPart(document, part));
+        const EREGION region{{0, 1, 1, 0}, {0, 2, 6, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(document, &region));
+        plugIn.reset();
+        return document;
+    };
+    const auto run = [this] {
+        PlugIn().ReadConfig();
+        bool closed = false;
+        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    };
+    simhost::Host& host = simhost::Host::Get();
+
+    const int16_t clean = sample();
+    const nlohmann::json untouched = simhost::DocumentJson(clean);
+    host.ClearCallLog();
+    run();
+    const std::vector<simhost::CallRecord> calls = host.CallLog();
+    ASSERT_NE(simhost::DocumentJson(clean), untouched);
+    ASSERT_TRUE(host.Alerts().empty());
+    ASSERT_EQ(Tavi::pException, nullptr);
+    const int16_t cleanPart = host.CurrentPart(clean);
+    ASSERT_EQ(PartWidth(cleanPart, 3), 777) << "the score's width was taken";
+    ASSERT_EQ(ClefChangeInView(cleanPart, 2).position, 512) << "the clef was put back";
+    ASSERT_EQ(runs.size(), 2u) << "measure 3 stays out of the runs";
+    host.CloseDocument(clean);
+
+    int reportedRuns = 0;
+    for (size_t index = 0; index < calls.size(); ++index) {
+        const simhost::CallRecord& call = calls[index];
+        if (leftOut.contains(call.function)) continue;
+        const int number = host_call_sweep::MatchingCallNumber(calls, index);
+        if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
+                                        << simhost::TagText(call.tag) << " (#" << number << ")");
+        const int16_t doc = sample();
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alertsBefore = host.Alerts().size();
+
+        host.FailCall(std::string(call.function), call.tag, number);
+        run();
+        host.ClearFaults();
+
+        EXPECT_EQ(simhost::LiveFrames(), 0u);
+        EXPECT_EQ(host.EditDepth(doc), 0);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        if (host.Alerts().size() > alertsBefore) {
+            ++reportedRuns;
+            EXPECT_EQ(simhost::DocumentJson(doc), before) << "an error was reported but the document changed";
+        }
+        for (const std::string& misuse : host.Misuse())
+            ADD_FAILURE() << "host misuse: " << misuse;
+        host.ClearMisuse();
+        host.CloseDocument(doc);
+    }
+    EXPECT_GT(reportedRuns, 0);
 }
 
 } // namespace

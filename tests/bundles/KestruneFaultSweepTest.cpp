@@ -9,9 +9,11 @@
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
 
+#include "host/articulations.h"
 #include "host/expressions.h"
 #include "host/frames.h"
 #include "host/layout.h"
+#include "host/metrics.h"
 #include "host/prefs.h"
 #include "host/score_expressions.h"
 #include "host/staff_groups.h"
@@ -56,6 +58,9 @@ constexpr int16_t kQuestionDialog = 20001;
 constexpr int32_t kEnd = 0x7FFFFFFF;
 constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr int16_t kQuarter = 1024;
+constexpr int kRolledChords = 21;
+// Definition options of a sign that stretches over a rolled chord.
+constexpr uint16_t kArpeggioOptions = 0x0040;
 
 EXENTRY Rest(int16_t duration) {
     EXENTRY entry{};
@@ -128,6 +133,37 @@ public:
         EDTMeasureSpec2014 first = score_records::GetMeasure(doc, 1);
         first.measFlags0 = uint16_t(first.measFlags0 | kMeas0Expressions);
         score_records::PutMeasure(doc, 1, first);
+    }
+
+    // A chord C-E on beat 1 of measure 1 on each staff, each entry marked with definition 1, a
+    // sign that stretches over the chord; the metrics place the sign of the top staff's entry.
+    void PutMarkedChord() {
+        EDTArticulationDefinition25_6 definition{};
+        definition.mainChar = definition.flipChar = 'A';
+        definition.mainSize = definition.flipSize = 24;
+        definition.options = kArpeggioOptions;
+        std::vector<uint8_t> bytes(sizeof definition);
+        std::memcpy(bytes.data(), &definition, sizeof definition);
+        EXPECT_TRUE(Host::Get().PutRecord(doc, tag::ArticulationDefinition, Key(1), bytes));
+        EDTArticulation25_6 mark{};
+        mark.definition = 1;
+        mark.hostMarker = -1;
+        std::vector<uint8_t> markBytes(sizeof mark);
+        std::memcpy(markBytes.data(), &mark, sizeof mark);
+        for (int16_t staff = 1; staff <= 3; ++staff) {
+            EXPECT_TRUE(simhost::PutEntries(doc, staff, 1, 0,
+                                            {Note(kQuarter, {0, 2}, kUp | kEntryArticulations), Rest(3 * kQuarter)}));
+            const auto stored = simhost::StoredEntries(doc, staff, 1, 0);
+            ASSERT_TRUE(stored && !stored->empty());
+            const uint32_t number = (*stored)[0].entryNumber;
+            const EDataID id{{uint16_t(number & 0xFFFF), uint16_t(number >> 16), 0, 0}};
+            EXPECT_TRUE(Host::Get().PutRecord(doc, tag::Articulation, id, markBytes));
+        }
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        simhost::SetEntryAttachmentsHook(
+            [](int16_t staff, int16_t, uint32_t, int16_t note, std::vector<EMetricsAttachment>& list) {
+                if (staff == 1 && note == -1) list.push_back({int32_t(tag::Articulation), 0, 0, 3, 7, 0, 0});
+            });
     }
 
     int16_t doc = 0;
@@ -230,6 +266,13 @@ const std::vector<Case>& Cases() {
          [](KestruneFaultSweep& t, LoadedPlugin&) {
              t.Select(2, 2, 1, 3);
              Dialogs::Get().User().Type(4, u"1").Type(6, u"2").Press(1);
+         }},
+        {"RolledChords",
+         kRolledChords,
+         {Rest(4096)},
+         [](KestruneFaultSweep& t, LoadedPlugin&) {
+             t.PutMarkedChord();
+             t.Select(1, 1, 1, 3);
          }},
         {"DeleteSystems",
          kDeleteSystems,

@@ -556,48 +556,47 @@ TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
 // The two runs that write to the document, with each of their host calls failing in turn (the
 // sweep's own comment says what every run must keep): the own item's dialog defining a set of
 // picked staves, and a slot item recalling a set of the selected staves without its dialog.
-TEST_F(HollistaneTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
-    struct Case {
-        const char* name;
-        int menuIndex;
-    };
-    const Case cases[] = {{"dialog", 0}, {"recall", 2}};
+class HollistaneSweep : public HollistaneTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HollistaneSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    const int menuIndex = GetParam();
     LoadedPlugin& plugin = StartHollistane();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto fixture = [&] {
-            const int16_t doc = Score();
-            if (c.menuIndex == 0) {
-                User().Type(kName, u"Brass");
-                User().Press(kPickedStaves);
-                User().Press(kPickNone);
-                User().SelectRow(kList, 0);
-                User().SelectRow(kList, 2, true);
-                User().Choose(kSlot, 3);
-                User().Press(kOK);
-                return doc;
-            }
-            // Slot 2 keeps a set of the selected staves, defined on staves 1-2 ...
-            const EREGION upper{{0, 1, 1, 0}, {0, 2, 2, 0x7FFFFFFF}};
-            EXPECT_TRUE(Host::Get().SetSelection(doc, &upper));
-            User().Press(kSelectedStaves);
-            User().Choose(kSlot, 2);
+    const auto fixture = [&] {
+        const int16_t doc = Score();
+        if (menuIndex == 0) {
+            User().Type(kName, u"Brass");
+            User().Press(kPickedStaves);
+            User().Press(kPickNone);
+            User().SelectRow(kList, 0);
+            User().SelectRow(kList, 2, true);
+            User().Choose(kSlot, 3);
             User().Press(kOK);
-            plugin.Invoke(0);
-            EXPECT_TRUE(Dialogs::Get().User().Empty());
-            // ... and is recalled on staves 2-3.
-            const EREGION lower{{0, 2, 1, 0}, {0, 3, 2, 0x7FFFFFFF}};
-            EXPECT_TRUE(Host::Get().SetSelection(doc, &lower));
             return doc;
-        };
-        const auto command = [&] {
-            plugin.Invoke(c.menuIndex); // its answer tells the view, not success
-            Dialogs::Get().User().Clear();
-            return true;
-        };
-        EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
-    }
+        }
+        // Slot 2 keeps a set of the selected staves, defined on staves 1-2 ...
+        const EREGION upper{{0, 1, 1, 0}, {0, 2, 2, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &upper));
+        User().Press(kSelectedStaves);
+        User().Choose(kSlot, 2);
+        User().Press(kOK);
+        plugin.Invoke(0);
+        EXPECT_TRUE(Dialogs::Get().User().Empty());
+        // ... and is recalled on staves 2-3.
+        const EREGION lower{{0, 2, 1, 0}, {0, 3, 2, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &lower));
+        return doc;
+    };
+    const auto command = [&] {
+        plugin.Invoke(menuIndex); // its answer tells the view, not success
+        Dialogs::Get().User().Clear();
+        return true;
+    };
+    EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, HollistaneSweep, testing::Values(0, 2), [](const testing::TestParamInfo<int>& info) {
+    return std::string(info.param == 0 ? "Dialog" : "Recall");
+});
 
 } // namespace
 } // namespace bundletest

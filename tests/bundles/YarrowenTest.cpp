@@ -420,63 +420,67 @@ TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
 // sweep's own comment says what every run must keep): create and force over two staves with the
 // count placed as expressions, delete and refresh of a stored rest, the dialog's write-back of
 // the options into the preferences and its shape button.
-TEST_F(YarrowenTest, EachFailingHostCallOfACommandLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
-    struct Case {
-        const char* name;
-        int menuIndex;
-        bool restStored; // a rest over measures 2-3 before the command
-        bool shape;      // the dialog's shape button, given to every rest, instead of the write-back
-    };
-    const Case cases[] = {{"create", 1, false, false}, {"force", 2, false, false},   {"delete", 3, true, false},
-                          {"refresh", 4, true, false}, {"options", 0, false, false}, {"shape", 0, true, true}};
+struct SweepCase {
+    const char* name;
+    int menuIndex;
+    bool restStored; // a rest over measures 2-3 before the command
+    bool shape;      // the dialog's shape button, given to every rest, instead of the write-back
+};
+
+class YarrowenSweep : public YarrowenTest, public testing::WithParamInterface<SweepCase> {};
+
+TEST_P(YarrowenSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    const SweepCase& c = GetParam();
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto fixture = [&] {
-            const auto loaded = simhost::LoadScore(
-                {{"title", "Duo"},
-                 {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-                 {"measures", nlohmann::json::array(
-                                  {{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-            EXPECT_TRUE(loaded) << loaded.error;
-            document = loaded.document;
-            PutPrefs(Prefs());
-            PutTemplateCategory();
-            if (c.restStored) {
-                EDTMultimeasureRest rest{};
-                rest.measWidth = 150;
-                rest.endMeas = 4;
-                rest.minLength = 2;
-                rest.symbolLimit = 9;
-                std::vector<uint8_t> bytes(sizeof rest);
-                std::memcpy(bytes.data(), &rest, sizeof rest);
-                EXPECT_TRUE(Host::Get().PutRecord(document, tag::MultimeasureRest, Key(2), bytes));
-            }
-            EXPECT_TRUE(simhost::UpdateLayout(document));
-            EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
-            const EREGION region{{0, 1, 1, 0}, {0, 2, 4, 0x7FFFFFFF}};
-            EXPECT_TRUE(Host::Get().SetSelection(document, &region));
-            if (c.shape) {
-                Host::Get().ScriptPickerAnswers({{true, 5, 0}});
-                Host::Get().ScriptAlertAnswers({kYes}); // the shape goes to every rest
-                User().Press(kShape);
-                User().Check(kWritePrefs, false); // the shape's own edit alone changes the document
-                User().Press(kOK);
-            } else if (c.menuIndex == 0) {
-                User().Type(kRestWidth, u"300");
-                User().Check(kWritePrefs, true);
-                User().Press(kOK);
-            }
-            return document;
-        };
-        const auto command = [&] {
-            const bool succeeded = plugin.Invoke(c.menuIndex) == 1;
-            Dialogs::Get().User().Clear(); // a dialog that did not open leaves its script
-            return succeeded;
-        };
-        EXPECT_GT(command_fault_sweep::Sweep(fixture, command, c.shape ? 1 : 0), 0);
-    }
+    const auto fixture = [&] {
+        const auto loaded = simhost::LoadScore(
+            {{"title", "Duo"},
+             {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+             {"measures",
+              nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
+        EXPECT_TRUE(loaded) << loaded.error;
+        document = loaded.document;
+        PutPrefs(Prefs());
+        PutTemplateCategory();
+        if (c.restStored) {
+            EDTMultimeasureRest rest{};
+            rest.measWidth = 150;
+            rest.endMeas = 4;
+            rest.minLength = 2;
+            rest.symbolLimit = 9;
+            std::vector<uint8_t> bytes(sizeof rest);
+            std::memcpy(bytes.data(), &rest, sizeof rest);
+            EXPECT_TRUE(Host::Get().PutRecord(document, tag::MultimeasureRest, Key(2), bytes));
+        }
+        EXPECT_TRUE(simhost::UpdateLayout(document));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
+        const EREGION region{{0, 1, 1, 0}, {0, 2, 4, 0x7FFFFFFF}};
+        EXPECT_TRUE(Host::Get().SetSelection(document, &region));
+        if (c.shape) {
+            Host::Get().ScriptPickerAnswers({{true, 5, 0}});
+            Host::Get().ScriptAlertAnswers({kYes}); // the shape goes to every rest
+            User().Press(kShape);
+            User().Press(kOK);
+        } else if (c.menuIndex == 0) {
+            User().Type(kRestWidth, u"300");
+            User().Check(kWritePrefs, true);
+            User().Press(kOK);
+        }
+        return document;
+    };
+    const auto command = [&] {
+        const bool succeeded = plugin.Invoke(c.menuIndex) == 1;
+        Dialogs::Get().User().Clear(); // a dialog that did not open leaves its script
+        return succeeded;
+    };
+    EXPECT_GT(command_fault_sweep::Sweep(fixture, command, c.shape ? 1 : 0), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, YarrowenSweep,
+                         testing::Values(SweepCase{"Create", 1, false, false}, SweepCase{"Force", 2, false, false},
+                                         SweepCase{"Delete", 3, true, false}, SweepCase{"Refresh", 4, true, false},
+                                         SweepCase{"WriteBack", 0, false, false}, SweepCase{"Shape", 0, true, true}),
+                         [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace bundletest

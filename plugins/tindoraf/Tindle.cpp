@@ -432,14 +432,22 @@ bool Tindle::ProcessRangeRegion(TaviMeasNumberRegion& region) {
         if (action == 5) {
             if (region.Delete()) return true;
             TaviDeleteEDataFailed("Tindle::ProcessRegionRange", tag::MeasNumberRegion).Raise();
-            return !ShowPendingError();
+            return StopRangeForError();
         }
         if (action == 6) CopyCfgDataToRegion(region, region.IsLoaded(), 1);
         if (action == 8) region.CopyScoreSettingsToPart();
     }
     if (region.Commit()) return true;
     TaviSaveEDataFailed("Tindle::ProcessRegionRange", tag::MeasNumberRegion).Raise();
-    return !ShowPendingError();
+    return StopRangeForError();
+}
+
+bool Tindle::StopRangeForError() {
+    if (!ShowPendingError()) return true;
+    // The apply's edit holds the regions changed before this one: it is cancelled rather than
+    // ended, so that a failed range action leaves every region as it was.
+    if (!m_ownsUndo) m_cancel = 1;
+    return false;
 }
 
 tbool Tindle::ProcessRegionRange() {
@@ -452,7 +460,7 @@ tbool Tindle::ProcessRegionRange() {
         TaviMeasNumberRegion region{utwobyte(number)};
         if (!region.Load()) {
             TaviLoadEDataFailed("Tindle::ProcessRegionRange", tag::MeasNumberRegion).Raise();
-            ShowPendingError();
+            StopRangeForError();
             ok = false;
             break;
         }

@@ -158,6 +158,9 @@ private:
     bool PassesRangeFilters(twobyte measure) const;
     // One region of a range action; false (error shown) when the range action is to stop.
     bool ProcessRangeRegion(TaviMeasNumberRegion& region);
+    // Shows the pending error of a range action at once and has the apply cancel its edit;
+    // answers whether the action goes on (nothing was pending).
+    bool StopRangeForError();
     void ShiftRegion(TaviMeasNumberRegion& region) const;
     // Numbers the measures first .. last of a closed run on slot.
     tbool NumberRun(twobyte first, twobyte last, twobyte slot);

@@ -1,19 +1,21 @@
 // A host-call fault sweep of a plug-in command run through its bundle in the simulated host.
 // One clean run records the host calls and must change the document; each further run, on a
 // fresh fixture, makes one of those calls fail (the n-th call of that function and tag; of a call
-// made very often, an even spread) and must end without a crash, with every frame freed, no edit
-// left open, no misuse of the host and, when an error was reported, with the document it failed
-// in exactly as it was before. Each document has an edit of its own: one finished before the
-// failing one may stay as the clean run left it, none may be left half changed.
+// made very often, an even spread) and must end without a crash, with every frame and metrics
+// attachment list freed, no edit left open, no misuse of the host and, when an error was
+// reported, with the document it failed in exactly as it was before. Each document has an edit
+// of its own: one finished before the failing one may stay as the clean run left it, none may be
+// left half changed.
 //
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
-// FX_EndFinaleEdit) cannot close it.
+// Left out: a failing call that closes what the command opened (FX_FreeTGF, the frees of
+// measure and entry metrics, FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
 #pragma once
 
 #include "HostCallSweep.h"
 
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "simhost/Metrics.h"
 #include "simhost/ScoreFile.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,8 @@ struct Command {
     int triedPerCall = host_call_sweep::kTriedPerCall;
 };
 
-inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_FreeMeasureMetrics", "FX_FreeEntryMetrics",
+                                                    "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
 inline std::vector<nlohmann::json> Snapshots(const std::vector<int16_t>& documents) {
     std::vector<nlohmann::json> snapshots;
@@ -118,6 +121,7 @@ inline bool FailingRun(const Command& command, const CleanResult& clean, size_t 
     host.ClearFaults();
 
     EXPECT_EQ(simhost::LiveFrames(), 0u);
+    EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
     const bool reported = host.Alerts().size() > alertsBefore;
     for (size_t i = 0; i < documents.size(); ++i)
         EXPECT_EQ(host.EditDepth(documents[i]), 0) << "document " << i;

@@ -752,6 +752,36 @@ TEST_F(TindorafCommand, AFailedWriteStopsARangeActionAtThatRegion) {
     }
 }
 
+// A range action that stops at a failing region after changing others: the apply's edit is
+// cancelled, so the regions changed before the failure are as they were.
+TEST_F(TindorafCommand, ARangeActionStoppedByAFailureLeavesEveryRegionAsItWas) {
+    struct Row {
+        const char* sentence;
+        int16_t action;
+        const char* function;
+    };
+    const Row rows[] = {
+        {"the second region cannot be deleted", 5, "FX_DeleteEData"},
+        {"the second region cannot be saved", 7, "FX_SaveEData"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = EmptyScore();
+        Options(row.action).shift = 1;
+        for (uint16_t n = 1; n <= 3; ++n)
+            PutRegion(doc, n, FromOptions(int16_t(n * 4 - 3), int16_t(n * 4)));
+        Select(doc, 1, 1);
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alerts = simhost::Host::Get().Alerts().size();
+        simhost::Host::Get().FailCall(row.function, tag::MeasNumberRegion, 2);
+        Apply(doc, 1, 1);
+        simhost::Host::Get().ClearFaults();
+        EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the failure is shown";
+        EXPECT_EQ(simhost::DocumentJson(doc), before) << "region 3, changed first, is as it was";
+        EXPECT_EQ(simhost::Host::Get().EditDepth(doc), 0);
+    }
+}
+
 TEST_F(TindorafCommand, AFailedWriteOfTheNewRegionIsReported) {
     const int16_t doc = EmptyScore();
     Options(2);

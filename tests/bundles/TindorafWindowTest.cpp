@@ -1,16 +1,21 @@
 // Tindoraf's window through the bundle: the stored options shown and stored back on closing, the
 // items shown for each action, the preview of what the action will do to the selection, the
 // forced-number pair and the apply button.
+#include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 #include "TindleConfig.h"
 
+#include "host/expressions.h"
+#include "host/frames.h"
 #include "host/measure_numbers.h"
 #include "host/prefs.h"
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Documents.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 
 #include <cstring>
@@ -512,6 +517,105 @@ TEST_F(TindorafWindow, CloseAfterApplyingClosesTheWindow) {
 
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
 }
+
+// ---- Each writing action with its host calls failing in turn ----
+
+// A score of two staves and eight measures whose regions cover the spans, with measures first ..
+// last of staff 1 selected; with repeats, both staves hold a whole note of the same pitch in
+// measures 1-3 and another in 4, and the marking category the numbers' category copies is there.
+struct SweptScore {
+    std::vector<std::pair<int16_t, int16_t>> spans;
+    int16_t first = 1, last = 1;
+    bool repeats = false;
+};
+
+// One writing action: its options over the defaults and its score.
+struct SweptAction {
+    const char* name;
+    int16_t action;
+    void (*options)(TindleConfig&);
+    SweptScore score;
+};
+
+void NoChange(TindleConfig&) {}
+const std::vector<std::pair<int16_t, int16_t>> kTwoRegions = {{1, 4}, {5, 8}};
+
+const SweptAction kSweptActions[] = {
+    {"NewRegionWithForcedNumbers", 1, [](TindleConfig& c) { c.forcedLast = 2; }, {{}, 3, 5}},
+    {"ExtendTheRegionBefore", 1, NoChange, {{{1, 2}}, 3, 5}},
+    {"AlwaysNew", 2, NoChange, {{{1, 2}}, 3, 5}},
+    {"ContinueTheRegionBefore", 3, NoChange, {{{1, 4}}, 6, 7}},
+    {"NumberRepeatedMeasures", 4, NoChange, {{}, 1, 8, true}},
+    {"NumberRepeatedMeasuresStaffByStaff", 4, [](TindleConfig& c) { c.separateStaves = 1; }, {{}, 1, 8, true}},
+    {"DeleteRegions", 5, NoChange, {kTwoRegions}},
+    {"ApplyTheOptionsToRegions",
+     6,
+     [](TindleConfig& c) {
+         c.keepFont = c.keepNumberSettings = c.keepEnclosures = 0;
+         c.incidence = 3;
+     },
+     {kTwoRegions}},
+    {"ShiftRegions", 7, [](TindleConfig& c) { c.shift = 1; }, {kTwoRegions}},
+};
+
+class TindorafFaultSweep : public TindorafWindow, public testing::WithParamInterface<SweptAction> {
+protected:
+    int16_t MakeScore(const SweptScore& score) {
+        const int16_t document = score_records::NewScore("Regions", 2, 8);
+        Host::Get().SetScoreSize(document, 2, 8);
+        PutRegions(document, score.spans);
+        if (score.repeats) PutRepeats(document);
+        Select(document, score.first, score.last);
+        return document;
+    }
+    static void PutRepeats(int16_t document) {
+        const int16_t pitches[] = {0, 0, 0, 3};
+        for (int16_t staff = 1; staff <= 2; ++staff) {
+            for (int16_t measure = 1; measure <= 4; ++measure) {
+                EXENTRY entry{};
+                entry.entryNumber = uint32_t(staff * 10 + measure);
+                entry.duration = 4096;
+                entry.flags = kEntryNote;
+                entry.noteCount = 1;
+                entry.notes[0].displacement = pitches[measure - 1];
+                EXPECT_TRUE(simhost::PutEntries(document, staff, measure, 0, {entry}));
+            }
+        }
+        EDTMarkingCategoryRaw raw{};
+        raw.type = 4;
+        score_records::Put(document, tag::MarkingCategoryRaw, score_records::Key(4), raw);
+        const uint16_t name[6] = {u'T', u'e', u'm', u'p', u'o', 0};
+        score_records::Put(document, tag::MarkingCategoryName, score_records::Key(4, 0), name);
+    }
+};
+
+// The action applied from the window on a fresh score with each host call of a clean run failing
+// in turn: no crash, every frame freed, no edit left open, and after a reported error the
+// document exactly as before (a range action that stopped at one region keeps the regions it
+// changed before unchanged).
+TEST_P(TindorafFaultSweep, EachFailingHostCallLeavesNoHalfChangedDocument) {
+    const SweptAction& swept = GetParam();
+    TindleConfig config = Options(swept.action);
+    swept.options(config);
+    PutOptions(config);
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t first = MakeScore(swept.score);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    Host::Get().CloseDocument(first);
+
+    const bundle_fault_sweep::Command apply{
+        .prepare = [&] { return std::vector<int16_t>{MakeScore(swept.score)}; },
+        .run = [window] { Press(window, kApply); },
+        // The preview and the walks read the same region and staff records many times over: a
+        // narrower spread of those keeps each sweep quick under the sanitizers.
+        .triedPerCall = 16,
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingActions, TindorafFaultSweep, testing::ValuesIn(kSweptActions),
+                         [](const testing::TestParamInfo<SweptAction>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace bundletest

@@ -82,11 +82,14 @@ protected:
         region.end = {0, 1, last, 0x7FFFFFFF};
         ASSERT_TRUE(Host::Get().SetSelection(document, &region));
     }
-    // Regions over the measures first .. last of each span, numbered from 1.
-    static void PutRegions(int16_t document, const std::vector<std::pair<int16_t, int16_t>>& spans) {
+    // Regions over the measures first .. last of each span, numbered from 1; scoreIncidence sets
+    // the score view apart from the parts view.
+    static void PutRegions(int16_t document, const std::vector<std::pair<int16_t, int16_t>>& spans,
+                           int16_t scoreIncidence = 0) {
         uint16_t number = 0;
         for (const auto& [first, last] : spans) {
             EDTMeasNumberRegion25_4 region{};
+            region.scoreView.incidence = scoreIncidence;
             region.startMeas = first;
             region.endMeas = int16_t(last + 1);
             region.regionID = int16_t(++number);
@@ -523,10 +526,12 @@ TEST_F(TindorafWindow, CloseAfterApplyingClosesTheWindow) {
 // A score of two staves and eight measures whose regions cover the spans, with measures first ..
 // last of staff 1 selected; with repeats, both staves hold a whole note of the same pitch in
 // measures 1-3 and another in 4, and the marking category the numbers' category copies is there.
+// The regions' score view shows every scoreIncidence-th number (0: like the parts view).
 struct SweptScore {
     std::vector<std::pair<int16_t, int16_t>> spans;
     int16_t first = 1, last = 1;
     bool repeats = false;
+    int16_t scoreIncidence = 0;
 };
 
 // One writing action: its options over the defaults and its score.
@@ -556,6 +561,7 @@ const SweptAction kSweptActions[] = {
      },
      {kTwoRegions}},
     {"ShiftRegions", 7, [](TindleConfig& c) { c.shift = 1; }, {kTwoRegions}},
+    {"CopyScoreSettingsToParts", 8, NoChange, {kTwoRegions, 1, 1, false, 3}},
 };
 
 class TindorafFaultSweep : public TindorafWindow, public testing::WithParamInterface<SweptAction> {
@@ -563,7 +569,7 @@ protected:
     int16_t MakeScore(const SweptScore& score) {
         const int16_t document = score_records::NewScore("Regions", 2, 8);
         Host::Get().SetScoreSize(document, 2, 8);
-        PutRegions(document, score.spans);
+        PutRegions(document, score.spans, score.scoreIncidence);
         if (score.repeats) PutRepeats(document);
         Select(document, score.first, score.last);
         return document;

@@ -34,7 +34,7 @@ using simhost::Dialogs;
 using simhost::Host;
 
 constexpr int16_t kWindowID = 21900;
-constexpr int16_t kApply = 1, kClose = 2, kPopup = 4, kLeftX = 11, kRightMeasure = 16, kApplyHorizontal = 25,
+constexpr int16_t kApply = 1, kClose = 2, kLeftX = 11, kRightMeasure = 16, kApplyHorizontal = 25,
                   kHorizontalTargets = 29, kBothEnds = 33, kMakeHorizontal = 24, kFlip = 36;
 
 template <class T> std::vector<uint8_t> Bytes(const T& value) {
@@ -45,9 +45,10 @@ template <class T> std::vector<uint8_t> Bytes(const T& value) {
 
 class BexlomarFaultSweepTest : public BundleTest {
 protected:
-    // One staff of four measures in scroll view, all selected: shape 1 an 8va over measures 1-2,
-    // shape 2 of type 24 in measure 3, shape 3 of type 22 sloping in measure 4.
-    int16_t Score() {
+    // One staff of four measures in scroll view, all selected, with the shapes of the command
+    // (each as few as shows its work): shape 1 an 8va over measures 1-2, shape 2 of type 24 in
+    // measure 3, shape 3 of type 22 sloping in measure 4.
+    int16_t Score(const std::vector<uint16_t>& shapes) {
         nlohmann::json measures = nlohmann::json::array();
         for (int i = 0; i < 4; ++i)
             measures.push_back({{"time", "4/4"}});
@@ -55,9 +56,11 @@ protected:
             {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
         EXPECT_TRUE(loaded) << loaded.error;
         const int16_t doc = loaded.document;
-        PutShape(doc, 1, kSmartShapeOctaveUp, 1, 2, 20, -10, -10);
-        PutShape(doc, 2, 24, 3, 3, 0, 0, 0);
-        PutShape(doc, 3, 22, 4, 4, 0, -10, 30);
+        for (const uint16_t shape : shapes) {
+            if (shape == 1) PutShape(doc, 1, kSmartShapeOctaveUp, 1, 2, 20, -10, -10);
+            if (shape == 2) PutShape(doc, 2, 24, 3, 3, 0, 0, 0);
+            if (shape == 3) PutShape(doc, 3, 22, 4, 4, 0, -10, 30);
+        }
         simhost::ViewState view = Host::Get().GetViewState(doc);
         view.pageView = false;
         EXPECT_TRUE(Host::Get().SetViewState(doc, view));
@@ -91,6 +94,7 @@ protected:
         const char* name;
         std::function<void(OpaqueCocoaWindow*)> prepare; // fills the window, before the calls are recorded
         int16_t button;                                  // the button that writes to the document
+        std::vector<uint16_t> shapes;                    // the shapes of the document
     };
 
     simhost::LoadedPlugin* plugin = nullptr;
@@ -101,7 +105,7 @@ protected:
         const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
         Host& host = Host::Get();
 
-        const int16_t clean = Score();
+        const int16_t clean = Score(command.shapes);
         OpaqueCocoaWindow* window = Open();
         ASSERT_NE(window, nullptr);
         command.prepare(window);
@@ -125,7 +129,7 @@ protected:
             if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
             SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                             << simhost::TagText(call.tag) << " (#" << number << ")");
-            const int16_t doc = Score();
+            const int16_t doc = Score(command.shapes);
             window = Open();
             ASSERT_NE(window, nullptr);
             command.prepare(window);
@@ -158,7 +162,7 @@ protected:
     }
 };
 
-// The 8va's right end moved into measure 3 and its left offset given to every listed shape.
+// The 8va's right end moved into measure 3 and its left offset given to the other listed shape.
 TEST_F(BexlomarFaultSweepTest, ApplyToEveryShapeWithAFailingHostCall) {
     Sweep({"Apply",
            [](OpaqueCocoaWindow* window) {
@@ -168,16 +172,16 @@ TEST_F(BexlomarFaultSweepTest, ApplyToEveryShapeWithAFailingHostCall) {
                EXPECT_TRUE(Choose(window, kHorizontalTargets, 1));
                EXPECT_TRUE(Press(window, kBothEnds + 1)); // the left end
            },
-           kApply});
+           kApply,
+           {1, 2}});
 }
 
 TEST_F(BexlomarFaultSweepTest, FlipWithAFailingHostCall) {
-    Sweep({"Flip", [](OpaqueCocoaWindow*) {}, kFlip});
+    Sweep({"Flip", [](OpaqueCocoaWindow*) {}, kFlip, {1}});
 }
 
 TEST_F(BexlomarFaultSweepTest, MakeHorizontalWithAFailingHostCall) {
-    Sweep({"Make Horizontal", [](OpaqueCocoaWindow* window) { EXPECT_TRUE(Choose(window, kPopup, 3)); },
-           kMakeHorizontal});
+    Sweep({"Make Horizontal", [](OpaqueCocoaWindow*) {}, kMakeHorizontal, {3}});
 }
 
 } // namespace

@@ -50,6 +50,7 @@ void TaviInstrumentUsed::SetToValues(twobyte newStaff, fourbyte newOffset) {
 
 // Slots are numbered inci + 1: the next slot is inci + 2, the one above inci.
 fourbyte TaviInstrumentUsed::VerticalSpanToNext() const {
+    const TaviDocSwitch inDocument(*this);
     TaviInstrumentUsed next(cmper1, twobyte(inci + 2), 0);
     if (!next.Load()) return 0;
     return next.Offset() - offset;
@@ -57,6 +58,7 @@ fourbyte TaviInstrumentUsed::VerticalSpanToNext() const {
 
 fourbyte TaviInstrumentUsed::OffsetAbove() const {
     if (inci < 1) return 0;
+    const TaviDocSwitch inDocument(*this);
     const TaviInstrumentUsed above(cmper1, inci, 1);
     return above.IsLoaded() ? above.Offset() : 0;
 }
@@ -70,6 +72,7 @@ void TaviInstrumentUsed::SetRelativeOffset(fourbyte relative) {
 }
 
 tbool TaviInstrumentUsed::ShiftBy(fourbyte delta) const {
+    const TaviDocSwitch inDocument(*this);
     for (twobyte slot = twobyte(inci + 2); slot > 0 && slot < kMaxSlot; ++slot) {
         TaviInstrumentUsed later(cmper1, slot, 0);
         if (!later.Load()) return 1;

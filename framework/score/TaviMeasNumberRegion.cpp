@@ -411,12 +411,14 @@ twobyte TaviMeasNumberRegion::EffectiveNonMMYDisp(twobyte measure, const TaviSta
 
 twobyte TaviMeasNumberRegion::EffectiveXDisp(twobyte measure, const TaviStaffSystem& system,
                                              MeasNumberViewSelection selection) const {
+    const TaviDocSwitch inDocument(*this);
     if (RestStartsAt(measure)) return View(selection).mmRestXdisp;
     return EffectiveNonMMXDisp(measure, system, selection);
 }
 
 twobyte TaviMeasNumberRegion::EffectiveYDisp(twobyte measure, const TaviStaffSystem& system,
                                              MeasNumberViewSelection selection) const {
+    const TaviDocSwitch inDocument(*this);
     if (RestStartsAt(measure)) return View(selection).mmRestYdisp;
     return EffectiveNonMMYDisp(measure, system, selection);
 }
@@ -720,5 +722,6 @@ tbool TaviMeasNumberSeparate::IsSameInThisView(const TaviPartView& view) const {
 
 utwobyte TaviMeasNumberSeparateBoxed::FlagMaskForBoxed(const TaviMeasNumberRegion& region) const {
     if (!(region.View(MNVIEW_CURRENT).settings & kMeasNumMMBrackets)) return 0;
+    const TaviDocSwitch inDocument(*this);
     return RestStartsAt(Measure()) ? kMeasNumSeparateBoxed : 0;
 }

@@ -63,6 +63,25 @@ TEST_F(InstrumentUsedTest, OffsetsBetweenSlots) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+TEST_F(InstrumentUsedTest, AnEntryOfAnotherDocumentReadsItsNeighboursThere) {
+    PutList({0, -300, -750});
+    const TaviInstrumentUsed second(kSystem, 2, 1);
+    const int16_t other = NewScore("Other", 1, 2); // a list of its own: one slot at -90
+    EDTInstrumentUsed only{};
+    only.staff = 1;
+    only.offset = -90;
+    Put(other, tag::InstrumentUsed, Key(kSystem, 0), only);
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(other));
+
+    EXPECT_EQ(second.VerticalSpanToNext(), -450);
+    EXPECT_EQ(second.RelativeOffset(), -300);
+    EXPECT_TRUE(second.ShiftBy(-10));
+    EXPECT_EQ(StoredOffset(3), -760);
+    EXPECT_EQ(Get<EDTInstrumentUsed>(other, tag::InstrumentUsed, Key(kSystem, 0)).offset, -90);
+    EXPECT_EQ(simhost::Host::Get().CurrentDocument(), other) << "the current document stays current";
+    EXPECT_EQ(PendingCode(), 0);
+}
+
 TEST_F(InstrumentUsedTest, SetRelativeOffsetCountsFromTheSlotAbove) {
     PutList({-100, -300, -750});
     TaviInstrumentUsed first(kSystem, 1, 1);

@@ -720,6 +720,24 @@ TEST_F(MeasNumberRegionTest, SeparateNumbersKeepTheMeasureFlag) {
     EXPECT_FALSE(MeasureFlag(3)) << "the last one is gone";
 }
 
+TEST_F(MeasNumberRegionTest, ARegionOfAnotherDocumentPlacesNumbersByItsOwnRests) {
+    EDTMeasNumberRegion25_4 record = Decimal(1, 21);
+    record.scoreView.mmRestXdisp = 40;
+    record.scoreView.mmRestYdisp = 50;
+    PutRegion(1, record);
+    EDTMultimeasureRest rest{};
+    rest.endMeas = 5;
+    Put(document, tag::MultimeasureRest, Key(3), rest);
+    const TaviMeasNumberRegion region = Loaded(1);
+    const int16_t other = NewScore("Other", 2, 20); // no rests
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+
+    const TaviStaffSystem none;
+    EXPECT_EQ(region.EffectiveXDisp(3, none, MNVIEW_SCORE), 40) << "the rest at measure 3 of the region's document";
+    EXPECT_EQ(region.EffectiveYDisp(3, none, MNVIEW_SCORE), 50);
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
+}
+
 TEST_F(MeasNumberRegionTest, SeparateNumbersAreFoundByRegionAndFlags) {
     EDTMeasNumberRegion25_4 record = Decimal(1, 21);
     record.regionID = 4;

@@ -215,10 +215,20 @@ tbool TaviTextExpression::RefuseDelete(const char* where) {
     return TaviAppError(where, "Cannot delete expression definitions due to Finale limitation.").Raise();
 }
 
+tbool TaviTextExpression::DeleteEnclosure() {
+    // A definition read without its dependents still owns the enclosure of its number.
+    if (!enclosure.IsLoaded()) {
+        enclosure.SetCmper1(cmper1);
+        enclosure.Init(0);
+        if (!enclosure.Load()) return 1;
+    }
+    return enclosure.Delete();
+}
+
 tbool TaviTextExpression::Delete() {
     TaviTextExpression next(utwobyte(cmper1 + 1));
     if (cmper1 != kNewRecord && next.TestLoad()) return RefuseDelete("virtual tbool TaviTextExpression::Delete()");
-    if ((GetFlags() & kExprHasEnclosure) && enclosure.IsLoaded() && !enclosure.Delete()) return 0;
+    if (HasEnclosure() && !DeleteEnclosure()) return 0;
     if (textBlock.IsLoaded() && !textBlock.Delete()) return 0;
     return TaviEnigmaVarLenTemplate::Delete();
 }

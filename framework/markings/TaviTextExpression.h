@@ -148,6 +148,9 @@ private:
     EDTTextExpression2012 Fixed() const;
     void SetFixed(const EDTTextExpression2012& fixed);
     tbool LoadDependents(TaviEnigmaCache* cache);
+    // Deletes the enclosure record of this definition's number (loaded or not); 1 when there is
+    // none.
+    tbool DeleteEnclosure();
     tbool CompareStrict(const TaviTextExpression& other, TaviEnigmaCache& cache) const;
 
     TaviText textBlock;                // the text ('SOTX' of the number at +0, raw text 'txxp')

@@ -107,6 +107,19 @@ TEST_F(TextExpressions, OnlyTheLastDefinitionCanBeDeleted) {
     EXPECT_EQ(Host::Get().RecordCount(document, tag::ExpressionText), 1u);
 }
 
+TEST_F(TextExpressions, ADefinitionReadWithoutItsEnclosureStillDeletesIt) {
+    TaviTextExpression made(TaviEnigmaData::kNewRecord, W(u"sfz"));
+    made.SetFlags(made.GetFlags() | kExprHasEnclosure);
+    ASSERT_TRUE(made.Commit());
+    ASSERT_EQ(Host::Get().RecordCount(document, tag::ExpressionEnclosure), 1u);
+
+    TaviTextExpression recordOnly(made.GetCmper1());
+    ASSERT_TRUE(recordOnly.TestLoad());
+    ASSERT_TRUE(recordOnly.Delete());
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::TextExpression), 0u);
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::ExpressionEnclosure), 0u) << "no enclosure without definition";
+}
+
 TEST_F(TextExpressions, LooseComparisonIgnoresDescriptionAndFontsButNotPlainTextOrAlignment) {
     PutCategory(document, {1, 1, u"Dynamics"});
     PutCategory(document, {2, 2, u"Tempo"});

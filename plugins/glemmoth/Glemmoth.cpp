@@ -58,6 +58,14 @@ bool StartEdit(const eUniChar16* undo) {
     return false;
 }
 
+// Rebeams the target's measures. When the host refuses, the error is left pending: the copy or
+// clear fails as a whole rather than keep its changes under the old beams.
+bool RebeamTarget(const TaviRegion& target) {
+    if (target.RebeamBars(nullptr)) return true;
+    TaviAppError("Glemmoth::RebeamTarget", "The changed measures could not be rebeamed.").Raise();
+    return false;
+}
+
 bool CellHasMusic(twobyte staff, twobyte measure, TaviEnigmaCache* cache) {
     TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
     const tbool loaded = cache ? cell.LoadCheckCache(*cache) : cell.Load();
@@ -366,7 +374,7 @@ tbool Glemmoth::ProcessTargetWithSource(twobyte create) {
             ok = ForEachSlotLayer(target, allLayers, [&](twobyte slot, twobyte layer, bool first) {
                 return CopySlotLayer(source, sourceDura, target, slot, layer, first, cache, progress, create, &changed);
             });
-            if (ok && changed && m_config.rebeam) target.RebeamBars(nullptr);
+            if (ok && changed && m_config.rebeam) ok = RebeamTarget(target);
         }
         m_pass = 0;
         if (ShowPendingError()) ok = 0;
@@ -439,7 +447,10 @@ tbool Glemmoth::ProcessTargetWithoutSource(ProcessTargetWithoutSourceCommand com
         if (ShowPendingError()) ok = 0;
         progress.End(!ok);
     }
-    if (ok && changed && m_config.rebeam) target.RebeamBars(nullptr);
+    if (ok && changed && m_config.rebeam && !RebeamTarget(target)) {
+        ShowPendingError();
+        ok = 0;
+    }
     if (ok && ownEdit) FX_RedrawMusic(&target, kHostInterfaceVersion);
     if (m_config.lyrics) RunUpdateLyrics();
     if (!ownEdit) return ok;

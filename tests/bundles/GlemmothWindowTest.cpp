@@ -153,6 +153,31 @@ protected:
         region.end = {0, 1, measure, 0x7FFFFFFF};
         ASSERT_TRUE(Host::Get().SetSelection(document, &region));
     }
+    // Three measures of quarters whose entries and extra space differ from measure to measure;
+    // measure 1 taken as the source in window, measures 2-3 selected.
+    static int16_t OffsetScoreWithSource(OpaqueCocoaWindow* window) {
+        const int16_t document = WidthScore(3);
+        for (int16_t measure = 1; measure <= 3; ++measure) {
+            EDTMeasureSpec2014 spec = score_records::GetMeasure(document, measure);
+            spec.frontSpaceExtra = int16_t(10 * measure);
+            score_records::PutMeasure(document, measure, spec);
+            std::vector<EXENTRY> quarters(4);
+            for (size_t slot = 0; slot < quarters.size(); ++slot) {
+                quarters[slot].duration = 1024;
+                quarters[slot].flags = kEntryNote;
+                quarters[slot].noteCount = 1;
+                quarters[slot].hOffset = int16_t(measure * 10 + int16_t(slot));
+            }
+            EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0, quarters));
+        }
+        SelectMeasure(document, 1);
+        EXPECT_TRUE(Press(window, kTakeSource));
+        EREGION target{};
+        target.start = {0, 1, 2, 0};
+        target.end = {0, 1, 3, 0x7FFFFFFF};
+        EXPECT_TRUE(Host::Get().SetSelection(document, &target));
+        return document;
+    }
     static int16_t Width(int16_t document, int16_t measure) {
         return score_records::GetMeasure(document, measure).width;
     }
@@ -583,9 +608,33 @@ TEST_F(GlemmothWindowTest, AChangedToleranceIsStoredEvenWhenTheOptionsDialogIsCa
 
 // ---- Failing host calls ----
 
+// Entries changed under beams the host would not renew are no result: the clear, alone or before a
+// copy, is undone and the user told.
+TEST_F(GlemmothWindowTest, AClearWhoseRebeamTheHostRefusesIsUndoneAndReported) {
+    constexpr size_t kEntryOffsetsWord = 52, kRebeamWord = 100;
+    PutOptionWords({{kEntryOffsetsWord, 1}, {kRebeamWord, 1}, {kClearFirstWord, 1}});
+    LoadedPlugin& plugin = StartGlemmoth();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    for (const int16_t button : {kCopy, kClearButton}) {
+        SCOPED_TRACE(button);
+        const int16_t document = OffsetScoreWithSource(window);
+        const nlohmann::json before = simhost::DocumentJson(document);
+        const size_t alerts = Host::Get().Alerts().size();
+        Host::Get().FailCall("FX_RebeamRegion");
+        ASSERT_TRUE(Press(window, button));
+        Host::Get().ClearFaults();
+        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
+        ASSERT_EQ(Host::Get().Alerts().size(), alerts + 1);
+        EXPECT_NE(AlertTexts().back().find("could not be rebeamed"), std::string::npos) << AlertTexts().back();
+    }
+    EXPECT_TRUE(Press(window, kClose));
+}
+
 // Copy and clear from the window, with each of their host calls failing in turn (the sweep's own
 // comment says what every run must keep): entry offsets, measure widths and extra space, from
-// measure 1 onto measures 2-3, and cleared from measures 2-3.
+// measure 1 onto measures 2-3 (cleared there first), and cleared from measures 2-3; the changed
+// measures are rebeamed.
 TEST_F(GlemmothWindowTest, EachFailingHostCallOfCopyAndClearLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     constexpr size_t kEntryOffsetsWord = 52, kExtraSpaceWord = 108;
     struct Case {
@@ -593,34 +642,18 @@ TEST_F(GlemmothWindowTest, EachFailingHostCallOfCopyAndClearLeavesNoFrameNoOpenE
         int16_t button;
     };
     const Case cases[] = {{"copy", kCopy}, {"clear", kClearButton}};
-    PutOptionWords({{kTupletsWord, 1}, {kEntryOffsetsWord, 1}, {kMeasureWidthsWord, 1}, {kExtraSpaceWord, 1}});
+    constexpr size_t kRebeamWord = 100;
+    PutOptionWords({{kTupletsWord, 1},
+                    {kEntryOffsetsWord, 1},
+                    {kMeasureWidthsWord, 1},
+                    {kExtraSpaceWord, 1},
+                    {kClearFirstWord, 1},
+                    {kRebeamWord, 1}});
     LoadedPlugin& plugin = StartGlemmoth();
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto fixture = [&] {
-            const int16_t document = WidthScore(3);
-            for (int16_t measure = 1; measure <= 3; ++measure) {
-                EDTMeasureSpec2014 spec = score_records::GetMeasure(document, measure);
-                spec.frontSpaceExtra = int16_t(10 * measure);
-                score_records::PutMeasure(document, measure, spec);
-                std::vector<EXENTRY> quarters(4);
-                for (size_t slot = 0; slot < quarters.size(); ++slot) {
-                    quarters[slot].duration = 1024;
-                    quarters[slot].flags = kEntryNote;
-                    quarters[slot].noteCount = 1;
-                    quarters[slot].hOffset = int16_t(measure * 10 + int16_t(slot));
-                }
-                EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0, quarters));
-            }
-            SelectMeasure(document, 1);
-            EXPECT_TRUE(Press(window, kTakeSource));
-            EREGION target{};
-            target.start = {0, 1, 2, 0};
-            target.end = {0, 1, 3, 0x7FFFFFFF};
-            EXPECT_TRUE(Host::Get().SetSelection(document, &target));
-            return document;
-        };
+        const auto fixture = [&] { return OffsetScoreWithSource(window); };
         const auto command = [&] {
             EXPECT_TRUE(Press(window, c.button));
             return true; // the window answers nothing: a failure shows an alert

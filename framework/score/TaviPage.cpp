@@ -101,7 +101,6 @@ utwobyte TaviPage::SearchForSystem(utwobyte system, twobyte updateLayout) {
 }
 
 tbool TaviPage::LoadForSystem(utwobyte system, twobyte updateLayout) {
-    const TaviDocSwitch inDocument(*this);
     const utwobyte found = SearchForSystem(system, updateLayout);
     if (found == kNoPage) return 0;
     cmper1 = found;
@@ -110,7 +109,6 @@ tbool TaviPage::LoadForSystem(utwobyte system, twobyte updateLayout) {
 }
 
 tbool TaviPage::LoadForMeas(twobyte measure, twobyte updateLayout) {
-    const TaviDocSwitch inDocument(*this);
     const TaviStaffSystem system(measure, updateLayout, 1);
     if (!system.IsLoaded()) return 0;
     return LoadForSystem(system.Number(), 0);
@@ -120,7 +118,6 @@ tbool TaviPage::LoadPrevPage(utwobyte page) {
     // Walking down from page: a page with systems ends the walk; the answer is the highest page of
     // the run of consecutive numbers that reaches down to it (blank pages directly above it belong
     // to the music, blank pages after a gap do not).
-    const TaviDocSwitch inDocument(*this);
     TaviPage walk(kNoPage);
     utwobyte candidate = kNoPage, previous = kNoPage;
     for (utwobyte below = page; walk.LoadPrevCmper1(below); below = walk.Number()) {
@@ -192,7 +189,6 @@ tbool TaviPage::CopyAttributes(const TaviEnigmaData& source) {
 }
 
 tbool TaviPage::InitForNewBlankPage(utwobyte page) {
-    const TaviDocSwitch inDocument(*this);
     TaviPageFormatPrefs format(TaviPageFormatPrefs::kScore);
     if (!format.Load()) return 0;
     cmper1 = page;

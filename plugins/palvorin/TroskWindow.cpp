@@ -337,14 +337,25 @@ tbool Trosk::CopyListDataToDoc(OpaqueCocoaWindow* window, twobyte quiet) {
         return 0;
     }
     const TaviDoc document = TaviDoc::Current();
-    const twobyte previous = document.StartFinaleEdit(kStoreListEditID);
+    // Without an open edit the entries are not stored: they stay in the window, still to store.
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(kStoreListEditID, previous)) {
+        HandleException();
+        return 0;
+    }
     std::stable_sort(m_entries.begin(), m_entries.end(), Before);
     FillList(0);
     DocStorePalvorinOptsPtr list(this, m_entries.data(), twobyte(std::min<size_t>(m_entries.size(), 0x7FFF)));
     const tbool stored = list.PutToDoc();
     document.EndFinaleEdit(stored, previous);
+    if (!stored) {
+        // The entries stay in the window, still to store; the failure is shown now, so that it
+        // neither passes unseen nor stops the next command.
+        HandleException();
+        return 0;
+    }
     m_dirty = false;
-    return stored;
+    return 1;
 }
 
 void Trosk::CopyOtherSettingsToDialog(OpaqueCocoaWindow*) {

@@ -1,8 +1,8 @@
-// The note-spacing window's Go with each of its host calls failing in turn. A first Go stores two
-// entries in the document; the clean second Go records the host calls; each further run repeats
-// that second Go on a fresh document with one of them failing (the n-th call of that function and
+// The note-spacing window's Go with each of its host calls failing in turn. A clean Go, storing
+// two entries typed in the window and spacing by them, records the host calls; each further run
+// repeats it on a fresh document with one of them failing (the n-th call of that function and
 // tag) and must end without a crash, with every frame freed and no edit left open, and, when an
-// error was reported, with the document exactly as it was before the Go.
+// error was reported, with no edit half done.
 //
 // Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
 // FX_EndFinaleEdit) cannot close it.
@@ -24,6 +24,8 @@
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,16 +113,23 @@ protected:
             Host::Get().PutRecord(doc, tag::BeatChartElement, key, BytesOf(header));
         }
     }
-    // Opens the window, adds entries for measures 1-2 and 3-4 and stores them with a first Go.
-    OpaqueCocoaWindow* OpenWithStoredList() {
-        const size_t alertsBefore = Host::Get().Alerts().size();
+    // Opens the window and adds entries for measures 1-2 and 3-4; the user will let the first Go
+    // make the category of the plug-in's document data.
+    OpaqueCocoaWindow* OpenWithEntries() {
         plugin->Invoke(0);
         OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
         if (!window) return nullptr;
         EXPECT_TRUE(Tick(window));
         AddEntry(window, u"512", u"100", u"1.2", u"1", u"2");
         AddEntry(window, u"1024", u"80", u"1.8", u"3", u"4");
-        Dialogs::Get().User().In(kQuestionDialog).Press(1); // make the plug-in data category
+        Dialogs::Get().User().In(kQuestionDialog).Press(1);
+        return window;
+    }
+    // The same with the entries stored (and the selection spaced) by a first Go.
+    OpaqueCocoaWindow* OpenWithStoredList() {
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        OpaqueCocoaWindow* window = OpenWithEntries();
+        if (!window) return nullptr;
         EXPECT_TRUE(Press(window, kGo));
         EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore) << AlertTexts().back();
         return window;
@@ -142,22 +151,44 @@ protected:
     int spacings = 0;
 };
 
+// Go stores the window's entries in the document in an edit of their own, then spaces in
+// another. After an error the document is as it was, or holds the stored entries alone (the
+// spacing's edit cancelled), or, when both edits were committed, is as the clean run left it.
 TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
     Host& host = Host::Get();
 
     const int16_t clean = Score();
-    OpaqueCocoaWindow* window = OpenWithStoredList();
+    OpaqueCocoaWindow* window = OpenWithEntries();
     ASSERT_NE(window, nullptr);
     const nlohmann::json untouched = simhost::DocumentJson(clean);
     host.ClearCallLog();
     ASSERT_TRUE(Press(window, kGo));
     const std::vector<CallRecord> calls = host.CallLog();
-    ASSERT_NE(simhost::DocumentJson(clean), untouched);
     ASSERT_EQ(AlertTexts(), std::vector<std::string>{});
     ASSERT_GT(calls.size(), 10u);
+    // The document by the number of edits committed.
+    std::map<size_t, nlohmann::json> expected{{0, untouched}};
+    expected[host.UndoSteps(clean).size()] = simhost::DocumentJson(clean);
     CloseWindow(window);
     host.CloseDocument(clean);
+
+    // The entries stored alone: the spacing's edit, the last one the clean run opened, refused.
+    size_t lastEdit = calls.size();
+    for (size_t index = 0; index < calls.size(); ++index)
+        if (calls[index].function == "FX_StartFinaleEdit_UTF16") lastEdit = index;
+    ASSERT_LT(lastEdit, calls.size());
+    const int16_t stored = Score();
+    window = OpenWithEntries();
+    ASSERT_NE(window, nullptr);
+    host.FailCall("FX_StartFinaleEdit_UTF16", 0, host_call_sweep::MatchingCallNumber(calls, lastEdit));
+    ASSERT_TRUE(Press(window, kGo));
+    host.ClearFaults();
+    expected[host.UndoSteps(stored).size()] = simhost::DocumentJson(stored);
+    ASSERT_EQ(expected.size(), 3u) << "the entries' edit, then the spacing's";
+    ASSERT_NE(expected.begin()->second, std::next(expected.begin())->second);
+    CloseWindow(window);
+    host.CloseDocument(stored);
 
     int reportedRuns = 0; // runs that reported an error: the sweep reached the engine's failures
     for (size_t index = 0; index < calls.size(); ++index) {
@@ -168,21 +199,23 @@ TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAnd
         SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                         << simhost::TagText(call.tag) << " (#" << number << ")");
         const int16_t doc = Score();
-        window = OpenWithStoredList();
+        window = OpenWithEntries();
         ASSERT_NE(window, nullptr);
-        const nlohmann::json before = simhost::DocumentJson(doc);
         const size_t alertsBefore = host.Alerts().size();
 
         host.FailCall(std::string(call.function), call.tag, number);
         Press(window, kGo);
         host.ClearFaults();
+        Dialogs::Get().User().Clear(); // the question a failed Go did not ask
 
         EXPECT_EQ(simhost::LiveFrames(), 0u);
         EXPECT_EQ(host.EditDepth(doc), 0);
         if (host.Alerts().size() > alertsBefore) {
             ++reportedRuns;
-            EXPECT_EQ(simhost::DocumentJson(doc), before)
-                << "an error was reported but the document changed: " << AlertTexts().back();
+            const auto found = expected.find(host.UndoSteps(doc).size());
+            ASSERT_NE(found, expected.end()) << "edits committed: " << host.UndoSteps(doc).size();
+            EXPECT_EQ(simhost::DocumentJson(doc), found->second)
+                << "an error was reported but the document is half changed: " << AlertTexts().back();
         }
         for (const std::string& misuse : host.Misuse())
             ADD_FAILURE() << "host misuse: " << misuse;
@@ -215,6 +248,28 @@ TEST_F(PalvorinFaultSweepTest, GoWhoseSelectionCannotBeReadKeepsTheHostsSelectio
     EXPECT_EQ(after->start.meas, selected->start.meas);
     EXPECT_EQ(after->end.meas, selected->end.meas);
     EXPECT_EQ(after->start.slot, selected->start.slot);
+}
+
+// Go whose entries cannot be stored: the failure is shown, nothing is spaced, the document is as
+// it was, and the entries stay in the window to be stored by the next Go.
+TEST_F(PalvorinFaultSweepTest, GoWhoseEntriesCannotBeStoredReportsItAndStoresThemNextTime) {
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWithEntries();
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+
+    Host::Get().FailCall("FX_CreateEData", tag::ExpressionText);
+    ASSERT_TRUE(Press(window, kGo));
+    Host::Get().ClearFaults();
+
+    ASSERT_EQ(AlertTexts().size(), 1u) << "the failure is shown";
+    EXPECT_EQ(AlertTexts()[0], "TaviEnigmaData::Create: The record 'txxp' could not be created.");
+    EXPECT_EQ(spacings, 0);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    Dialogs::Get().User().Clear();
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kGo));
+    EXPECT_EQ(spacings, 2) << "the entries were stored: one run each";
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "host/tags.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
-#include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
 #include <algorithm>
@@ -33,10 +32,8 @@ tbool Bexal::ApplyChanges(tbool reload, fourbyte undoStringID) {
     const size_t last = toOthers ? m_shapes.size() : m_selected;
     // The edit must be open before anything is written: a refused edit ends the command with its
     // error, and nothing is changed or closed.
-    eUniChar16 undoText[513];
-    TaviUtil::ZEPH_GetUtf16StringFromID(undoText, sizeof undoText / sizeof undoText[0], undoStringID);
     twobyte previous = 0;
-    if (!TaviDoc::Current().TryStartFinaleEdit(undoText, previous)) {
+    if (!TaviDoc::Current().TryStartFinaleEdit(undoStringID, previous)) {
         Tavi::HandleException();
         return 0;
     }

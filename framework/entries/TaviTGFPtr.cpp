@@ -100,10 +100,13 @@ tbool TaviTGFPtr::ReloadTGF(twobyte saveFirst) {
 }
 
 tbool TaviTGFPtr::ReduceEntries(twobyte reload) {
+    tbool reduced = 0;
     {
         TaviDocSwitch current(document);
-        FX_ReduceEntries(frame, kHostInterfaceVersion);
+        reduced = FX_ReduceEntries(frame, kHostInterfaceVersion);
     }
+    // An unreduced frame still holds the entries deleted from it: it is not saved as if reduced.
+    if (!reduced) return TaviAppError("TaviTGFPtr::ReduceEntries", "Unable to reduce.").Raise();
     return reload ? ReloadTGF(1) : tbool(1);
 }
 

@@ -59,6 +59,7 @@ public:
     // Loads a fresh copy of an owned frame (saving it first when saveFirst) and frees the old one.
     tbool ReloadTGF(twobyte saveFirst);
     // Lets the host drop the entries the frame no longer needs; reloads (saving first) when reload.
+    // A host that does not reduce the frame is an error (pending), and nothing is saved.
     tbool ReduceEntries(twobyte reload);
     // Deletes the entries of those numbers (ascending; numbers not in the frame do nothing), then
     // ReduceEntries(reload).

@@ -4,6 +4,7 @@
 #include "host/functions.h"
 #include "runtime/FinMenus.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviSaveSettingsDlg.h"
 #include "score/TaviDoc.h"
 #include "score/TaviRegion.h"
@@ -45,6 +46,22 @@ twobyte Luthen::NeedSelRegion(twobyte menuIndex) {
 
 // ---- The run ----
 
+namespace {
+
+// The tag the framework names frames by in its errors.
+constexpr fourbyte kFramesTag = MakeTag("aTGF");
+
+// A cell's merge or the rebeam stopped. A step that failed without naming its error (a frame the
+// host would not load or write, entries it would not insert or delete, a rebeam it refused) is
+// named here as a frame that could not be saved: with an error pending, the apply shows it and
+// cancels its edit instead of keeping the measures merged before as a finished merge.
+twobyte StopMerge() {
+    TaviSaveEDataFailed("Luthen::ProcessMeas", kFramesTag).Raise();
+    return 0;
+}
+
+} // namespace
+
 twobyte Luthen::DoPlugIn(EREGION*, EREGION*) {
     if (m_config.sourceLayer == m_config.destinationLayer) {
         TaviAlert::AlertStrIDWithParams(Window(), TaviAlert::kOkOnly, kSameLayersAlertID);
@@ -79,9 +96,9 @@ twobyte Luthen::ProcessMeas(twobyte, twobyte staff, twobyte measure, utwobyte) {
     const twobyte last = everyLayer ? twobyte(FX_GetMaxLayers(kHostInterfaceVersion) - 1) : m_config.sourceLayer;
     for (twobyte layer = first; layer <= last; ++layer) {
         if (layer == destination) continue;
-        if (!Luthwaine(staff, measure, layer, destination)) return 0;
+        if (!Luthwaine(staff, measure, layer, destination)) return StopMerge();
     }
-    if (m_config.rebeam && !WorkTaviRegion().RebeamBars(nullptr)) return 0;
+    if (m_config.rebeam && !WorkTaviRegion().RebeamBars(nullptr)) return StopMerge();
     return 1;
 }
 

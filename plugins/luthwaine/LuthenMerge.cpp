@@ -49,7 +49,8 @@ tbool Luthen::Luthwaine(twobyte staff, twobyte measure, twobyte sourceLayer, two
     CellMerge cell{WorkTaviRegion(), sourceLayer, {}, {}, false};
     TaviTGFPtr source(staff, measure, sourceLayer, 0);
     TaviTGFPtr destination(staff, measure, destinationLayer, 0);
-    if (!source.GetTGF() || !destination.GetTGF()) return 1;
+    // The host answers an empty cell with a frame of no entries: no frame is a failed load.
+    if (!source.GetTGF() || !destination.GetTGF()) return 0;
     if (!MergeChords(cell, source, destination)) return 0;
     if (!destination.ReloadTGF(0)) return 0;
     if (!FillEmptyDestination(cell, source, destination)) return 0;

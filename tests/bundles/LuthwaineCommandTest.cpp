@@ -12,6 +12,7 @@
 #include "runtime/TaviUtil.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -361,6 +362,48 @@ TEST_F(LuthwaineCommand, PreparingTheDocumentRunsTheLayerCommandsInTurn) {
           code(FinMenus::kMenuLyr1, 0), code(FinMenus::kMenuActL, 0)})
         expected.push_back(command);
     EXPECT_EQ(simhost::Host::Get().MenuCommands(), expected);
+}
+
+// A host step that fails in the second measure, after the first was merged within the same edit,
+// without an error of its own (a frame not saved or reduced, entries not inserted): the merge is
+// reported and the edit cancelled, so neither measure is left merged, nor a source emptied whose
+// notes never reached the destination.
+TEST_F(LuthwaineCommand, AHostStepFailingInTheSecondMeasureIsShownAndUndoesTheWholeMerge) {
+    const auto twoMeasures = [this] {
+        const int16_t doc = OpenScore();
+        for (const int16_t measure : {1, 2}) {
+            Put(doc, 1, measure, 0, {Note(1024, {0}), Rest(3072)});
+            Put(doc, 1, measure, 1, {Note(1024, {4}), Note(1024, {5}), Note(2048, {6})});
+        }
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
+        EXPECT_TRUE(simhost::Host::Get().SetSelection(doc, &region));
+        return doc;
+    };
+    PlugIn().Config().sourceLayer = 1;
+    simhost::Host& host = simhost::Host::Get();
+    // A clean run tells how often each step is taken: the last time is in the second measure.
+    const int16_t clean = twoMeasures();
+    host.ClearCallLog();
+    Run();
+    const std::vector<simhost::CallRecord> calls = host.CallLog();
+    ASSERT_EQ(Layer(clean, 0)[1], NoteOf(1024, {5})) << "the clean run merges";
+
+    for (const char* function : {"FX_SaveTGF", "FX_ReduceEntries", "FX_InsertEXENTRY"}) {
+        SCOPED_TRACE(function);
+        const int last = int(std::count_if(calls.begin(), calls.end(),
+                                           [&](const simhost::CallRecord& call) { return call.function == function; }));
+        ASSERT_GT(last, 1);
+        const int16_t doc = twoMeasures();
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alerts = host.Alerts().size();
+        host.FailCall(function, 0, last);
+        Run();
+        host.ClearFaults();
+        EXPECT_EQ(host.Alerts().size(), alerts + 1) << "the failure is shown";
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_EQ(host.EditDepth(doc), 0);
+        EXPECT_EQ(LoadedTGFCounter, 0);
+    }
 }
 
 } // namespace

@@ -59,8 +59,9 @@ protected:
     static int Entry(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
     }
-    // One cell whose two layers merge: layer 1 holds a quarter and a half rest, layer 2 a quarter at
-    // the same place (a chord) and two quarters that fill the rest; measure 1 is selected.
+    // Two measures whose two layers merge: layer 1 holds a quarter and a half rest, layer 2 a
+    // quarter at the same place (a chord) and two quarters that fill the rest; both are selected,
+    // so that a failure in the second finds the first merged within the same edit.
     int16_t TwoLayerScore() {
         const int16_t document = score_records::NewScore("Layers", 1, 2);
         simhost::Host::Get().SetScoreSize(document, 1, 2);
@@ -79,10 +80,15 @@ protected:
             }
             return made;
         };
-        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries({{1024, true}, {2048, false}, {1024, false}}, 1)));
-        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 1,
-                                        entries({{1024, true}, {1024, true}, {1024, true}, {1024, false}}, 11)));
-        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
+        for (int16_t measure = 1; measure <= 2; ++measure) {
+            const uint32_t first = uint32_t(measure * 100);
+            EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0,
+                                            entries({{1024, true}, {2048, false}, {1024, false}}, first)));
+            EXPECT_TRUE(
+                simhost::PutEntries(document, 1, measure, 1,
+                                    entries({{1024, true}, {1024, true}, {1024, true}, {1024, false}}, first + 10)));
+        }
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
         EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
         return document;
     }

@@ -119,6 +119,22 @@ TEST_F(FramesTest, ReloadAndReduceKeepTheFrameInStepWithTheDocument) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+// A frame the host does not reduce still holds the entries deleted from it: the reduce is an
+// error and the frame is not saved.
+TEST_F(FramesTest, AReduceTheHostRefusesLeavesItsErrorAndSavesNothing) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(2048, {2})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    const ufourbyte second = frame.GetTGF()->entries[1].entryNumber;
+    simhost::Host::Get().FailCall("FX_ReduceEntries");
+    EXPECT_EQ(frame.ReduceEntries({int(second)}, 1), 0);
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::StoredEntries(doc, 1, 1, 0)->size(), 3u);
+    EXPECT_EQ(PendingText(), "TaviTGFPtr::ReduceEntries | Unable to reduce.");
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+}
+
 TEST_F(FramesTest, AReloadThatCannotBeDoneLeavesItsErrorAndTheFrame) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Rest(4096)});

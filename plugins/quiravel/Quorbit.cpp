@@ -34,6 +34,8 @@ constexpr uint64_t kNoteheadAlterations = 0x40000;
 constexpr ufourbyte kNoteFlagCleared = 0x2;
 constexpr twobyte kMaxEntries = 0x7FFF;
 constexpr twobyte kMaxLayers = 32;
+// The alignment value of a point whose rightmost grace entry is not known yet.
+constexpr fourbyte kNoEdge = INT_MIN;
 // Cell flag under which the alignment leaves the cell's layers alone.
 constexpr utwobyte kCellLayersSkipped = 0x40;
 
@@ -370,7 +372,7 @@ tbool Quorbit::TreatGraceEntry(TaviEntryPtr& entry, const TaviEntryPtr& main, bo
         WidenForLedgerLines(main, mainMetrics, 0, 0x7FFF, mainLeft, rightmost);
         AddToHorizontalOffset(entry, gap - leftOffset + ToEvpu(rightmost - anchor, metrics));
         const EMUSICPOINT point = main.GetMusicPoint();
-        m_points[PointKey{point.iuList, point.slot, point.meas, point.pos}] = INT_MIN;
+        m_points[PointKey{point.iuList, point.slot, point.meas, point.pos}] = kNoEdge;
     }
     *changed = 1;
     return 1;
@@ -458,7 +460,9 @@ tbool Quorbit::AlignFrame(twobyte pass, twobyte staff, const PointKey& key, twob
         const fourbyte reference = ReferenceEdge(metrics);
         if (pass == 0) {
             value = std::max(value, reference);
-        } else if (reference != value) {
+        } else if (value != kNoEdge && reference != value) {
+            // A point whose frame could not be read in the first pass has no edge to align to:
+            // measured from kNoEdge the entry would be moved by a wrapped distance.
             AddToHorizontalOffset(entry, ToEvpu(value - reference, metrics));
             frameChanged = true;
         }

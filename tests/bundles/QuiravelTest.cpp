@@ -1,5 +1,6 @@
 // The Quiravel bundle through its entry points: its menu items (selection word set on each) and its
 // menu status, which needs a current document with a selection.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "QuiravelScores.h"
 
@@ -53,6 +54,37 @@ TEST_F(QuiravelTest, AParenthesisThatCannotBeStoredIsNamedAndNothingChanges) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "The articulation for the parenthesis ( could not be stored in this document.");
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelTest, EachFailingHostCallOfASavedSettingRunLeavesNoOpenEditAndNoHalfChangedDocument) {
+    // A saved setting that skips its options runs at once, in the framework's own edit.
+    PutSavedSetting(kQuiravelBaseID, 1, {.name = "Now", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartQuiravel();
+    const bundle_fault_sweep::Command command{
+        .prepare = [] { return std::vector<int16_t>{GraceScore()}; },
+        .run = [&] { plugin.Invoke(1); },
+    };
+    EXPECT_GT(bundle_fault_sweep::Sweep(command), 0);
+}
+
+TEST_F(QuiravelTest, AGraceNoteUnreadInTheFirstAlignmentPassIsNotMovedByTheSecond) {
+    // The second staff lookup is the alignment's first pass: without it the point has no edge,
+    // and the second pass measured the entry from the smallest 32-bit value.
+    PutSavedSetting(kQuiravelBaseID, 1, {.name = "Now", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t clean = GraceScore();
+    plugin.Invoke(1);
+    const int16_t placed = GraceOffset(clean);
+    ASSERT_NE(placed, 0);
+    simhost::Host::Get().CloseDocument(clean);
+
+    const int16_t document = GraceScore();
+    simhost::Host::Get().FailCall("FX_SlotToInst", 0, 2);
+    plugin.Invoke(1);
+    simhost::Host::Get().ClearFaults();
+
+    EXPECT_EQ(GraceOffset(document), placed) << "placed right of its main note, not moved again";
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
 TEST_F(QuiravelTest, EveryItemCarriesTheSelectionWord) {

@@ -553,6 +553,34 @@ TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
     EXPECT_EQ(titles()[4], u"Staff Set 5");
 }
 
+// Reading the selected staves at the start of a recall fails: the command ends there, so the
+// slot's stored definition is not overwritten with a half-read one.
+TEST_F(HollistaneTest, ARecallWhoseReadOfTheStavesFailsKeepsTheStoredDefinition) {
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    const EREGION upper{{0, 1, 1, 0}, {0, 2, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(doc, &upper));
+    User().Type(kName, u"Upper");
+    User().Press(kSelectedStaves);
+    User().Choose(kSlot, 2);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    ASSERT_TRUE(Dialogs::Get().User().Empty());
+    const EREGION lower{{0, 2, 1, 0}, {0, 3, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(doc, &lower));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = Host::Get().Alerts().size();
+
+    // The fifth staff-list read of the run is the first of the staves read for the definition.
+    Host::Get().FailCall("FX_LoadEData", tag::InstrumentUsed, 5);
+    plugin.Invoke(2);
+    Host::Get().ClearFaults();
+
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the failed read is shown";
+    EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+}
+
 // The two runs that write to the document, with each of their host calls failing in turn (the
 // sweep's own comment says what every run must keep): the own item's dialog defining a set of
 // picked staves, and a slot item recalling a set of the selected staves without its dialog.

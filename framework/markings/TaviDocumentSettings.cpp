@@ -172,7 +172,7 @@ const eUniChar16* TaviDocumentSettings::GetExpressionForSetting(twobyte settingI
     TaviMarkingCategory category;
     if (category.LoadName(W(kCategoryName))) {
         expression = TaviTextExpression(0); // the walk starts at the first definition
-        while (expression.LoadNext()) {
+        while (expression.LoadNextWhole()) {
             if (expression.GetCategoryID() != category.GetID()) continue;
             const eUniChar16* digits = GetOffsetOfData(settingID, key, expression);
             if (!digits) continue;
@@ -270,7 +270,7 @@ tbool TaviDocumentSettings::GetDocSettingsCollection(twobyte settingID,
     std::snprintf(idText, sizeof idText, "%d:", int(settingID));
     const std::u16string idPrefix = Widen(idText);
     TaviTextExpression expression(0); // the walk starts at the first definition
-    while (expression.LoadNext()) {
+    while (expression.LoadNextWhole()) {
         if (expression.GetCategoryID() != category.GetID()) continue;
         const std::u16string text = expression.GetTextBlock().RawText().Text();
         const eUniChar16* rest = AfterFontCommands(W(text.c_str()), expression.GetTextBlock().RawText().GetTag());

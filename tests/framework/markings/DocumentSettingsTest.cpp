@@ -4,6 +4,7 @@
 // document that do not hold valid records.
 #include "DefinitionFixture.h"
 
+#include "host/expressions.h"
 #include "markings/TaviDocumentSettings.h"
 #include "markings/TaviMarkingCategory.h"
 #include "runtime/TaviAlert.h"
@@ -366,6 +367,29 @@ TEST_F(DocumentSettings, CollectionGathersTheKeysThatSatisfyTheMask) {
 
     EXPECT_FALSE(TaviDocumentSettings::GetDocSettingsCollection(21800, found, 0xFFFF, 7));
     EXPECT_TRUE(found.empty()) << "emptied even when nothing matches";
+}
+
+// A definition that no longer loads whole (its enclosure is gone from the document) hides
+// neither the records after it from a read nor from a collection.
+TEST_F(DocumentSettings, ADefinitionThatDoesNotLoadWholeHidesNoRecordAfterIt) {
+    PutDataCategory();
+    const utwobyte broken = Definition(u"21800:2: 02", u"", 20);
+    EDataID id{};
+    id.word[0] = broken;
+    auto bytes = Host::Get().GetRecord(document, tag::TextExpression, id);
+    ASSERT_TRUE(bytes);
+    EDTTextExpression2012 fixed{};
+    std::memcpy(&fixed, bytes->data(), sizeof fixed);
+    fixed.flags = uint16_t(fixed.flags | kExprHasEnclosure);
+    std::memcpy(bytes->data(), &fixed, sizeof fixed);
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::TextExpression, Key(broken), *bytes));
+    Definition(u"21800:1: 0A", u"", 20);
+
+    EXPECT_EQ(Get(21800, 1), Bytes{0x0A});
+    Collection found;
+    ASSERT_TRUE(TaviDocumentSettings::GetDocSettingsCollection(21800, found, 0, 0));
+    EXPECT_TRUE(found.contains(1));
+    EXPECT_EQ(Tavi::pException ? Tavi::pException->GetCode() : 0, 0) << "reads leave no error behind";
 }
 
 TEST_F(DocumentSettings, CollectionWithoutTheCategoryLeavesTheMapAlone) {

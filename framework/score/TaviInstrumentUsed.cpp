@@ -122,7 +122,9 @@ tbool TaviInstrumentUsed::RebuildList(utwobyte system, const std::vector<TaviSta
                                       tbool withReductions, const char* where, tbool& reductionsStored) {
     for (;;) { // a delete moves the later entries down: slot 1 goes until none is left
         TaviInstrumentUsed entry(system, 1, 0);
-        if (!entry.Load() || !entry.Delete()) break;
+        if (!entry.Load()) break;
+        // An old entry that stays would come before the rebuilt ones and make the list wrong.
+        if (!entry.Delete()) return TaviDeleteEDataFailed(where, entry.GetTag()).Raise();
     }
     for (const TaviStaffSystemCachedStaffInfo& slot : slots) {
         TaviInstrumentUsed entry(system, 1, 0);
@@ -136,8 +138,8 @@ tbool TaviInstrumentUsed::RebuildList(utwobyte system, const std::vector<TaviSta
             reduction.percent = slot.reduction;
             // A reduction that does not store is skipped; the other slots are still made.
             if (!reduction.Commit()) reductionsStored = TaviAppError(where, "commit staff enduction failed").Raise();
-        } else if (reduction.IsLoaded()) {
-            reduction.Delete();
+        } else if (reduction.IsLoaded() && !reduction.Delete()) {
+            reductionsStored = TaviDeleteEDataFailed(where, reduction.GetTag()).Raise();
         }
     }
     return 1;

@@ -8,6 +8,7 @@
 #include "markings/TaviScoreExpr.h"
 #include "markings/TaviSmartShape.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviMeas.h"
 
@@ -224,10 +225,16 @@ void OmbricMoveExpsDlg::MoveExpressions(bool rangeMode) {
             continue;
         }
         // Into another measure: a copy there, then the old placement goes (the next one moves
-        // down into its incidence). A copy that fails leaves the old placement where it was.
+        // down into its incidence). A copy that fails leaves the old placement where it was; an
+        // old placement that cannot go stops the move, which would else show the expression twice.
         TaviScoreExpr moved(nullptr, nullptr, utwobyte(measure), -1);
         static_cast<MyExpressionAssign&>(moved) = static_cast<const MyExpressionAssign&>(expr);
-        if (!moved.Commit() || !expr.DeleteMeasOther()) ++inci;
+        if (!moved.Commit()) {
+            ++inci;
+        } else if (!expr.DeleteMeasOther()) {
+            TaviDeleteEDataFailed("OmbricMoveExpsDlg::MoveExpressions", expr.GetTag()).Raise();
+            return;
+        }
         moved.SetOrResetFlag();
     }
 }
@@ -276,6 +283,7 @@ twobyte OmbricMoveExpsDlg::DoPlugIn(EREGION*, EREGION*) {
     if (!MeasureExists(m_fromMeasure)) return 0;
     const bool rangeMode = m_allInRangeEnabled && g_doAllInRange;
     if (g_doExpressions) MoveExpressions(rangeMode);
+    if (pException && pException->GetCode() != 0) return 0;
     if (g_doSmartShapes) MoveSmartShapeEnds(rangeMode);
     return 1;
 }

@@ -462,5 +462,64 @@ TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNo
     EXPECT_TRUE(scripted_window::Press(window, kCloseItem));
 }
 
+// The case of cases named name.
+template <class CaseType> const CaseType& Named(const std::vector<CaseType>& cases, std::string_view name) {
+    for (const CaseType& c : cases)
+        if (name == c.name) return c;
+    ADD_FAILURE() << "no case " << name;
+    return cases.front();
+}
+
+// A record delete the host refuses stops the command with an error and leaves the document as it
+// was. Before, a system's old staff list stayed ahead of the rebuilt one (the restored or copied
+// system listed its staves twice) and a moved expression stayed in its old measure too (shown
+// twice), and the command went on as if nothing had failed.
+TEST_F(KestruneFaultSweep, ARefusedRecordDeleteIsReportedAndChangesNothing) {
+    struct DeleteCase {
+        const char* name;
+        bool window;
+        uint32_t tag;
+    };
+    const DeleteCase cases[] = {{"RestoreSystemLayout", false, tag::InstrumentUsed},
+                                {"CopySystemLayout", true, tag::InstrumentUsed},
+                                {"CopyPageLayout", true, tag::InstrumentUsed},
+                                {"MoveExpressions", true, tag::ScoreExpr}};
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    for (const DeleteCase& d : cases) {
+        SCOPED_TRACE(d.name);
+        OpaqueCocoaWindow* window = nullptr;
+        if (d.window) {
+            const WindowCase& c = Named(WindowCases(), d.name);
+            Score({Rest(4096)}, c.measures);
+            c.ready(*this);
+            plugin.Invoke(c.menuIndex);
+            window = Dialogs::Get().FindWindow(c.windowID);
+            ASSERT_NE(window, nullptr);
+            c.choose(window);
+        } else {
+            const Case& c = Named(Cases(), d.name);
+            Score(c.first);
+            c.ready(*this, plugin);
+        }
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alerts = Host::Get().Alerts().size();
+        Host::Get().FailCall("FX_DeleteEData", d.tag, 1);
+        if (window) {
+            EXPECT_TRUE(scripted_window::Press(window, kApplyItem));
+        } else {
+            EXPECT_EQ(plugin.Invoke(Named(Cases(), d.name).menuIndex), 0);
+        }
+        Host::Get().ClearFaults();
+        EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error was shown";
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+        if (window) {
+            EXPECT_TRUE(scripted_window::Press(window, kCloseItem));
+        }
+        Dialogs::Get().User().Clear();
+        Host::Get().CloseDocument(doc);
+    }
+}
+
 } // namespace
 } // namespace bundletest

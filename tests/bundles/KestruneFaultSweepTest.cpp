@@ -10,6 +10,7 @@
 #include "ScriptedWindow.h"
 
 #include "host/articulations.h"
+#include "host/baselines.h"
 #include "host/expressions.h"
 #include "host/frames.h"
 #include "host/layout.h"
@@ -318,6 +319,7 @@ struct WindowCase {
 
 constexpr int kCopySystemLayout = 2;
 constexpr int kMoveLyrics = 5;
+constexpr int kCopyBaselines = 6;
 constexpr int kCopyPageLayout = 9;
 constexpr int kMoveExpressions = 10;
 constexpr int kResizeStaves = 11;
@@ -344,6 +346,18 @@ const std::vector<WindowCase>& WindowCases() {
              EXPECT_TRUE(Type(window, 17, u"2"));      // onto system 2
              EXPECT_TRUE(SetCheck(window, 18, false)); // once
              EXPECT_TRUE(SetCheck(window, 21, true));  // margins too
+         }},
+        // The expression baseline of staff 1 in system 1 copied onto system 2.
+        {"CopyBaselines", kCopyBaselines, 21402,
+         [](KestruneFaultSweep& t) {
+             Put(t.doc, tag::ExpressionAboveBaseline, Key(1, 1, 0), EDTBaseline{{66, 0}, 0, {0, 0}});
+         },
+         [](OpaqueCocoaWindow* window) {
+             EXPECT_TRUE(Press(window, 7));            // one system
+             EXPECT_TRUE(Type(window, 10, u"1"));      // system 1
+             EXPECT_TRUE(Type(window, 17, u"2"));      // onto system 2
+             EXPECT_TRUE(SetCheck(window, 18, false)); // once
+             EXPECT_TRUE(SetCheck(window, 28, true));  // expression baselines
          }},
         // Page 1 (its left margin moved) copied onto page 2, the automatic update already off.
         {"CopyPageLayout", kCopyPageLayout, 21403,
@@ -422,6 +436,14 @@ TEST_P(KestruneWindowApplySweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
 INSTANTIATE_TEST_SUITE_P(Windows, KestruneWindowApplySweep, testing::Range(size_t(0), WindowCases().size()),
                          [](const testing::TestParamInfo<size_t>& info) { return WindowCases()[info.param].name; });
 
+// The case of cases named name.
+template <class CaseType> const CaseType& Named(const std::vector<CaseType>& cases, std::string_view name) {
+    for (const CaseType& c : cases)
+        if (name == c.name) return c;
+    ADD_FAILURE() << "no case " << name;
+    return cases.front();
+}
+
 // A command whose edit the host refuses says so and writes nothing: before, it changed the
 // document outside any edit and then closed an edit that was never opened.
 TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
@@ -443,8 +465,7 @@ TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
 TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNothing) {
     LoadedPlugin& plugin = StartProductBundle("Kestrune");
     Score();
-    const WindowCase& c = WindowCases()[1];
-    ASSERT_STREQ(c.name, "CopySystemLayout");
+    const WindowCase& c = Named(WindowCases(), "CopySystemLayout");
     c.ready(*this);
     plugin.Invoke(c.menuIndex);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(c.windowID);
@@ -460,14 +481,6 @@ TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNo
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
     EXPECT_TRUE(Host::Get().Misuse().empty());
     EXPECT_TRUE(scripted_window::Press(window, kCloseItem));
-}
-
-// The case of cases named name.
-template <class CaseType> const CaseType& Named(const std::vector<CaseType>& cases, std::string_view name) {
-    for (const CaseType& c : cases)
-        if (name == c.name) return c;
-    ADD_FAILURE() << "no case " << name;
-    return cases.front();
 }
 
 // A record delete the host refuses stops the command with an error and leaves the document as it

@@ -68,6 +68,8 @@ struct TroskClefMapKey {
 };
 using TroskClefMap = std::map<TroskClefMapKey, EDTClefExtra>;
 
+class TroskListsDlg;
+
 class Trosk : public TaviModeless {
 public:
     static constexpr twobyte kBaseID = 21800;
@@ -154,6 +156,7 @@ public:
     // The lists dialog; once confirmed its edits go into the document in one undoable edit
     // (TroskListsDlg.cpp).
     void OnEditLists(OpaqueCocoaWindow* window);
+    tbool StoreListChanges(TroskListsDlg& dialog);
 
     // ---- Engine ----
 

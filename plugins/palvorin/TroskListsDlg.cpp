@@ -284,6 +284,24 @@ tbool TroskListsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool
 
 // ---- The window's edit-lists command ----
 
+// Writes the lists dialog's changes (deleted, added and renamed lists, the parts given the
+// result) in one edit; false leaves the error pending and the document as it was.
+tbool Trosk::StoreListChanges(TroskListsDlg& dialog) {
+    const TaviDoc document = TaviDoc::Current();
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(Trosk::kEditListsEditID, previous)) return 0;
+    DocStoreListTypePtr table(this, SavedSettingSerial());
+    // A document without a table starts an empty one, so that its first list can be added.
+    if (table.GetFromDoc() == 0 && table.AllocPtr(DocStoreList<DocStoreListTypeHeader, PalvorinListType>::kHeaderBytes))
+        table.GetHeader()->count = 0;
+    const tbool processed = dialog.Deleted().Process(table) && dialog.Rows().Process(table);
+    const tbool stored = processed && table.PutToDoc();
+    const tbool assigned = stored && table.AssignToParts(dialog.Rows().resultID, dialog.ChosenParts(),
+                                                         TroskListsDlg::g_scoreParts == kTaviCurrentPart);
+    document.EndFinaleEdit(stored && assigned, previous);
+    return stored && assigned;
+}
+
 void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
     TroskListsDlg dialog(*this, PlugInName());
     DisplaySubDialog(window, dialog);
@@ -294,20 +312,8 @@ void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
     }
 
     m_insideDoPlugIn = 1;
-    const TaviDoc document = TaviDoc::Current();
-    const twobyte previous = document.StartFinaleEdit(Trosk::kEditListsEditID);
-    DocStoreListTypePtr table(this, SavedSettingSerial());
-    // A document without a table starts an empty one, so that its first list can be added.
-    if (table.GetFromDoc() == 0 && table.AllocPtr(DocStoreList<DocStoreListTypeHeader, PalvorinListType>::kHeaderBytes))
-        table.GetHeader()->count = 0;
-    const tbool processed = dialog.Deleted().Process(table) && dialog.Rows().Process(table);
-    const tbool stored = processed && table.PutToDoc();
-    const tbool assigned = stored && table.AssignToParts(dialog.Rows().resultID, dialog.ChosenParts(),
-                                                         TroskListsDlg::g_scoreParts == kTaviCurrentPart);
-    document.EndFinaleEdit(stored && assigned, previous);
     // The window's commands have no caller that shows the error a failed edit left.
-    if (!(stored && assigned) && Tavi::pException && Tavi::pException->GetCode() != 0) Tavi::HandleException();
-
+    if (!StoreListChanges(dialog) && Tavi::pException && Tavi::pException->GetCode() != 0) Tavi::HandleException();
     if (TroskListsDlg::g_copyFromMain) {
         m_dirty = true;
         ChangeWindowTitle(window);

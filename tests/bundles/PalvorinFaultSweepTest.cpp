@@ -24,6 +24,7 @@
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -42,6 +43,7 @@ using simhost::LoadedPlugin;
 constexpr int16_t kWindowID = 21800;
 constexpr int16_t kQuestionDialog = 20001;
 constexpr int16_t kGo = 1, kClose = 2, kAdd = 5, kDuration = 8, kWidth = 12, kScaling = 14, kFirst = 16, kLast = 18;
+constexpr int16_t kListsDialog = 21801, kEditLists = 31, kListName = 6, kPartsPopup = 9;
 constexpr int16_t kMeasures = 4;
 constexpr int16_t kEmptyMeasureWidth = 200;
 
@@ -147,6 +149,49 @@ protected:
         if (Dialogs::Get().IsOpen(window)) Press(window, kClose);
     }
 
+    // Each call of the clean run's log fails in turn on a fresh document the prepare step makes
+    // (answering its window); then the button is pressed. After an error the document must be
+    // the one expected for the number of edits committed.
+    void SweepCalls(const std::vector<CallRecord>& calls, const std::function<OpaqueCocoaWindow*()>& prepare,
+                    int16_t button, const std::map<size_t, nlohmann::json>& expected) {
+        const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+        Host& host = Host::Get();
+        int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
+        for (size_t index = 0; index < calls.size(); ++index) {
+            const CallRecord& call = calls[index];
+            if (leftOut.contains(call.function)) continue;
+            const int number = host_call_sweep::MatchingCallNumber(calls, index);
+            if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+            SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
+                                            << simhost::TagText(call.tag) << " (#" << number << ")");
+            OpaqueCocoaWindow* window = prepare();
+            ASSERT_NE(window, nullptr);
+            const int16_t doc = Host::Get().CurrentDocument();
+            const size_t alertsBefore = host.Alerts().size();
+
+            host.FailCall(std::string(call.function), call.tag, number);
+            Press(window, button);
+            host.ClearFaults();
+            Dialogs::Get().User().Clear(); // what a failed command did not ask
+
+            EXPECT_EQ(simhost::LiveFrames(), 0u);
+            EXPECT_EQ(host.EditDepth(doc), 0);
+            if (host.Alerts().size() > alertsBefore) {
+                ++reportedRuns;
+                const auto found = expected.find(host.UndoSteps(doc).size());
+                ASSERT_NE(found, expected.end()) << "edits committed: " << host.UndoSteps(doc).size();
+                EXPECT_EQ(simhost::DocumentJson(doc), found->second)
+                    << "an error was reported but the document is half changed: " << AlertTexts().back();
+            }
+            for (const std::string& misuse : host.Misuse())
+                ADD_FAILURE() << "host misuse: " << misuse;
+            host.ClearMisuse();
+            CloseWindow(window);
+            host.CloseDocument(doc);
+        }
+        EXPECT_GT(reportedRuns, 0);
+    }
+
     LoadedPlugin* plugin = nullptr;
     int spacings = 0;
 };
@@ -155,7 +200,6 @@ protected:
 // another. After an error the document is as it was, or holds the stored entries alone (the
 // spacing's edit cancelled), or, when both edits were committed, is as the clean run left it.
 TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
-    const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
     Host& host = Host::Get();
 
     const int16_t clean = Score();
@@ -190,40 +234,48 @@ TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAnd
     CloseWindow(window);
     host.CloseDocument(stored);
 
-    int reportedRuns = 0; // runs that reported an error: the sweep reached the engine's failures
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const CallRecord& call = calls[index];
-        if (leftOut.contains(call.function)) continue;
-        const int number = host_call_sweep::MatchingCallNumber(calls, index);
-        if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
-        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                        << simhost::TagText(call.tag) << " (#" << number << ")");
+    SweepCalls(
+        calls,
+        [this] {
+            Score();
+            return OpenWithEntries();
+        },
+        kGo, expected);
+}
+
+// The lists dialog's OK: a new list "Slow" given to every part (one here), in one edit.
+TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfEditListsLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
+    Host& host = Host::Get();
+    const auto prepare = [this]() -> OpaqueCocoaWindow* {
         const int16_t doc = Score();
-        window = OpenWithEntries();
-        ASSERT_NE(window, nullptr);
-        const size_t alertsBefore = host.Alerts().size();
+        Host::Get().AddPart(doc, "Flute");
+        plugin->Invoke(0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        if (!window) return nullptr;
+        EXPECT_TRUE(Tick(window));
+        simhost::ScriptedUser& user = Dialogs::Get().User();
+        user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 3);
+        user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+        return window;
+    };
 
-        host.FailCall(std::string(call.function), call.tag, number);
-        Press(window, kGo);
-        host.ClearFaults();
-        Dialogs::Get().User().Clear(); // the question a failed Go did not ask
+    OpaqueCocoaWindow* window = prepare();
+    ASSERT_NE(window, nullptr);
+    const int16_t clean = host.CurrentDocument();
+    const nlohmann::json untouched = simhost::DocumentJson(clean);
+    host.ClearCallLog();
+    ASSERT_TRUE(Press(window, kEditLists));
+    const std::vector<CallRecord> calls = host.CallLog();
+    ASSERT_TRUE(Dialogs::Get().User().Empty());
+    ASSERT_EQ(AlertTexts(), std::vector<std::string>{});
+    const std::map<size_t, nlohmann::json> expected{{0, untouched},
+                                                    {host.UndoSteps(clean).size(), simhost::DocumentJson(clean)}};
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_NE(expected.at(0), expected.rbegin()->second);
+    CloseWindow(window);
+    host.CloseDocument(clean);
 
-        EXPECT_EQ(simhost::LiveFrames(), 0u);
-        EXPECT_EQ(host.EditDepth(doc), 0);
-        if (host.Alerts().size() > alertsBefore) {
-            ++reportedRuns;
-            const auto found = expected.find(host.UndoSteps(doc).size());
-            ASSERT_NE(found, expected.end()) << "edits committed: " << host.UndoSteps(doc).size();
-            EXPECT_EQ(simhost::DocumentJson(doc), found->second)
-                << "an error was reported but the document is half changed: " << AlertTexts().back();
-        }
-        for (const std::string& misuse : host.Misuse())
-            ADD_FAILURE() << "host misuse: " << misuse;
-        host.ClearMisuse();
-        CloseWindow(window);
-        host.CloseDocument(doc);
-    }
-    EXPECT_GT(reportedRuns, 0);
+    SweepCalls(calls, prepare, kEditLists, expected);
 }
 
 // The host fails to report the selection: the walk has no measures to space and ends with an

@@ -356,7 +356,6 @@ void TaviPage::ScaleMargins(long double factor) {
 
 void TaviPage::ScaleSystems(long double factor) {
     if (IsBlank()) return;
-    const TaviDocSwitch inDocument(*this);
     const twobyte last = twobyte(NextSystemNum() - 1);
     for (twobyte number = firstSystem; number <= last; ++number) {
         TaviStaffSystem system;
@@ -378,7 +377,6 @@ void TaviPage::ScalePageAttachedItemsForPage(twobyte firstPage, twobyte lastPage
 }
 
 void TaviPage::ScaleContents(long double factor) {
-    const TaviDocSwitch inDocument(*this);
     ScaleSystems(factor);
     ScalePageAttachedItemsForPage(0, 0, Number(), factor);
 }

@@ -603,16 +603,20 @@ TEST_P(TindorafFaultSweep, EachFailingHostCallLeavesNoHalfChangedDocument) {
     const SweptAction& swept = GetParam();
     TindleConfig config = Options(swept.action);
     swept.options(config);
-    PutOptions(config);
     LoadedPlugin& plugin = StartTindoraf();
-    const int16_t first = MakeScore(swept.score);
-    OpaqueCocoaWindow* window = OpenWindow(plugin);
-    ASSERT_NE(window, nullptr);
-    Host::Get().CloseDocument(first);
-
+    // Each run opens the window afresh with the same options: a failing read of a control would
+    // otherwise leave its wrong value in the window for the runs after it.
+    OpaqueCocoaWindow* window = nullptr;
     const bundle_fault_sweep::Command apply{
-        .prepare = [&] { return std::vector<int16_t>{MakeScore(swept.score)}; },
-        .run = [window] { Press(window, kApply); },
+        .prepare =
+            [&] {
+                const int16_t document = MakeScore(swept.score);
+                PutOptions(config);
+                window = OpenWindow(plugin);
+                return std::vector<int16_t>{document};
+            },
+        .run = [&] { Press(window, kApply); },
+        .finish = [&] { Press(window, kClose); },
         // The preview and the walks read the same region and staff records many times over: a
         // narrower spread of those keeps each sweep quick under the sanitizers.
         .triedPerCall = 16,

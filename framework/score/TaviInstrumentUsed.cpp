@@ -72,7 +72,6 @@ void TaviInstrumentUsed::SetRelativeOffset(fourbyte relative) {
 }
 
 tbool TaviInstrumentUsed::ShiftBy(fourbyte delta) const {
-    const TaviDocSwitch inDocument(*this);
     for (twobyte slot = twobyte(inci + 2); slot > 0 && slot < kMaxSlot; ++slot) {
         TaviInstrumentUsed later(cmper1, slot, 0);
         if (!later.Load()) return 1;

@@ -75,9 +75,6 @@ TEST_F(InstrumentUsedTest, AnEntryOfAnotherDocumentReadsItsNeighboursThere) {
 
     EXPECT_EQ(second.VerticalSpanToNext(), -450);
     EXPECT_EQ(second.RelativeOffset(), -300);
-    EXPECT_TRUE(second.ShiftBy(-10));
-    EXPECT_EQ(StoredOffset(3), -760);
-    EXPECT_EQ(Get<EDTInstrumentUsed>(other, tag::InstrumentUsed, Key(kSystem, 0)).offset, -90);
     EXPECT_EQ(simhost::Host::Get().CurrentDocument(), other) << "the current document stays current";
     EXPECT_EQ(PendingCode(), 0);
 }

@@ -678,6 +678,34 @@ TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRunWithItsEditCancelle
     EXPECT_EQ(Tavi::pException, nullptr) << "shown once and gone";
 }
 
+TEST_F(CradmereCommand, APageFailingInAPartCancelsTheRunOverEveryPart) {
+    MakeDocument(2);
+    for (const char* name : {"Flute", "Oboe"}) {
+        ASSERT_TRUE(Host::Get().SetCurrentPart(document, Host::Get().AddPart(document, name)));
+        for (uint16_t number = 1; number <= 2; ++number) {
+            TaviPage page(TaviPage::kNoPage);
+            page.SetCmper1(number);
+            page.Init(0);
+            static_cast<EDTPageSpec&>(page) = PageRecord(1);
+            page.firstSystem = int16_t(number);
+            ASSERT_TRUE(page.Commit());
+        }
+    }
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, 0));
+    const nlohmann::json before = simhost::DocumentJson(document);
+    CradloConfig& config = ShiftOptions();
+    config.pages = CradloConfig::kAllParts;
+    // The third page written: one of the second part, after both pages of the first.
+    Host::Get().FailCall("FX_SaveEData", tag::Page, 3);
+
+    Apply();
+
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_EQ(simhost::DocumentJson(document), before) << "the part done before the failure is taken back too";
+    EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
+    EXPECT_EQ(Host::Get().EditDepth(document), 0);
+}
+
 TEST_F(CradmereCommand, APageThatDoesNotLoadIsShownAndChangesNothing) {
     MakeDocument(2);
     const nlohmann::json before = simhost::DocumentJson(document);

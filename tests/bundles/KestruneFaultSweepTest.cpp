@@ -191,13 +191,14 @@ void SweepWithoutMetricsFrees(const bundle_fault_sweep::Command& command) {
     }
 }
 
-// A menu command with its fixture: the entries of staff 1, measure 1, and what readies the
-// fixture (its records, the selection, the answers the user gives).
+// A menu command with its fixture: the entries of staff 1, measure 1, what readies the fixture
+// (its records, the selection, the answers the user gives) and the score's length.
 struct Case {
     const char* name;
     int menuIndex;
     std::vector<EXENTRY> first;
     std::function<void(KestruneFaultSweep&, LoadedPlugin&)> ready;
+    int16_t measures = 6;
 };
 
 const std::vector<Case>& Cases() {
@@ -245,11 +246,12 @@ const std::vector<Case>& Cases() {
              Dialogs::Get().User().In(kQuestionDialog).Press(1); // no "Page-Oriented" category
          }},
         {"ArpeggiatedTies", kArpeggiatedTies, Arpeggio(),
-         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); }},
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); }, 2},
         {"LaissezVibrer",
          kLaissezVibrer,
          {Note(kQuarter, {0, 4}, kUp), Rest(kQuarter), Note(2 * kQuarter, {2}, kUp)},
-         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); }},
+         [](KestruneFaultSweep& t, LoadedPlugin&) { t.Select(1, 1, 1, 1); },
+         2},
         {"InsertMeasures",
          kInsertMeasures,
          {Rest(4096)},
@@ -290,7 +292,7 @@ TEST_P(KestruneMenuCommandSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
     LoadedPlugin& plugin = StartProductBundle("Kestrune");
     bundle_fault_sweep::Command command;
     command.prepare = [&] {
-        Score(c.first);
+        Score(c.first, c.measures);
         c.ready(*this, plugin);
         return std::vector<int16_t>{doc};
     };
@@ -511,7 +513,7 @@ TEST_F(KestruneFaultSweep, ARefusedRecordDeleteIsReportedAndChangesNothing) {
             c.choose(window);
         } else {
             const Case& c = Named(Cases(), d.name);
-            Score(c.first);
+            Score(c.first, c.measures);
             c.ready(*this, plugin);
         }
         const nlohmann::json before = simhost::DocumentJson(doc);

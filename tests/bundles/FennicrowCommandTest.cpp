@@ -823,6 +823,28 @@ TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {
     EXPECT_EQ(Tavi::pException, nullptr) << "the error was shown";
 }
 
+// The second tuplet cannot be saved after the first was placed within the apply's edit: the
+// error is shown and the edit cancelled, so the first tuplet is where it was too.
+TEST_F(FenricCommand, AnApplyStoppedByAFailureLeavesTheTupletsPlacedBeforeItAsTheyWere) {
+    PutTriplets(1);
+    AddTuplet(1, 0, 10);
+    AddTuplet(1, 3, 10);
+    VerticalOnly(3);
+    const EREGION selection = Region(1, 1);
+    ASSERT_TRUE(Host::Get().SetSelection(document, &selection));
+    const nlohmann::json before = Snapshot();
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    Host::Get().FailCall("FX_SaveEData", tag::Tuplet, 2);
+
+    bool dismissed = false;
+    EXPECT_TRUE(plugIn->OnCommandExecute(nullptr, Fenric::kApply, dismissed));
+    Host::Get().ClearFaults();
+
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Host::Get().EditDepth(document), 0);
+}
+
 TEST_F(FenricCommand, AnUnknownPassIsAnErrorShownOnce) {
     PutTriplets(1);
     AddTuplet(1, 0, 10);

@@ -444,37 +444,41 @@ TEST_F(FennicrowTest, CheckingAnOptionWithAValueMovesTheFocusToItsBox) {
     EXPECT_EQ(Dialogs::Get().FocusedItem(window), kFixedBox);
 }
 
-// A score of one staff whose first measure starts with an eighth triplet (its record on entry 1),
-// laid out, with measure 1 selected.
-int16_t TripletScore() {
+// A score of one staff whose first measure (or each of the first measures) starts with an eighth
+// triplet (its record on the measure's first entry, entries 1, 5 ...), laid out, with those
+// measures selected.
+int16_t TripletScore(int16_t measures = 1) {
     const int16_t document = score_records::NewScore("Triplet", 1, 2);
     simhost::Host::Get().SetScoreSize(document, 1, 2);
-    std::vector<EXENTRY> entries;
-    for (uint32_t number = 1; number <= 3; ++number) {
-        EXENTRY entry{};
-        entry.entryNumber = number;
-        entry.duration = 512;
-        entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp | (number == 1 ? kEntryTupletStart : 0);
-        entry.noteCount = 1;
-        entries.push_back(entry);
+    for (int16_t measure = 1; measure <= measures; ++measure) {
+        const uint32_t first = uint32_t(measure - 1) * 4 + 1;
+        std::vector<EXENTRY> entries;
+        for (uint32_t number = first; number < first + 3; ++number) {
+            EXENTRY entry{};
+            entry.entryNumber = number;
+            entry.duration = 512;
+            entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp | (number == first ? kEntryTupletStart : 0);
+            entry.noteCount = 1;
+            entries.push_back(entry);
+        }
+        EXENTRY rest{};
+        rest.entryNumber = first + 3;
+        rest.duration = 3072;
+        entries.push_back(rest);
+        EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0, entries));
+        EDTTuplet2005 tuplet{};
+        tuplet.number = 3;
+        tuplet.unit = 512;
+        tuplet.referenceNumber = 2;
+        tuplet.referenceUnit = 512;
+        tuplet.options = 0x0001; // the number shows
+        tuplet.vOffset = 200;
+        score_records::Put(document, tag::Tuplet, score_records::Key(uint16_t(first), 0), tuplet);
     }
-    EXENTRY rest{};
-    rest.entryNumber = 4;
-    rest.duration = 3072;
-    entries.push_back(rest);
-    EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries));
-    EDTTuplet2005 tuplet{};
-    tuplet.number = 3;
-    tuplet.unit = 512;
-    tuplet.referenceNumber = 2;
-    tuplet.referenceUnit = 512;
-    tuplet.options = 0x0001; // the number shows
-    tuplet.vOffset = 200;
-    score_records::Put(document, tag::Tuplet, score_records::Key(1, 0), tuplet);
     EXPECT_TRUE(simhost::UpdateLayout(document));
     EREGION region{};
     region.start = {0, 1, 1, 0};
-    region.end = {0, 1, 1, kEndOfMeasure};
+    region.end = {0, 1, measures, kEndOfMeasure};
     EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
     return document;
 }
@@ -512,7 +516,7 @@ TEST_F(FennicrowTest, ApplyPositionsTheSelectedTupletsWithTheWindowsChoices) {
 // no edit left open, and after a reported error the document exactly as before.
 TEST_F(FennicrowTest, EachFailingHostCallOfApplyLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     LoadedPlugin& plugin = StartFennicrow();
-    const int16_t first = TripletScore();
+    const int16_t first = TripletScore(2);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Press(window, kFixedRadio));
@@ -521,7 +525,8 @@ TEST_F(FennicrowTest, EachFailingHostCallOfApplyLeavesNoFrameNoOpenEditAndNoHalf
     simhost::Host::Get().CloseDocument(first);
 
     const bundle_fault_sweep::Command apply{
-        .prepare = [] { return std::vector<int16_t>{TripletScore()}; },
+        // Two measures: a failure at the second tuplet finds the first placed within the same edit.
+        .prepare = [] { return std::vector<int16_t>{TripletScore(2)}; },
         .run = [window] { Press(window, kApply); },
         // The apply reads the same option and staff records a hundred times each (per entry and
         // tuplet): a narrower spread of those keeps the sweep quick under the sanitizers.

@@ -5,10 +5,10 @@
 // and, when an error was reported, with the document exactly as it was before the command or, when
 // the command's edit was committed before the error, exactly as the clean run left it.
 //
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
-// FX_EndFinaleEdit) cannot close it.
+// Left out: a failing call that closes what the command opened (FX_FreeTGF, the metrics frees,
+// FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
-#include "HostCallSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/smart_shapes.h"
@@ -21,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,6 @@ protected:
     void Sweep(const Command& command) {
         SCOPED_TRACE(command.name);
         plugin = &StartProductBundle("Bexlomar");
-        const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
         Host& host = Host::Get();
 
         const int16_t clean = Score(command.shapes);
@@ -124,7 +122,7 @@ protected:
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
         for (size_t index = 0; index < calls.size(); ++index) {
             const CallRecord& call = calls[index];
-            if (leftOut.contains(call.function)) continue;
+            if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
             const int number = host_call_sweep::MatchingCallNumber(calls, index);
             if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
             SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
@@ -142,6 +140,7 @@ protected:
             host.ClearFaults();
 
             EXPECT_EQ(simhost::LiveFrames(), 0u);
+            EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
             EXPECT_EQ(host.EditDepth(doc), 0);
             // An error reported after the command's edit was committed whole (the window's refresh
             // could not read something back) leaves the clean run's result; any other error leaves

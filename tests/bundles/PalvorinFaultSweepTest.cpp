@@ -4,10 +4,10 @@
 // tag) and must end without a crash, with every frame freed and no edit left open, and, when an
 // error was reported, with no edit half done.
 //
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
-// FX_EndFinaleEdit) cannot close it.
+// Left out: a failing call that closes what the command opened (FX_FreeTGF, the metrics frees,
+// FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
-#include "HostCallSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/beat_charts.h"
@@ -27,7 +27,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -154,12 +153,11 @@ protected:
     // the one expected for the number of edits committed.
     void SweepCalls(const std::vector<CallRecord>& calls, const std::function<OpaqueCocoaWindow*()>& prepare,
                     int16_t button, const std::map<size_t, nlohmann::json>& expected) {
-        const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
         Host& host = Host::Get();
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
         for (size_t index = 0; index < calls.size(); ++index) {
             const CallRecord& call = calls[index];
-            if (leftOut.contains(call.function)) continue;
+            if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
             const int number = host_call_sweep::MatchingCallNumber(calls, index);
             if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
             SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
@@ -175,6 +173,7 @@ protected:
             Dialogs::Get().User().Clear(); // what a failed command did not ask
 
             EXPECT_EQ(simhost::LiveFrames(), 0u);
+            EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
             EXPECT_EQ(host.EditDepth(doc), 0);
             if (host.Alerts().size() > alertsBefore) {
                 ++reportedRuns;

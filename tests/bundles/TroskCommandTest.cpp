@@ -9,8 +9,8 @@
 
 #include "Trosk.h"
 
+#include "BundleFaultSweep.h"
 #include "ButtonUser.h"
-#include "HostCallSweep.h"
 #include "host/cells.h"
 #include "host/layout.h"
 #include "host/music_spacing.h"
@@ -28,7 +28,6 @@
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -569,8 +568,8 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     // moves, measure 3 takes the score's width (777) and measure 5 the score's system. One clean
     // run records the host calls, then each run makes one of them fail (the n-th call of that
     // function and tag); of a call made thousands of times, an even spread of its call numbers.
-    // Left out: a failing call that closes what the run opened cannot close it.
-    const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+    // Left out: a failing call that closes what the run opened (a frame, metrics, an edit) cannot
+    // close it.
     StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0});
     const auto sample = [this] {
         document = SpacingScore();
@@ -612,7 +611,7 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     int reportedRuns = 0;
     for (size_t index = 0; index < calls.size(); ++index) {
         const simhost::CallRecord& call = calls[index];
-        if (leftOut.contains(call.function)) continue;
+        if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
         const int number = host_call_sweep::MatchingCallNumber(calls, index);
         if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
         SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
@@ -626,6 +625,7 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
         host.ClearFaults();
 
         EXPECT_EQ(simhost::LiveFrames(), 0u);
+        EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
         EXPECT_EQ(host.EditDepth(doc), 0);
         EXPECT_EQ(Tavi::pException, nullptr);
         if (host.Alerts().size() > alertsBefore) {

@@ -394,6 +394,7 @@ TaviVarStringUtf16 TaviStaff::OwnName(twobyte upperCase) const {
 }
 
 TaviVarStringUtf16 TaviStaff::GetInstrumentName(twobyte upperCase, twobyte* inGroup) const {
+    const TaviDocSwitch inDocument(*this);
     TaviStaffGroup group(0, 0);
     const tbool found = IsVirtual() ? group.LoadMultiStaffInstrumentGroup(utwobyte(StaffID()), measure)
                                     : group.LoadBaseMultiStaffInstrumentGroup(utwobyte(StaffID()));

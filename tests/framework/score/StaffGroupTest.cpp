@@ -406,6 +406,17 @@ TEST_F(InstrumentNameTest, InstrumentNamesComeFromTheGroupOrTheStaff) {
     EXPECT_EQ(Text(later.GetInstrumentName(0, nullptr)), u"Pno. II") << "the staff at measure 6";
 }
 
+TEST_F(InstrumentNameTest, AStaffOfAnotherDocumentIsNamedByItsOwnInstrument) {
+    TaviStaff piano(2, 0);
+    ASSERT_TRUE(piano.Load());
+    const int16_t other = NewScore("Other", 3, 4); // no instruments, no names
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+    twobyte inGroup = -1;
+    EXPECT_EQ(Text(piano.GetInstrumentName(0, &inGroup)), u"Piano");
+    EXPECT_EQ(inGroup, 1);
+    EXPECT_EQ(Host::Get().CurrentDocument(), other) << "the current document stays current";
+}
+
 TEST_F(InstrumentNameTest, CombinedNamesOfInstrumentAndStaff) {
     struct Row {
         const char* sentence;

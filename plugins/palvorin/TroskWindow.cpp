@@ -336,24 +336,24 @@ tbool Trosk::CopyListDataToDoc(OpaqueCocoaWindow* window, twobyte quiet) {
         m_dirty = true;
         return 0;
     }
-    const TaviDoc document = TaviDoc::Current();
-    // Without an open edit the entries are not stored: they stay in the window, still to store.
-    twobyte previous = 0;
-    if (!document.TryStartFinaleEdit(kStoreListEditID, previous)) {
+    // A store that fails (no edit opened, or a record not written) shows why at once, so that
+    // the error neither passes unseen nor stops the next command. The entries stay in the window
+    // to be stored by the next command, except in a quiet save (the window moving to another
+    // view), which goes on without them rather than try again.
+    const auto failed = [this, quiet] {
         HandleException();
-        return 0;
-    }
+        if (quiet) m_dirty = false;
+        return tbool(0);
+    };
+    const TaviDoc document = TaviDoc::Current();
+    twobyte previous = 0;
+    if (!document.TryStartFinaleEdit(kStoreListEditID, previous)) return failed();
     std::stable_sort(m_entries.begin(), m_entries.end(), Before);
     FillList(0);
     DocStorePalvorinOptsPtr list(this, m_entries.data(), twobyte(std::min<size_t>(m_entries.size(), 0x7FFF)));
     const tbool stored = list.PutToDoc();
     document.EndFinaleEdit(stored, previous);
-    if (!stored) {
-        // The entries stay in the window, still to store; the failure is shown now, so that it
-        // neither passes unseen nor stops the next command.
-        HandleException();
-        return 0;
-    }
+    if (!stored) return failed();
     m_dirty = false;
     return 1;
 }

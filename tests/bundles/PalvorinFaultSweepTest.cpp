@@ -321,6 +321,28 @@ TEST_F(PalvorinFaultSweepTest, GoWhoseEntriesCannotBeStoredReportsItAndStoresThe
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kGo));
     EXPECT_EQ(spacings, 2) << "the entries were stored: one run each";
+    EXPECT_TRUE(Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{2, 0, 0, 0}})) << "the entries' record";
+}
+
+// Unsaved entries are stored quietly when another document comes into view; a store the host
+// refuses there is shown once and the window goes on to the new document (it tried again, and
+// showed the refusal again, once per entry).
+TEST_F(PalvorinFaultSweepTest, AQuietStoreThatFailsIsShownOnce) {
+    const int16_t first = Score();
+    OpaqueCocoaWindow* window = OpenWithEntries();
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(first);
+    Score(); // current now
+    const size_t alertsBefore = Host::Get().Alerts().size();
+
+    Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
+    ASSERT_TRUE(Tick(window));
+    Host::Get().ClearFaults();
+    Dialogs::Get().User().Clear();
+
+    ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1) << AlertTexts().back();
+    EXPECT_EQ(AlertTexts().back(), "TaviDoc::StartFinaleEdit: The edit could not be started.");
+    EXPECT_EQ(simhost::DocumentJson(first), before);
 }
 
 } // namespace

@@ -94,6 +94,8 @@ protected:
         std::function<void(OpaqueCocoaWindow*)> prepare; // fills the window, before the calls are recorded
         int16_t button;                                  // the button that writes to the document
         std::vector<uint16_t> shapes;                    // the shapes of the document
+        // How many calls of one function and tag are tried at most (an even spread beyond).
+        int triedPerCall = host_call_sweep::kTriedPerCall;
     };
 
     simhost::LoadedPlugin* plugin = nullptr;
@@ -120,11 +122,12 @@ protected:
         host.CloseDocument(clean);
 
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
+        const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
         for (size_t index = 0; index < calls.size(); ++index) {
             const CallRecord& call = calls[index];
             if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-            const int number = host_call_sweep::MatchingCallNumber(calls, index);
-            if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+            const auto [number, count] = numbers[index];
+            if (!host_call_sweep::IsTried(number, count, command.triedPerCall)) continue;
             SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                             << simhost::TagText(call.tag) << " (#" << number << ")");
             const int16_t doc = Score(command.shapes);
@@ -172,7 +175,8 @@ TEST_F(BexlomarFaultSweepTest, ApplyToEveryShapeWithAFailingHostCall) {
                EXPECT_TRUE(Press(window, kBothEnds + 1)); // the left end
            },
            kApply,
-           {1, 2}});
+           {1, 2},
+           24}); // the rebuilt list reads the same records over and over
 }
 
 TEST_F(BexlomarFaultSweepTest, FlipWithAFailingHostCall) {

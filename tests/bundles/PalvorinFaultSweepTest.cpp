@@ -152,14 +152,16 @@ protected:
     // (answering its window); then the button is pressed. After an error the document must be
     // the one expected for the number of edits committed.
     void SweepCalls(const std::vector<CallRecord>& calls, const std::function<OpaqueCocoaWindow*()>& prepare,
-                    int16_t button, const std::map<size_t, nlohmann::json>& expected) {
+                    int16_t button, const std::map<size_t, nlohmann::json>& expected,
+                    int triedPerCall = host_call_sweep::kTriedPerCall) {
         Host& host = Host::Get();
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
+        const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
         for (size_t index = 0; index < calls.size(); ++index) {
             const CallRecord& call = calls[index];
             if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-            const int number = host_call_sweep::MatchingCallNumber(calls, index);
-            if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+            const auto [number, count] = numbers[index];
+            if (!host_call_sweep::IsTried(number, count, triedPerCall)) continue;
             SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                             << simhost::TagText(call.tag) << " (#" << number << ")");
             OpaqueCocoaWindow* window = prepare();
@@ -274,7 +276,7 @@ TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfEditListsLeavesNoFrameNoOpen
     CloseWindow(window);
     host.CloseDocument(clean);
 
-    SweepCalls(calls, prepare, kEditLists, expected);
+    SweepCalls(calls, prepare, kEditLists, expected, 24); // the lists are read over and over
 }
 
 // The host fails to report the selection: the walk has no measures to space and ends with an

@@ -609,11 +609,12 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     host.CloseDocument(clean);
 
     int reportedRuns = 0;
+    const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
     for (size_t index = 0; index < calls.size(); ++index) {
         const simhost::CallRecord& call = calls[index];
         if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-        const int number = host_call_sweep::MatchingCallNumber(calls, index);
-        if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
+        const auto [number, count] = numbers[index];
+        if (!host_call_sweep::IsTried(number, count)) continue;
         SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
                                         << simhost::TagText(call.tag) << " (#" << number << ")");
         const int16_t doc = sample();

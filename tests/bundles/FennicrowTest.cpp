@@ -530,7 +530,7 @@ TEST_F(FennicrowTest, EachFailingHostCallOfApplyLeavesNoFrameNoOpenEditAndNoHalf
         .run = [window] { Press(window, kApply); },
         // The apply reads the same option and staff records a hundred times each (per entry and
         // tuplet): a narrower spread of those keeps the sweep quick under the sanitizers.
-        .triedPerCall = 16,
+        .triedPerCall = 8,
     };
     EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
 }

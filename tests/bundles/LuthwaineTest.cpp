@@ -59,37 +59,75 @@ protected:
     static int Entry(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
     }
+    // Entries of the given durations (note or rest), numbered from first; the notes step up.
+    static std::vector<EXENTRY> Entries(const std::vector<std::pair<int16_t, bool>>& specs, uint32_t first) {
+        std::vector<EXENTRY> made;
+        for (const auto& [duration, note] : specs) {
+            EXENTRY entry{};
+            entry.entryNumber = first++;
+            entry.duration = duration;
+            if (note) {
+                entry.flags = kEntryNote;
+                entry.noteCount = 1;
+                entry.notes[0].displacement = int16_t(made.size() + 2);
+            }
+            made.push_back(entry);
+        }
+        return made;
+    }
+    // The host-call fault sweep of the window's apply on fresh scores; answers how many failing
+    // runs reported an error.
+    int SweepApply(int16_t (*score)()) {
+        LoadedPlugin& plugin = StartLuthwaine();
+        const int16_t first = score();
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+        EXPECT_NE(window, nullptr);
+        simhost::Host::Get().CloseDocument(first);
+        if (!window) return 0;
+        const bundle_fault_sweep::Command apply{
+            .prepare = [score] { return std::vector<int16_t>{score()}; },
+            // The window takes the new document's selection on its timer.
+            .run =
+                [window] {
+                    Do(window, UserAction::Kind::Tick, 0, 1);
+                    Do(window, UserAction::Kind::Press, kApply);
+                },
+            // Each cell reads the same staff and option records many times over: a narrower
+            // spread of those keeps the sweep quick under the sanitizers.
+            .triedPerCall = 16,
+        };
+        return bundle_fault_sweep::Sweep(apply);
+    }
+    // A score of one staff and two measures with selection from the start of measure 1 to
+    // endPosition of measure last.
+    static int16_t LayerScore(int16_t last, int32_t endPosition) {
+        const int16_t document = score_records::NewScore("Layers", 1, 2);
+        simhost::Host::Get().SetScoreSize(document, 1, 2);
+        const EREGION region{{0, 1, 1, 0}, {0, 1, last, endPosition}};
+        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+        return document;
+    }
     // Two measures whose two layers merge: layer 1 holds a quarter and a half rest, layer 2 a
     // quarter at the same place (a chord) and two quarters that fill the rest; both are selected,
     // so that a failure in the second finds the first merged within the same edit.
-    int16_t TwoLayerScore() {
-        const int16_t document = score_records::NewScore("Layers", 1, 2);
-        simhost::Host::Get().SetScoreSize(document, 1, 2);
-        const auto entries = [](std::vector<std::pair<int16_t, bool>> specs, uint32_t firstNumber) {
-            std::vector<EXENTRY> made;
-            for (const auto& [duration, note] : specs) {
-                EXENTRY entry{};
-                entry.entryNumber = firstNumber++;
-                entry.duration = duration;
-                if (note) {
-                    entry.flags = kEntryNote;
-                    entry.noteCount = 1;
-                    entry.notes[0].displacement = int16_t(made.size() + 2);
-                }
-                made.push_back(entry);
-            }
-            return made;
-        };
+    static int16_t TwoLayerScore() {
+        const int16_t document = LayerScore(2, 0x7FFFFFFF);
         for (int16_t measure = 1; measure <= 2; ++measure) {
             const uint32_t first = uint32_t(measure * 100);
             EXPECT_TRUE(simhost::PutEntries(document, 1, measure, 0,
-                                            entries({{1024, true}, {2048, false}, {1024, false}}, first)));
+                                            Entries({{1024, true}, {2048, false}, {1024, false}}, first)));
             EXPECT_TRUE(
                 simhost::PutEntries(document, 1, measure, 1,
-                                    entries({{1024, true}, {1024, true}, {1024, true}, {1024, false}}, first + 10)));
+                                    Entries({{1024, true}, {1024, true}, {1024, true}, {1024, false}}, first + 10)));
         }
-        const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
-        EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
+        return document;
+    }
+    // One measure, selected up to its third beat, whose layer 1 is empty and whose layer 2 holds
+    // a quarter, a quarter and a half: layer 1 is first filled with rests, then takes the notes.
+    static int16_t EmptyDestinationScore() {
+        const int16_t document = LayerScore(1, 2048);
+        EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 1, Entries({{1024, true}, {1024, true}, {2048, true}}, 1)));
         return document;
     }
 };
@@ -166,24 +204,12 @@ TEST_F(LuthwaineTest, ASavedSettingThatSkipsItsWindowNeedsASelection) {
 
 // The window's apply with each of its host calls failing in turn: no crash, every frame freed,
 // no edit left open, and after a reported error the document exactly as before.
-TEST_F(LuthwaineTest, EachFailingHostCallOfTheMergeLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
-    LoadedPlugin& plugin = StartLuthwaine();
-    const int16_t first = TwoLayerScore();
-    ASSERT_EQ(plugin.Invoke(0), 0);
-    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
-    ASSERT_NE(window, nullptr);
-    simhost::Host::Get().CloseDocument(first);
+TEST_F(LuthwaineTest, EachFailingHostCallOfAMergeOfChordsAndRestRunsLeavesNoHalfChangedDocument) {
+    EXPECT_GT(SweepApply(TwoLayerScore), 0);
+}
 
-    const bundle_fault_sweep::Command apply{
-        .prepare = [this] { return std::vector<int16_t>{TwoLayerScore()}; },
-        // The window takes the new document's selection on its timer.
-        .run =
-            [window] {
-                Do(window, UserAction::Kind::Tick, 0, 1);
-                Do(window, UserAction::Kind::Press, kApply);
-            },
-    };
-    EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
+TEST_F(LuthwaineTest, EachFailingHostCallOfAMergeIntoAnEmptyLayerLeavesNoHalfChangedDocument) {
+    EXPECT_GT(SweepApply(EmptyDestinationScore), 0);
 }
 
 } // namespace

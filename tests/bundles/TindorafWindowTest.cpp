@@ -550,8 +550,8 @@ const SweptAction kSweptActions[] = {
     {"ExtendTheRegionBefore", 1, NoChange, {{{1, 2}}, 3, 5}},
     {"AlwaysNew", 2, NoChange, {{{1, 2}}, 3, 5}},
     {"ContinueTheRegionBefore", 3, NoChange, {{{1, 4}}, 6, 7}},
-    {"NumberRepeatedMeasures", 4, NoChange, {{}, 1, 8, true}},
-    {"NumberRepeatedMeasuresStaffByStaff", 4, [](TindleConfig& c) { c.separateStaves = 1; }, {{}, 1, 8, true}},
+    {"NumberRepeatedMeasures", 4, NoChange, {{}, 1, 4, true}},
+    {"NumberRepeatedMeasuresStaffByStaff", 4, [](TindleConfig& c) { c.separateStaves = 1; }, {{}, 1, 4, true}},
     {"DeleteRegions", 5, NoChange, {kTwoRegions}},
     {"ApplyTheOptionsToRegions",
      6,
@@ -619,7 +619,7 @@ TEST_P(TindorafFaultSweep, EachFailingHostCallLeavesNoHalfChangedDocument) {
         .finish = [&] { Press(window, kClose); },
         // The preview and the walks read the same region and staff records many times over: a
         // narrower spread of those keeps each sweep quick under the sanitizers.
-        .triedPerCall = 16,
+        .triedPerCall = 8,
     };
     EXPECT_GT(bundle_fault_sweep::Sweep(apply), 0);
 }

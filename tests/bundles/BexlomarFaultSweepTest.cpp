@@ -122,14 +122,7 @@ protected:
         host.CloseDocument(clean);
 
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
-        const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
-        for (size_t index = 0; index < calls.size(); ++index) {
-            const CallRecord& call = calls[index];
-            if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-            const auto [number, count] = numbers[index];
-            if (!host_call_sweep::IsTried(number, count, command.triedPerCall)) continue;
-            SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                            << simhost::TagText(call.tag) << " (#" << number << ")");
+        bundle_fault_sweep::ForEachTriedCall(calls, command.triedPerCall, [&](const CallRecord& call, int number) {
             const int16_t doc = Score(command.shapes);
             window = Open();
             ASSERT_NE(window, nullptr);
@@ -142,9 +135,7 @@ protected:
             Press(window, command.button);
             host.ClearFaults();
 
-            EXPECT_EQ(simhost::LiveFrames(), 0u);
-            EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
-            EXPECT_EQ(host.EditDepth(doc), 0);
+            bundle_fault_sweep::ExpectHostLeftClean({doc});
             // An error reported after the command's edit was committed whole (the window's refresh
             // could not read something back) leaves the clean run's result; any other error leaves
             // the document as it was.
@@ -154,12 +145,9 @@ protected:
                 EXPECT_EQ(simhost::DocumentJson(doc), committed ? changed : before)
                     << "an error was reported but the document is half changed: " << AlertTexts().back();
             }
-            for (const std::string& misuse : host.Misuse())
-                ADD_FAILURE() << "host misuse: " << misuse;
-            host.ClearMisuse();
             if (Dialogs::Get().IsOpen(window)) Press(window, kClose);
             host.CloseDocument(doc);
-        }
+        });
         EXPECT_GT(reportedRuns, 0);
     }
 };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -39,6 +40,11 @@ struct Command {
     std::function<void()> finish = [] {};
     // How many calls of one function and tag are tried at most (an even spread beyond).
     int triedPerCall = host_call_sweep::kTriedPerCall;
+    // Whether the run just made answered failure (an error reported by its result).
+    std::function<bool()> failed = [] { return false; };
+    // How many alerts the clean run shows: questions the fixture answers, not errors. A failing
+    // run's alert with the text of one of them reports no error either.
+    size_t questions = 0;
 };
 
 inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_FreeMeasureMetrics", "FX_FreeEntryMetrics",
@@ -58,17 +64,29 @@ inline void CloseAll(const std::vector<int16_t>& documents) {
 
 // The last alert's text (its characters below 128; for a failure message).
 inline std::string LastAlert() {
-    const std::u16string& text = simhost::Host::Get().Alerts().back().text;
+    const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
+    if (alerts.empty()) return "(none: the command answered failure)";
+    const std::u16string& text = alerts.back().text;
     std::string out;
     for (const char16_t unit : text)
         out += unit < 128 ? char(unit) : '?';
     return out;
 }
 
-// What a clean run did: its host calls and the documents as it left them.
+// The texts of the alerts shown from index on.
+inline std::vector<std::u16string> AlertTextsSince(size_t index) {
+    std::vector<std::u16string> texts;
+    const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
+    for (size_t at = index; at < alerts.size(); ++at)
+        texts.push_back(alerts[at].text);
+    return texts;
+}
+
+// What a clean run did: its host calls, the documents as it left them and the questions it asked.
 struct CleanResult {
     std::vector<simhost::CallRecord> calls;
     std::vector<nlohmann::json> after;
+    std::vector<std::u16string> asked;
 };
 
 // A clean run, which must change the first document and report nothing.
@@ -79,12 +97,50 @@ inline CleanResult CleanRun(const Command& command) {
     const size_t alertsBefore = host.Alerts().size();
     host.ClearCallLog();
     command.run();
-    CleanResult result{host.CallLog(), Snapshots(documents)};
+    CleanResult result{host.CallLog(), Snapshots(documents), AlertTextsSince(alertsBefore)};
     EXPECT_NE(result.after.front(), untouched) << "the clean run changed nothing";
-    EXPECT_EQ(host.Alerts().size(), alertsBefore) << "the clean run reported an error";
+    EXPECT_FALSE(command.failed()) << "the clean run failed";
+    EXPECT_EQ(result.asked.size(), command.questions) << "the clean run reported an error";
     command.finish();
     CloseAll(documents);
     return result;
+}
+
+// Whether the alerts from index on hold one that is not among the clean run's questions.
+inline bool ErrorShownSince(size_t index, const std::vector<std::u16string>& asked) {
+    for (const std::u16string& text : AlertTextsSince(index))
+        if (std::find(asked.begin(), asked.end(), text) == asked.end()) return true;
+    return false;
+}
+
+// What every failing run must leave: no frame or metrics attachment list loaded, no edit open
+// in the documents and no misuse of the host.
+inline void ExpectHostLeftClean(const std::vector<int16_t>& documents) {
+    simhost::Host& host = simhost::Host::Get();
+    EXPECT_EQ(simhost::LiveFrames(), 0u);
+    EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
+    for (size_t i = 0; i < documents.size(); ++i)
+        EXPECT_EQ(host.EditDepth(documents[i]), 0) << "document " << i;
+    for (const std::string& misuse : host.Misuse())
+        ADD_FAILURE() << "host misuse: " << misuse;
+    host.ClearMisuse();
+}
+
+// Calls fn (the call, its number among the calls FailCall counts with it) for each call of a
+// clean run's log that a sweep makes fail: all but the closing calls left out, and of a call made
+// more than triedPerCall times an even spread. fn runs under a trace that names the call.
+inline void ForEachTriedCall(const std::vector<simhost::CallRecord>& calls, int triedPerCall,
+                             const std::function<void(const simhost::CallRecord&, int)>& fn) {
+    const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
+    for (size_t index = 0; index < calls.size(); ++index) {
+        const simhost::CallRecord& call = calls[index];
+        if (kLeftOut.contains(call.function)) continue;
+        const auto [number, count] = numbers[index];
+        if (!host_call_sweep::IsTried(number, count, triedPerCall)) continue;
+        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
+                                        << simhost::TagText(call.tag) << " (#" << number << ")");
+        fn(call, number);
+    }
 }
 
 // After a reported error: no document half changed, and at least one (the one the run failed
@@ -105,13 +161,10 @@ inline void CheckNoHalfChange(const std::vector<nlohmann::json>& before, const s
     }
 }
 
-// Runs the command once with the call at index of calls failing (the number-th call that
-// FailCall counts with it); true when it reported an error.
-inline bool FailingRun(const Command& command, const CleanResult& clean, size_t index, int number) {
+// Runs the command once with call failing (the number-th call that FailCall counts with it);
+// true when it reported an error.
+inline bool FailingRun(const Command& command, const CleanResult& clean, const simhost::CallRecord& call, int number) {
     simhost::Host& host = simhost::Host::Get();
-    const simhost::CallRecord& call = clean.calls[index];
-    SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                    << simhost::TagText(call.tag) << " (#" << number << ")");
     const std::vector<int16_t> documents = command.prepare();
     const std::vector<nlohmann::json> before = Snapshots(documents);
     const size_t alertsBefore = host.Alerts().size();
@@ -120,38 +173,33 @@ inline bool FailingRun(const Command& command, const CleanResult& clean, size_t 
     command.run();
     host.ClearFaults();
 
-    EXPECT_EQ(simhost::LiveFrames(), 0u);
-    EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
-    const bool reported = host.Alerts().size() > alertsBefore;
-    for (size_t i = 0; i < documents.size(); ++i)
-        EXPECT_EQ(host.EditDepth(documents[i]), 0) << "document " << i;
+    ExpectHostLeftClean(documents);
+    const bool reported = command.failed() || ErrorShownSince(alertsBefore, clean.asked);
     if (reported) CheckNoHalfChange(before, Snapshots(documents), clean.after);
-    for (const std::string& misuse : host.Misuse())
-        ADD_FAILURE() << "host misuse: " << misuse;
-    host.ClearMisuse();
     command.finish();
     CloseAll(documents);
     return reported;
 }
 
-inline bool FailingRun(const Command& command, const CleanResult& clean, size_t index) {
-    return FailingRun(command, clean, index, host_call_sweep::MatchingCallNumber(clean.calls, index));
-}
-
 // The whole sweep; answers how many failing runs reported an error.
 inline int Sweep(const Command& command) {
     const CleanResult clean = CleanRun(command);
-    const std::vector<simhost::CallRecord>& calls = clean.calls;
-    EXPECT_FALSE(calls.empty());
-    const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
+    EXPECT_FALSE(clean.calls.empty());
     int reportedRuns = 0;
-    for (size_t index = 0; index < calls.size(); ++index) {
-        if (kLeftOut.contains(calls[index].function)) continue;
-        const auto [number, count] = numbers[index];
-        if (!host_call_sweep::IsTried(number, count, command.triedPerCall)) continue;
-        if (FailingRun(command, clean, index, number)) ++reportedRuns;
-    }
+    ForEachTriedCall(clean.calls, command.triedPerCall, [&](const simhost::CallRecord& call, int number) {
+        if (FailingRun(command, clean, call, number)) ++reportedRuns;
+    });
     return reportedRuns;
+}
+
+// The sweep of a command on one document: fixture makes it fresh, current and ready; command runs
+// the command and answers whether it succeeded; questions as in Command.
+inline int Sweep(const std::function<int16_t()>& fixture, const std::function<bool()>& command, size_t questions = 0) {
+    bool succeeded = true;
+    return Sweep(Command{.prepare = [&] { return std::vector<int16_t>{fixture()}; },
+                         .run = [&] { succeeded = command(); },
+                         .failed = [&] { return !succeeded; },
+                         .questions = questions});
 }
 
 } // namespace bundle_fault_sweep

@@ -2,8 +2,8 @@
 // enabled states, the note and stem-and-beam sub-dialogs behind their group boxes, check all and
 // clear all, collapsing, the options dialog, and the copy run from the window.
 #include "../framework/score/ScoreRecords.h"
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
-#include "CommandFaultSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/tags.h"
@@ -658,7 +658,7 @@ TEST_F(GlemmothWindowTest, EachFailingHostCallOfCopyAndClearLeavesNoFrameNoOpenE
             EXPECT_TRUE(Press(window, c.button));
             return true; // the window answers nothing: a failure shows an alert
         };
-        EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
+        EXPECT_GT(bundle_fault_sweep::Sweep(fixture, command), 0);
     }
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
     EXPECT_TRUE(Press(window, kClose));

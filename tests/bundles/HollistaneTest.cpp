@@ -1,8 +1,8 @@
 // The Hollistane bundle through its entry points: the menu status of its items and the staff-set
 // dialog, run by the scripted user, whose definition goes into the host's staff set, the
 // preferences and the document.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
-#include "CommandFaultSweep.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -619,7 +619,7 @@ TEST_P(HollistaneSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChang
         Dialogs::Get().User().Clear();
         return true;
     };
-    EXPECT_GT(command_fault_sweep::Sweep(fixture, command), 0);
+    EXPECT_GT(bundle_fault_sweep::Sweep(fixture, command), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HollistaneSweep, testing::Values(0, 2), [](const testing::TestParamInfo<int>& info) {

@@ -177,21 +177,6 @@ std::vector<EXENTRY> Arpeggio() {
             Note(kQuarter, {0, 2, 4}, kUp)};
 }
 
-// The shared bundle sweep, which also leaves out the calls that free metrics: a failing free
-// cannot free the attachment lists it was given.
-void SweepWithoutMetricsFrees(const bundle_fault_sweep::Command& command) {
-    const std::set<std::string_view> metricsFrees = {"FX_FreeEntryMetrics", "FX_FreeMeasureMetrics"};
-    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(command);
-    const std::vector<simhost::CallRecord>& calls = clean.calls;
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const std::string_view function = calls[index].function;
-        if (bundle_fault_sweep::kLeftOut.contains(function) || metricsFrees.contains(function)) continue;
-        const int count = host_call_sweep::MatchingCallCount(calls, index);
-        if (!host_call_sweep::IsTried(host_call_sweep::MatchingCallNumber(calls, index), count)) continue;
-        bundle_fault_sweep::FailingRun(command, clean, index);
-    }
-}
-
 // A menu command with its fixture: the entries of staff 1, measure 1, what readies the fixture
 // (its records, the selection, the answers the user gives) and the score's length.
 struct Case {
@@ -303,7 +288,7 @@ TEST_P(KestruneMenuCommandSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
         Dialogs::Get().User().Clear();
         EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
     };
-    SweepWithoutMetricsFrees(command);
+    bundle_fault_sweep::Sweep(command);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KestruneMenuCommandSweep, testing::Range(size_t(0), Cases().size()),
@@ -433,7 +418,7 @@ TEST_P(KestruneWindowApplySweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
         Dialogs::Get().User().Clear();
         EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
     };
-    SweepWithoutMetricsFrees(command);
+    bundle_fault_sweep::Sweep(command);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KestruneWindowApplySweep, testing::Range(size_t(0), WindowCases().size()),

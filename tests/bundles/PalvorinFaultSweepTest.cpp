@@ -156,14 +156,7 @@ protected:
                     int triedPerCall = host_call_sweep::kTriedPerCall) {
         Host& host = Host::Get();
         int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
-        const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
-        for (size_t index = 0; index < calls.size(); ++index) {
-            const CallRecord& call = calls[index];
-            if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-            const auto [number, count] = numbers[index];
-            if (!host_call_sweep::IsTried(number, count, triedPerCall)) continue;
-            SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                            << simhost::TagText(call.tag) << " (#" << number << ")");
+        bundle_fault_sweep::ForEachTriedCall(calls, triedPerCall, [&](const CallRecord& call, int number) {
             OpaqueCocoaWindow* window = prepare();
             ASSERT_NE(window, nullptr);
             const int16_t doc = Host::Get().CurrentDocument();
@@ -174,9 +167,7 @@ protected:
             host.ClearFaults();
             Dialogs::Get().User().Clear(); // what a failed command did not ask
 
-            EXPECT_EQ(simhost::LiveFrames(), 0u);
-            EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
-            EXPECT_EQ(host.EditDepth(doc), 0);
+            bundle_fault_sweep::ExpectHostLeftClean({doc});
             if (host.Alerts().size() > alertsBefore) {
                 ++reportedRuns;
                 const auto found = expected.find(host.UndoSteps(doc).size());
@@ -184,12 +175,9 @@ protected:
                 EXPECT_EQ(simhost::DocumentJson(doc), found->second)
                     << "an error was reported but the document is half changed: " << AlertTexts().back();
             }
-            for (const std::string& misuse : host.Misuse())
-                ADD_FAILURE() << "host misuse: " << misuse;
-            host.ClearMisuse();
             CloseWindow(window);
             host.CloseDocument(doc);
-        }
+        });
         EXPECT_GT(reportedRuns, 0);
     }
 

@@ -609,35 +609,24 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     host.CloseDocument(clean);
 
     int reportedRuns = 0;
-    const std::vector<host_call_sweep::CallNumber> numbers = host_call_sweep::NumberCalls(calls);
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const simhost::CallRecord& call = calls[index];
-        if (bundle_fault_sweep::kLeftOut.contains(call.function)) continue;
-        const auto [number, count] = numbers[index];
-        if (!host_call_sweep::IsTried(number, count)) continue;
-        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                        << simhost::TagText(call.tag) << " (#" << number << ")");
-        const int16_t doc = sample();
-        const nlohmann::json before = simhost::DocumentJson(doc);
-        const size_t alertsBefore = host.Alerts().size();
+    bundle_fault_sweep::ForEachTriedCall(
+        calls, host_call_sweep::kTriedPerCall, [&](const simhost::CallRecord& call, int number) {
+            const int16_t doc = sample();
+            const nlohmann::json before = simhost::DocumentJson(doc);
+            const size_t alertsBefore = host.Alerts().size();
 
-        host.FailCall(std::string(call.function), call.tag, number);
-        run();
-        host.ClearFaults();
+            host.FailCall(std::string(call.function), call.tag, number);
+            run();
+            host.ClearFaults();
 
-        EXPECT_EQ(simhost::LiveFrames(), 0u);
-        EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u) << "metrics attachment lists left";
-        EXPECT_EQ(host.EditDepth(doc), 0);
-        EXPECT_EQ(Tavi::pException, nullptr);
-        if (host.Alerts().size() > alertsBefore) {
-            ++reportedRuns;
-            EXPECT_EQ(simhost::DocumentJson(doc), before) << "an error was reported but the document changed";
-        }
-        for (const std::string& misuse : host.Misuse())
-            ADD_FAILURE() << "host misuse: " << misuse;
-        host.ClearMisuse();
-        host.CloseDocument(doc);
-    }
+            bundle_fault_sweep::ExpectHostLeftClean({doc});
+            EXPECT_EQ(Tavi::pException, nullptr);
+            if (host.Alerts().size() > alertsBefore) {
+                ++reportedRuns;
+                EXPECT_EQ(simhost::DocumentJson(doc), before) << "an error was reported but the document changed";
+            }
+            host.CloseDocument(doc);
+        });
     EXPECT_GT(reportedRuns, 0);
 }
 

@@ -1,7 +1,7 @@
 // The Yarrowen bundle through the simulated host: the options dialog (what it writes, what it
 // greys, its document buttons), a command run from the host's menu and the menu status.
+#include "BundleFaultSweep.h"
 #include "BundleTest.h"
-#include "CommandFaultSweep.h"
 #include "ScriptedWindow.h"
 
 #include "host/expressions.h"
@@ -473,7 +473,7 @@ TEST_P(YarrowenSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChanged
         Dialogs::Get().User().Clear(); // a dialog that did not open leaves its script
         return succeeded;
     };
-    EXPECT_GT(command_fault_sweep::Sweep(fixture, command, c.shape ? 1 : 0), 0);
+    EXPECT_GT(bundle_fault_sweep::Sweep(fixture, command, c.shape ? 1 : 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, YarrowenSweep,

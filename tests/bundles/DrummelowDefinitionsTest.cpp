@@ -71,6 +71,23 @@ TEST_F(EngineTest, TextExpressionsAreAddedOnceAndFoundAgainOnTheNextPaste) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+// A definition that no longer loads whole (its enclosure is gone from the document) is passed
+// over: the copy goes on to the definitions after it.
+TEST_F(EngineTest, ACopyGoesOnPastADefinitionThatDoesNotLoadWhole) {
+    Use(source);
+    const utwobyte broken = AddTextDefinition(u"dolce");
+    AddTextDefinition(u"rit.");
+    auto fixed = score_records::Get<EDTTextExpression2012>(source, tag::TextExpression, Key(broken));
+    fixed.flags = uint16_t(fixed.flags | kExprHasEnclosure);
+    auto bytes = Get(source, tag::TextExpression, Key(broken));
+    ASSERT_TRUE(bytes.has_value());
+    std::memcpy(bytes->data(), &fixed, sizeof fixed);
+    Put(source, tag::TextExpression, Key(broken), *bytes);
+
+    const DrevinSlot slot = Copy(kTextExpressionItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{2}));
+}
+
 TEST_F(EngineTest, TimeSigMetatoolsTravelWithTheirCompositeParts) {
     // Tool 2 names a composite numerator the document lacks: it cannot be serialised and is
     // passed over; tools 4 (composite) and 6 (plain) are copied.

@@ -259,6 +259,16 @@ TEST_F(RegionInsertDelete, AFailedSplitOrARefusingHostInsertsNothing) {
     EXPECT_EQ(Letters(), u"ABCDEFGHIJ");
 }
 
+TEST_F(RegionInsertDelete, ACountOfNoMeasuresInsertsNothing) {
+    PutNumbering(doc, 1, 1, 10);
+    PutBookmark(doc, 1, 5);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    for (const twobyte count : {twobyte(0), twobyte(-3)}) {
+        EXPECT_FALSE(Measures(5, 5).InsertMeasures(count, 0, kSplit, u'a')) << count;
+        EXPECT_EQ(simhost::DocumentJson(doc), before) << count;
+    }
+}
+
 TEST_F(RegionInsertDelete, DeletingMovesNumberingBookmarksAndTargetsBack) {
     // Measures 3-4 go (n = 2): each region on its own, as (first, last) before and after.
     struct Case {

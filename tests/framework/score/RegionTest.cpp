@@ -424,6 +424,8 @@ TEST_F(RegionTest, TheFirstPositionStaysInsideTheStartMeasureOnTheStaff) {
         {"inside the staff's own 3/8", Span(2, 0, 4, kEnd), 1535, 2, 1536, "2:1535-4:end"},
         {"one measure: not past its end position", Span(3, 0, 3, 1000), 1500, 1, 1000, "3:0-3:1000"},
         {"one measure: before its end position", Span(3, 0, 3, 1000), 500, 1, 1000, "3:500-3:1000"},
+        {"one measure: at its end position", Span(3, 0, 3, 1000), 1000, 1, 1000, "3:0-3:1000"},
+        {"at the end of the staff's own 3/8", Span(2, 0, 4, kEnd), 1536, 2, 1536, "2:0-4:end"},
         {"a measure the document lacks", Span(9, 0, 9, kEnd), 10, 1, 0, "9:0-9:end"},
     };
     for (Row row : rows) {

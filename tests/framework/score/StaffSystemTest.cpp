@@ -322,6 +322,17 @@ TEST_F(StaffSystemTest, FreezingAndUnfreezing) {
     EXPECT_FALSE(unlaid.UnFreeze());
 }
 
+TEST_F(StaffSystemTest, AFollowingSystemThatBeginsAtTheNewEndMarkIsUnfrozen) {
+    LayOut(); // systems 1-3, 4-6, 7-8
+    Put(document, tag::FreezeSystem, Key(4), EDTFreezeMeasures{7, 1});
+    Put(document, tag::FreezeSystem, Key(7), EDTFreezeMeasures{9, 1});
+    TaviStaffSystem first(1);
+    first.SetMeasCount(6); // the new end mark 7 is system 3's first measure
+    EXPECT_EQ(first.EndMeas(), 7);
+    EXPECT_FALSE(Has(document, tag::FreezeSystem, Key(4)));
+    EXPECT_FALSE(Has(document, tag::FreezeSystem, Key(7)));
+}
+
 TEST_F(StaffSystemTest, CachedLayoutsAreAppliedByPosition) {
     LayOut();
     ASSERT_TRUE(simhost::SetStaffList(document, 1, {3, 1}));

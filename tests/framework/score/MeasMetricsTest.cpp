@@ -191,7 +191,9 @@ TEST_F(MeasMetricsTest, AStaffReachesAsHighAsItsHighestEntry) {
 }
 
 TEST_F(MeasMetricsTest, TheDistanceDownToTheNextStaffIsTheLeastOverlappingOne) {
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 3, 0, {Note(1024, 12), Note(1024, 2), Note(2048, -10)}));
+    // Each later entry of the lower staff stands higher: one taken in past the widened edge, or one
+    // left out inside it, changes the least distance.
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 3, 0, {Note(1024, 2), Note(1024, 12), Note(2048, 20)}));
     ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {Note(1024, -6), Note(3072, 2)}));
     const TaviStaffSystem system(1, 0, 1);
     const TaviTGFPtr upper(1, 3, 0, document), lower(2, 3, 0, document);
@@ -207,7 +209,8 @@ TEST_F(MeasMetricsTest, TheDistanceDownToTheNextStaffIsTheLeastOverlappingOne) {
     ASSERT_TRUE(lower.Entry(1).SystemExtentRect(next, 0));
     const fourbyte margin = next.left - first.right + 1;
     ASSERT_TRUE(system.EntryDistToNextStaff(upper.Entry(0), distance, margin, 0));
-    EXPECT_EQ(distance, std::min(first.bottom - below.top, first.bottom - next.top)) << "widened onto the second";
+    ASSERT_LT(first.bottom - next.top, first.bottom - below.top);
+    EXPECT_EQ(distance, first.bottom - next.top) << "widened onto the second, not past it onto the third";
 
     EXPECT_FALSE(system.EntryDistToNextStaff(lower.Entry(0), distance, 0, 0));
     EXPECT_EQ(PendingText(), "Input instrument is the bottom staff or not in system.");

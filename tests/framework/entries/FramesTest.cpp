@@ -296,6 +296,49 @@ TEST_F(FramesTest, NeighbourFramesEndAtTheScoreEdges) {
     EXPECT_TRUE(next.PrevTGF().IsSame(first));
 }
 
+TEST_F(FramesTest, PositionsInTheMeasuresTimeAreRoundedHalfUp) {
+    // A 3/8 staff in a 4/4 measure: staff time 1024 is 2730.67 in the measure's time, 512 is 1365.33.
+    const int16_t doc = OpenScore();
+    EDTMeasureFloat2014 own{};
+    own.floatFlags = kFloatTime;
+    own.beats = 3;
+    own.divBeat = 512;
+    std::vector<uint8_t> bytes(sizeof own);
+    std::memcpy(bytes.data(), &own, sizeof own);
+    EDataID id{{2, 1, 0, 0}};
+    ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MeasFloat, id, bytes));
+    Put(doc, 2, 1, 0, {Note(1024, {0}), Note(512, {1})});
+    const TaviTGFPtr frame(2, 1, 0, doc);
+    ASSERT_EQ(frame.GetNominalMeasureDuration(), 4096);
+    ASSERT_EQ(frame.GetStaffMeasureDuration(), 1536);
+    EXPECT_EQ(frame.Entry(0).GetGlobalActDur(), 2731);
+    EXPECT_EQ(frame.Entry(1).GetGlobalEllDur(), 2731);
+    EXPECT_EQ(frame.Entry(1).GetGlobalActDur(), 1365);
+}
+
+TEST_F(FramesTest, AFrameContainsThePositionsBeforeItsEnd) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const int32_t end = frame.EllDurAtSlot(frame.EntryCount());
+    ASSERT_GT(end, 0);
+    EXPECT_TRUE(frame.ContainsEllDur(0));
+    EXPECT_TRUE(frame.ContainsEllDur(end - 1));
+    EXPECT_FALSE(frame.ContainsEllDur(end));
+    EXPECT_FALSE(TaviTGFPtr(1, 2, 0, doc).ContainsEllDur(0)) << "a frame without entries contains nothing";
+}
+
+TEST_F(FramesTest, FramesOfOneCellInTwoLayersAreNotTheSame) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    Put(doc, 1, 1, 1, {Note(4096, {2})});
+    const TaviTGFPtr layer1(1, 1, 0, doc), layer2(1, 1, 1, doc), again(1, 1, 0, doc);
+    ASSERT_NE(layer1.GetTGF(), nullptr);
+    ASSERT_NE(layer2.GetTGF(), nullptr);
+    EXPECT_FALSE(layer1.IsSame(layer2));
+    EXPECT_TRUE(layer1.IsSame(again)) << "two copies of one frame";
+}
+
 TEST_F(FramesTest, GlobalEDUValuesScaleAStaffOfItsOwnTimeAndAZeroDurationGivesZero) {
     const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "3/4"}}}));
     EDTMeasureFloat2014 own{};
@@ -358,7 +401,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupRow{"no voice-2 entry at 2048: retried without the voice check", 2048, kAny, 1, 1, 0, 0, 4},
                       LookupRow{"notes only passes over the rest", 1024, 0, 0, 0, 0, 1, -1},
                       LookupRow{"no entry at 3000: the fallback is the last one before", 3000, kAny, 0, 0, 1, 0, 4},
-                      LookupRow{"no entry and no fallback", 3000, kAny, 0, 0, 0, 0, -1}));
+                      LookupRow{"no entry and no fallback", 3000, kAny, 0, 0, 0, 0, -1},
+                      LookupRow{"one EDU past an entry: that entry is the fallback", 2049, kAny, 0, 0, 1, 0, 4},
+                      LookupRow{"no voice-2 entry at 1024: the fallback is the entry there of the wanted grace offset",
+                                1024, 0, 1, 1, 1, 0, 3}));
 
 } // namespace
 

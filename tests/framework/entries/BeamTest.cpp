@@ -201,10 +201,26 @@ TEST_F(BeamTest, GroupQuestions) {
     EXPECT_FALSE(beam.CheckStartEndFlags(kEntryGrace));
     EXPECT_FALSE(beam.HasRhythmicSlashNotation());
     EXPECT_TRUE(beam.IsEntryInBeam(frame.Entry(2)));
+    EXPECT_TRUE(beam.IsEntryInBeam(frame.Entry(0))) << "the group's first entry";
+    EXPECT_TRUE(beam.IsEntryInBeam(frame.Entry(4))) << "the group's last entry";
     EXPECT_FALSE(beam.IsEntryInBeam(TaviEntryPtr()));
     // The same slot in another measure is not in the group.
     Put(doc, 1, 2, 0, {Eighth(), Eighth(), Eighth()});
     EXPECT_FALSE(beam.IsEntryInBeam(TaviTGFPtr(1, 2, 0, 0).Entry(2)));
+}
+
+TEST_F(BeamTest, AGroupAcrossABarlineHoldsTheEntriesFromItsFirstToItsLast) {
+    Put(doc, 1, 1, 0, {Eighth(), Eighth(), Eighth()});
+    Put(doc, 1, 2, 0, {Eighth(), Eighth(), Eighth()});
+    const TaviTGFPtr one(1, 1, 0, 0), two(1, 2, 0, 0);
+    const TaviBeam beam(one.Entry(1), two.Entry(1));
+    ASSERT_FALSE(beam.IsSameFrame());
+    EXPECT_FALSE(beam.IsEntryInBeam(one.Entry(0)));
+    EXPECT_TRUE(beam.IsEntryInBeam(one.Entry(1))) << "the first end";
+    EXPECT_TRUE(beam.IsEntryInBeam(one.Entry(2)));
+    EXPECT_TRUE(beam.IsEntryInBeam(two.Entry(0)));
+    EXPECT_TRUE(beam.IsEntryInBeam(two.Entry(1))) << "the last end";
+    EXPECT_FALSE(beam.IsEntryInBeam(two.Entry(2)));
 }
 
 TEST_F(BeamTest, RhythmicSlashNotationOnTheGroupsStaff) {

@@ -98,8 +98,11 @@ TEST_F(EntriesTest, DurationArithmeticAndRecordChanges) {
     EXPECT_EQ(quarter.GetDuration(), 1536);
 
     TaviEntryPtr merged = frame.Entry(5);
+    const int32_t mergedAt = merged.GetStaffEllDur();
     merged.MergeNotes(frame.Entry(6));
     EXPECT_EQ(merged.GetNoteCount(), 12);
+    EXPECT_EQ(int16_t{merged.GetEntry()->noteCount}, 12) << "the record never holds more than twelve notes";
+    EXPECT_EQ(merged.GetStaffEllDur(), mergedAt) << "nothing is written past the twelfth note";
     EXPECT_EQ(int16_t{merged.GetEntry()->notes[11].noteID}, 0);
 
     // An entry without notes has no equivalent note.
@@ -176,5 +179,43 @@ TEST_F(EntriesTest, EveryNoteTakesTheNotehead) {
     EXPECT_EQ(TaviNotePtr(0, entry).GetNotehead(), 0u);
     EXPECT_EQ(TaviNotePtr(1, entry).GetNotehead(), 0u);
 }
+
+} // namespace
+
+namespace {
+
+struct EqualityRow {
+    const char* sentence;
+    uint32_t flags;  // toggled in the first word
+    uint16_t flags2; // toggled in the second word
+    bool equal;
+};
+
+class EntryEquality : public EntryTest, public ::testing::WithParamInterface<EqualityRow> {};
+
+// Two entries alike in everything the comparison reads, in two measures; one flag of the second is
+// toggled.
+TEST_P(EntryEquality, ComparesOnlyTheFlagsThatMakeTheEntryDifferent) {
+    const EqualityRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0, 2})});
+    Put(doc, 1, 2, 0, {Note(4096, {0, 2})});
+    const TaviTGFPtr first(1, 1, 0, doc), second(1, 2, 0, doc);
+    ASSERT_TRUE(first.Entry(0).IsEqual(second.Entry(0), 0)) << "alike before the change";
+    EXENTRY* changed = second.Entry(0).GetEntry();
+    changed->flags = changed->flags ^ row.flags;
+    changed->flags2 = uint16_t(changed->flags2 ^ row.flags2);
+    EXPECT_EQ(bool(first.Entry(0).IsEqual(second.Entry(0), 0)), row.equal) << row.sentence;
+    EXPECT_TRUE(first.IsEqual(second) == row.equal) << row.sentence << " (whole frames)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, EntryEquality,
+                         ::testing::Values(EqualityRow{"hidden", kEntryHidden, 0, false},
+                                           EqualityRow{"tuplet start", kEntryTupletStart, 0, false},
+                                           EqualityRow{"grace", kEntryGrace, 0, false},
+                                           EqualityRow{"made by the framework", kEntryMadeByFramework, 0, false},
+                                           EqualityRow{"second word bit 0x0080", 0, 0x0080, false},
+                                           EqualityRow{"stem up is not compared", kEntryStemUp, 0, true},
+                                           EqualityRow{"second word bit 0x0040 is not compared", 0, 0x0040, true}));
 
 } // namespace

@@ -61,6 +61,13 @@ TEST_F(NotesTest, SecondsInAChord) {
     EXPECT_TRUE(a.IsTopNote());
     EXPECT_TRUE(c.IsBottomNote());
     EXPECT_FALSE(TaviNotePtr(4, chord).IsValid());
+
+    // A third (displacements 0 and 2) makes no second either way.
+    Put(doc, 1, 2, 0, {Note(4096, {0, 2})});
+    const TaviTGFPtr thirdFrame(1, 2, 0, doc);
+    const TaviEntryPtr third = thirdFrame.Entry(0);
+    EXPECT_FALSE(TaviNotePtr(1, third).IsUpper2nd());
+    EXPECT_FALSE(TaviNotePtr(0, third).IsLower2nd());
 }
 
 TEST_F(NotesTest, TheSecondOnTheFarSideOfTheStemFollowsTheDirection) {

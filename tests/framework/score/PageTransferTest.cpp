@@ -5,6 +5,7 @@
 
 #include "host/baselines.h"
 #include "host/layout.h"
+#include "host/mmrest.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviPage.h"
@@ -87,6 +88,35 @@ TEST_F(PageTransfer, TheFlagsBringMeasureWidthsAndBaselinesAlong) {
     EXPECT_EQ(GetMeasure(target, 1).width, 601);
     EXPECT_EQ(GetMeasure(target, 8).width, 608);
     EXPECT_EQ(Get<EDTBaseline>(target, tag::ExpressionAboveBaseline, Key(2, 1, 0)).values[0], 66);
+}
+
+TEST_F(PageTransfer, TheRestsFlagBringsTheMultimeasureRestsOfThePage) {
+    EDTMultimeasureRest rest{};
+    rest.endMeas = 7;
+    rest.minLength = 1;
+    rest.measWidth = 333;
+    Put(source, tag::MultimeasureRest, Key(4), rest);
+    const TaviScoreView from{TaviDoc(source)}, onto{TaviDoc(target)};
+    ASSERT_TRUE(TaviPage::TransferPageLayout(from, 1, 1, onto, 1, 0, INSTMATCH_SAMEID));
+    EXPECT_FALSE(Has(target, tag::MultimeasureRest, Key(4))) << "rests only with their flag";
+    ASSERT_TRUE(TaviPage::TransferPageLayout(from, 1, 1, onto, 1, 0x08, INSTMATCH_SAMEID));
+    ASSERT_TRUE(Has(target, tag::MultimeasureRest, Key(4)));
+    EXPECT_EQ(Get<EDTMultimeasureRest>(target, tag::MultimeasureRest, Key(4)).endMeas, 7);
+    EXPECT_EQ(Get<EDTMultimeasureRest>(target, tag::MultimeasureRest, Key(4)).measWidth, 333);
+}
+
+TEST_F(PageTransfer, ABlankTargetPageTakesTheNextSystemOfItsView) {
+    // The target's music starts on page 2; page 1 is blank.
+    EDTPageSpec music = Get<EDTPageSpec>(target, tag::Page, Key(1));
+    Put(target, tag::Page, Key(2), music);
+    EDTPageSpec blank = music;
+    blank.firstSystem = -1;
+    Put(target, tag::Page, Key(1), blank);
+    const TaviScoreView from{TaviDoc(source)}, onto{TaviDoc(target)};
+    ASSERT_TRUE(TaviPage::TransferPageLayout(from, 1, 1, onto, 1, 0, INSTMATCH_SAMEID));
+    EXPECT_EQ(Get<EDTPageSpec>(target, tag::Page, Key(1)).firstSystem, 1);
+    EXPECT_EQ(Get<EDTPageSpec>(target, tag::Page, Key(1)).left, 111);
+    EXPECT_EQ(SystemLefts(target), (std::vector<int16_t>{41, 42, 0})) << "the page's systems take the layouts";
 }
 
 TEST_F(PageTransfer, RangesThatNameNoPageAndTheSamePageChangeNothing) {

@@ -71,6 +71,7 @@ public:
     twobyte Run(enumPROCESS_EVERY_TYPE kind, twobyte firstMeasure = 0, twobyte skipCovered = 0) {
         return ProcessEvery(kind, 1, 1, 1, firstMeasure, 0, skipCovered);
     }
+    twobyte RunWithoutPlace(enumPROCESS_EVERY_TYPE kind) { return ProcessEvery(kind, 0, 0, 0, 0, 0, 0); }
     twobyte Cancelled() const { return m_cancel; }
     twobyte CurrentMeasure() const { return m_currentMeasure; }
 
@@ -345,7 +346,9 @@ TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     walker.Select(nullptr);
     walker.change = {"entry m1 s1 l0 #0", "entry m2 s1 l0 #0"};
     walker.stopAt = "entry m2 s1 l0 #0";
+    Host::Get().ClearCallLog();
     EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 1); // a frame was loaded
+    EXPECT_EQ(Host::Get().CallCount("FX_SaveTGF"), 1u) << "the changed frame of measure 2 is not saved";
     EXPECT_EQ(walker.calls.back(), "entry m2 s1 l0 #0");
     EXPECT_EQ(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
@@ -401,13 +404,21 @@ TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     EXPECT_FALSE(edit.stopped);
     EXPECT_EQ(walker.Cancelled(), 0);
 
+    // Reports that are not to carry the place name no staff, no measure and layer -1.
+    Walker placeless;
+    placeless.Select(nullptr);
+    EXPECT_EQ(placeless.RunWithoutPlace(Tavi::PROCESS_EVERY_TGF), 1);
+    ASSERT_EQ(simhost::MassEdits().size(), 2u);
+    ASSERT_FALSE(simhost::MassEdits()[1].reports.empty());
+    EXPECT_EQ(simhost::MassEdits()[1].reports[0], (simhost::MassEditReport{11, 0, 0, -1}));
+
     const nlohmann::json before = simhost::DocumentJson(document);
     simhost::CancelMassEditAtReport(2);
     Walker cancelled;
     cancelled.Select(nullptr);
     cancelled.change = {"tgf m1 s1 l0"};
     cancelled.Run(Tavi::PROCESS_EVERY_TGF);
-    const auto& second = simhost::MassEdits()[1];
+    const auto& second = simhost::MassEdits()[2];
     EXPECT_EQ(second.reports.size(), 2u);
     EXPECT_TRUE(second.cancelled);
     EXPECT_TRUE(second.stopped);
@@ -497,6 +508,18 @@ TEST_F(AllDocumentsTest, EveryDocumentIsWalkedInItsOwnEditAndTheStartingDocument
     }
     EXPECT_EQ(Host::Get().CurrentDocument(), documents[1]);
     EXPECT_EQ(Host::Get().CallCount("FX_RedrawMusic"), 2u); // the documents that were not current
+}
+
+TEST_F(AllDocumentsTest, WithASelectionEveryDocumentIsWalkedOverTheSelectedRegionOnly) {
+    Walker walker;
+    const EREGION second = Region(1, 2, 0, 1, 2, kEnd);
+    walker.Select(&second, true);
+    walker.change = {"entry m1 s1 l0 #0", "entry m2 s1 l0 #0"};
+    walker.Run(Tavi::PROCESS_EVERY_ENTRY);
+    for (const int16_t document : documents) {
+        EXPECT_EQ(StoredDuration(document, 1, 1, 0, 0), 4096) << document;
+        EXPECT_EQ(StoredDuration(document, 1, 2, 0, 0), 512) << document;
+    }
 }
 
 TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBackAndLeavesTheThirdAlone) {

@@ -12,6 +12,7 @@
 #include "platform/notifications.h"
 #include "platform/window.h"
 #include "runtime/CocoaGlueWindows.h"
+#include "runtime/MenuUtilities.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviUtil.h"
@@ -227,6 +228,13 @@ TEST_F(ModelessTest, WindowsOwnTheirObjectsAndShareOneMenuListener) {
     pm::ItemPerformAction(undo);
     platform::notify::DrainMainQueue();
     EXPECT_EQ(TaviModeless::g_currentWindow, nullptr);
+    // The listener is gone: one installed now is the one that hears the menus.
+    static int heard = 0;
+    MenuUtilities_InstallMenuListener([](int code) { heard = code; });
+    pm::ItemPerformAction(undo);
+    platform::notify::DrainMainQueue();
+    MenuUtilities_RemoveMenuListener();
+    EXPECT_EQ(heard, int(MakeTag("undo")));
 }
 
 TEST_F(ModelessTest, ANewWindowCascadesFromTheOlderOneUnlessItHasAPositionOfItsOwn) {
@@ -275,6 +283,9 @@ TEST_F(ModelessTest, KeepAliveReportsInItsOrder) {
         {"undo: reported, then as a menu command",
          [] { TaviModeless::MenuCmdListener(int(MakeTag("UnRe"))); },
          {"undo", "menu " + std::to_string(MakeTag("UnRe"))}},
+        {"redo: reported as undo too",
+         [] { TaviModeless::MenuCmdListener(int(MakeTag("redo"))); },
+         {"undo", "menu " + std::to_string(MakeTag("redo"))}},
         {"a document opened (and made current)",
          [&] { second = NewScore("Second", 1, 2); },
          {"documents", "document", "selection"}},

@@ -123,6 +123,12 @@ TEST_F(SavedSettingsTest, MenuItemReadsTheHeaderFields) {
     EXPECT_EQ(skip, 1);
     EXPECT_EQ(serial, 0xFFF0);
     EXPECT_EQ(submenu, 1);
+    // Only bit 0 of the flags asks for a submenu.
+    header.flags = 2;
+    Store(4, MakeRecord(header, Counting(10)));
+    ASSERT_EQ(
+        TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 4, nullptr, nullptr, nullptr, nullptr, &submenu), 1);
+    EXPECT_EQ(submenu, 0);
     // Every output is optional.
     EXPECT_EQ(
         TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 1);

@@ -243,6 +243,16 @@ TEST_F(TupletTest, TheEndEntryIsTheLastOneStartingWithinTheNotatedSpanByTheHostA
     }
 }
 
+TEST_F(TupletTest, AnEntryStartingExactlyAtTheEndToleranceIsStillTheEnd) {
+    // A 1:1 span of 1536: notated offsets equal staff offsets. The second entry starts 1526 in, which
+    // is the span less the 10 EDU tolerance; the third starts 1536 in, past it.
+    Put(document, 1, 1, 0, {Note(1526, {6}), Note(10, {6}), Note(kQuarter, {6})});
+    AddTuplet(0, {1, 1536, 1, 1536});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    EXPECT_EQ(EndSlotByWalk(frame, 0, 0), 1);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
 TEST_F(TupletTest, TheEndFoundForOneIncidenceIsForgottenWhenTheWrapperLoadsAnother) {
     Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6}), Note(kQuarter, {6}), Note(kHalf, {6})});
     AddTuplet(0, kQuarterTriplet);

@@ -119,6 +119,30 @@ TEST_F(PageTransfer, ABlankTargetPageTakesTheNextSystemOfItsView) {
     EXPECT_EQ(SystemLefts(target), (std::vector<int16_t>{41, 42, 0})) << "the page's systems take the layouts";
 }
 
+TEST_F(PageTransfer, TheSystemAfterThePageOnlyTakesATighterSpacing) {
+    // The source's page 1 holds systems 1-2; system 3 begins its page 2.
+    EDTPageSpec second = Get<EDTPageSpec>(source, tag::Page, Key(1));
+    second.firstSystem = 3;
+    Put(source, tag::Page, Key(2), second);
+    auto SetSpacing = [](int16_t doc, int16_t spacing) {
+        auto spec = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(3));
+        spec.spacing = spacing;
+        Put(doc, tag::StaffSystem, Key(3), spec);
+    };
+    SetSpacing(target, 100);
+    struct Case {
+        int16_t sourceSpacing, targetAfter;
+    };
+    const TaviScoreView from{TaviDoc(source)}, onto{TaviDoc(target)};
+    for (const Case c : {Case{200, 100}, Case{40, 40}}) {
+        SetSpacing(source, c.sourceSpacing);
+        ASSERT_TRUE(TaviPage::TransferPageLayout(from, 1, 1, onto, 1, 0, INSTMATCH_SAMEID));
+        EXPECT_EQ(Get<EDTStaffSystemSpec2005>(target, tag::StaffSystem, Key(3)).spacing, c.targetAfter)
+            << c.sourceSpacing;
+    }
+    EXPECT_EQ(SystemLefts(target), (std::vector<int16_t>{41, 42, 0})) << "the system after the page keeps its layout";
+}
+
 TEST_F(PageTransfer, RangesThatNameNoPageAndTheSamePageChangeNothing) {
     const nlohmann::json before = simhost::DocumentJson(target);
     const TaviScoreView from{TaviDoc(source)}, onto{TaviDoc(target)};

@@ -346,7 +346,8 @@ TEST_F(ModelessTest, ApplyOverLinkedPartsWidensTheRegionAndRestoresThePart) {
     const int16_t document = NewScore("Score", 2, 4);
     const int16_t violin = Host::Get().AddPart(document, "Violin");
     const int16_t cello = Host::Get().AddPart(document, "Cello");
-    Host::Get().SetCurrentPart(document, cello);
+    // Not the last part walked: the part current before is made current again, not left as walked.
+    Host::Get().SetCurrentPart(document, violin);
     const EREGION firstStaff = Region(1, 2, 1, 1);
     Host::Get().SetSelection(document, &firstStaff);
 
@@ -375,7 +376,7 @@ TEST_F(ModelessTest, ApplyOverLinkedPartsWidensTheRegionAndRestoresThePart) {
             EXPECT_EQ(call.region.end.meas, 2) << "the measures stay";
         }
         EXPECT_EQ(parts, row.parts);
-        EXPECT_EQ(Host::Get().CurrentPart(document), cello);
+        EXPECT_EQ(Host::Get().CurrentPart(document), violin);
         EXPECT_EQ(Host::Get().UndoSteps(document).size(), size_t(&row - rows + 1)) << "one edit per apply";
         ASSERT_TRUE(Press(sketch, kClose));
     }
@@ -520,6 +521,13 @@ TEST_F(ModelessTest, TheWalkerInsideAnApplyWalksOnlyTheCurrentDocumentInTheApply
     EXPECT_EQ(Host::Get().UndoSteps(first).size(), 1u);
     EXPECT_EQ(Host::Get().UndoSteps(second).size(), 1u);
     EXPECT_EQ(Host::Get().CurrentDocument(), first);
+
+    // After the apply the walker owns its edits again: a walk outside an apply opens its own.
+    walker->visits.clear();
+    walker->DoPlugIn(nullptr, nullptr);
+    ASSERT_FALSE(walker->visits.empty());
+    EXPECT_EQ(walker->visits[0].editDepth, 1);
+    EXPECT_EQ(Host::Get().UndoSteps(first).size(), 2u);
 }
 
 // Made as the modeless form of the invoke entry point makes plug-in objects.

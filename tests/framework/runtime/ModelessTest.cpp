@@ -311,7 +311,12 @@ TEST_F(ModelessTest, ApplyOverEveryDocumentStopsAtAnErrorAndRollsThatDocumentBac
     sketch->allDocuments = 1;
     sketch->failDocument = second;
 
+    Host::Get().ClearCallLog();
     ASSERT_TRUE(Press(sketch, kApply));
+    std::vector<int16_t> redrawn;
+    for (const auto& call : Host::Get().CallLog())
+        if (call.function == "FX_RedrawMusic") redrawn.push_back(int16_t(call.document));
+    EXPECT_EQ(redrawn, std::vector<int16_t>{first}) << "the changed first document is redrawn, the rolled back one not";
     ASSERT_EQ(gRecord.calls.size(), 2u) << "the third document is not processed";
     EXPECT_EQ(gRecord.calls[0].document, first);
     EXPECT_EQ(gRecord.calls[1].document, second);

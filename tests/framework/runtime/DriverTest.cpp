@@ -8,6 +8,7 @@
 #include "host/mmrest.h"
 #include "host/prefs.h"
 #include "host/tags.h"
+#include "records/TaviGfhold.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
@@ -230,6 +231,20 @@ TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
     walker.Run(Tavi::PROCESS_EVERY_TGF, 3);
     EXPECT_THAT(walker.calls, ElementsAre("start", "tgf m3 s1 l0"));
     EXPECT_EQ(walker.CurrentMeasure(), 3);
+}
+
+TEST_F(DriverTest, NoFrameOfACellFlaggedNotToBeWalkedIsLoaded) {
+    const int16_t document = OpenScore(1, 2);
+    Put(document, 1, 1, 0, {Entry(4096)});
+    Put(document, 1, 2, 0, {Entry(4096)});
+    TaviGfhold cell(1, 2, 1);
+    ASSERT_TRUE(cell.IsLoaded());
+    cell.SetFlag(0x40);
+    ASSERT_TRUE(cell.Save());
+    Walker walker;
+    walker.Select(nullptr);
+    walker.Run(Tavi::PROCESS_EVERY_TGF);
+    EXPECT_THAT(walker.calls, ElementsAre("start", "tgf m1 s1 l0"));
 }
 
 TEST_F(DriverTest, AStaffLeftOutOfItsSystemIsPassedOverOnlyInPageViewOverWholeStaves) {

@@ -331,6 +331,7 @@ TEST_F(ModelessTest, ApplyOverEveryDocumentStopsAtAnErrorAndRollsThatDocumentBac
     EXPECT_EQ(Host::Get().Alerts().size(), 1u) << "the error is shown once";
     EXPECT_EQ(Tavi::pException, nullptr);
     EXPECT_EQ(sketch->InsideApply(), 0);
+    EXPECT_EQ(sketch->Confirmed(), 1) << "an apply confirms the window";
 }
 
 TEST_F(ModelessTest, EachOtherDocumentGetsItsOwnWholeRegion) {

@@ -121,6 +121,43 @@ TEST_F(EntriesTest, DurationArithmeticAndRecordChanges) {
     EXPECT_FALSE(rest.FreezeStemDir(99));
 }
 
+TEST_F(EntriesTest, IdentityFlagsAndVoiceDirections) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(1024, {0}, kEntryLaunchesVoice2 | kEntryStemUp), Note(1024, {1}, kEntryVoice2),
+         Note(512, {2}, kEntryGrace), Note(2048, {3})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    ASSERT_EQ(frame.EntryCount(), 4);
+    EXPECT_FALSE(frame.Entry(4).IsValid()) << "the slot past the last entry";
+    EXPECT_EQ(frame.Entry(4).GetTGFPtr().GetTGF(), nullptr) << "a null handle, not one on the frame";
+
+    EXPECT_EQ(frame.Entry(0).V1V2StemDirection(), 1) << "launching voice 2, stem up";
+    EXPECT_EQ(frame.Entry(1).V1V2StemDirection(), 2) << "voice 2, stem bit clear";
+    EXPECT_EQ(frame.Entry(3).V1V2StemDirection(), 0) << "no voice 2";
+
+    const TaviEntryPtr grace = frame.Entry(2);
+    EXPECT_TRUE(grace.HasFlag(kEntryGrace, 0, 0));
+    EXPECT_FALSE(grace.HasFlag(kEntryGrace | kEntryVoice2, 0, 0)) << "every bit of the value must be set";
+    EXPECT_TRUE(grace.HasFlag(0, kEntryVoice2, 0)) << "the masked bits must equal the value";
+
+    // Another document with the same entry numbers: not the same entry.
+    const int16_t other = OpenScore();
+    Put(other, 1, 1, 0, {Note(1024, {0}), Note(1024, {1})});
+    const TaviTGFPtr elsewhere(1, 1, 0, other);
+    ASSERT_EQ(elsewhere.Entry(0).GetEntryNumber(), frame.Entry(0).GetEntryNumber());
+    EXPECT_FALSE(frame.Entry(0).IsSameEntry(elsewhere.Entry(0)));
+    EXPECT_TRUE(frame.Entry(0).IsSameEntry(TaviTGFPtr(1, 1, 0, doc).Entry(0)));
+
+    // A copy takes everything but the entry number, the played duration included.
+    TaviEntryPtr target = frame.Entry(3);
+    const uint32_t number = target.GetEntryNumber();
+    target.CopyEntry(frame.Entry(2));
+    EXPECT_EQ(target.GetEntryNumber(), number);
+    EXPECT_EQ(target.GetDuration(), 512);
+    EXPECT_EQ(target.GetStaffEllDur(), frame.Entry(2).GetStaffEllDur());
+    EXPECT_EQ(target.GetStaffActDur(), frame.Entry(2).GetStaffActDur());
+}
+
 TEST_F(EntriesTest, DeleteRemovesTheEntryAndTheFrameIsRetimed) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(2048, {2})});

@@ -125,6 +125,17 @@ TEST_F(NotesTest, TiesAreFollowedIntoTheNextMeasureButNoFurther) {
     EXPECT_FALSE(TaviNotePtr(0, third.Entry(0)).TiedFromNote().IsValid());
 }
 
+TEST_F(NotesTest, ATieSearchPassesOverGraceNotes) {
+    // The grace note before the tied-to entry carries the same pitch and a tie end: it is no target.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(2048, {0}, 0, kNoteTieStart), Note(256, {0}, kEntryGrace, kNoteTieEnd), Note(2048, {0}, 0, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr tiedTo = TaviNotePtr(0, frame.Entry(0)).TiedToNote(0);
+    ASSERT_TRUE(tiedTo.IsValid());
+    EXPECT_EQ(tiedTo.GetEntryPtr().GetSlot(), 2);
+}
+
 // Staff numbers that differ from their slots: staves 3 and 5 sit in slots 1 and 2. The tie search
 // of a cross-staff note loads the frame of the staff the note shows on, not of the staff whose
 // number is that staff's slot.

@@ -209,6 +209,14 @@ TEST_F(BeamTest, GroupQuestions) {
     EXPECT_FALSE(beam.IsEntryInBeam(TaviTGFPtr(1, 2, 0, 0).Entry(2)));
 }
 
+TEST_F(BeamTest, GraceNotesInsideAGroupAddNoBeams) {
+    Put(doc, 1, 1, 0, {Eighth(), Note(kSixteenth, {1}, kEntryGrace), Eighth()});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    const TaviBeam beam = FirstBeam(frame);
+    ASSERT_EQ(beam.GetLast().GetSlot(), 2);
+    EXPECT_EQ(beam.GetNumberOfBeams(), 1);
+}
+
 TEST_F(BeamTest, AGroupAcrossABarlineHoldsTheEntriesFromItsFirstToItsLast) {
     Put(doc, 1, 1, 0, {Eighth(), Eighth(), Eighth()});
     Put(doc, 1, 2, 0, {Eighth(), Eighth(), Eighth()});

@@ -253,6 +253,15 @@ TEST_F(TupletTest, AnEntryStartingExactlyAtTheEndToleranceIsStillTheEnd) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+TEST_F(TupletTest, ALongNoteValueAtTheEndIsLongerThanTheUnit) {
+    Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Eighth(), Note(kQuarter, {6})});
+    AddTuplet(0, kEighthTriplet);
+    AddTuplet(3, kEighthTriplet);
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    EXPECT_FALSE(Loaded(frame, 0).EndsWithLongNoteValue()) << "ends on an eighth, its unit";
+    EXPECT_TRUE(Loaded(frame, 3).EndsWithLongNoteValue()) << "ends on a quarter";
+}
+
 TEST_F(TupletTest, TheEndFoundForOneIncidenceIsForgottenWhenTheWrapperLoadsAnother) {
     Put(document, 1, 1, 0, {Eighth(), Eighth(), Eighth(), Note(kQuarter, {6}), Note(kQuarter, {6}), Note(kHalf, {6})});
     AddTuplet(0, kQuarterTriplet);

@@ -572,6 +572,15 @@ TEST_F(SorrendelCommand, StaffPositionFilterPicksEvenOrOddNotes) {
     Apply(doc, 1, 1);
     EXPECT_TRUE(TieAt(doc, 1, 0, 0, evenSlot)->IsLoaded());
     EXPECT_FALSE(TieAt(doc, 1, 0, 0, twobyte(1 - evenSlot))->IsLoaded());
+
+    // "Only odd" changes the other note of the same chord alone.
+    const int16_t odd = OpenScore();
+    Put(odd, 1, 1, 0, {Note(2048, {4, 5}, kUp, kNoteTieStart), Note(2048, {4, 5}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(odd));
+    config.staffPositionFilter = 3;
+    Apply(odd, 1, 1);
+    EXPECT_FALSE(TieAt(odd, 1, 0, 0, evenSlot)->IsLoaded());
+    EXPECT_TRUE(TieAt(odd, 1, 0, 0, twobyte(1 - evenSlot))->IsLoaded());
 }
 
 TEST_F(SorrendelCommand, OffsetsSkipTheEndsOfNotesThatFailTheNoteheadFilter) {
@@ -606,6 +615,27 @@ TEST_F(SorrendelCommand, OffsetsSkipTheEndsOfNotesThatFailTheNoteheadFilter) {
     Apply(whole);
     EXPECT_FALSE(TieAt(whole, 1, 0, 0)->IsLoaded());
     EXPECT_EQ(simhost::DocumentJson(whole), before);
+}
+
+TEST_F(SorrendelCommand, ATieEndObjectKeepsItsEndWordsWhenItsOwnNotePassesTheNoteheadFilter) {
+    // The tie-end object at a half note tied from a whole note: only its own note is tested, so
+    // the end words go in although the note the tie comes from is a whole note.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(2048, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    SorrendelConfig& config = OpenOptions();
+    config.tieKindFilter = 3; // tie-end objects only
+    config.applyOffsets = 1;
+    config.noteheadFilter = 2;
+    for (TaviTieOffsetRow& row : config.offsets.rows)
+        row = {7, 8, 9, 10};
+    Apply(doc);
+    const auto endOf = TieAt(doc, 2, 0, 1);
+    const TaviTie& end = endOf.tie;
+    ASSERT_TRUE(end.IsLoaded());
+    EXPECT_EQ(end.endHoriz, 9);
+    EXPECT_EQ(end.endVert, 10);
 }
 
 TEST_F(SorrendelCommand, TiesThatFailTheFiltersAreRevertedWhenAsked) {

@@ -544,6 +544,28 @@ TEST_F(FenricAuto, AStemSideTupletInsideTheStaffKeepsItsClearanceFromTheLineBelo
     }
 }
 
+TEST_F(FenricAuto, AStemSideTupletBelowTheStaffExactlyAtTheClearanceStays) {
+    // Notes far below the staff with stems up: the tips + 24 lie 36 EVPU below the bottom line.
+    PutTriplet(-20, -20, -20);
+    AddTuplet(1, 0, 0);
+    {
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        ASSERT_EQ(EntryAt(frame, 0).StemOrBeamTip(1), -156) << "fixture: stems of 84 EVPU";
+    }
+    struct Case {
+        int16_t clearance;
+        fourbyte expected;
+    };
+    // At the clearance the tuplet stays; one EVPU more moves it by the clearance less its 12 EVPU
+    // gap to the staff's line grid (37 - 12).
+    for (const Case c : {Case{36, -132}, Case{37, -107}}) {
+        AutoOnly();
+        plugIn->Config().stemSideStaffClear = c.clearance;
+        ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
+        EXPECT_EQ(StoredVPos(1, 0), c.expected) << "clearance " << c.clearance;
+    }
+}
+
 TEST_F(FenricAuto, TheSlopeFollowsTheTipsWithinTheLargestAngle) {
     // Rising notes: the tips rise by 96 EVPU from the first to the last entry.
     PutTriplet(-8, -4, 0);

@@ -422,6 +422,19 @@ TEST_F(TindorafCommand, DeletingKeepsRegionsOutsideTheFilters) {
     Apply(doc, 1, 1);
     EXPECT_EQ(Spans(doc), (std::vector<std::pair<int16_t, int16_t>>{{1, 5}}));
     EXPECT_EQ(Tavi::pException, nullptr);
+
+    // A region whose last measure lies past "up to" is kept although its first one passes.
+    const int16_t bounded = EmptyScore();
+    for (uint16_t n = 1; n <= 3; ++n)
+        PutRegion(bounded, n, FromOptions(int16_t(n * 4 - 3), int16_t(n * 4)));
+    config.upToFilter = 1;
+    config.upToMeasure = 10;
+    Apply(bounded, 1, 1);
+    EXPECT_TRUE(HasRegion(bounded, 1));
+    EXPECT_FALSE(HasRegion(bounded, 2));
+    ASSERT_TRUE(HasRegion(bounded, 3));
+    EXPECT_EQ(GetRegion(bounded, 3).startMeas, 9);
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(TindorafCommand, ShiftingMovesRegionsButNeverBeforeTheFirstMeasure) {

@@ -464,6 +464,7 @@ TEST_F(YarrowenCommand, AClefChangeAfterTheRestSetsItsEndAndSymbols) {
     const std::vector<Case> cases = {
         {"no symbols at a clef", true, 1, 4, 0, -26, 200, 60},
         {"symbols kept at a clef", true, 0, 7, kMMRestUseSymbols, 10, 272, 36},
+        {"one symbol at a clef: no width added", true, 0, 4, kMMRestUseSymbols, 10, 200, 60},
         {"no clef change", false, 1, 7, kMMRestUseSymbols, 10, 200, 36},
     };
     for (const Case& c : cases) {

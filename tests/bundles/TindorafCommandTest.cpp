@@ -452,7 +452,9 @@ TEST_F(TindorafCommand, ShiftingMovesRegionsButNeverBeforeTheFirstMeasure) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sentence);
         const int16_t doc = EmptyScore();
-        PutRegion(doc, 1, FromOptions(2, 4));
+        EDTMeasNumberRegion25_4 first = FromOptions(2, 4);
+        first.startOffset = 0;
+        PutRegion(doc, 1, first);
         EDTMeasNumberRegion25_4 second = FromOptions(6, 11);
         second.startOffset = 4;
         PutRegion(doc, 2, second);
@@ -465,6 +467,7 @@ TEST_F(TindorafCommand, ShiftingMovesRegionsButNeverBeforeTheFirstMeasure) {
         Apply(doc, 1, 1);
         EXPECT_EQ(Spans(doc), row.spans);
         EXPECT_EQ(GetRegion(doc, 2).startOffset, row.secondStartValue);
+        EXPECT_EQ(GetRegion(doc, 1).startOffset, 0) << "a start value below 1 never moves";
     }
 }
 

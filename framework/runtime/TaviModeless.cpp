@@ -296,8 +296,8 @@ tbool TaviModeless::ApplyToDocument(DocumentPass& pass) {
         eUniChar16 undo[kUndoTextUnits] = {};
         GetUndoString(undo, kUndoTextUnits, m_workRegion, 0);
         // Without an open edit the changes could not be undone: the document is left alone.
-        if (!FX_StartFinaleEdit_UTF16(undo, kVersion)) {
-            TaviAppError("TaviModeless::OnDoPlugIn", "The edit could not be started.").Raise();
+        twobyte previous = 0;
+        if (!TaviDoc::Current().TryStartFinaleEdit(undo, previous)) {
             HandleException();
             pass.changed = false;
             return 0;

@@ -313,8 +313,8 @@ twobyte Tavi::ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twoby
             eUniChar16 undoText[kUndoTextUnits];
             GetUndoString(undoText, kUndoTextUnits, region, 0);
             // Without an open edit the changes could not be undone: the document is left alone.
-            if (!FX_StartFinaleEdit_UTF16(undoText, kHostInterfaceVersion)) {
-                TaviAppError("Tavi::ProcessEvery", "The edit could not be started.").Raise();
+            twobyte previous = 0;
+            if (!TaviDoc::Current().TryStartFinaleEdit(undoText, previous)) {
                 continueFlag = 0;
                 return;
             }

@@ -68,10 +68,10 @@ EXTGF2005a* TaviTGFPtr::LoadTGF(utwobyte list, twobyte slot, twobyte measure, tw
     return loaded;
 }
 
-tbool TaviTGFPtr::SaveTGF() const {
+tbool TaviTGFPtr::SaveTGF(EXTGF2005a* hostFrame) const {
     if (TaviDoc::Current() != document)
         return TaviAppError("tbool TaviTGFPtr::SaveTGF() const", "Attempted to update a non-current document").Raise();
-    return FX_SaveTGF(frame, kHostInterfaceVersion);
+    return FX_SaveTGF(hostFrame, kHostInterfaceVersion);
 }
 
 tbool TaviTGFPtr::FreeTGF(EXTGF2005a* hostFrame) const {
@@ -121,7 +121,7 @@ tbool TaviTGFPtr::ReduceEntries(const std::set<int>& entryNumbers, twobyte reloa
     return ReduceEntries(reload);
 }
 
-twobyte TaviTGFPtr::EntryCount() const {
+twobyte TaviTGFPtr::EntryCount(const EXTGF2005a* frame) {
     if (!frame || !frame->entries) return 0;
     const twobyte count = frame->count;
     return count > 0 ? count : twobyte(0);

@@ -53,7 +53,9 @@ public:
     // FX_LoadTGF with the handle's document current; null when the host gives no frame.
     EXTGF2005a* LoadTGF(utwobyte list, twobyte slot, twobyte measure, twobyte layer, twobyte flag) const;
     // FX_SaveTGF; refused (TaviAppError, 0) unless the handle's document is the current one.
-    tbool SaveTGF() const;
+    tbool SaveTGF() const { return SaveTGF(frame); }
+    // The same for a frame of the handle's document that no handle holds.
+    tbool SaveTGF(EXTGF2005a* frame) const;
     // FX_FreeTGF with the handle's document current.
     tbool FreeTGF(EXTGF2005a* frame) const;
     // Loads a fresh copy of an owned frame (saving it first when saveFirst) and frees the old one.
@@ -123,7 +125,9 @@ public:
     fourbyte GetNominalMeasureDuration() const { return nominalDuration; }
     fourbyte GetStaffMeasureDuration() const { return staffDuration; }
     // The frame's entry count (0 without a frame or entry array), bounded to the array the host gave.
-    twobyte EntryCount() const;
+    twobyte EntryCount() const { return EntryCount(frame); }
+    // The same for a host frame no handle holds.
+    static twobyte EntryCount(const EXTGF2005a* frame);
 
 private:
     // Fills both durations from the frame's measure and staff (0 without a frame).

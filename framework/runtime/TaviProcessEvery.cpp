@@ -79,11 +79,13 @@ private:
     bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
     void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
-    void WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed);
-    void WalkNotes(const TaviTGFPtr& frame, twobyte index, twobyte* changed);
+    // positioned: a handle on frame that positions its entries; null where every entry of the
+    // measure is inside the region.
+    void WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positioned, twobyte measure, twobyte* changed);
+    void WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed);
     // Whether the entry at index lies inside the region.
-    bool InRegion(const TaviTGFPtr& frame, twobyte index, twobyte measure) const;
-    void SaveFrame(const TaviTGFPtr& frame, twobyte changed);
+    bool InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const;
+    void SaveFrame(EXTGF2005a* frame, twobyte changed);
 
     Tavi& plugin;
     const EREGION& region; // the region of this document
@@ -210,41 +212,43 @@ void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure
 }
 
 void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
-    const TaviTGFPtr shared(frame, 0);
     twobyte changed = 0;
     if (options.kind == Tavi::PROCESS_EVERY_TGF) {
         if (!plugin.ProcessTGF(region, frame, &changed, system)) Stop();
+    } else if (measure > region.start.meas && measure < region.end.meas) {
+        // Between the region's first and last measures every entry is in it: no entry needs its
+        // position, so no handle (and none of the measure durations it reads) is made for them.
+        WalkEntries(frame, nullptr, measure, &changed);
     } else {
-        WalkEntries(shared, measure, &changed);
+        const TaviTGFPtr positioned(frame, 0);
+        WalkEntries(frame, &positioned, measure, &changed);
     }
-    if (continueFlag) SaveFrame(shared, changed);
+    if (continueFlag) SaveFrame(frame, changed);
     frames.FreeTGF(frame);
 }
 
-bool TaviDocumentWalker::InRegion(const TaviTGFPtr& frame, twobyte index, twobyte measure) const {
-    // Between the region's first and last measures every entry is in it: only those two measures
-    // need the entry's position.
-    if (measure > region.start.meas && measure < region.end.meas) return true;
-    const fourbyte position = TaviEntryPtr(index, frame).GetGlobalEllDur();
+bool TaviDocumentWalker::InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const {
+    if (!positioned) return true;
+    const fourbyte position = TaviEntryPtr(index, *positioned).GetGlobalEllDur();
     const bool afterStart = measure > region.start.meas || position >= region.start.pos;
     const bool beforeEnd = measure < region.end.meas || position <= region.end.pos;
     return afterStart && beforeEnd;
 }
 
-void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, twobyte* changed) {
-    EXTGF2005a* raw = frame.GetTGF();
+void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positioned, twobyte measure,
+                                     twobyte* changed) {
     // The count is read again at each step: a hook may add or remove entries. The index is wider
     // than an entry index, so that a jump to the last index a hook can name ends the frame rather
     // than wrapping round to its start.
-    for (int next = 0; continueFlag && next < frame.EntryCount(); ++next) {
+    for (int next = 0; continueFlag && next < TaviTGFPtr::EntryCount(frame); ++next) {
         const auto index = static_cast<twobyte>(next);
-        if (!InRegion(frame, index, measure)) continue;
+        if (!InRegion(positioned, index, measure)) continue;
         if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
             WalkNotes(frame, index, changed);
             continue;
         }
         twobyte continueAfter = -1;
-        if (!plugin.ProcessEntry(raw, raw->entries + index, changed, &continueAfter, system)) {
+        if (!plugin.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, system)) {
             Stop();
         } else if (continueAfter > index) {
             next = continueAfter;
@@ -252,13 +256,12 @@ void TaviDocumentWalker::WalkEntries(const TaviTGFPtr& frame, twobyte measure, t
     }
 }
 
-void TaviDocumentWalker::WalkNotes(const TaviTGFPtr& frame, twobyte index, twobyte* changed) {
-    EXTGF2005a* raw = frame.GetTGF();
+void TaviDocumentWalker::WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed) {
     // The entry and its notes are read again after each call: a hook may change them.
-    for (twobyte note = 0; index < frame.EntryCount(); ++note) {
-        EXENTRY* entry = raw->entries + index;
+    for (twobyte note = 0; index < TaviTGFPtr::EntryCount(frame); ++note) {
+        EXENTRY* entry = frame->entries + index;
         if (note >= std::clamp<twobyte>(entry->noteCount, 0, kMaxNotesPerEntry)) return;
-        if (!plugin.ProcessNote(raw, entry, entry->notes + note, changed, system)) {
+        if (!plugin.ProcessNote(frame, entry, entry->notes + note, changed, system)) {
             Stop();
             return;
         }
@@ -266,9 +269,9 @@ void TaviDocumentWalker::WalkNotes(const TaviTGFPtr& frame, twobyte index, twoby
 }
 
 // Saves what a hook changed, and the first frame with entries of the pass in any case.
-void TaviDocumentWalker::SaveFrame(const TaviTGFPtr& frame, twobyte changed) {
-    if (!changed && (frameSaved || frame.EntryCount() == 0)) return;
-    if (frame.SaveTGF()) {
+void TaviDocumentWalker::SaveFrame(EXTGF2005a* frame, twobyte changed) {
+    if (!changed && (frameSaved || TaviTGFPtr::EntryCount(frame) == 0)) return;
+    if (frames.SaveTGF(frame)) {
         frameSaved = true;
         return;
     }

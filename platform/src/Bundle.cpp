@@ -17,6 +17,10 @@
 
 namespace platform {
 
+namespace detail {
+uint64_t registryGeneration = 1;
+}
+
 struct Bundle {
     enum class Kind { Main, Disk, InProcess };
     Kind kind = Kind::Disk;
@@ -37,7 +41,6 @@ constexpr size_t kMaxInfoPlistBytes = 1024 * 1024;
 struct Registry {
     std::vector<std::unique_ptr<Bundle>> bundles; // loaded from disk and in-process
     std::unique_ptr<Bundle> main;                 // stays the same object for the process
-    uint64_t generation = 1;
 };
 
 Registry& TheRegistry() {
@@ -106,7 +109,7 @@ Bundle& Main() {
 }
 
 void Changed() {
-    ++TheRegistry().generation;
+    ++detail::registryGeneration;
 }
 
 } // namespace
@@ -173,10 +176,6 @@ Bundle* BundleRegisterInProcess(const std::string& identifier, const std::string
 
 void BundleFunctionsChanged(Bundle* bundle) {
     if (bundle) Changed();
-}
-
-uint64_t BundleRegistryGeneration() {
-    return TheRegistry().generation;
 }
 
 Bundle* BundleWithIdentifier(const std::string& identifier) {

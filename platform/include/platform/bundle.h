@@ -31,9 +31,15 @@ Bundle* BundleRegisterInProcess(const std::string& identifier, const std::string
 // removed one): BundleRegistryGeneration() moves on.
 void BundleFunctionsChanged(Bundle* bundle);
 
+namespace detail {
+extern uint64_t registryGeneration; // see BundleRegistryGeneration
+}
+
 // Grows whenever a bundle is registered, unloaded or its functions change; callers that cache
-// function pointers look again when it moved.
-uint64_t BundleRegistryGeneration();
+// function pointers look again when it moved. Inline: a bundle asks it at every host call.
+inline uint64_t BundleRegistryGeneration() {
+    return detail::registryGeneration;
+}
 
 // Null when no bundle with that identifier is registered or loaded.
 Bundle* BundleWithIdentifier(const std::string& identifier);

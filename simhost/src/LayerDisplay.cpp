@@ -48,7 +48,8 @@ namespace impl {
 tbool FX_GetShowLayer(twobyte layer, ufourbyte) {
     Document* document = Host::Get().Internal().RequireDocument("FX_GetShowLayer");
     if (!document || !IsLayer(layer)) return false;
-    return !ShowsActiveLayerOnly(*document) || layer == document->activeLayer;
+    // The active layer shows either way: only the others need the document's option.
+    return layer == document->activeLayer || !ShowsActiveLayerOnly(*document);
 }
 
 } // namespace impl

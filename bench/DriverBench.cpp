@@ -1,8 +1,8 @@
 // Walks every entry of a generated score (32 staves x 400 measures, 2 layers of 8 entries each)
 // twice: through the framework's region walker (Tavi::ProcessEvery, entry by entry) and straight
 // through the simulated host's frame calls (load, read each entry, free). Both walks must read
-// the same entries and leave no frame loaded; the run ends with their ratio (target: the walker
-// within 1.5 times the direct walk).
+// the same entries and leave no frame loaded; the run ends with the ratio of their fastest runs
+// (target: the walker within 1.5 times the direct walk).
 #include "host/functions.h"
 #include "host/identifiers.h"
 #include "platform/bundle.h"
@@ -16,9 +16,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -113,19 +115,37 @@ template <Tally (*Walk)()> void BM_Walk(benchmark::State& state) {
         state.SkipWithError("the walk did not read every entry of the score");
     if (LoadedTGFCounter != 0 || simhost::LiveFrames() != 0) state.SkipWithError("a frame was left loaded");
     state.counters["entries"] = double(tally.entries);
-    state.counters["entries/s"] =
-        benchmark::Counter(double(tally.entries), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_Walk<WalkThroughFramework>)->Name("WalkThroughFramework")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk<WalkDirect>)->Name("WalkDirectThroughHost")->Unit(benchmark::kMillisecond);
+// Other work on the machine only ever slows a run down: the fastest of several runs is the
+// steadiest measure of a walk, and the ratio compares the fastest runs.
+constexpr int kRuns = 7;
+constexpr const char* kFastest = "fastest";
 
-// The console report, keeping each benchmark's time per iteration for the ratio.
+double Fastest(const std::vector<double>& times) {
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_Walk<WalkThroughFramework>)
+    ->Name("WalkThroughFramework")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRuns)
+    ->ComputeStatistics(kFastest, Fastest)
+    ->DisplayAggregatesOnly();
+BENCHMARK(BM_Walk<WalkDirect>)
+    ->Name("WalkDirectThroughHost")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRuns)
+    ->ComputeStatistics(kFastest, Fastest)
+    ->DisplayAggregatesOnly();
+
+// The console report, keeping each benchmark's fastest time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == kFastest)
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -134,7 +154,18 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The runs of the two walks take turns in random order unless told otherwise, so that both
+    // meet the machine in the same states.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    const bool told = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string_view(argument).starts_with("--benchmark_enable_random_interleaving");
+    });
+    if (!told) arguments.push_back(interleave.data());
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -142,6 +173,7 @@ int main(int argc, char** argv) {
     const auto framework = reporter.times.find("WalkThroughFramework");
     const auto direct = reporter.times.find("WalkDirectThroughHost");
     if (framework == reporter.times.end() || direct == reporter.times.end() || direct->second <= 0) return 0;
-    std::printf("ratio framework / direct: %.2f (target at most 1.50)\n", framework->second / direct->second);
+    std::printf("ratio framework / direct (fastest of %d runs each): %.2f (target at most 1.50)\n", kRuns,
+                framework->second / direct->second);
     return 0;
 }

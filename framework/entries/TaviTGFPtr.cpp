@@ -121,12 +121,6 @@ tbool TaviTGFPtr::ReduceEntries(const std::set<int>& entryNumbers, twobyte reloa
     return ReduceEntries(reload);
 }
 
-twobyte TaviTGFPtr::EntryCount(const EXTGF2005a* frame) {
-    if (!frame || !frame->entries) return 0;
-    const twobyte count = frame->count;
-    return count > 0 ? count : twobyte(0);
-}
-
 TaviEntryPtr TaviTGFPtr::Entry(twobyte slot) const {
     if (slot < 0 || slot >= EntryCount()) return TaviEntryPtr();
     // A sharing view of this handle's frame, built without copying an owning handle (which would

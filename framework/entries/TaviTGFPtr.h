@@ -126,8 +126,11 @@ public:
     fourbyte GetStaffMeasureDuration() const { return staffDuration; }
     // The frame's entry count (0 without a frame or entry array), bounded to the array the host gave.
     twobyte EntryCount() const { return EntryCount(frame); }
-    // The same for a host frame no handle holds.
-    static twobyte EntryCount(const EXTGF2005a* frame);
+    // The same for a host frame no handle holds. Inline: walks ask it before every entry.
+    static twobyte EntryCount(const EXTGF2005a* frame) {
+        if (!frame || !frame->entries) return 0;
+        return frame->count > 0 ? frame->count : twobyte(0);
+    }
 
 private:
     // Fills both durations from the frame's measure and staff (0 without a frame).

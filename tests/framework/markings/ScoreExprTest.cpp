@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,37 @@ TEST_F(ScoreExprTest, TestLoadWithoutIncidenceLoadsTheLastPlacementOfTheMeasure)
     EXPECT_FALSE(none.TestLoad());
 }
 
+TEST_F(ScoreExprTest, TheIdentityKeyHoldsKindGraceDefinitionAndPosition) {
+    struct Case {
+        const char* sentence;
+        uint16_t flags, grace, definition;
+        tbool positioned;
+        ufourbyte first, second;
+    } cases[] = {
+        {"a text placement at a position", 0, 0, 7, 1, 0x00000007u, 0x12345u},
+        {"a placement on the third grace note", 0, 3, 7, 1, 0x00030007u, 0x12345u},
+        {"the grace index's top bit does not count", 0, 0x8003, 7, 1, 0x00030007u, 0x12345u},
+        {"a shape placement", kExprAssignShape, 0, 7, 1, 0x80000007u, 0x12345u},
+        {"a definition without positions has none", 0, 0, 7, 0, 0x00000007u, 0u},
+    };
+    for (const Case& each : cases) {
+        TaviScoreExpr placement(nullptr, nullptr, 1, -1);
+        placement.assignFlags = each.flags;
+        placement.graceIndex = each.grace;
+        placement.expressionID = each.definition;
+        placement.cachedEduPos = each.positioned;
+        placement.eduPosLow = 0x2345;
+        placement.eduPosHigh = 0x1;
+        TaviMeasOtherIdentityKey key;
+        ASSERT_TRUE(placement.IdentityKey(key)) << each.sentence;
+        ufourbyte words[3] = {};
+        std::memcpy(words, key.bytes, sizeof words);
+        EXPECT_EQ(words[0], each.first) << each.sentence;
+        EXPECT_EQ(words[1], each.second) << each.sentence;
+        EXPECT_EQ(words[2], 0u) << each.sentence;
+    }
+}
+
 // ---- Creating and deleting, with the measure's flag in step ----
 
 TEST_F(ScoreExprTest, CommitAndDeleteKeepTheMeasuresExpressionFlagInStep) {
@@ -125,6 +157,24 @@ TEST_F(ScoreExprTest, AStaffListPlacementMakesALinkedCopyPerListedStaffShownWher
     EXPECT_EQ(both.linkGroup, 5);
     EXPECT_EQ(placement.GetInci(), 2) << "the placement is the copy on its own staff";
     EXPECT_TRUE(MeasureHasExpressions(document, 4));
+}
+
+TEST_F(ScoreExprTest, ACopyForAStaffInBothListsIsShownInScoreAndParts) {
+    // List 1: staff 2 in the score and the parts list, the placement's own staff 3 in the score list.
+    PutArray(document, tag::ScoreExprStaffListScore, 1, std::vector<int16_t>{2, 3, 0, 0, 0, 0});
+    PutArray(document, tag::ScoreExprStaffListParts, 1, std::vector<int16_t>{2, 0, 0, 0, 0, 0});
+    TaviScoreExpr placement(nullptr, nullptr, 2, -1);
+    placement.expressionID = 1;
+    placement.staffList = 1;
+    placement.staff = 3;
+    placement.assignFlags = kExprAssignScoreOnly; // the copy on another staff does not inherit this
+    ASSERT_TRUE(placement.Commit());
+
+    ASSERT_EQ(AssignCount(document, 2), 2u);
+    const MyExpressionAssign both = StoredAssign(document, 2, 0);
+    EXPECT_EQ(both.staff, 2);
+    EXPECT_EQ(both.assignFlags & kExprAssignViewMask, 0);
+    EXPECT_EQ(StoredAssign(document, 2, 1).assignFlags & kExprAssignViewMask, kExprAssignScoreOnly);
 }
 
 TEST_F(ScoreExprTest, ALinkGroupAfterTheLargestNumberIsOneNoPlacementUses) {

@@ -180,6 +180,11 @@ TEST_F(SmartShapeTest, FlipTypesAndKinds) {
         {"a shape attached to entries keeps its type", 12, kSmartShapeEntryAttached, 12, true},
         {"the second attachment kind counts as attached", 0, kSmartShapeEntryAttached2, 0, true},
         {"type 38 is anchored to entries and never flips", 38, 0, 38, true},
+        {"type 39 is anchored to entries and never flips", 39, 0, 39, true},
+        {"type 40 flips to 41", 40, 0, 41, false},
+        {"type 41 flips back to 40", 41, 0, 40, false},
+        {"type 42, the last one, never flips", 42, 0, 42, false},
+        {"type 37 flips to 36", 37, 0, 36, false},
         {"a type beyond the table keeps itself", 50, 0, 50, false},
     };
     for (const Row& row : rows) {

@@ -22,7 +22,9 @@
 #include "simhost/MassEdit.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -260,6 +262,11 @@ TEST_F(GlemmothCommand, MeasureMasksAndTheSecondPass) {
         {"entry expressions with the third kind",
          {{12, 1}, {82, 1}},
          M::kExpressionsOnEntries | M::kExpressionsOffEntries,
+         0,
+         false},
+        {"entry expressions with score expressions",
+         {{12, 1}, {66, 1}},
+         M::kExpressionsOnStaffLists | M::kExpressionsOnEntries | M::kExpressionsOffEntries,
          0,
          false},
         {"third kind without entry expressions", {{82, 1}}, 0, 0, false},
@@ -752,6 +759,195 @@ TEST_F(GlemmothCommand, ChordsFromASourceInAnotherPartAreAnnouncedAndLeftOut) {
     EXPECT_EQ(FX_GetCurrentPartID(kHostInterfaceVersion), 0) << "the score is current again";
     EXPECT_EQ(Offset(doc, 1, 2, 1), Marker(1, 1, 1)) << "the entries are copied from the part";
     User().Clear();
+}
+
+TEST_F(GlemmothCommand, ChordsAreChosenWhileNoSourceIsStoredWhicheverDocumentIsCurrent) {
+    OpenQuarters(1, 1);
+    PlugIn().Config().chords = 1;
+    OpenQuarters(1, 1);
+    EXPECT_EQ(PlugIn().MeasMoveFlags(0), M::kChords);
+}
+
+TEST_F(GlemmothCommand, WholeMeasureItemsGoOntoTheFirstStaffEvenWhenItsCellIsEmpty) {
+    const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}}));
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    Put(doc, 2, 1, 0, {Note(4096, {0})});
+    Put(doc, 2, 2, 0, {Note(4096, {0})});
+    measure_text_fixture::PutMeasureText(doc, 1, 1, 1, u"Solo");
+    EDTMeasureSpec2014 spec = score_records::GetMeasure(doc, 1);
+    spec.width = 333;
+    score_records::PutMeasure(doc, 1, spec);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().measureText = 1;
+    PlugIn().Config().measureWidths = 1;
+    PlugIn().Config().onlyIntoCellsWithMusic = 1;
+    Select(doc, Region(1, 2, 2, 2));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_EQ(score_records::GetMeasure(doc, 2).width, 333) << "the width belongs to the whole measure";
+    EXPECT_EQ(measure_text_fixture::MeasureTextOf(doc, 1, 2), u"") << "the staff's own item needs music";
+}
+
+TEST_F(GlemmothCommand, ASingleLayerSourceEqualToTheTargetCopiesItsLayerIntoTheOthers) {
+    const int16_t doc = OpenScore();
+    const std::vector<EXENTRY> quarters = {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})};
+    for (twobyte layer = 0; layer < 2; ++layer)
+        Put(doc, 1, 1, layer, quarters);
+    {
+        TaviTGFPtr frame(1, 1, 1, doc);
+        for (twobyte slot = 0; slot < 4; ++slot)
+            frame.Entry(slot).GetEntry()->hOffset = twobyte(20 + slot);
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    const auto showActiveOnly = [doc](int16_t on) {
+        std::vector<uint8_t> bytes(12, 0);
+        std::memcpy(bytes.data() + 8, &on, sizeof on);
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+    };
+    ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
+    showActiveOnly(1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    ASSERT_TRUE(PlugIn().SourceRegion().IsSingleLayer());
+    showActiveOnly(0);
+    PlugIn().Config().horizontalOffsets = 1;
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    TaviTGFPtr frame(1, 1, 0, doc);
+    for (twobyte slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(frame.Entry(slot).GetEntry()->hOffset, 20 + slot) << "slot " << slot;
+    EXPECT_EQ(simhost::Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+TEST_F(GlemmothCommand, ACopyThatChangedEntriesRebeamsTheTargetWhenAsked) {
+    EXENTRY eighth = Note(512, {0});
+    eighth.flags |= kEntryBeamStart;
+    const std::vector<bool> allStart(8, true);
+    const std::vector<bool> byBeat = {true, false, true, false, true, false, true, false};
+    for (const int16_t rebeam : {0, 1}) {
+        SCOPED_TRACE(rebeam);
+        const int16_t doc = OpenScore();
+        for (twobyte measure = 1; measure <= 2; ++measure)
+            Put(doc, 1, measure, 0, std::vector<EXENTRY>(8, eighth));
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        // Copied notated durations count as changed entries even when they are the same.
+        PlugIn().Config().notatedDurations = 1;
+        PlugIn().Config().rebeam = rebeam;
+        Select(doc, Region(1, 1, 2, 2));
+
+        ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+        EXPECT_EQ(BeamStarts(doc, 1, 1), allStart) << "the source";
+        EXPECT_EQ(BeamStarts(doc, 1, 2), rebeam ? byBeat : allStart);
+    }
+}
+
+TEST_F(GlemmothCommand, LyricsChosenRunTheHostsLyricUpdateAfterEveryCommand) {
+    using Command = std::function<tbool(Glemmoth&)>;
+    struct {
+        const char* name;
+        Command run;
+    } const commands[] = {
+        {"copy", [](Glemmoth& plugIn) { return plugIn.ProcessTargetWithSource(1); }},
+        {"clear", [](Glemmoth& plugIn) { return plugIn.OnClear(nullptr); }},
+        {"relink", [](Glemmoth& plugIn) { return plugIn.OnRelink(nullptr); }},
+    };
+    for (const auto& command : commands) {
+        for (const int16_t lyrics : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << command.name << " lyrics " << lyrics);
+            const int16_t doc = OpenQuarters(1, 2);
+            TakeSource(doc, Region(1, 1, 1, 1));
+            PlugIn().Config() = GlemmothConfig{};
+            PlugIn().Config().lyrics = lyrics;
+            Select(doc, Region(1, 1, 2, 2));
+            const size_t before = simhost::Host::Get().MenuCommands().size();
+
+            ASSERT_TRUE(command.run(PlugIn()));
+            const auto& run = simhost::Host::Get().MenuCommands();
+            const size_t updates = size_t(std::count(run.begin() + long(before), run.end(), MakeTag("UpLy")));
+            EXPECT_EQ(updates, lyrics ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(GlemmothCommand, CopiedMultimeasureRestsUpdateTheLayout) {
+    for (const int16_t rests : {0, 1}) {
+        SCOPED_TRACE(rests);
+        const int16_t doc = OpenQuarters(1, 2);
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().multimeasureRests = rests;
+        PlugIn().Config().measureText = 1;
+        Select(doc, Region(1, 1, 2, 2));
+        const size_t before = simhost::Host::Get().CallCount("FX_UpdateLayout");
+
+        ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+        EXPECT_EQ(simhost::Host::Get().CallCount("FX_UpdateLayout") - before, rests ? 1u : 0u);
+    }
+}
+
+TEST_F(GlemmothCommand, AFailedCopyNeverClosesTheWindow) {
+    const int16_t doc = OpenQuarters(1, 2);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    PlugIn().Config().closeAfterCopy = 1;
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    bool dismissed = false;
+    EXPECT_FALSE(PlugIn().OnGo(simhost::Host::Get().MainWindow(), dismissed));
+    EXPECT_FALSE(dismissed);
+}
+
+TEST_F(GlemmothCommand, ShiftTakesANewSourceOnlyWhenTheOptionIsOn) {
+    const int16_t doc = OpenQuarters(2, 3);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().shiftTakesSource = 0;
+    Select(doc, Region(2, 2, 2, 3));
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, true);
+    EXPECT_EQ(PlugIn().ReInvoke(), 0) << "the window is brought back";
+    platform::keys::SetKeyDown(platform::keys::kShiftKeyCode, false);
+    EXPECT_EQ(PlugIn().SourceRegion().start.slot, 1);
+    EXPECT_EQ(PlugIn().SourceRegion().end.meas, 1);
+}
+
+TEST_F(GlemmothCommand, ClearAndRelinkAreUndoneUnderTheirOwnNames) {
+    const auto text = [](twobyte id) {
+        eUniChar16 units[256] = {};
+        TaviUtil::ZEPH_GetUtf16StringFromID(units, 256, id);
+        return std::u16string(reinterpret_cast<const char16_t*>(units));
+    };
+    const int16_t doc = OpenQuarters(1, 2);
+    Select(doc, Region(1, 1, 2, 2));
+    PlugIn().Config().articulations = 1;
+    ASSERT_TRUE(PlugIn().OnClear(nullptr));
+    ASSERT_TRUE(PlugIn().OnRelink(nullptr));
+    const std::vector<std::u16string> steps = simhost::Host::Get().UndoSteps(doc);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NE(steps[0].find(text(Glemmoth::kClearUndoID)), std::u16string::npos) << "clear";
+    EXPECT_NE(steps[1].find(text(Glemmoth::kRelinkUndoID)), std::u16string::npos) << "relink";
+    EXPECT_NE(steps[0], steps[1]);
+}
+
+TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeClear) {
+    const int16_t doc = OpenQuarters(1, 3);
+    for (twobyte measure = 1; measure <= 3; ++measure) {
+        TaviTGFPtr frame(1, measure, 0, doc);
+        TaviEntryPtr entry = frame.Entry(0);
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(3);
+        ASSERT_TRUE(mark.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    PlugIn().Config().articulations = 1;
+    Select(doc, Region(1, 1, 1, 3));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    simhost::Host::Get().FailCall("FX_SaveTGF", 0, 2);
+
+    EXPECT_FALSE(PlugIn().OnClear(nullptr));
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames cleared before the failure are restored";
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 } // namespace

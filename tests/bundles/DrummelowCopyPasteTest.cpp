@@ -107,6 +107,12 @@ TEST_F(EngineTest, SizePassCountsWithoutWritingAndTheCountLimitsTheFullPass) {
     EXPECT_EQ(Numbers(two), (std::vector<twobyte>{0, 1}));
     EXPECT_EQ(two.TotalSize(), 66 + 2 * kBlock);
 
+    // The count stops the walk also when the slot has room for more.
+    DrevinSlot roomy(Bytes(66 + 3 * kBlock, 0));
+    EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, roomy, 0, 0, 2), 2);
+    EXPECT_EQ(Numbers(roomy), (std::vector<twobyte>{0, 1}));
+    EXPECT_EQ(roomy.TotalSize(), 66 + 2 * kBlock);
+
     // A slot too small for what the document holds now ends the walk at the last whole record.
     DrevinSlot small(Bytes(66 + kBlock + 10, 0));
     EXPECT_EQ(plugIn->GetPrefItemFromDoc(kNumberedItem, small, 0, 0, 0), 1);
@@ -238,7 +244,10 @@ TEST_F(EngineTest, AFailingBlockEndsThePaste) {
     host.FailCall("FX_SaveEData", kNumberedTag, 1);
     size_t alerts = AlertCount();
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, slot), 0);
-    EXPECT_EQ(AlertCount(), alerts + 1);
+    ASSERT_EQ(AlertCount(), alerts + 1);
+    const std::u16string shown = AlertsSince(alerts)[0];
+    EXPECT_NE(shown.find(u"Drevin::PutPrefItemToDoc"), std::u16string::npos) << "the save error, not an alert";
+    EXPECT_NE(shown.find(u"could not be saved."), std::u16string::npos);
     EXPECT_EQ(Tavi::pException, nullptr);
     EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 20));
     host.ClearFaults();
@@ -315,6 +324,25 @@ TEST_F(EngineTest, RecordsReadAsPiecesArePastedWhole) {
         EXPECT_EQ(Data(back.Blocks()[0]), Pattern(c.size, 2)) << "saved over";
         EXPECT_EQ(Data(back.Blocks()[1]), Pattern(c.size, 7)) << "created";
     }
+}
+
+// Item 21's record is copied at its table size even when the host keeps it shorter, so that the
+// block has the size a paste asks of it.
+TEST_F(EngineTest, AShortRecordOfTheItemTakingItsTableSizeIsCopiedWholeAndPastes) {
+    constexpr twobyte kTableSizeItem = 21;
+    const ufourbyte tag = Drevin::prefItem[kTableSizeItem].tag;
+    const auto size = size_t(Drevin::prefItem[kTableSizeItem].tableSize);
+    Put(source, tag, Key(0), Pattern(size - 4, 3));
+    Use(source);
+    const DrevinSlot slot = Copy(kTableSizeItem);
+    ASSERT_EQ(slot.Blocks().size(), 1u);
+    Bytes expected = Pattern(size - 4, 3);
+    expected.resize(size, 0);
+    EXPECT_EQ(Data(slot.Blocks()[0]), expected);
+
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kTableSizeItem, slot), 1);
+    EXPECT_EQ(Get(target, tag, Key(0)), expected);
 }
 
 TEST_F(EngineTest, AWalkEndsAtTheLastSixteenBitNumber) {

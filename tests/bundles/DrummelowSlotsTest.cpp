@@ -176,6 +176,44 @@ TEST_F(Slots, OlderBlockHeadersBecomeTheCurrentOnes) {
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), 0u);
 }
 
+// Without a count field, the count is the bytes after the header over the size of one block,
+// its header bytes included: counting the data alone would find blocks that are not there.
+TEST_F(Slots, OlderSlotsWithoutACountAreCountedWithTheirBlockHeaders) {
+    struct Case {
+        const char* what;
+        int16_t headerSize;
+        int16_t version;
+        int16_t dataLength;
+        Bytes blockHeader; // in front of every 12-byte record; the number follows it
+    };
+    const Case cases[] = {
+        {"version 1", 58, 1, 0, {0}},
+        {"version 2", 58, 2, 0, {0, 0}},
+        {"version 3", 60, 3, 12, {0, 0, 12}},
+    };
+    constexpr int kBlocks = 12;
+    for (const Case& c : cases) {
+        Bytes blocks;
+        std::vector<std::pair<int32_t, Bytes>> expected;
+        for (int i = 0; i < kBlocks; ++i) {
+            Bytes header = c.blockHeader;
+            header[0] = uint8_t(i + 1);
+            blocks.insert(blocks.end(), header.begin(), header.end());
+            const Bytes data = Data(12, uint8_t(i * 12));
+            blocks.insert(blocks.end(), data.begin(), data.end());
+            expected.emplace_back(i + 1, data);
+        }
+        Store(kTwelveByteItem, 0, OlderSlot(c.headerSize, c.version, c.dataLength, blocks));
+        const size_t alerts = simhost::Host::Get().Alerts().size();
+        const auto slot = plugIn->GetPrefItemFromCfg(kTwelveByteItem, 0);
+        ASSERT_NE(slot, nullptr) << c.what;
+        EXPECT_EQ(slot->BlockCount(), kBlocks) << c.what;
+        EXPECT_EQ(slot->TotalSize(), 66 + kBlocks * 16) << c.what;
+        EXPECT_EQ(BlocksOf(*slot), expected) << c.what;
+        EXPECT_EQ(AlertsSince(alerts), std::vector<std::u16string>{}) << c.what;
+    }
+}
+
 TEST_F(Slots, AFullHeaderOfAnOlderVersionIsMarkedCurrentWhenConverted) {
     // Header size 66 with version 2: the count comes from offset 64, the blocks are rebuilt.
     Bytes bytes(66, 0);

@@ -11,6 +11,7 @@
 
 #include "BundleFaultSweep.h"
 #include "ButtonUser.h"
+#include "host/beat_charts.h"
 #include "host/cells.h"
 #include "host/layout.h"
 #include "host/music_spacing.h"
@@ -561,6 +562,126 @@ TEST_F(TroskCommand, TheSelectionIsGivenBackAfterTheRuns) {
     EXPECT_EQ(selection->start.meas, 2);
     EXPECT_EQ(selection->end.meas, 7);
     EXPECT_EQ(selection->end.slot, 2);
+}
+
+TEST_F(TroskCommand, MarkersTheSpacingOptionsCannotHonourLeaveTheRunWhole) {
+    // Grace notes already ignored by the document's options, or options that cannot keep clefs:
+    // the markers asking for them change nothing, so the marked measure stays in its run.
+    struct Row {
+        const char* what;
+        int16_t ignoreGrace;
+        uint16_t flags10;
+        uint16_t marker;
+        std::vector<SpacingRun> expected;
+    };
+    const Row rows[] = {
+        {"grace notes ignored already", 1, 0, 3, {{1, 5, 2048, 300, 15000, 1, 1}}},
+        {"clefs cannot be kept", 0, 0, 4, {Document(1, 5)}},
+        {"clefs can be kept: the marker splits the run",
+         0,
+         kSpacingKeepsClefs,
+         4,
+         {Document(1, 2), Document(3, 3), Document(4, 5)}},
+    };
+    for (const Row& row : rows) {
+        runs.clear();
+        document = SpacingScore();
+        auto spacing = DocumentSpacing();
+        spacing.ignoreGraceNotes = row.ignoreGrace;
+        spacing.flags10 = uint8_t(row.flags10);
+        Put(document, tag::MusicSpacingPrefs, Key(0), spacing);
+        PutAssigns(document, 3, {{row.marker}});
+        plugIn.reset();
+        Apply(1, 5);
+        EXPECT_EQ(runs, row.expected) << row.what;
+    }
+}
+
+TEST_F(TroskCommand, AnOddLineDifferenceTakesTheLargerHalfOffTheFirstLineValue) {
+    // d = document's reference 12 - the option's; the fourth value loses d - d/2, the sixth d/2,
+    // the halves truncated towards zero (a negative d raises them).
+    struct Row {
+        int16_t lineReference;
+        int16_t lines3, lines5;
+    };
+    const Row rows[] = {{9, 98, 99}, {15, 102, 101}, {11, 99, 100}};
+    std::vector<EDTSizePrefs> seen;
+    Host::Get().AddMenuCommand(MakeTag("MSpN"),
+                               [&] { seen.push_back(Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0))); });
+    for (const Row& row : rows) {
+        auto sizes = Get<EDTSizePrefs>(document, tag::SizePrefs, Key(0));
+        sizes.lines3 = 100;
+        sizes.lines5 = 100;
+        Put(document, tag::SizePrefs, Key(0), sizes);
+        seen.clear();
+        StoreOptions({16, 0, 0, 0, 0, 0, uint8_t(row.lineReference), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        plugIn.reset();
+        Apply(1, 2);
+        ASSERT_EQ(seen.size(), 1u) << row.lineReference;
+        EXPECT_EQ(seen[0].lines3, row.lines3) << row.lineReference;
+        EXPECT_EQ(seen[0].lines5, row.lines5) << row.lineReference;
+    }
+}
+
+TEST_F(TroskCommand, EmptyMeasuresOnlyAreNarrowed) {
+    EXENTRY note{};
+    note.duration = 4096;
+    note.flags = kEntryNote;
+    note.noteCount = 1;
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 2, 0, {note})); // the second staff of measure 2
+    for (int16_t measure = 1; measure <= 2; ++measure) {
+        EDTMeasureSpec2014 record = GetMeasure(document, measure);
+        record.width = 400;
+        PutMeasure(document, measure, record);
+    }
+    StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    Apply(1, 2);
+    EXPECT_EQ(GetMeasure(document, 1).width, 200);
+    EXPECT_EQ(GetMeasure(document, 2).width, 400) << "a measure with notes keeps its width";
+}
+
+TEST_F(TroskCommand, InAPartTheScoresBeatChartsSurviveTheSpacing) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    const MyEDTBeatChartElement header{1024 * 4, 600, 1, 0, 1, 0, 0, 0};
+    const MyEDTBeatChartElement element{0, 0, 600, 0, 0, 0, 0, 0};
+    Put(document, tag::BeatChartElement, Key(2, 0), header);
+    Put(document, tag::BeatChartElement, Key(2, 1), element);
+    const auto before = Host::Get().GetRecord(document, tag::BeatChartElement, Key(2, 0));
+    // The host's command in a part also respaces the score's chart.
+    Host::Get().AddMenuCommand(MakeTag("MSpN"), [this, header] {
+        runs.push_back(SeenRun());
+        MyEDTBeatChartElement respaced = header;
+        respaced.hStart = 999;
+        Put(document, tag::BeatChartElement, Key(2, 0), respaced);
+    });
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    Apply(1, 3);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(Host::Get().GetRecord(document, tag::BeatChartElement, Key(2, 0)), before);
+}
+
+TEST_F(TroskCommand, AMeasureOutsideTheScoresSystemsCannotMatchThem) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    // The score's last system stops before measure 8.
+    uint16_t last = 1;
+    while (Has(document, tag::StaffSystem, Key(uint16_t(last + 1))))
+        ++last;
+    auto system = Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(last));
+    ASSERT_EQ(system.endMeas, 9);
+    system.endMeas = 8;
+    Put(document, tag::StaffSystem, Key(last), system);
+    PutAssigns(document, 8, {{5}});
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    Apply(7, 8);
+    ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
+    const std::u16string shown = Host::Get().Alerts().back().text;
+    EXPECT_NE(shown.find(u"Unable to find Score System for measure 8"), std::u16string::npos)
+        << std::string(shown.begin(), shown.end());
+    EXPECT_EQ(Host::Get().CurrentPart(document), part) << "the part is current again";
+    EXPECT_EQ(runs, std::vector<SpacingRun>{Document(7, 8)}) << "spaced in the part all the same";
 }
 
 TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {

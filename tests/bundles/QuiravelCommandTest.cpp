@@ -395,6 +395,61 @@ TEST_F(QuiravelCommand, TheDocumentRecordGivesTheDefinitionsAndTheParenthesisOff
     EXPECT_EQ(config.rightV, 10);
 }
 
+// A Quorbit started from a saved setting with the given serial.
+struct SavedSettingQuorbit : Quorbit {
+    SavedSettingQuorbit(utwobyte serial) : Quorbit(Host::Get().MainWindow(), Quorbit::kBaseID, 0, kName) {
+        m_savedSettingSerial = serial;
+    }
+};
+
+TEST_F(QuiravelCommand, TheDocumentRecordIsReadUnderTheSavedSettingsKeyElseUnderTheCommonOne) {
+    // Two manual definitions; the record under key 0 links the first, under key 1 the second.
+    // A record of 4 bytes holds only the numbers: the parenthesis offsets keep the options' own.
+    struct Case {
+        const char* sentence;
+        utwobyte serial;
+        bool commonRecord, ownRecord;
+        fourbyte commonBytes;
+        int linked; // 0 none, 1 the common record's definition, 2 the own record's
+        int16_t leftH;
+    };
+    const Case cases[] = {
+        {"the plug-in's own item reads key 0", 0, true, true, 12, 1, 7},
+        {"a saved setting reads its own key", 1, true, true, 12, 2, 17},
+        {"a saved setting without its own record falls back to key 0", 1, true, false, 12, 1, 7},
+        {"a saved setting with no record at all", 1, false, false, 12, 0, -15},
+        {"a short record gives only the numbers", 0, true, false, 4, 1, -15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+        TaviFont font(0);
+        TaviArticulationDefinition common('[', font), own(']', font);
+        ASSERT_TRUE(common.Commit());
+        ASSERT_TRUE(own.Commit());
+        const twobyte commonRecord[6] = {twobyte(common.GetCmper1()), 0, 7, 8, 9, 10};
+        const twobyte ownRecord[6] = {twobyte(own.GetCmper1()), 0, 17, 18, 19, 20};
+        SavedSettingQuorbit quorbit(c.serial);
+        if (c.commonRecord) {
+            ASSERT_TRUE(TaviDocumentSettings::PutDocSettings(&quorbit, QuorbitDocStore::kSettingID, 0, commonRecord,
+                                                             c.commonBytes));
+        }
+        if (c.ownRecord) {
+            ASSERT_TRUE(TaviDocumentSettings::PutDocSettings(&quorbit, QuorbitDocStore::kSettingID, 1, ownRecord, 12));
+        }
+
+        quorbit.ReadConfig();
+
+        const twobyte expected[3] = {0, twobyte(common.GetCmper1()), twobyte(own.GetCmper1())};
+        EXPECT_EQ(quorbit.LeftNumber(), expected[c.linked]);
+        EXPECT_EQ(quorbit.Config().leftH, c.leftH);
+        const int16_t rightV = quorbit.Config().rightV;
+        EXPECT_EQ(rightV, c.leftH == -15 ? -6 : c.leftH + 3);
+        Host::Get().CloseDocument(doc);
+        TaviDocumentSettings::g_docStoreCache.clear();
+    }
+}
+
 TEST_F(QuiravelCommand, RepositionOnlyMovesTheGraceEntryAndTouchesNothingElse) {
     const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
     FirstRunOptions();
@@ -595,6 +650,7 @@ TEST_F(QuiravelPlacement, GraceEntriesMoveRightOfTheirMainNotesAndAlignToTheRigh
     };
     const Case cases[] = {
         {"the left one follows", {100, 120}, 0, {230 + 20, 210}},
+        {"the rightmost in the first layer leads", {120, 100}, 0, {210, 230 + 20}},
         {"the same edges stay", {100, 100}, 0, {230, 230}},
         {"the extra gap where the main note's edges call for it", {100, 120}, 5, {235 + 20, 215}},
         {"a move beyond the field stops at its largest value", {-40000, -40000}, 0, {32767, 32767}},
@@ -662,6 +718,119 @@ TEST_F(QuiravelPlacement, TheParenthesesSitAroundTheNoteheadsAtTheirOffsets) {
     EXPECT_EQ(left.values[1], -6);
     EXPECT_EQ(right.values[0], 30);
     EXPECT_EQ(right.values[1], -6);
+}
+
+TEST_F(QuiravelPlacement, EachParenthesisTakesItsOwnConfiguredOffsets) {
+    const int32_t lefts[2] = {100, 100};
+    GraceScore(lefts);
+    QuorbitConfig& config = FirstRunOptions();
+    config.leftH = -10;
+    config.leftV = 3;
+    config.rightH = 4;
+    config.rightV = -9;
+    Apply(Host::Get().CurrentDocument());
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    TaviArticulation left(frame.Entry(0), 0), right(frame.Entry(0), 1);
+    ASSERT_TRUE(left.Load());
+    ASSERT_TRUE(right.Load());
+    EXPECT_EQ(left.values[0], -10);
+    EXPECT_EQ(left.values[1], 3);
+    EXPECT_EQ(right.values[0], 30 + 4);
+    EXPECT_EQ(right.values[1], -9);
+}
+
+// A grace entry and its main note in layer 0 whose notehead and stem rectangles the test sets
+// apart ({left, top, right, bottom}); the third metrics edge of each is its right edge (value 48)
+// and its left edge (value 52) as given. No attachments, scale 100 %.
+class QuiravelEdges : public QuiravelCommand {
+protected:
+    struct Edges {
+        ERECT note, stem;
+        int32_t right48, left52;
+    };
+    int16_t EdgeScore(const Edges& grace, const Edges& main) {
+        const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {4}, kUp), Note(kQuarter, {2}, kUp)});
+        const uint32_t graceNumber = TaviTGFPtr(1, 1, 0, 0).Entry(0).GetEntryNumber();
+        simhost::SetMeasureMetricsHook(
+            [](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale14 = metrics.scale18 = 10000; });
+        simhost::SetEntryMetricsHook(
+            [graceNumber, grace, main](int16_t, int16_t, uint32_t number, EEntryMetrics2014& metrics) {
+                const Edges& edges = number == graceNumber ? grace : main;
+                metrics.head.noteRect = edges.note;
+                metrics.head.stemRect = edges.stem;
+                std::memcpy(metrics.head.reserved48, &edges.right48, 4);
+                std::memcpy(metrics.head.reserved48 + 4, &edges.left52, 4);
+            });
+        simhost::SetEntryAttachmentsHook(
+            [](int16_t, int16_t, uint32_t, int16_t, std::vector<EMetricsAttachment>& list) { list.clear(); });
+        return doc;
+    }
+    void TearDown() override {
+        simhost::SetEntryMetricsHook(nullptr);
+        simhost::SetMeasureMetricsHook(nullptr);
+        simhost::SetEntryAttachmentsHook(nullptr);
+        QuiravelCommand::TearDown();
+    }
+};
+
+TEST_F(QuiravelEdges, TheParenthesesAreMeasuredFromTheReferenceEdge) {
+    // Grace noteheads from 100 to 130. The reference edge is the notehead rectangle's left when
+    // the stem rectangle's top is not below its top and its bottom lies below the notehead's
+    // bottom; else the stem rectangle's left (120).
+    struct Case {
+        const char* sentence;
+        ERECT stem;
+        twobyte left, right; // horizontal offsets of the parentheses
+    };
+    const Case cases[] = {
+        {"the stem reaches higher and lower: the noteheads", {120, 40, 130, 5}, -15, 30},
+        {"the stem's top lies lower: the stem", {120, 5, 130, 5}, -35, 10},
+        {"the stem's bottom is not lower: the stem", {120, 40, 130, 0}, -35, 10},
+    };
+    const Edges main{{270, 10, 300, 0}, {270, 10, 300, 0}, 300, 270};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const int16_t doc = EdgeScore({{100, 10, 130, 0}, c.stem, 130, 100}, main);
+        plugIn.reset();
+        FirstRunOptions();
+        Apply(doc);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        TaviArticulation left(frame.Entry(0), 0), right(frame.Entry(0), 1);
+        ASSERT_TRUE(left.Load());
+        ASSERT_TRUE(right.Load());
+        EXPECT_EQ(left.values[0], c.left);
+        EXPECT_EQ(right.values[0], c.right);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(QuiravelEdges, TheExtraGapFollowsTheMainNotesRightEdges) {
+    // The grace entry (left edge 100) moves by the gap (15), the extra gap (5) where the main
+    // note's edges call for it, minus the left parenthesis offset (-15), plus the distance to the
+    // main note's rightmost edge. Edges: m22 notehead right, m38 stem right, m48 the third.
+    struct Case {
+        const char* sentence;
+        int32_t m22, m38, m48;
+        int16_t moved;
+    };
+    const Case cases[] = {
+        {"stem as far right as the third edge", 305, 300, 300, 15 + 5 + 15 + 205},
+        {"stem short of it, notehead beyond the stem", 300, 290, 300, 15 + 15 + 200},
+        {"notehead left of the third edge", 295, 296, 300, 15 + 15 + 200},
+        {"notehead at most one past the stem and at the third edge", 301, 300, 301, 15 + 5 + 15 + 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const Edges grace{{100, 10, 130, 0}, {100, 10, 130, 0}, 130, 100};
+        const int16_t doc = EdgeScore(grace, {{270, 10, c.m22, 0}, {270, 10, c.m38, 0}, c.m48, 270});
+        plugIn.reset();
+        FirstRunOptions().extraGap = 5;
+        Apply(doc);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_EQ(Look(0, 0).hOffset, c.moved);
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 // One grace entry (left edge 100) before a quarter note (left edge 270, right edge 300) in layer

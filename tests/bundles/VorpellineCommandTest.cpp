@@ -481,6 +481,27 @@ TEST_F(VorpinCommand, ADeleteInOneDocumentWorksOnTheSourceView) {
     EXPECT_TRUE(Host::Get().Alerts().empty()) << "no question with one document";
 }
 
+TEST_F(VorpinCommand, ADeleteInTheSourceDocumentTakesThePartChosenNotTheScore) {
+    // A part of one page: its view has no page 2, the score's has.
+    const int16_t oboe = Host::Get().AddPart(source, "Oboe");
+    {
+        const TaviViewSwitch into{TaviPartView(TaviDoc(source), oboe)};
+        TaviPage page(TaviPage::kNoPage);
+        page.SetCmper1(1);
+        page.Init(0);
+        page.firstSystem = 1;
+        page.percent = 100;
+        page.width = 2448;
+        page.height = 3168;
+        ASSERT_TRUE(page.Commit());
+    }
+    Vorpin::g_fromPartID = oboe;
+    CopyPages(2, 2, 1);
+    Go(Vorpin::kTaskDelete);
+    EXPECT_EQ(All(source, 2), (Texts{u"two", u"two hidden"})) << "the score's page 2 is not the part's";
+    EXPECT_EQ(Host::Get().UndoSteps(source).size(), 1u);
+}
+
 // ---- Undo texts and views ----
 
 TEST_F(VorpinCommand, TheCopyIsUndoneUnderTheCopyTextAndTheSourceName) {
@@ -521,6 +542,8 @@ TEST_F(VorpinCommand, TheSourceStringNamesTheDocumentAndANamedPart) {
     Vorpin::g_fromPartID = flute;
     EXPECT_EQ(Text(plugIn->GetSourceString().GetText()), u"Source.musx - Flute");
     Vorpin::g_fromPartID = 9; // no such part
+    EXPECT_EQ(Text(plugIn->GetSourceString().GetText()), u"Source.musx");
+    Vorpin::g_fromPartID = Host::Get().AddPart(source, ""); // a part without a name
     EXPECT_EQ(Text(plugIn->GetSourceString().GetText()), u"Source.musx");
     Vorpin::g_fromDocID = -1;
     EXPECT_EQ(Text(plugIn->GetSourceString().GetText()), u"");

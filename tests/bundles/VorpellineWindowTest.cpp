@@ -468,6 +468,21 @@ TEST_F(VorpellineWindowTest, WithoutADocumentTheWindowOpensWithCopyAndDeleteDisa
     EXPECT_FALSE(Dialogs::Get().IsOpen(window));
 }
 
+TEST_F(VorpellineWindowTest, CopyWaitsForASourceDocumentInItsPopup) {
+    LoadedPlugin& plugin = StartVorpelline();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // A document opens; until the next tick the source popup lists none.
+    PagedScore("Later", 1);
+    ASSERT_TRUE(SetCheck(window, kRangeTexts, true));
+    ASSERT_EQ(Entries(window, kFromDoc), 0);
+    EXPECT_FALSE(Enabled(window, kCopy)) << "no source document to copy from";
+    EXPECT_TRUE(Enabled(window, kDelete));
+    ASSERT_TRUE(Tick(window));
+    ASSERT_EQ(Entries(window, kFromDoc), 1);
+    EXPECT_TRUE(Enabled(window, kCopy));
+}
+
 TEST_F(VorpellineWindowTest, TheDeleteButtonDeletesTheChosenPageAndClosesAfterApplying) {
     LoadedPlugin& plugin = StartVorpelline();
     const int16_t doc = PagedScore("Score", 3);

@@ -595,13 +595,18 @@ TEST_F(HollistaneRegion, FirstReadTakesTheRegionAndTheSlotsDocumentRecord) {
 
     // The document's values read as the stored ones do: no staves choice is the stored list, a
     // choice past the three is none.
-    stored.Config()->staves = 0;
-    stored.Config()->pctgChoice = 9;
-    ASSERT_TRUE(Put(2, 0, *stored.Config()));
-    auto third = RegionCommand(2, 1, 2, 0);
-    third->ReadConfig();
-    EXPECT_EQ(third->Config().Config()->staves, HolmarConfig::kStavesStored);
-    EXPECT_EQ(third->Config().Config()->pctgChoice, HolmarConfig::kNoPctgChoice);
+    struct {
+        int16_t storedChoice, readChoice;
+    } const choices[] = {{9, HolmarConfig::kNoPctgChoice}, {4, HolmarConfig::kNoPctgChoice}, {3, 3}};
+    for (const auto& c : choices) {
+        stored.Config()->staves = 0;
+        stored.Config()->pctgChoice = c.storedChoice;
+        ASSERT_TRUE(Put(2, 0, *stored.Config()));
+        auto third = RegionCommand(2, 1, 2, 0);
+        third->ReadConfig();
+        EXPECT_EQ(third->Config().Config()->staves, HolmarConfig::kStavesStored) << c.storedChoice;
+        EXPECT_EQ(third->Config().Config()->pctgChoice, c.readChoice) << c.storedChoice;
+    }
 }
 
 TEST_F(HollistaneRegion, OnlyThePlugInsOwnItemStoresItsDefinitionInThePreferences) {
@@ -611,6 +616,10 @@ TEST_F(HollistaneRegion, OnlyThePlugInsOwnItemStoresItsDefinitionInThePreference
     auto firstRead = RegionCommand(0, 1, 2, 0);
     firstRead->ReadConfig();
     EXPECT_NE(NameOf(*firstRead->Config().Config()), u"Slot item");
+    // Nothing stored and no staff set shown: the defaults of a first run.
+    EXPECT_EQ(firstRead->Config().Config()->slot, 8);
+    EXPECT_EQ(firstRead->Config().Config()->applyPctg, 0);
+    EXPECT_EQ(firstRead->Config().Config()->pctgChoice, HolmarConfig::kNoPctgChoice);
 
     auto ownItem = RegionCommand(0, 1, 2, HolmarConfig::kStavesSelected);
     SetName(*ownItem->Config().Config(), u"Own item");

@@ -32,7 +32,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kSettingsID = 21600;
 constexpr int16_t kDialog = 20700;
 constexpr int16_t kOK = 1, kCancel = 2, kName = 4, kSelectedStaves = 6, kPickedStaves = 7, kPickAll = 10;
-constexpr int16_t kPickNone = 11, kList = 12, kSlot = 14, kShowNames = 17;
+constexpr int16_t kPickNone = 11, kList = 12, kSlot = 14, kPctgPopup = 16, kShowNames = 17;
 constexpr size_t kHeader = 1062;
 constexpr size_t kSavedHeader = 160;
 constexpr uint16_t kCreateCategoryQuestion = 20054;
@@ -265,6 +265,28 @@ TEST_F(HollistaneTest, CancelChangesNothing) {
     EXPECT_EQ(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(StoredOptions()) << "nothing stored";
+}
+
+// The view percentage popup shows a stored choice past the three as the first entry; choosing
+// an entry ticks "apply the view percentage".
+TEST_F(HollistaneTest, ThePercentageChoiceShowsAsAnEntryAndChoosingOneTicksApply) {
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    User().Press(kOK);
+    plugin.Invoke(0);
+    auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(I16(*stored, 1036), 1) << "no choice stored: the first entry";
+    EXPECT_EQ(I16(*stored, 1034), 0);
+
+    User().Choose(kPctgPopup, 3);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(I16(*stored, 1036), 3);
+    EXPECT_EQ(I16(*stored, 1034), 1) << "choosing a percentage applies it";
+    EXPECT_EQ(Commands().back(), MakeTag("VZm3"));
 }
 
 // Choosing a slot whose set the document keeps puts that set's name into the name edit; a slot
@@ -542,7 +564,6 @@ TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
     ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
     plugin.MenuStatus(0);
     EXPECT_EQ(titles(), named);
-    (void)other;
 
     // Without names in the menu the slot items keep their plain titles.
     User().Choose(kSlot, 4);
@@ -551,6 +572,30 @@ TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
     plugin.Invoke(0);
     EXPECT_EQ(titles()[3], u"Staff Set 4");
     EXPECT_EQ(titles()[4], u"Staff Set 5");
+
+    // A change of document retitles the items (and marks the stored record as titled by this
+    // version) only while the stored record shows names.
+    for (const int16_t hideNames : {1, 0}) {
+        SCOPED_TRACE(hideNames);
+        auto stored = StoredOptions();
+        ASSERT_TRUE(stored);
+        PutI16(*stored, 1040, 0);
+        PutI16(*stored, 1042, 0);
+        PutI16(*stored, 1044, hideNames);
+        platform::prefs::SetValue("ZECF21600 Hollistane", platform::prefs::DataValue(stored->data(), stored->size()),
+                                  kDomain);
+        ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+        // The items were last titled for doc.
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(other));
+        plugin.MenuStatus(0);
+        stored = StoredOptions();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(I16(*stored, 1040), hideNames ? 0 : 6);
+        EXPECT_EQ(I16(*stored, 1042), hideNames ? 0 : 10);
+    }
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(doc));
+    plugin.MenuStatus(0);
+    EXPECT_EQ(titles(), named) << "names shown again";
 }
 
 // Reading the selected staves at the start of a recall fails: the command ends there, so the

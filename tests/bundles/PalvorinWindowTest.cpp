@@ -649,5 +649,140 @@ TEST_F(PalvorinWindowTest, NoListIsAddedOnceTheStoredIdsAreUsedUp) {
     EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u) << "the part keeps its list";
 }
 
+TEST_F(PalvorinWindowTest, UnsavedEntriesStayWhileTheSelectionMovesInTheSameView) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    Select(doc, 6, 7);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Rows(window), 1) << "the unsaved entry is kept";
+    EXPECT_EQ(Title(window, kFirst), u"6");
+    EXPECT_EQ(Title(window, kLast), u"7");
+
+    Select(doc, 1, 8);
+    ASSERT_TRUE(Tick(window));
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 2048, 300, 15000}}));
+}
+
+TEST_F(PalvorinWindowTest, EntriesAreStoredInMeasureOrderWithTheScalingRounded) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // Added out of order: same first measure, the longer range first. 1.23456 x 10000 rounds up.
+    AddEntry(window, u"1024", u"80", u"1.23456", u"1", u"6");
+    AddEntry(window, u"512", u"100", u"1.8", u"1", u"3");
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window),
+              (std::vector<SpacingRun>{{1, 3, 512, 100, 18000}, {4, 6, 1024, 80, 12346}, {7, 8, 2048, 300, 15000}}));
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 3: 512 EDU, width 100, scaling 1.8");
+}
+
+TEST_F(PalvorinWindowTest, AWholeDocumentSelectionWithoutAnEntryShowsTheWholePiece) {
+    constexpr int16_t kWholePiece = 32;
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    const EREGION whole = Host::Get().WholeDocumentRegion(doc);
+    ASSERT_TRUE(Host::Get().SetSelection(doc, &whole));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Value(window, kWholePiece), 1);
+    EXPECT_FALSE(Enabled(window, kFirst));
+    Select(doc, 1, 8); // one staff only
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Value(window, kWholePiece), 0);
+    EXPECT_TRUE(Enabled(window, kFirst));
+}
+
+TEST_F(PalvorinWindowTest, DeletingARowSelectsTheRowThatTookItsPlace) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"2");
+    AddEntry(window, u"768", u"100", u"1.2", u"3", u"4");
+    AddEntry(window, u"1024", u"100", u"1.2", u"5", u"6");
+    struct Row {
+        int selectedBefore;
+        std::vector<int> selectedAfter;
+        std::u16string duration;
+    };
+    // The middle row: the next one moves up into its place; the last row: the new last one.
+    for (const Row& row : {Row{1, {1}, u"1024"}, Row{1, {0}, u"512"}}) {
+        ASSERT_TRUE(Do(window, simhost::UserAction::Kind::SelectRow, kList, row.selectedBefore));
+        ASSERT_TRUE(Press(window, kDelete));
+        EXPECT_EQ(SelectedRows(window), row.selectedAfter);
+        EXPECT_EQ(Title(window, kDuration), row.duration);
+        EXPECT_TRUE(Enabled(window, kDelete));
+    }
+}
+
+TEST_F(PalvorinWindowTest, TheWindowFollowsAnAssignmentChangedUnderIt) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(Tick(window));
+    ASSERT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u);
+
+    // The score's assignment (the plug-in data expression "21801:1: 0100") is set back to the
+    // default list outside the window; the selection stays as it is.
+    const std::u16string stored = u"21801:1: 0100";
+    std::optional<uint16_t> key;
+    for (uint16_t number = 1; number < 100 && !key; ++number) {
+        const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{number, 0, 0, 0}});
+        if (text && text->size() >= 2 * stored.size() &&
+            std::memcmp(text->data(), stored.data(), 2 * stored.size()) == 0)
+            key = number;
+    }
+    ASSERT_TRUE(key);
+    auto record = *Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{*key, 0, 0, 0}});
+    const std::u16string defaultList = u"0000";
+    std::memcpy(record.data() + 2 * (stored.size() - defaultList.size()), defaultList.data(), 2 * defaultList.size());
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::ExpressionText, EDataID{{*key, 0, 0, 0}}, record));
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(WindowTitle(window).rfind(u"Default", 0), 0u);
+}
+
+TEST_F(PalvorinWindowTest, ForTheCurrentPartOnlyOtherPartsKeepTheirList) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    const int16_t flute = Host::Get().AddPart(doc, "Flute");
+    const int16_t oboe = Host::Get().AddPart(doc, "Oboe");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, flute));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const auto titleIn = [&](int16_t part) {
+        EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
+        EXPECT_TRUE(Tick(window));
+        return WindowTitle(window);
+    };
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+
+    // The oboe takes the flute's list for itself alone.
+    ASSERT_EQ(titleIn(oboe).rfind(u"Default", 0), 0u);
+    user.In(kListsDialog).SelectRow(kListRows, 1).In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u) << "the flute keeps the list";
+
+    // The dialog opens on the current part's list: OK at once changes nothing.
+    user.In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
+}
+
 } // namespace
 } // namespace bundletest

@@ -367,6 +367,8 @@ TEST_F(DocumentSettings, CollectionGathersTheKeysThatSatisfyTheMask) {
 
     EXPECT_FALSE(TaviDocumentSettings::GetDocSettingsCollection(21800, found, 0xFFFF, 7));
     EXPECT_TRUE(found.empty()) << "emptied even when nothing matches";
+    EXPECT_FALSE(TaviDocumentSettings::GetDocSettingsCollection(2180, found, 0, 0))
+        << "a setting id whose digits begin another's takes none of the other's records";
 }
 
 // A definition that no longer loads whole (its enclosure is gone from the document) hides

@@ -6,6 +6,7 @@
 #include "FrameworkTest.h"
 
 #include "markings/TaviScoreExpr.h"
+#include "markings/TaviShapeExpression.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTextExpressionMarkers.h"
 #include "records/TaviEnigmaCache.h"
@@ -62,6 +63,36 @@ TEST_F(ScoreExprTest, LoadTakesTheDefinitionsFactsAndTheirPositionRule) {
     EXPECT_EQ(onNote.cachedNoteBased, 1);
     EXPECT_EQ(onNote.EDUPosition(), 512); // alignment above 8 is also placed at a position
     EXPECT_FALSE(onNote.UseFudgeFactor());
+}
+
+TEST_F(ScoreExprTest, ADefinitionIsNoteBasedWhenItsAlignmentIsAbove8) {
+    struct Case {
+        const char* sentence;
+        bool shape;
+        int16_t alignment;
+        int16_t noteBased;
+    } cases[] = {
+        {"a text definition aligned at 8", false, 8, 0},
+        {"a text definition aligned at 9", false, 9, 1},
+        {"a shape definition aligned at 8", true, 8, 0},
+        {"a shape definition aligned at 9", true, 9, 1},
+    };
+    for (const Case& each : cases) {
+        uint16_t number = 5;
+        if (each.shape) {
+            TaviShapeExpression definition(TaviEnigmaData::kNewRecord);
+            definition.hAlign = each.alignment;
+            ASSERT_TRUE(definition.Commit()) << each.sentence;
+            number = definition.GetCmper1();
+        } else {
+            PutTextDef(document, number, {u"aligned", 0, each.alignment});
+        }
+        PutAssigns(document, 1, {{number, 1, uint16_t(each.shape ? kExprAssignShape : 0)}});
+        TaviScoreExpr placement(nullptr, nullptr, 1, 0);
+        ASSERT_TRUE(placement.Load()) << each.sentence;
+        EXPECT_EQ(placement.cachedNoteBased, each.noteBased) << each.sentence;
+        EXPECT_EQ(placement.UseFudgeFactor() != 0, each.noteBased == 0) << each.sentence;
+    }
 }
 
 TEST_F(ScoreExprTest, APlacementWhoseDefinitionIsMissingDoesNotLoad) {
@@ -422,6 +453,38 @@ TEST_F(ScoreExprTest, ACopiedPlacementLandsOnTheTargetsMeasureStaffAndPosition) 
     EXPECT_EQ(stored.eduPosLow, 512);
     EXPECT_EQ(stored.assignFlags & kExprAssignViewMask, kExprAssignPartsOnly);
     EXPECT_TRUE(MeasureHasExpressions(document, 3));
+}
+
+TEST_F(ScoreExprTest, AStoredTargetKeepsItsIdentityOnlyWhenAskedTo) {
+    PutTextDef(document, 3, {u"another at a position", 0, 3});
+    PutAssigns(document, 1, {{1, 1, 0, 0, 7, 512}, {1, -1, 0, 1, 8, 256}});
+    PutAssigns(document, 3, {{3, 2, 0, 0, 4}, {3, -2, 0, 2, 5}});
+    struct Case {
+        const char* sentence;
+        twobyte inci; // of the source in measure 1 and of the target in measure 3
+        tbool keepIdentity;
+        uint16_t definition, linkGroup, staffList;
+        int16_t staff;
+    } cases[] = {
+        {"a single-staff target keeping its identity", 0, 1, 3, 4, 0, 2},
+        {"a single-staff target taking the source's", 0, 0, 1, 0, 0, 2},
+        {"a staff-list target keeping its identity", 1, 1, 3, 5, 2, -2},
+        {"a staff-list target taking the source's", 1, 0, 1, 0, 1, -1},
+    };
+    for (const Case& each : cases) {
+        TaviRegion from(1, 1), to(2, 3);
+        ASSERT_TRUE(from.MoveFirstMeas(0));
+        ASSERT_TRUE(to.MoveFirstMeas(0));
+        TaviScoreExpr source(&from, nullptr, 1, each.inci), target(&to, nullptr, 3, each.inci);
+        ASSERT_TRUE(source.Load()) << each.sentence;
+        ASSERT_TRUE(target.Load()) << each.sentence;
+        ASSERT_TRUE(target.CopyMeasOtherAttributes(source, 0, each.keepIdentity, 0)) << each.sentence;
+        EXPECT_EQ(target.expressionID, each.definition) << each.sentence;
+        EXPECT_EQ(target.linkGroup, each.linkGroup) << each.sentence;
+        EXPECT_EQ(target.staffList, each.staffList) << each.sentence;
+        EXPECT_EQ(target.staff, each.staff) << each.sentence;
+        EXPECT_EQ(target.EDUPosition(), each.inci == 0 ? 512 : 256) << each.sentence;
+    }
 }
 
 // ---- Note-attached placements copied onto entries ----

@@ -264,6 +264,8 @@ TEST_F(ShapeCopies, MeasurePositionsAreStoredInTheStaffsTimeFromVersion18On) {
     };
     const Row rows[] = {
         {"a host of version 17 stores global EDU", 0x11000000, 1365},
+        {"the last host of version 17 too", 0x11FFFFFF, 1365},
+        {"a host of version 18 stores staff EDU", 0x12000000, 512},
         {"a host of version 26 stores staff EDU", 0x1A100000, 512},
     };
     for (const Row& row : rows) {

@@ -393,6 +393,8 @@ TEST_F(DefaultPlaces, AutomaticSlursTakeTheirDirectionFromTheAttachmentPoints) {
          {100, 50, 90, 50},
          0,
          1},
+        {"the left point on the right line counts as on its left", {0, 0, -10, 0}, {100, 50, 90, 45}, 0, 1},
+        {"the right point on the left line counts as on its left", {0, 0, -10, 0}, {100, 0, 90, -50}, 0, 2},
         {"the lines disagree: the left end's over flag decides", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4200, 1},
         {"the lines disagree: the left end's under flag decides", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4100, 2},
         {"the lines disagree and no flag", {0, 0, -10, 0}, {100, -50, 110, -50}, 0x4000, 0},

@@ -7,6 +7,7 @@
 #include "Luthen.h"
 
 #include "entries/TaviTGFPtr.h"
+#include "entries/TaviTuplet.h"
 #include "host/frames.h"
 #include "runtime/FinMenus.h"
 #include "runtime/TaviUtil.h"
@@ -88,6 +89,25 @@ protected:
             seen.push_back(one);
         }
         return seen;
+    }
+
+    // Stores a triplet of quarters (three in the time of two) on the entry at slot of staff 1,
+    // measure 1 in layer.
+    static void AddTriplet(int16_t doc, twobyte layer, twobyte slot) {
+        TaviTGFPtr frame(1, 1, layer, doc);
+        TaviEntryPtr entry = frame.Entry(slot);
+        TaviTuplet tuplet(entry, -1);
+        tuplet.number = 3;
+        tuplet.unit = 1024;
+        tuplet.referenceNumber = 2;
+        tuplet.referenceUnit = 1024;
+        ASSERT_TRUE(tuplet.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    static bool HasTuplet(int16_t doc, twobyte layer, twobyte slot) {
+        const TaviTGFPtr frame(1, 1, layer, doc);
+        TaviTuplet tuplet(frame.Entry(slot), 0);
+        return tuplet.Load() != 0;
     }
 
     std::unique_ptr<Luthen> plugIn;
@@ -269,15 +289,18 @@ TEST_F(LuthwaineCommand, AnExpressionOfTheSourceLayerFollowsTheEntryItTracked) {
         X::PutAssigns(doc, 1,
                       {{.definition = 1, .flags = 2, .position = 2048}, // source layer, tracks the taken note
                        {.definition = 1, .flags = 0, .position = 3072}, // every layer: left alone
-                       {.definition = 1, .flags = 2, .position = 0}});  // source layer, at a rest not taken
+                       {.definition = 1, .flags = 2, .position = 0},    // source layer, at a rest not taken
+                       // source layer, tracking the taken note, but shown on a staff list: left alone
+                       {.definition = 1, .flags = 2, .staffList = 1, .position = 2048}});
         PlugIn().Config().sourceLayer = sourceOption;
 
         Apply(doc);
 
-        ASSERT_EQ(X::AssignCount(doc, 1), 3u);
+        ASSERT_EQ(X::AssignCount(doc, 1), 4u);
         EXPECT_EQ(X::StoredAssign(doc, 1, 0).assignFlags & 7, 1) << "now on the destination layer";
         EXPECT_EQ(X::StoredAssign(doc, 1, 1).assignFlags & 7, 0);
         EXPECT_EQ(X::StoredAssign(doc, 1, 2).assignFlags & 7, 2);
+        EXPECT_EQ(X::StoredAssign(doc, 1, 3).assignFlags & 7, 2) << "a staff-list expression stays";
         plugIn.reset();
     }
 }
@@ -404,6 +427,114 @@ TEST_F(LuthwaineCommand, AHostStepFailingInTheSecondMeasureIsShownAndUndoesTheWh
         EXPECT_EQ(host.EditDepth(doc), 0);
         EXPECT_EQ(LoadedTGFCounter, 0);
     }
+}
+
+TEST_F(LuthwaineCommand, EveryOtherLayerReachesTheFirstAndTheLastLayerInTheirOrder) {
+    // The destination is layer 2: layer 1 comes before it, layers 3 and 4 after it.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {9}), Rest(3072)});
+    Put(doc, 1, 1, 1, {Note(1024, {0}), Rest(3072)});
+    Put(doc, 1, 1, 2, {Note(1024, {3}), Rest(3072)});
+    Put(doc, 1, 1, 3, {Note(1024, {6}), Rest(3072)});
+    PlugIn().Config().sourceLayer = LuthenConfig::kEveryOtherLayer;
+    PlugIn().Config().destinationLayer = 1;
+
+    Apply(doc);
+
+    const std::vector<Seen> merged = Layer(doc, 1);
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(merged[0], NoteOf(1024, {0, 3, 6, 9})) << "layers 1, 3 and 4 each gave their note";
+    for (const twobyte layer : {0, 2, 3})
+        for (const Seen& seen : Layer(doc, layer))
+            EXPECT_FALSE(seen.note) << "layer " << layer;
+}
+
+TEST_F(LuthwaineCommand, TheSourceEntriesOfAChordBecomeRestsHiddenWhenAsked) {
+    for (const int16_t hide : {0, 1}) {
+        SCOPED_TRACE(hide);
+        const int16_t doc = OpenScore();
+        // Only the first notes match: the source's rest keeps an entry of its own.
+        Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {2}), Note(2048, {4})});
+        Put(doc, 1, 1, 1, {Note(1024, {7}), Note(1536, {9}), Note(1536, {11})});
+        PlugIn().Config().sourceLayer = 1;
+        PlugIn().Config().hideSourceRests = hide;
+
+        Apply(doc);
+
+        EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0, 7}), NoteOf(1024, {2}), NoteOf(2048, {4})}));
+        EXPECT_EQ(Layer(doc, 1), (std::vector<Seen>{RestOf(1024, hide != 0), NoteOf(1536, {9}), NoteOf(1536, {11})}));
+        plugIn.reset();
+    }
+}
+
+TEST_F(LuthwaineCommand, ASourceNoteInATupletMakesNoChordWithAPlainNoteOfTheSameValue) {
+    // Both first entries are notated quarters at the downbeat, but the source's lasts two thirds
+    // of a beat; the half notes at beat 3 match in every way.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {1}), Note(2048, {2})});
+    Put(doc, 1, 1, 1, {Note(1024, {5}), Note(1024, {6}), Note(1024, {7}), Note(2048, {8})});
+    AddTriplet(doc, 1, 0);
+
+    PlugIn().Config().sourceLayer = 1;
+    Apply(doc);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0}), NoteOf(1024, {1}), NoteOf(2048, {2, 8})}));
+    const std::vector<Seen> source = Layer(doc, 1);
+    ASSERT_EQ(source.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(source[i].note) << i;
+    EXPECT_FALSE(source[3].note);
+}
+
+TEST_F(LuthwaineCommand, ARunOfRestsTheSourceOverrunsStays) {
+    // Rows: the source's entries; each starts an entry at the run's start (beat 2) but its last
+    // entry ends after the run (beat 3).
+    const std::vector<std::vector<EXENTRY>> sources = {
+        {Note(1024, {1}), Note(1536, {5}), Note(1536, {6})},
+        {Note(1024, {1}), Note(512, {5}), Note(1024, {6}), Note(1536, {7})},
+    };
+    for (const std::vector<EXENTRY>& entries : sources) {
+        SCOPED_TRACE(entries.size());
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(1024), Note(2048, {4})});
+        Put(doc, 1, 1, 1, entries);
+        PlugIn().Config().sourceLayer = 1;
+        const std::vector<Seen> before = Layer(doc, 1);
+
+        Apply(doc);
+
+        EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0, 1}), RestOf(1024), NoteOf(2048, {4})}));
+        std::vector<Seen> expected = before;
+        expected[0] = RestOf(1024);
+        EXPECT_EQ(Layer(doc, 1), expected);
+        plugIn.reset();
+    }
+}
+
+TEST_F(LuthwaineCommand, AnEmptyDestinationTakesNoRestForASourceGraceNote) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 1, {Note(1024, {1}), Note(256, {3}, kEntryGrace), Note(1024, {2}), Note(2048, {4})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc, 1024);
+
+    // The rest before the selection stays; the grace note and the notes after it come over.
+    const std::vector<Seen> destination = Layer(doc, 0);
+    EXPECT_EQ(destination, (std::vector<Seen>{RestOf(1024), NoteOf(256, {3}), NoteOf(1024, {2}), NoteOf(2048, {4})}));
+}
+
+TEST_F(LuthwaineCommand, AnEmptyDestinationsRestsOutsideTheSelectionKeepTheSourcesTuplets) {
+    // A triplet of quarters on beats 1-2 (outside the selection), a half note on beats 3-4.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 1, {Note(1024, {1}), Note(1024, {2}), Note(1024, {3}), Note(2048, {4})});
+    AddTriplet(doc, 1, 0);
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc, 2048);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{RestOf(1024), RestOf(1024), RestOf(1024), NoteOf(2048, {4})}));
+    EXPECT_TRUE(HasTuplet(doc, 0, 0)) << "the rests keep the triplet's time";
+    EXPECT_FALSE(HasTuplet(doc, 0, 3));
 }
 
 } // namespace

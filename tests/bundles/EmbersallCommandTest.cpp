@@ -83,12 +83,20 @@ TEST_F(EmbrikCommand, OnlyTheCountItemHasAValueHolder) {
     EXPECT_EQ(plugIn->EditBoxValueHolder(nullptr, Embrik::kCount), holder);
     EXPECT_EQ(PendingCode(), 0);
 
-    EXPECT_EQ(plugIn->EditBoxValueHolder(nullptr, Embrik::kDeleteOrphans), nullptr);
-    ASSERT_NE(Tavi::pException, nullptr);
-    EXPECT_EQ(PendingWhere(), "Cradlo::EditBoxValueHolder");
-    const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error->GetText(), "The input cmdID is not an edit box.");
+    for (const long item :
+         {Embrik::kApply, Embrik::kClose, Embrik::kUpToFour, Embrik::kCountLabel, Embrik::kDeleteOrphans,
+          Embrik::kAllDocuments, Embrik::kCloseAfterApply, Embrik::kSaveSettings, Embrik::kCountTrailer}) {
+        SCOPED_TRACE(item);
+        // The first error raised stays pending: each item's own error is looked at alone.
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+        EXPECT_EQ(plugIn->EditBoxValueHolder(nullptr, item), nullptr);
+        ASSERT_NE(Tavi::pException, nullptr);
+        EXPECT_EQ(PendingWhere(), "Cradlo::EditBoxValueHolder");
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error->GetText(), "The input cmdID is not an edit box.");
+    }
 }
 
 } // namespace

@@ -412,6 +412,27 @@ TEST_F(EmbersallTest, EveryOpenDocumentGoesOnAfterOneThatNeedsNoPages) {
     EXPECT_TRUE(AlertTexts().empty());
 }
 
+TEST_F(EmbersallTest, TheDocumentCurrentAtTheApplyIsTheOneLaidOutAfresh) {
+    LoadedPlugin& plugin = StartEmbersall();
+    const int16_t first = PagedScore("First", 2);
+    const int16_t second = PagedScore("Second", 2);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(first));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    // The user turns to the other document with the window open, then applies.
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(second));
+    Host::Get().ClearCallLog();
+
+    Apply(window, {.count = u"1"});
+
+    EXPECT_EQ(Pages(first), MusicThenBlank(2));
+    EXPECT_EQ(Pages(second), MusicThenBlank(3));
+    std::vector<int16_t> laidOut;
+    for (const simhost::CallRecord& call : Host::Get().CallLog())
+        if (call.function == "FX_UpdateLayout") laidOut.push_back(call.document);
+    EXPECT_EQ(laidOut, std::vector<int16_t>{second});
+    EXPECT_TRUE(AlertTexts().empty());
+}
+
 TEST_F(EmbersallTest, CloseAfterApplyingClosesTheWindow) {
     LoadedPlugin& plugin = StartEmbersall();
     const int16_t document = PagedScore("Score", 2);

@@ -42,9 +42,14 @@ TEST_F(WickerlundTest, SavedSettingsAreListedWithoutDotsAndGroupedInASubmenu) {
 
     ASSERT_EQ(plugin.MenuItems().size(), 3u);
     const char16_t* texts[] = {u"Wickerlund 6.10", u"Wickerlund 6.10 Apart", u"Wickerlund 6.10 Together"};
+    const char16_t* savedDescription = u"Runs a saved setting of Wickerlund.";
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(plugin.MenuItems()[i].text, texts[i]);
+        EXPECT_EQ(plugin.MenuItems()[i].text2, texts[i]);
+        if (i > 0) {
+            EXPECT_EQ(plugin.MenuItems()[i].description, savedDescription);
+        }
         EXPECT_EQ(plugin.MenuItems()[i].value768, 1);
         EXPECT_EQ(plugin.MenuItems()[i].value770, 1);
         EXPECT_FALSE(plugin.MenuItems()[i].opensDialog);

@@ -11,6 +11,7 @@
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <memory>
@@ -59,6 +60,13 @@ protected:
     // Selects measures first..last of staff 1 and lets the editor see the selection.
     void Select(twobyte first, twobyte last) {
         const EREGION region{{0, 1, first, 0}, {0, 1, last, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+        PlugIn().CheckSelectionChanged();
+        PlugIn().OnSelectionChanged(nullptr);
+    }
+    // Selects staff 1 from the start of measure first to position endPos of measure last.
+    void SelectTo(twobyte first, twobyte last, fourbyte endPos) {
+        const EREGION region{{0, 1, first, 0}, {0, 1, last, endPos}};
         ASSERT_TRUE(Host::Get().SetSelection(document, &region));
         PlugIn().CheckSelectionChanged();
         PlugIn().OnSelectionChanged(nullptr);
@@ -178,6 +186,58 @@ TEST_F(BexlomarCommand, TheSearchStopsBeforeTheNextMeasureOnceAHundredAreListed)
     EXPECT_EQ(PlugIn().Shapes().size(), 120u) << "the second measure takes the list past 100; the third is not read";
 }
 
+TEST_F(BexlomarCommand, AListOfExactlyAHundredEndsTheSearch) {
+    struct Case {
+        const char* sentence;
+        int first, second; // shapes in measures 1 and 2; measure 3 holds 5
+        size_t listed;
+    };
+    const Case cases[] = {
+        {"a hundred after the second measure: the third is not read", 50, 50, 100},
+        {"one short of a hundred: the third is read", 50, 49, 104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < c.first; ++i)
+            Committed(1, 1);
+        for (int i = 0; i < c.second; ++i)
+            Committed(2, 2);
+        for (int i = 0; i < 5; ++i)
+            Committed(3, 3);
+        Select(1, 3);
+        EXPECT_EQ(PlugIn().Shapes().size(), c.listed);
+    }
+}
+
+TEST_F(BexlomarCommand, EachListOptionAsksForItsOwnKindOfShape) {
+    struct Case {
+        const char* sentence;
+        int16_t listUnattached, listAttached;
+        bool plainListed, attachedListed;
+    };
+    const Case cases[] = {
+        {"both", 1, 1, true, true},
+        {"only shapes not attached to notes", 1, 0, true, false},
+        {"only shapes attached to notes", 0, 1, false, true},
+        {"neither", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        TearDown();
+        SetUp();
+        const utwobyte plain = Committed(2, 3);
+        const utwobyte attached = Committed(2, 3, kSmartShapeOctaveUp, kSmartShapeEntryAttached);
+        PlugIn().Config().listUnattached = c.listUnattached;
+        PlugIn().Config().listAttached = c.listAttached;
+        Select(2, 3);
+        const std::vector<utwobyte> listed = Listed();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), plain), c.plainListed ? 1 : 0);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), attached), c.attachedListed ? 1 : 0);
+    }
+}
+
 TEST_F(BexlomarCommand, ApplyGivesTheChosenShapeItsAnchorsAndOffsetsAndRaisesTheRightMeasure) {
     const utwobyte number = Committed(1, 2);
     Select(1, 2);
@@ -229,6 +289,55 @@ TEST_F(BexlomarCommand, HorizontalChangesForSameTypedShapesOnlyTouchTheChosenEnd
     EXPECT_EQ(Stored(chosen).RightX(), 60);
 }
 
+TEST_F(BexlomarCommand, HorizontalChangesForTheRightEndOnlyKeepTheLeftEnd) {
+    Committed(2, 3);
+    const utwobyte other = Committed(2, 4);
+    Select(2, 4);
+    ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+    const TaviSmartShape before = Stored(other);
+    BexalConfig& options = PlugIn().Config();
+    options.applyHorizontal = 1;
+    options.ends = BexalConfig::kRightEnd;
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftMeasure = 1;
+    PlugIn().Fields().leftX = 30;
+    PlugIn().Fields().rightMeasure = 5;
+    PlugIn().Fields().rightX = 60;
+    ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+
+    const TaviSmartShape after = Stored(other);
+    EXPECT_EQ(after.LeftMeasure(), before.LeftMeasure());
+    EXPECT_EQ(after.LeftX(), before.LeftX());
+    EXPECT_EQ(after.RightMeasure(), 5);
+    EXPECT_EQ(after.RightX(), 60);
+}
+
+TEST_F(BexlomarCommand, KeepingTheVerticalDistanceDoesNotHoldForAShapeAttachedToNotes) {
+    // The other shape is attached to notes (its offsets active, so it can be edited): it takes
+    // both heights although keep-vertical is on.
+    Committed(1, 2);
+    TaviSmartShape attached;
+    attached.shapeType = 12;
+    attached.flags = kSmartShapeEntryAttached;
+    attached.SetLeftGlobalEDUEndpoint(1, 1, 0, 0);
+    attached.SetRightGlobalEDUEndpoint(1, 3, 2048, 0);
+    attached.ActivateOffsets();
+    ASSERT_TRUE(attached.Commit());
+    const utwobyte other = attached.GetCmper1();
+    Select(1, 3);
+    ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+    PlugIn().Config().applyVertical = 1;
+    PlugIn().Config().keepVertical = 1;
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftY = 20;
+    PlugIn().Fields().rightY = 50;
+    ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+    TaviSmartShape stored = Stored(other);
+    stored.PrepareEndPointsForEditing(0);
+    EXPECT_EQ(stored.LeftY(), 20);
+    EXPECT_EQ(stored.RightY(), 50);
+}
+
 TEST_F(BexlomarCommand, FlipTurnsAWholeShapeButNotAPiece) {
     const utwobyte number = Committed(1, 2);
     Select(1, 2);
@@ -256,6 +365,28 @@ TEST_F(BexlomarCommand, MakeHorizontalGivesTheRightEndTheLeftEndsHeight) {
     EXPECT_EQ(Stored(number).RightY(), 40);
 }
 
+TEST_F(BexlomarCommand, TheButtonsChangeOnlyTheChosenShapeWhateverTheApplyOptions) {
+    const utwobyte chosen = Committed(1, 2);
+    const utwobyte other = Committed(1, 3);
+    Select(1, 3);
+    ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+    ASSERT_EQ(PlugIn().Shapes()[0].GetCmper1(), chosen);
+    PlugIn().Config().applyHorizontal = 1;
+    PlugIn().Config().applyVertical = 1;
+    PlugIn().Config().keepVertical = 0;
+    const TaviSmartShape otherBefore = Stored(other);
+    ShowFieldsOf(1);
+    PlugIn().Fields().leftX = 24;
+    PlugIn().Fields().leftY = 40;
+    PlugIn().Fields().rightY = -10;
+    ASSERT_TRUE(PlugIn().OnMakeHorizontal());
+    EXPECT_EQ(Stored(chosen).RightY(), 40);
+    const TaviSmartShape otherAfter = Stored(other);
+    EXPECT_EQ(otherAfter.LeftX(), otherBefore.LeftX());
+    EXPECT_EQ(otherAfter.LeftY(), otherBefore.LeftY());
+    EXPECT_EQ(otherAfter.RightY(), otherBefore.RightY());
+}
+
 TEST_F(BexlomarCommand, APieceOnTheNextSystemIsListedInPageViewOnly) {
     ThreeMeasuresASystem();
     const utwobyte number = Committed(3, 5); // from the end of system 1 into system 2
@@ -273,6 +404,33 @@ TEST_F(BexlomarCommand, APieceOnTheNextSystemIsListedInPageViewOnly) {
     Select(2, 3);
     ASSERT_EQ(Listed(), std::vector<utwobyte>{number});
     EXPECT_EQ(PlugIn().Shapes()[0].Kind(), TaviSmartShape::kFirstSystemPiece);
+}
+
+TEST_F(BexlomarCommand, AFirstSystemPieceNeedsTheSelectionToReachTheEndOfItsSystem) {
+    ThreeMeasuresASystem();
+    const utwobyte number = Committed(3, 5); // from the end of system 1 into system 2
+    SetPageView(true);
+    struct Case {
+        const char* sentence;
+        twobyte lastMeasure;
+        fourbyte endPos;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"to the end of the system's last measure", 3, 4096, true},
+        {"short of that end", 3, 3072, false},
+        {"into the next system", 4, 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        SelectTo(2, c.lastMeasure, c.endPos);
+        if (!c.listed) {
+            EXPECT_TRUE(PlugIn().Shapes().empty());
+            continue;
+        }
+        ASSERT_EQ(Listed(), std::vector<utwobyte>{number});
+        EXPECT_EQ(PlugIn().Shapes()[0].Kind(), TaviSmartShape::kFirstSystemPiece);
+    }
 }
 
 TEST_F(BexlomarCommand, MakeHorizontalOnALastSystemPieceMovesItsLeftHeightToTheRightOne) {
@@ -314,6 +472,33 @@ TEST_F(BexlomarCommand, AFailedWriteRollsTheWholeApplyBackAndShowsTheError) {
     Host::Get().ClearFaults();
     EXPECT_EQ(simhost::DocumentJson(document), before) << "the first shape's change is rolled back too";
     EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(BexlomarCommand, AFailedWriteEndsTheApplyBeforeTheNextShape) {
+    Committed(1, 2);
+    Committed(1, 3);
+    Committed(1, 4);
+    Select(1, 4);
+    ASSERT_EQ(PlugIn().Shapes().size(), 3u);
+    PlugIn().Config().applyVertical = 1;
+    PlugIn().Config().keepVertical = 0;
+    ShowFieldsOf(1);
+    const twobyte thirdBefore = PlugIn().Shapes()[2].LeftY();
+    PlugIn().Fields().leftY = 30;
+    PlugIn().Fields().rightY = 30;
+    Host::Get().ClearCallLog();
+    Host::Get().FailCall("FX_SaveEData", tag::SmartShape, 2); // the second shape's write fails
+
+    EXPECT_FALSE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+
+    Host::Get().ClearFaults();
+    const auto writes =
+        std::count_if(Host::Get().CallLog().begin(), Host::Get().CallLog().end(), [](const simhost::CallRecord& call) {
+            return call.function == "FX_SaveEData" && call.tag == tag::SmartShape;
+        });
+    EXPECT_EQ(writes, 2) << "the third shape is not written";
+    EXPECT_EQ(PlugIn().Shapes()[2].LeftY(), thirdBefore) << "its listed copy keeps what the document holds";
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 

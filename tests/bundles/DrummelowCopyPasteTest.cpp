@@ -3,9 +3,6 @@
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"
 
-#include "runtime/TaviUniStringUtil.h"
-#include "runtime/TaviVarString.h"
-
 namespace drummelow_test {
 namespace {
 
@@ -258,14 +255,7 @@ TEST_F(EngineTest, AFailingBlockEndsThePaste) {
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, slot), 1);
     ASSERT_EQ(AlertCount(), alerts + 1);
     // The partial-paste message names the group as its pop-up entry does and the records written.
-    eUniChar16 group[64] = {};
-    plugIn->GetIDWhichText(Drevin::prefGroup[size_t(Drevin::PrefIndexToPrefGroup(kNumberedItem))].menuNumber, group, 64,
-                           0);
-    char name[192] = {};
-    TaviUniStringUtil::UniChar_Utf8encode(name, group, sizeof name);
-    TaviVarStringUtf16 expected;
-    expected.CreateFromFormatStrID(20205, name, 1);
-    EXPECT_EQ(AlertsSince(alerts)[0], std::u16string(reinterpret_cast<const char16_t*>(expected.GetText())));
+    EXPECT_EQ(AlertsSince(alerts)[0], PartialPasteMessage(kNumberedItem, 1));
     EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 2));
     EXPECT_EQ(Get(target, kNumberedTag, DetailKey(1)), Pattern(kNumberedSize, 50));
     host.ClearFaults();

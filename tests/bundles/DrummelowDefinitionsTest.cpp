@@ -14,12 +14,15 @@
 #include "host/staff_styles.h"
 #include "markings/TaviCustomLine.h"
 #include "markings/TaviFont.h"
+#include "markings/TaviShape.h"
+#include "markings/TaviShapeExpression.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
 #include "score/TaviClef.h"
 #include "score/TaviStaff.h"
 #include "simhost/Documents.h"
 #include "simhost/ScoreFile.h"
+#include "simhost/StaffLists.h"
 
 namespace drummelow_test {
 namespace {
@@ -264,8 +267,10 @@ TEST_F(EngineTest, StaffGroupsAreWalkedThroughTheExistingOnesAndFittedToTheTarge
     // The target has staves for the first group only: the second one is left out.
     const twobyte into = score_records::NewScore("Fewer staves", 2, 2);
     Use(into);
+    const size_t alerts = AlertCount();
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffGroupItem, slot), 1);
     EXPECT_EQ(PendingCode(), 0);
+    EXPECT_EQ(AlertCount(), alerts) << "a group left out is no partial paste";
     const auto first = score_records::Get<EDTGroupSpec>(into, tag::StaffGroup, Key(0, 2));
     EXPECT_EQ(first.firstStaff, 1);
     EXPECT_EQ(first.lastStaff, 2);
@@ -604,6 +609,129 @@ TEST_F(EngineTest, MarkingCategoriesAreNotDuplicated) {
         EXPECT_EQ(score_records::Get<EDTMarkingCategoryRaw>(target, tag::MarkingCategoryRaw, Key(1)).type, 2);
         EXPECT_EQ(score_records::Get<EDTMarkingCategoryRaw>(target, tag::MarkingCategoryRaw, Key(2)).type, 1);
     }
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+utwobyte AddDescribedTextDefinition(const std::u16string& text, const std::u16string& description) {
+    TaviTextExpression definition(TaviEnigmaData::kNewRecord, W(text));
+    EXPECT_TRUE(definition.SetDescription(W(description)));
+    EXPECT_TRUE(definition.Commit());
+    return definition.GetCmper1();
+}
+
+// Only the definitions the target held before the paste are searched, and text expressions only
+// for exactly equal ones: equal definitions within one slot each arrive, and a target definition
+// that differs in its description alone is not taken for the stored one.
+TEST_F(EngineTest, ATextExpressionPasteReusesOnlyExactlyEqualDefinitionsTheTargetHeldBefore) {
+    Use(source);
+    AddDescribedTextDefinition(u"dolce", u"soft");
+    AddDescribedTextDefinition(u"dolce", u"soft");
+    AddDescribedTextDefinition(u"rit.", u"slower");
+    AddDescribedTextDefinition(u"pizz.", u"plucked");
+    Use(target);
+    AddDescribedTextDefinition(u"rit.", u"held back");
+    AddDescribedTextDefinition(u"pizz.", u"plucked");
+
+    EXPECT_EQ(Transfer(kTextExpressionItem), 1);
+    using Definitions = std::vector<std::pair<utwobyte, std::u16string>>;
+    EXPECT_EQ(TextDefinitions(),
+              (Definitions{{1, u"rit."}, {2, u"pizz."}, {3, u"dolce"}, {4, u"dolce"}, {5, u"rit."}}));
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(EngineTest, EqualMarkingCategoriesWithinOneSlotEachArrive) {
+    PutCategory(source, 1, 1, u"Dynamics");
+    PutCategory(source, 2, 1, u"Dynamics");
+    PutCategory(target, 1, 3, u"Miscellaneous");
+    Use(source);
+    const DrevinSlot slot = Copy(kMarkingCategoryItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2}));
+    Use(target);
+    ASSERT_EQ(plugIn->PutPrefItemToDoc(kMarkingCategoryItem, slot), 1);
+    EXPECT_EQ(Count(target, tag::MarkingCategoryRaw), 3u);
+    for (utwobyte id : {2, 3})
+        EXPECT_EQ(score_records::Get<EDTMarkingCategoryRaw>(target, tag::MarkingCategoryRaw, Key(id)).type, 1) << id;
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+// A shape definition made or copied by the program carries flag 0x0800; only those are copied.
+TEST_F(EngineTest, OnlyShapeExpressionsCarryingTheirMarkAreCopied) {
+    constexpr twobyte kShapeExpressionItem = 51;
+    Use(source);
+    TaviShape drawn(0);
+    ASSERT_TRUE(drawn.SetNewSize(140));
+    std::memset(drawn.DataBuffer(), 0x33, 140);
+    ASSERT_TRUE(drawn.Commit());
+    TaviShapeExpression unmarked(TaviEnigmaData::kNewRecord);
+    unmarked.shape = drawn.GetCmper1();
+    unmarked.flags = 0;
+    ASSERT_TRUE(unmarked.Commit());
+    TaviShapeExpression marked(TaviEnigmaData::kNewRecord);
+    marked.shape = drawn.GetCmper1();
+    marked.word6 = 2;
+    ASSERT_TRUE(marked.Commit());
+
+    const DrevinSlot slot = Copy(kShapeExpressionItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{twobyte(marked.GetCmper1())}));
+    Use(target);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kShapeExpressionItem, slot), 1);
+    EXPECT_EQ(Count(target, tag::ShapeExpression), 1u);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+// Staves follow the score's staff list: a staff without a slot in it is not copied, and the
+// pasted staves keep their numbers.
+TEST_F(EngineTest, OnlyStavesWithASlotInTheScoreAreCopied) {
+    constexpr twobyte kStaffItem = 13;
+    // The group of the staves is offered to hosts up to 0x0F000000.
+    Tavi::FinaleVersion = 0x0E000000;
+    const twobyte from = score_records::NewScore("Three staves", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(from, 0, {1, 3}));
+    score_records::PutStaff(from, 1, score_records::Staff(4));
+    score_records::PutStaff(from, 2, score_records::Staff(3));
+    score_records::PutStaff(from, 3, score_records::Staff(1));
+    Use(from);
+    const DrevinSlot slot = Copy(kStaffItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1, 3}));
+
+    const twobyte into = score_records::NewScore("Three plain staves", 3, 1);
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffItem, slot), 1);
+    EXPECT_EQ(score_records::GetStaff(into, 1).lines, 4);
+    EXPECT_EQ(score_records::GetStaff(into, 2).lines, 5);
+    EXPECT_EQ(score_records::GetStaff(into, 3).lines, 1);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+} // namespace
+} // namespace drummelow_test
+
+namespace drummelow_test {
+namespace {
+
+// A clef definition is written only over one the target has: the target keeps its definitions as
+// one array of fixed length, so a definition beyond it ends the paste as a partial one.
+TEST_F(EngineTest, AClefDefinitionTheTargetLacksIsNotAdded) {
+    constexpr twobyte kClefItem = 0;
+    const twobyte from = score_records::NewScore("Five clefs", 1, 1);
+    const twobyte into = score_records::NewScore("Four clefs", 1, 1);
+    score_records::Put(from, tag::Clef, Key(4), score_records::Get<EDTClefDef2012>(from, tag::Clef, Key(3)));
+    PutArray(into, tag::ClefArray, 0xFFFE, std::vector<EDTClefDef2012>(4));
+    Use(from);
+    const DrevinSlot slot = Copy(kClefItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{0, 1, 2, 3, 4}));
+
+    Use(into);
+    const size_t alerts = AlertCount();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kClefItem, slot), 1);
+    EXPECT_EQ(AlertsSince(alerts), std::vector<std::u16string>{PartialPasteMessage(kClefItem, 4)});
+    EXPECT_FALSE(score_records::Has(into, tag::Clef, Key(4)));
     EXPECT_EQ(PendingCode(), 0);
 }
 

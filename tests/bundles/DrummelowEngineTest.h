@@ -7,6 +7,8 @@
 #include "host/functions.h"
 #include "host/parts.h"
 #include "host/tags.h"
+#include "runtime/TaviUniStringUtil.h"
+#include "runtime/TaviVarString.h"
 
 #include <optional>
 
@@ -110,6 +112,18 @@ protected:
         return numbers;
     }
     static Bytes Data(const DrevinSlot::Block& block) { return Bytes(block.data, block.data + block.length); }
+
+    // The message of a paste of item that stopped after written records: the group named as its
+    // pop-up entry names it.
+    std::u16string PartialPasteMessage(twobyte item, int written) const {
+        eUniChar16 group[64] = {};
+        plugIn->GetIDWhichText(Drevin::prefGroup[size_t(Drevin::PrefIndexToPrefGroup(item))].menuNumber, group, 64, 0);
+        char name[192] = {};
+        TaviUniStringUtil::UniChar_Utf8encode(name, group, sizeof name);
+        TaviVarStringUtf16 expected;
+        expected.CreateFromFormatStrID(20205, name, written);
+        return std::u16string(reinterpret_cast<const char16_t*>(expected.GetText()));
+    }
 
     static size_t AlertCount() { return simhost::Host::Get().Alerts().size(); }
     static fourbyte PendingCode() { return Tavi::pException ? Tavi::pException->GetCode() : 0; }

@@ -2,15 +2,18 @@
 // completion of older records, the kind masks per pass, the copy of entry details repeated over
 // the selection in time and across staves, clearing, and what happens without a target.
 #include "../framework/entries/EntryFixture.h"
+#include "../framework/markings/ExpressionFixture.h"
 #include "../framework/markings/MeasureTextFixture.h"
 
 #include "Glemmoth.h"
 
 #include "entries/TaviArticulation.h"
 #include "entries/TaviEntryDetailKinds.h"
+#include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
 #include "host/functions.h"
+#include "markings/TaviMeasureText.h"
 #include "platform/keys.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
@@ -948,6 +951,129 @@ TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeClear) {
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(GlemmothCommand, AnItemWithinTheToleranceIsUpdatedOnlyWhenTheSourceIsLongerThanIt) {
+    namespace ex = expression_fixture;
+    const nlohmann::json whole = {{"time", "4/4"}};
+    const nlohmann::json thirtySecond = {{"time", {{"beats", 1}, {"divBeat", 128}}}};
+    struct {
+        const char* name;
+        nlohmann::json sourceTime;
+        int16_t useTolerance;
+        bool keptAt100; // the target's own item stays where it was
+        size_t items;   // in the target measure afterwards
+    } const cases[] = {
+        {"within the tolerance", whole, 1, false, 1},
+        {"tolerance off", whole, 0, true, 2},
+        // The source repeats every 128 EDU: 32 new items beside the target's own.
+        {"source shorter than the tolerance", thirtySecond, 1, true, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = OpenScore(nlohmann::json::array({c.sourceTime, whole}));
+        ex::PutTextDef(doc, 1, {u"at a position", 0, 3});
+        ex::PutAssigns(doc, 1, {{1, 1}});
+        ex::PutAssigns(doc, 2, {{1, 1, 0, 0, 0, 100}});
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().expressionsOnStaffLists = 1;
+        PlugIn().Config().useTolerance = c.useTolerance;
+        PlugIn().Config().tolerance = 256;
+        Select(doc, Region(1, 1, 2, 2));
+
+        ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+        bool at100 = false;
+        for (uint16_t inci = 0; inci < ex::AssignCount(doc, 2); ++inci) {
+            const MyExpressionAssign assign = ex::StoredAssign(doc, 2, inci);
+            if (assign.eduPosLow == 100 && assign.eduPosHigh == 0) at100 = true;
+        }
+        EXPECT_EQ(at100, c.keptAt100);
+        EXPECT_EQ(ex::AssignCount(doc, 2), c.items);
+    }
+}
+
+TEST_F(GlemmothCommand, RelinkFromAPartTakesThePartsOwnRecordsOnlyWhenTheOptionIsOn) {
+    const auto definition = [](int16_t doc) {
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        TaviArticulation mark(frame.Entry(0), 0);
+        return mark.Load() ? int(mark.DefinitionNumber()) : 0;
+    };
+    for (const int16_t negated : {0, 1}) {
+        SCOPED_TRACE(negated);
+        const int16_t doc = OpenQuarters(1, 1);
+        const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+        ASSERT_GT(part, 0);
+        {
+            TaviTGFPtr frame(1, 1, 0, doc);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviArticulation mark(entry, -1);
+            mark.SetDefinitionNumber(3);
+            ASSERT_TRUE(mark.Commit(entry));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+        {
+            TaviTGFPtr frame(1, 1, 0, doc);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviArticulation mark(entry, 0);
+            ASSERT_TRUE(mark.Load());
+            mark.SetDefinitionNumber(5);
+            ASSERT_TRUE(mark.Commit(entry));
+        }
+        ASSERT_EQ(definition(doc), 5) << "the part's own record";
+        ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+        ASSERT_EQ(definition(doc), 3);
+        ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+        Select(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().articulations = 1;
+        PlugIn().Config().relinkOptionNegated = negated;
+
+        ASSERT_TRUE(PlugIn().OnRelink(nullptr));
+        // On (stored 0): relinked as the part shows it; off: as the score shows it.
+        const int expected = negated ? 3 : 5;
+        EXPECT_EQ(definition(doc), expected) << "in the part";
+        ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+        EXPECT_EQ(definition(doc), expected) << "in the score";
+    }
+}
+
+TEST_F(GlemmothCommand, RelinkFromAPartTakesThePartsOwnMeasureItemsOnlyWhenTheOptionIsOn) {
+    // The item's first placement word, as the current view shows it.
+    const auto placement = [] {
+        TaviMeasureText text(nullptr, nullptr, 1, 1, 0);
+        return text.Load() ? int(text.reserved2[0]) : -1;
+    };
+    for (const int16_t negated : {0, 1}) {
+        SCOPED_TRACE(negated);
+        const int16_t doc = OpenQuarters(1, 1);
+        const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+        ASSERT_GT(part, 0);
+        measure_text_fixture::PutMeasureText(doc, 1, 1, 1, u"Solo", 0, 4);
+        ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+        {
+            TaviMeasureText text(nullptr, nullptr, 1, 1, 0);
+            ASSERT_TRUE(text.Load());
+            text.reserved2[0] = 9;
+            ASSERT_TRUE(text.Commit());
+        }
+        ASSERT_EQ(placement(), 9) << "the part's own item";
+        ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+        ASSERT_EQ(placement(), 4);
+        ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+        Select(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().measureText = 1;
+        PlugIn().Config().relinkOptionNegated = negated;
+
+        ASSERT_TRUE(PlugIn().OnRelink(nullptr));
+        // On (stored 0): relinked as the part shows it; off: as the score shows it.
+        const int expected = negated ? 4 : 9;
+        EXPECT_EQ(placement(), expected) << "in the part";
+        ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+        EXPECT_EQ(placement(), expected) << "in the score";
+    }
 }
 
 } // namespace

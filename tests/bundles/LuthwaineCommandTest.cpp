@@ -537,4 +537,45 @@ TEST_F(LuthwaineCommand, AnEmptyDestinationsRestsOutsideTheSelectionKeepTheSourc
     EXPECT_FALSE(HasTuplet(doc, 0, 3));
 }
 
+TEST_F(LuthwaineCommand, ARestThatLaunchesVoiceTwoEndsARunAndStays) {
+    // Beat 2 is a rest under which voice 2 has two eighths; beats 3-4 are a plain half rest.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(1024, {0}), Rest(1024, kEntryLaunchesVoice2), Note(512, {-3}, kEntryVoice2),
+         Note(512, {-4}, kEntryVoice2), Rest(2048)});
+    Put(doc, 1, 1, 1, {Note(1024, {1}), Note(1024, {5}), Note(2048, {6})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{NoteOf(1024, {0, 1}), RestOf(1024), NoteOf(512, {-3}),
+                                                NoteOf(512, {-4}), NoteOf(2048, {6})}));
+    EXPECT_EQ(Layer(doc, 1), (std::vector<Seen>{RestOf(1024), NoteOf(1024, {5}), RestOf(2048)}))
+        << "the quarter under the launching rest stays in the source";
+}
+
+TEST_F(LuthwaineCommand, TheRestsAnEmptyDestinationTookAreReducedByTheHost) {
+    // Two eighths and a quarter before the selection (beat 3 on) leave rests that the host joins.
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 1, {Note(512, {1}), Note(512, {2}), Note(1024, {3}), Note(2048, {4})});
+    PlugIn().Config().sourceLayer = 1;
+
+    Apply(doc, 2048);
+
+    EXPECT_EQ(Layer(doc, 0), (std::vector<Seen>{RestOf(2048), NoteOf(2048, {4})}));
+}
+
+TEST_F(LuthwaineCommand, EqualLayersAreRefusedBeforeTheSelectionIsLookedAt) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Rest(3072)});
+    PlugIn().Config().sourceLayer = 0;
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    Run();
+
+    ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"22002"), std::u16string::npos);
+}
+
 } // namespace

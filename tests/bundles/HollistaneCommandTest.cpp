@@ -75,6 +75,15 @@ Bytes OldRecord(const std::u16string& name, const std::vector<std::pair<int16_t,
     return bytes;
 }
 
+std::u16string Localized(fourbyte id) {
+    TaviVarStringUtf16 text;
+    text.CreateFromFormatStrID(id);
+    std::u16string out;
+    for (const eUniChar16* unit = text.GetText(); unit && *unit; ++unit)
+        out.push_back(char16_t(*unit));
+    return out;
+}
+
 class HollistaneConfig : public EntryTest {
 protected:
     void SetUp() override {
@@ -504,7 +513,17 @@ TEST_F(HollistaneCommand, SlotItemRecallsWithoutItsWindowUnlessItsStoredListIsEm
         EXPECT_EQ(plugIn.DoDialog(nullptr, nullptr), 1) << c.staves;
         EXPECT_EQ(plugIn.titles.size(), c.windows) << c.staves;
         EXPECT_EQ(plugIn.RecallFlag(), c.recall) << c.staves;
+        for (const std::u16string& title : plugIn.titles)
+            EXPECT_EQ(title, Localized(20752)) << "titled after its slot";
     }
+}
+
+TEST_F(HollistaneCommand, TheOwnItemsWindowIsTitledWithTheNameAndTheItemsText) {
+    ConfirmingHolmar plugIn(Host::Get().MainWindow(), Holmar::kSettingsID, 0);
+    plugIn.Config() = CfgDataPtr(0);
+    EXPECT_EQ(plugIn.DoDialog(nullptr, nullptr), 1);
+    ASSERT_EQ(plugIn.titles.size(), 1u);
+    EXPECT_EQ(plugIn.titles[0], Localized(Holmar::kNameID) + u" " + Localized(Holmar::kUndoStringID));
 }
 
 // The score's own list with staff 1 at -50 and staff 2 at -300 EVPU.

@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 #include "simhost/StaffLists.h"
@@ -287,6 +288,33 @@ TEST_F(HollistaneTest, ThePercentageChoiceShowsAsAnEntryAndChoosingOneTicksApply
     EXPECT_EQ(I16(*stored, 1036), 3);
     EXPECT_EQ(I16(*stored, 1034), 1) << "choosing a percentage applies it";
     EXPECT_EQ(Commands().back(), MakeTag("VZm3"));
+}
+
+// The pick button for the staves with entries selects the rows of the staves with music in the
+// selected measures; the record's staves show picked when the dialog opens.
+TEST_F(HollistaneTest, PickingTheStavesWithMusicAndReopeningShowsThemPicked) {
+    constexpr int16_t kPickActive = 8;
+    LoadedPlugin& plugin = StartHollistane();
+    const int16_t doc = Score();
+    EXENTRY rest{};
+    rest.duration = 4096;
+    for (const int16_t staff : {1, 3})
+        ASSERT_TRUE(simhost::PutEntries(doc, staff, 1, 0, {rest}));
+    User().Press(kPickedStaves);
+    User().Press(kPickAll);
+    User().Press(kPickActive);
+    User().Press(kOK);
+    plugin.Invoke(0);
+    auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(EntriesOf(*stored), (Entries{{1, -50}, {3, -300}}));
+
+    // Opened again, the record's staves (read from the selection: all three) show picked.
+    User().Press(kOK);
+    plugin.Invoke(0);
+    stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(EntriesOf(*stored), (Entries{{1, -50}, {2, -250}, {3, -300}}));
 }
 
 // Choosing a slot whose set the document keeps puts that set's name into the name edit; a slot

@@ -287,6 +287,13 @@ TEST_F(CradmereCommand, CreepGrowsFromTheOuterToTheInnerSheetsOfASignature) {
          3,
          8,
          {6, 6, 6, 6, 9, 9, 9, 9, 6, 6, 6, 6}},
+        {"a from-to range of five pages is rounded up to eight as well",
+         20,
+         0,
+         1,
+         3,
+         7,
+         {6, 6, 6, 6, 9, 9, 9, 9, 6, 6, 6, 6}},
         {"a from-to range that ends before it starts has no signature", 12, 0, 1, 8, 2, {0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -308,6 +315,26 @@ TEST_F(CradmereCommand, CreepGrowsFromTheOuterToTheInnerSheetsOfASignature) {
             }
         }
         EXPECT_EQ(creep, c.creep);
+    }
+}
+
+TEST_F(CradmereCommand, CreepIsRoundedToTheNearestEvpu) {
+    MakeDocument(1);
+    // The outer sheet of four pages gets the first sheet's creep: 64 EFIX make one EVPU.
+    struct {
+        const char* sentence;
+        twobyte efix, evpu;
+    } const cases[] = {
+        {"just under half an EVPU", 31, 0},
+        {"half an EVPU rounds up", 32, 1},
+        {"just under one and a half", 95, 1},
+        {"one and a half rounds up", 96, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        PlugIn().Config().creepFirst = c.efix;
+        twobyte rightHand = 0;
+        EXPECT_EQ(PlugIn().GetSignatureOffset(1, 4, rightHand), c.evpu);
     }
 }
 
@@ -595,6 +622,50 @@ TEST_F(CradmereCommand, YesToScalingSystemsThatCannotBeScaledHoldsForTheRestOfTh
     // The next apply asks again.
     Apply();
     EXPECT_EQ(User().Pending(), 0u);
+}
+
+TEST_F(CradmereCommand, SystemsThatCannotBeScaledAreAskedAboutOnlyWhenTheyWouldBeScaled) {
+    // Page 2's systems cannot be scaled; a No would end the run at page 2. Only shifting with
+    // scaled content or scaling through the systems asks.
+    struct {
+        const char* sentence;
+        twobyte method, scaleContent, reduceThroughPercent;
+        bool asked;
+    } const cases[] = {
+        {"shift without scaling the content", CradloConfig::kShift, 0, 0, false},
+        {"shift scaling the content", CradloConfig::kShift, 1, 0, true},
+        {"scale through the page percentage", CradloConfig::kScale, 0, 1, false},
+        {"scale through the systems", CradloConfig::kScale, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        plugIn.reset();
+        MakeDocument(4, c.sentence);
+        auto system = Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(2));
+        system.percent = 80;
+        Put(document, tag::StaffSystem, Key(2), system);
+        CradloConfig& config = ShiftOptions();
+        config.method = c.method;
+        config.scaleContent = c.scaleContent;
+        config.contentPercent = 90.0f;
+        config.reduceThroughPercent = c.reduceThroughPercent;
+        Answer(kNoButton);
+        Apply();
+        EXPECT_EQ(User().Pending(), c.asked ? 0u : 1u);
+        EXPECT_EQ(Widths(4)[3], c.asked ? 2448 : 2600) << "a No ends the run before the last page";
+        User().Clear();
+    }
+}
+
+TEST_F(CradmereCommand, ScalingWithoutAChangeOfSizeLeavesThePagesAlone) {
+    MakeDocument(2);
+    CradloConfig& config = ShiftOptions();
+    config.method = CradloConfig::kScale;
+    config.changeSize = 0;
+    Apply();
+    EXPECT_EQ(GeometryOf(1), (Geometry{2448, 3168, 100, -100, -100, 100}));
+    EXPECT_EQ(GeometryOf(2), (Geometry{2448, 3168, 100, -100, -100, 100}));
+    EXPECT_TRUE(Host::Get().Alerts().empty());
 }
 
 TEST_F(CradmereCommand, ResetAlertsForgetsTheAnswersOfItsOwnQuestions) {

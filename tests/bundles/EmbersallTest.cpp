@@ -482,6 +482,24 @@ INSTANTIATE_TEST_SUITE_P(Records, EmbersallStored,
                                                "TwelveBytesKeepOrphanDeletionOff", {12, 7, 0, 0, 1, 0}, 7, 0, 0, 1, 0}),
                          [](const ::testing::TestParamInfo<StoredRow>& info) { return std::string(info.param.name); });
 
+TEST_F(EmbersallTest, TheWindowFitsItsCaptionsAndPutsTheCountRightAfterItsLabel) {
+    LoadedPlugin& plugin = StartEmbersall();
+    PagedScore("Score", 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    // Rows: the item, the room beside its caption.
+    const std::pair<int16_t, double> fitted[] = {{kUpToFour, 25}, {kDeleteOrphans, 25}, {kCountLabel, 5}};
+    for (const auto& [item, room] : fitted) {
+        SCOPED_TRACE(item);
+        platform::ui::View* view = View(window, item);
+        const double caption = platform::ui::TextWidth(view, Title(window, item));
+        EXPECT_NEAR(platform::ui::ViewFrame(view).width, caption + room, 1.0);
+    }
+    const platform::ui::Rect label = platform::ui::ViewFrameInWindow(View(window, kCountLabel));
+    const double gap = platform::ui::ViewFrameInWindow(View(window, kCount)).x - (label.x + label.width);
+    EXPECT_GT(gap, 0.0);
+    EXPECT_LE(gap, 10.0);
+}
+
 TEST_F(EmbersallTest, TheCountItemsFollowTheMultipleOfFourChoice) {
     LoadedPlugin& plugin = StartEmbersall();
     PagedScore("Score", 1);

@@ -207,6 +207,7 @@ TEST_F(EmbersallTest, ACountOfPagesIsAppendedAsBlankPagesOfThePageFormat) {
     EXPECT_GT(added.width, 0);
     EXPECT_GT(added.height, 0);
     EXPECT_EQ(Host::Get().UndoSteps(document), std::vector<std::u16string>{u"Add 3 Blank Pages"});
+    EXPECT_GT(Host::Get().CallCount("FX_RedrawMusic"), 0u) << "the changed document is redrawn";
     EXPECT_TRUE(AlertTexts().empty());
     EXPECT_TRUE(Dialogs::Get().IsOpen(window)) << "the window stays open without close-after-apply";
     EXPECT_EQ(StoredWords(), (std::vector<int16_t>{12, 3, 0, 0, 0, 1})) << "the apply stores the options";

@@ -373,9 +373,12 @@ TEST_F(LuthwaineCommand, PreparingTheDocumentRunsTheLayerCommandsInTurn) {
     PlugIn().Config().destinationLayer = 2;
     const std::vector<uint32_t> before = simhost::Host::Get().MenuCommands();
 
-    PlugIn().Config().prepareDocument = 0;
-    EXPECT_TRUE(PlugIn().ProcessStartDocument());
-    EXPECT_EQ(simhost::Host::Get().MenuCommands(), before) << "nothing without the option";
+    // A stored word other than 1 (only 0 and 1 are offered) prepares nothing either.
+    for (const int16_t word : {0, 2}) {
+        PlugIn().Config().prepareDocument = word;
+        EXPECT_TRUE(PlugIn().ProcessStartDocument());
+        EXPECT_EQ(simhost::Host::Get().MenuCommands(), before) << "nothing without the option: " << word;
+    }
 
     PlugIn().Config().prepareDocument = 1;
     EXPECT_TRUE(PlugIn().ProcessStartDocument());

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace drummelow_test {
 namespace {
@@ -78,6 +80,25 @@ protected:
     std::vector<uint8_t> SlotBytes(twobyte item, utwobyte serial) {
         const auto slot = plugIn->GetPrefItemFromCfg(item, serial);
         return slot ? std::vector<uint8_t>(slot->Data(), slot->Data() + slot->Size()) : std::vector<uint8_t>{};
+    }
+
+    // Makes every later write of the preferences fail: their folder becomes a plain file.
+    void BreakPreferences() const {
+        std::filesystem::create_directories(Home() + "/Library");
+        std::filesystem::remove_all(Home() + "/Library/Preferences");
+        std::ofstream(Home() + "/Library/Preferences") << "not a folder";
+    }
+    // The host calls of body whose name is function.
+    template <class Body> static size_t CallsDuring(const char* function, Body body) {
+        simhost::Host& host = simhost::Host::Get();
+        host.SetCallLogging(true);
+        host.ClearCallLog();
+        body();
+        host.SetCallLogging(false);
+        size_t count = 0;
+        for (const simhost::CallRecord& call : host.CallLog())
+            count += call.function == function ? 1 : 0;
+        return count;
     }
 
     QuestionTaker questions;
@@ -239,6 +260,72 @@ TEST_F(ScrapbookCommands, PasteAllWritesTheFirstPassFirst) {
         EXPECT_TRUE(host.GetRecord(target, kRPTag, EDataID{}));
         EXPECT_TRUE(host.GetRecord(target, kSCTag, EDataID{}));
     }
+}
+
+// A group of two raw items, RP first and TX ('pfTX', 108 bytes) second.
+constexpr twobyte kTXItem = 18;
+constexpr ufourbyte kTXTag = MakeTag("pfTX");
+
+// Copy-all stops a group at the first item the document has no records of: the items before it
+// are stored and those after it keep what an earlier copy stored.
+TEST_F(ScrapbookCommands, AQuietCopyStopsTheGroupAtAnItemTheDocumentLacks) {
+    Drevin::prefGroup[size_t(rpGroup)].members = {kRPItem, kTXItem};
+    simhost::Host& host = simhost::Host::Get();
+    const twobyte first = NewDocument("First", true);
+    ASSERT_TRUE(host.PutRecord(first, kTXTag, EDataID{}, std::vector<uint8_t>(108, 1)));
+    ASSERT_EQ(plugIn->OnCopy(window, rpGroup, 0), 1);
+    const std::vector<uint8_t> earlier = SlotBytes(kTXItem, 0);
+    ASSERT_FALSE(earlier.empty());
+
+    const twobyte second = NewDocument("Second", false);
+    ASSERT_TRUE(host.PutRecord(second, kTXTag, EDataID{}, std::vector<uint8_t>(108, 2)));
+    const size_t alerts = host.Alerts().size();
+    EXPECT_EQ(plugIn->OnCopy(window, rpGroup, 1), 1);
+    EXPECT_EQ(host.Alerts().size(), alerts);
+    EXPECT_EQ(SlotBytes(kTXItem, 0), earlier) << "the item after the missing one is not copied";
+}
+
+// A paste ends the group at the first item without a stored slot; what went in before it stays.
+TEST_F(ScrapbookCommands, APasteEndsTheGroupAtAMissingSlotKeepingWhatWentIn) {
+    Drevin::prefGroup[size_t(rpGroup)].members = {kRPItem, kTXItem};
+    simhost::Host& host = simhost::Host::Get();
+    const twobyte source = NewDocument("Source", true);
+    ASSERT_TRUE(host.PutRecord(source, kTXTag, EDataID{}, std::vector<uint8_t>(108, 1)));
+    ASSERT_EQ(plugIn->OnCopy(window, rpGroup, 0), 1);
+    plugIn->DelPrefItemFromCfg(kTXItem, 0);
+
+    const twobyte target = NewDocument("Target", false);
+    size_t ended = 0;
+    EXPECT_EQ(CallsDuring("FX_EndFinaleEdit", [&] { ended = plugIn->OnPaste(window, rpGroup, 0); }), 1u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(host.GetRecord(target, kRPTag, EDataID{}), std::vector<uint8_t>(kRPBytes, 3));
+    EXPECT_FALSE(host.GetRecord(target, kTXTag, EDataID{}).has_value());
+
+    // Nothing stored at all: the edit is cancelled rather than committed empty.
+    plugIn->DelPrefItemFromCfg(kRPItem, 0);
+    EXPECT_EQ(CallsDuring("FX_EndFinaleEdit", [&] { EXPECT_EQ(plugIn->OnPaste(window, rpGroup, 0), 1); }), 0u);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(ScrapbookCommands, ACopyWhoseSlotCannotBeWrittenReportsItAndForgetsTheGroup) {
+    NewDocument("Source", true);
+    BreakPreferences();
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    EXPECT_EQ(plugIn->OnCopy(window, rpGroup, 0), 0);
+    const auto shown = AlertsSince(alerts);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], u"Drevin::OnCopy: The settings could not be saved.");
+    EXPECT_FALSE(plugIn->IsItemPastable(kRPMenuNumber));
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(ScrapbookCommands, ACopyToASavedSettingThatCannotBeWrittenLeavesTheWriteErrorPending) {
+    CopyRP();
+    BreakPreferences();
+    plugIn->OnCopyToSavedSetting(3);
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviConfigWriteError);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "Drevin::OnCopyToSavedSetting");
 }
 
 TEST_F(ScrapbookCommands, SavedSettingsGetACopyOfTheScrapbookAndLoseTheirOwnSlots) {

@@ -64,6 +64,23 @@ protected:
     static bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
         return text.rfind(prefix, 0) == 0;
     }
+    // The full name of group id of list 0: its text block's raw text.
+    std::u16string GroupName(uint16_t id) const {
+        const uint16_t block = Get<EDTGroupSpec>(doc, tag::StaffGroup, Key(0, id)).fullNameID;
+        const auto text = Host::Get().GetRecord(doc, tag::Text, Key(block));
+        if (block == 0 || !text || text->size() < 2) return u"";
+        uint16_t raw = 0;
+        std::memcpy(&raw, text->data(), 2);
+        const auto units = Host::Get().GetRecord(doc, tag::BlockText, Key(raw));
+        if (!units) return u"";
+        std::u16string name;
+        for (size_t i = 0; i + 1 < units->size(); i += 2) {
+            const char16_t unit = char16_t((*units)[i] | ((*units)[i + 1] << 8));
+            if (unit == 0) break;
+            name.push_back(unit);
+        }
+        return name;
+    }
 
     int16_t doc = 0;
 };
@@ -90,6 +107,24 @@ TEST_F(KestruneCmdsBundle, SplitAndJoinFromTheMenuEachMakeOneNamedUndoStep) {
     EXPECT_TRUE(StartsWith(Undo()[1], u"Join Staff Groups"));
     EXPECT_TRUE(simhost::DocumentJson(doc) == before) << "the join undid the split";
     EXPECT_TRUE(AlertTexts().empty());
+}
+
+TEST_F(KestruneCmdsBundle, TheContinuedGroupIsNamedAfterTheMeasureItStartsAt) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    score_records::PutBlockText(doc, 20, u"Strings");
+    EDTGroupSpec group{};
+    group.firstStaff = 1;
+    group.lastStaff = 2;
+    group.startMeas = 1;
+    group.endMeas = kGroupToTheEnd;
+    group.fullNameID = 20;
+    Put(doc, tag::StaffGroup, Key(0, 1), group);
+    Select(7, 7, 1, 2);
+    EXPECT_EQ(plugin.Invoke(kSplitGroups), 1);
+    EXPECT_EQ(GroupName(1), u"Strings");
+    EXPECT_EQ(GroupName(2), u"Strings (from measure 7)");
+    EXPECT_EQ(Get<EDTGroupSpec>(doc, tag::StaffGroup, Key(0, 2)).startMeas, 7);
 }
 
 TEST_F(KestruneCmdsBundle, NothingToSplitIsReportedAndLeavesNoEdit) {

@@ -160,6 +160,40 @@ TEST_F(KestruneCrumbFill, PlacesDotsAndAccidentalsFromTheNoteheadAndTheDotSpacin
     EXPECT_FALSE(TaviDotAlts(first.Entry(0)).LoadForNote(TaviNotePtr(0, first.Entry(0)), 0));
 }
 
+TEST_F(KestruneCrumbFill, AnAccidentalMovesAgainOnlyWhereTheNoteIsStillOfFourUnits) {
+    // Dots and accidental were placed before (the dots already stand to the left): a note of four
+    // units is rewritten and its accidental moves on by a dot width and spacing; a note already of
+    // seven units keeps its accidental where it is.
+    struct Case {
+        const char* name;
+        twobyte duration;
+        bool moves;
+    };
+    for (const Case& row : {Case{"four units", 4096, true}, Case{"seven units", 7168, false}}) {
+        SCOPED_TRACE(row.name);
+        Score({"5/4"}, {{Note(row.duration, {4}, kUp)}});
+        {
+            TaviTGFPtr frame(1, 1, 0, 0);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviNotePtr note(0, entry);
+            TaviDotAlts dots(entry);
+            dots.hOffset = -30;
+            ASSERT_TRUE(dots.CommitForNote(note));
+            TaviAccidentalMods accidental(entry);
+            accidental.hOffset = -5;
+            ASSERT_TRUE(accidental.CommitForNote(note));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        ASSERT_EQ(Run(1), 1);
+        ASSERT_EQ(Tavi::pException, nullptr) << PendingText();
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        const TaviEntryPtr entry = frame.Entry(0);
+        TaviAccidentalMods accidental(entry);
+        ASSERT_TRUE(accidental.LoadForNote(TaviNotePtr(0, entry), 0));
+        EXPECT_EQ(accidental.hOffset, row.moves ? -5 - (kDotSpacing + DotWidth()) : -5);
+    }
+}
+
 TEST_F(KestruneCrumbFill, ASecondRunChangesNothing) {
     Score({"4/4", "5/4", "5/4"}, {{Note(2048, {4}, kUp), Note(2048, {4}, kUp, kNoteTieStart)},
                                   {Note(4096, {4}, kUp, kNoteTieEnd)},

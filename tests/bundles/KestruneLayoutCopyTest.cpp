@@ -135,6 +135,28 @@ TEST_F(KestruneLayoutCopy, BaselinesModeCopiesBaselinesAndLeavesTheLayout) {
     EXPECT_FALSE(Has(doc, tag::ExpressionAboveBaseline, Key(7, 1, 0)));
 }
 
+TEST_F(KestruneLayoutCopy, ChordBaselinesGoOnlyWithAHostThatKnowsThem) {
+    struct Case {
+        const char* name;
+        ufourbyte version;
+        bool copied;
+    };
+    for (const Case& c : {Case{"current host", kHostInterfaceVersion, true}, Case{"older host", 0x11000000, false}}) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = NumberedSystems("Systems", 2, 24);
+        Put(doc, tag::ChordBaseline, Key(2, 1, 0), EDTBaseline{{55, 0}, 0, {0, 0}});
+        Put(doc, tag::ExpressionAboveBaseline, Key(2, 1, 0), EDTBaseline{{66, 0}, 0, {0, 0}});
+        Tavi::FinaleVersion = c.version;
+        ChooseSystems(doc, doc, 2, 2, 6);
+        OmbricCopySysLayout::g_doChords = 1;
+        EXPECT_EQ(ApplySystems(1), 1);
+        Tavi::FinaleVersion = kHostInterfaceVersion;
+        EXPECT_EQ(Has(doc, tag::ChordBaseline, Key(6, 1, 0)), c.copied);
+        EXPECT_EQ(Get<EDTBaseline>(doc, tag::ExpressionAboveBaseline, Key(6, 1, 0)).values[0], 66);
+        Host::Get().CloseDocument(doc);
+    }
+}
+
 TEST_F(KestruneLayoutCopy, RefusedSystemChoicesShowTheirAlertAndChangeNothing) {
     const int16_t doc = NumberedSystems("Systems", 2, 24);
     const nlohmann::json before = simhost::DocumentJson(doc);

@@ -144,6 +144,36 @@ TEST_F(KestruneMoveExpressions, OnlyTheSmartShapeEndAtTheFromPointMoves) {
     EXPECT_EQ(std::tuple(moved.RightMeasure(), int(moved.RightGlobalEDU())), std::tuple(twobyte(4), 2048));
 }
 
+TEST_F(KestruneMoveExpressions, ShapesAnchoredToEntriesNeverMove) {
+    struct Case {
+        const char* name;
+        twobyte type;
+        ufourbyte flags;
+    };
+    const Case cases[] = {
+        {"attachment bit 0x40", kSmartShapeOctaveUp, 0x40000000},
+        {"attachment bit 0x10", kSmartShapeOctaveUp, 0x10000000},
+        {"type 38", kSmartShapeEntryOnly38, 0},
+        {"type 39", kSmartShapeEntryOnly39, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host::Get().CloseDocument(doc);
+        doc = NewScore("Moves", 2, 6);
+        TaviSmartShape shape;
+        shape.shapeType = c.type;
+        shape.flags = c.flags;
+        shape.SetLeftGlobalEDUEndpoint(1, 3, 0, 0);
+        shape.SetRightGlobalEDUEndpoint(1, 4, 2048, 0);
+        ASSERT_TRUE(shape.Commit());
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        Select(3, 0, 3, 0x7FFFFFFF, 2, false);
+        window->SetPoints(3, 0, 2, 1024);
+        EXPECT_EQ(window->DoPlugIn(nullptr, nullptr), 1);
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+    }
+}
+
 TEST_F(KestruneMoveExpressions, TheSamePointAndAMissingToMeasureChangeNothing) {
     PutAssigns(doc, 3, {{1, 1, 0, 0, 0, 0}});
     const nlohmann::json before = simhost::DocumentJson(doc);

@@ -186,4 +186,26 @@ TEST_F(KestruneRolledChords, ASecondRunLeavesTheSuppressedSignsAsTheyAre) {
     EXPECT_EQ(MarkOn(2).flags, 1);
 }
 
+TEST_F(KestruneRolledChords, AMarkAlreadySuppressedEndsTheWorkOnItsEntry) {
+    // The top staff's sign carries the suppressed mark: it and the signs after it on that entry
+    // stay as they are, while the lower staves still yield to it.
+    MarkChord(kArpeggioOptions);
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    TaviEntryPtr top = frame.Entry(0);
+    AddMark(top, 1);
+    TaviArticulation suppressed(top, 0);
+    ASSERT_TRUE(suppressed.Load());
+    suppressed.values[4] = 1;
+    ASSERT_TRUE(suppressed.Commit(top));
+    Run(1, 3, false);
+    EXPECT_EQ(MarkOn(1), (Placement{0, 0, 0, 1}));
+    const TaviTGFPtr after(1, 1, 0, 0);
+    TaviArticulation second(after.Entry(0), 1);
+    ASSERT_TRUE(second.Load());
+    EXPECT_EQ((Placement{second.values[0], second.values[2], second.values[3], second.values[4]}),
+              (Placement{0, 0, 0, 0}));
+    EXPECT_EQ(MarkOn(2).flags, 1);
+    EXPECT_EQ(MarkOn(3).flags, 1);
+}
+
 } // namespace

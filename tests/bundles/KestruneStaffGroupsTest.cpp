@@ -176,6 +176,33 @@ TEST_F(KestruneStaffGroups, AJoinOverSeveralSplitsMakesOneGroup) {
     EXPECT_EQ(Groups(), (std::vector<Range>{{1, 2, 1, kGroupToTheEnd}, {3, 4, 4, kGroupToTheEnd}}));
 }
 
+TEST_F(KestruneStaffGroups, AJoinTakesOnlyTheGroupsThatStartInsideTheSelectedMeasures) {
+    // A chain split at measures 4, 7 and 8: the groups starting just before and just after the
+    // selection keep their splits.
+    UseScrollView();
+    struct Case {
+        const char* name;
+        twobyte first, last;
+        std::vector<Range> after;
+    };
+    const std::vector<Case> cases = {
+        {"measure 7", 7, 7, {{1, 2, 1, 3}, {1, 2, 4, 7}, {1, 2, 8, kGroupToTheEnd}}},
+        {"measures 5-6", 5, 6, {{1, 2, 1, 3}, {1, 2, 4, 6}, {1, 2, 7, 7}, {1, 2, 8, kGroupToTheEnd}}},
+        {"measures 8-9", 8, 9, {{1, 2, 1, 3}, {1, 2, 4, 6}, {1, 2, 7, kGroupToTheEnd}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        DeleteGroups();
+        PutGroup(1, Group(1, 2, 1, 3));
+        PutGroup(2, Group(1, 2, 4, 6));
+        PutGroup(3, Group(1, 2, 7, 7));
+        PutGroup(4, Group(1, 2, 8, kGroupToTheEnd));
+        const twobyte joined = Join(row.first, row.last);
+        EXPECT_EQ(joined, row.after.size() < 4 ? 1 : 0);
+        EXPECT_EQ(Groups(), row.after);
+    }
+}
+
 TEST_F(KestruneStaffGroups, InPageViewTheSplitMayMoveToTheSystemsFirstMeasure) {
     const twobyte inside = 12;
     const TaviStaffSystem system(inside, 0, 1);

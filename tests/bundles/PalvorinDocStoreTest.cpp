@@ -297,6 +297,30 @@ TEST_F(PalvorinDocStore, PartsOfAListAreGathered) {
     EXPECT_EQ(std::vector<twobyte>(parts.Parts().begin(), parts.Parts().end()), (std::vector<twobyte>{flute, horn}));
 }
 
+TEST_F(PalvorinDocStore, ListRowsNameTheirAssignedParts) {
+    // List 1 has the flute and the oboe, list 2 no part; the horn's record says "default list",
+    // which a row never names.
+    Assign(flute, 1);
+    Assign(oboe, 1);
+    Assign(horn, 0);
+    Assign(flute, 2, 1); // another saved setting's assignment
+    const TroskListsType rows(3, &owner, 0);
+    struct Row {
+        PalvorinListType entry;
+        std::u16string text;
+    };
+    const Row table[] = {
+        {Named(1, u"Slow"), u"Slow [Flute, Oboe]"},
+        {Named(2, u"Fast"), u"Fast"},
+        {Named(0, u"Default"), u"Default"},
+    };
+    for (const Row& row : table) {
+        eUniChar16 text[128] = {};
+        rows.GetItemString({TroskListsInfo::kUnchanged, row.entry}, text, std::size(text));
+        EXPECT_EQ(Text(text), row.text);
+    }
+}
+
 TEST_F(PalvorinDocStore, SavedSettingsKeepTheirOwnRecords) {
     owner.SetSerial(1);
     StoreTable({Named(1, u"One")}, 1, 1);

@@ -784,5 +784,119 @@ TEST_F(PalvorinWindowTest, ForTheCurrentPartOnlyOtherPartsKeepTheirList) {
     EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
 }
 
+TEST_F(PalvorinWindowTest, EntryTextsNameTheirFlagsInOrder) {
+    constexpr int16_t kShortestBeat = 10, kWholePiece = 32;
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    EDTMeasNumberRegion25_4 region{};
+    region.startMeas = 3;
+    region.endMeas = 7;
+    region.baseChar = u'0';
+    region.radix = 10;
+    region.flags = kMeasNumPositional;
+    std::vector<uint8_t> bytes(sizeof region);
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDuration, u"512"));
+    ASSERT_TRUE(Type(window, kWidth, u"100"));
+    ASSERT_TRUE(Type(window, kScaling, u"1.2"));
+    ASSERT_TRUE(SetCheck(window, kShortestBeat, true));
+    ASSERT_TRUE(SetCheck(window, kLinkRegion, true));
+    ASSERT_TRUE(Press(window, kAdd));
+    ASSERT_TRUE(SetCheck(window, kLinkRegion, false));
+    ASSERT_TRUE(SetCheck(window, kWholePiece, true));
+    ASSERT_TRUE(Press(window, kAdd));
+    ASSERT_EQ(Rows(window), 2);
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0),
+              u"1 - 4: 512 EDU (measure-number region) (shortest beat), width 100, scaling 1.2");
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 1),
+              u"1 - 8: 512 EDU (whole piece) (shortest beat), width 100, scaling 1.2");
+}
+
+TEST_F(PalvorinWindowTest, FieldsGivenByAnotherChoiceAreDisabled) {
+    constexpr int16_t kDurationPopup = 9, kShortestBeat = 10, kRegionPopup = 20, kWholePiece = 32;
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    EDTMeasNumberRegion25_4 region{};
+    region.startMeas = 3;
+    region.endMeas = 7;
+    region.baseChar = u'0';
+    region.radix = 10;
+    std::vector<uint8_t> bytes(sizeof region);
+    std::memcpy(bytes.data(), &region, sizeof region);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    struct Row {
+        int16_t box;
+        std::vector<int16_t> disabled; // while the box is set; enabled again once it is cleared
+    };
+    const Row rows[] = {
+        {kShortestBeat, {kDuration, kDurationPopup}},
+        {kWholePiece, {kFirst, kLast, kLinkRegion, kRegionPopup}},
+    };
+    for (const Row& row : rows) {
+        for (const int16_t item : row.disabled)
+            EXPECT_TRUE(Enabled(window, item)) << row.box << ": " << item;
+        ASSERT_TRUE(SetCheck(window, row.box, true));
+        for (const int16_t item : row.disabled)
+            EXPECT_FALSE(Enabled(window, item)) << row.box << ": " << item;
+        ASSERT_TRUE(SetCheck(window, row.box, false));
+        for (const int16_t item : row.disabled)
+            EXPECT_TRUE(Enabled(window, item)) << row.box << ": " << item;
+    }
+}
+
+TEST_F(PalvorinWindowTest, TheDurationFieldAndItsPopupFollowEachOther) {
+    constexpr int16_t kDurationPopup = 9;
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDuration, u"768"));
+    const int typed = Value(window, kDurationPopup);
+    ASSERT_TRUE(Type(window, kDuration, u"1024"));
+    EXPECT_NE(Value(window, kDurationPopup), typed) << "the popup follows the typed duration";
+    ASSERT_TRUE(Choose(window, kDurationPopup, typed + 1)); // the user counts entries from 1
+    EXPECT_EQ(Title(window, kDuration), u"768");
+}
+
+TEST_F(PalvorinWindowTest, ASavedSettingsWindowShowsTheRuntimesSkipChoice) {
+    constexpr int16_t kSkipBox = 26;
+    // The saved setting's stored record says "skip the window" (offset 2), yet it was opened with
+    // its window: the box shows what the runtime did.
+    PutSavedSetting(kWindowID, 1, {.name = "Tight", .serial = 1, .options = TestOptions{.size = 16, .runs = 1}});
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    plugin.Invoke(1);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Value(window, kSkipBox), 0);
+    EXPECT_FALSE(Enabled(window, kSkipBox));
+}
+
+TEST_F(PalvorinWindowTest, EveryOptionBoxIsStoredAtClosing) {
+    constexpr int16_t kEmptyMeasuresBox = 25, kSkipBox = 26, kKeepClefsBox = 34;
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const int16_t box : {kEmptyMeasuresBox, kSkipBox, kKeepClefsBox})
+        ASSERT_TRUE(SetCheck(window, box, true));
+    ASSERT_TRUE(Press(window, kClose));
+    platform::prefs::ResetForTesting();
+    const auto stored = platform::prefs::CopyValue("ZECF21800 Palvorin", "org.tavi.plugins");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->data.size(), 16u);
+    EXPECT_EQ(stored->data[2], 1) << "skip the window";
+    EXPECT_EQ(stored->data[4], 0) << "close after Go";
+    EXPECT_EQ(stored->data[10], 1) << "empty measures";
+    EXPECT_EQ(stored->data[12], 1) << "keep clefs in parts";
+    EXPECT_EQ(stored->data[14], 0) << "ignore grace notes in parts";
+}
+
 } // namespace
 } // namespace bundletest

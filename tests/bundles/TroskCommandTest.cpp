@@ -341,6 +341,33 @@ TEST_F(TroskCommand, MissingSpacingOptionsAreALoadError) {
     EXPECT_TRUE(runs.empty());
 }
 
+TEST_F(TroskCommand, PagesThatDoNotLoadStopBeforeAnythingIsSpaced) {
+    struct Row {
+        uint32_t tag;
+        const char* text;
+    };
+    const Row rows[] = {{tag::SizePrefs, "TaviLinesPrefs load failed."},
+                        {tag::MusicCharsPrefs, "TaviMusicCharsPrefs load failed."}};
+    const EREGION region{{0, 1, 1, 0}, {0, 2, 2, 0x7FFFFFFF}};
+    ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    for (const Row& row : rows) {
+        plugIn.reset();
+        const nlohmann::json before = simhost::DocumentJson(document);
+        Host::Get().FailCall("FX_LoadEData", row.tag);
+        PlugIn().GetWorkRegion(nullptr, nullptr);
+        EXPECT_EQ(PlugIn().DoPlugIn(nullptr, nullptr), 0) << row.text;
+        Host::Get().ClearFaults();
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        ASSERT_NE(error, nullptr) << row.text;
+        EXPECT_EQ(error->GetCode(), 29999);
+        EXPECT_STREQ(error->GetText(), row.text);
+        EXPECT_STREQ(error->GetWhere(), "virtual tbool Trosk::DoPlugIn(EREGION *, EREGION *)");
+        EXPECT_TRUE(runs.empty()) << row.text;
+        EXPECT_EQ(simhost::DocumentJson(document), before) << row.text;
+        Tavi::HandleException();
+    }
+}
+
 TEST_F(TroskCommand, StoredOptionsAndTheirShortForms) {
     struct Row {
         std::vector<uint8_t> stored;

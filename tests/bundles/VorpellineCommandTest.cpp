@@ -537,6 +537,18 @@ TEST_F(VorpinCommand, TheUndoTextIsCutToItsRoom) {
     }
 }
 
+TEST_F(VorpinCommand, TheUndoTextLeavesTheCurrentViewAsItWas) {
+    const int16_t target = MakeDocument("Target");
+    ASSERT_EQ(Host::Get().CurrentDocument(), target);
+    Vorpin::g_fromPartID = flute;
+    plugIn->SetTask(Vorpin::kTaskCopy);
+    std::vector<eUniChar16> out(256, 0);
+    plugIn->GetUndoString(out.data(), out.size(), EREGION{}, 0);
+    EXPECT_EQ(Text(out.data()), Localized(Vorpin::kCopyUndoID) + u" Source.musx - Flute");
+    EXPECT_EQ(Host::Get().CurrentDocument(), target);
+    EXPECT_EQ(Host::Get().CurrentPart(target), 0);
+}
+
 TEST_F(VorpinCommand, TheSourceStringNamesTheDocumentAndANamedPart) {
     EXPECT_EQ(Text(plugIn->GetSourceString().GetText()), u"Source.musx - Score");
     Vorpin::g_fromPartID = flute;

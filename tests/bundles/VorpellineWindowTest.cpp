@@ -321,6 +321,33 @@ TEST_F(VorpellineWindowTest, TheSourceDocumentChosenShowsItsPagesAndHoldsTheEdit
     EXPECT_EQ(Value(window, kLastPageEdit), 1);
 }
 
+TEST_F(VorpellineWindowTest, ASourceDocumentChosenStartsAtItsCurrentPart) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t first = PagedScore("First", 2);
+    const int16_t part = Host::Get().AddPart(first, "Flute");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(first, part));
+    PagedScore("Second", 2);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Chosen(window, kFromDoc), 2);
+    ASSERT_TRUE(Choose(window, kFromDoc, 1));
+    EXPECT_EQ(Entries(window, kFromPart), 2);
+    EXPECT_EQ(Chosen(window, kFromPart), 2) << "the first document's current part";
+    EXPECT_EQ(Title(window, kPagesShown), u"1 - 0") << "the part has no pages";
+}
+
+TEST_F(VorpellineWindowTest, EveryPartAsDestinationHoldsTheDestinationPageToTheScoresPages) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Long", 4);
+    const int16_t part = Host::Get().AddPart(doc, "Flute"); // no pages of its own
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, part));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"9"));
+    ASSERT_TRUE(Choose(window, kToPart, 4)); // every part
+    EXPECT_EQ(Value(window, kDestPageEdit), 4);
+}
+
 TEST_F(VorpellineWindowTest, ChoosingAViewFollowsItsPages) {
     LoadedPlugin& plugin = StartVorpelline();
     PagedScore("Short", 1);
@@ -334,8 +361,9 @@ TEST_F(VorpellineWindowTest, ChoosingAViewFollowsItsPages) {
     EXPECT_EQ(Value(window, kLastPageEdit), 0);
     ASSERT_TRUE(Choose(window, kFromPart, 1));
     EXPECT_EQ(Title(window, kPagesShown), u"1 - 4");
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"9"));
     ASSERT_TRUE(Choose(window, kToPart, 4)); // every part: counts as the score
-    EXPECT_EQ(Value(window, kDestPageEdit), 4);
+    EXPECT_EQ(Value(window, kDestPageEdit), 4) << "held to the score's last page";
     ASSERT_TRUE(Choose(window, kToDoc, 1));
     EXPECT_EQ(Value(window, kDestPageEdit), 1) << "held to the destination's last page";
     EXPECT_EQ(Entries(window, kToPart), 4) << "refilled for the destination document: no part, the score";

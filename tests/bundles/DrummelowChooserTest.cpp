@@ -123,6 +123,19 @@ TEST_F(Chooser, WithoutStoredOptionsEveryGroupIsShown) {
     EXPECT_EQ(std::count(std::begin(config.visibility), std::end(config.visibility), 0xFFFF), 8);
 }
 
+// A stored record of one word holds no mask: every group is shown, the word is taken.
+TEST_F(Chooser, AnOptionsRecordTooShortForTheMaskShowsEveryGroup) {
+    ShowOnly({kBeams});
+    const int16_t currentGroup = 30;
+    ASSERT_TRUE(TaviUtil::ZEPH_PutSettings(MakeTag("ZECF"), Drevin::kBaseID, &currentGroup, sizeof currentGroup,
+                                           "Drummelow", 0));
+    plugIn->ReadConfig();
+    const DrevinConfig& config = plugIn->Config();
+    EXPECT_EQ(config.currentGroup, 30);
+    EXPECT_EQ(std::count(std::begin(config.visibility), std::end(config.visibility), 0xFFFF), 8);
+    EXPECT_EQ(config.recordSize, 42);
+}
+
 TEST_F(Chooser, TheFirstReadInASavedSettingHidesTheLaterGroups) {
     plugIn->UseSavedSetting(1, 4);
     plugIn->ReadConfig();

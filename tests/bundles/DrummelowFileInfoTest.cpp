@@ -202,6 +202,47 @@ TEST_F(FileInfo, CopyAttributesTakesTheHeaderAndTheTexts) {
     EXPECT_FALSE(copy.Text(2).IsLoaded());
 }
 
+// A source text that does not exist, or was never read, empties the copy's text, which a commit
+// then does not keep.
+TEST_F(FileInfo, CopyAttributesEmptiesATextTheSourceLacks) {
+    PutHeader(document, Header(460, 5));
+    PutText(2, u"Old composer");
+    const twobyte other = NewDocument("Without texts");
+    PutHeader(other, Header(460, 6));
+    for (const bool load : {true, false}) {
+        SCOPED_TRACE(load ? "a source without the text" : "a source never read");
+        ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(document));
+        TaviFileInfo copy;
+        ASSERT_TRUE(copy.Load());
+        ASSERT_EQ(copy.Text(2).Text(), u"Old composer");
+
+        ASSERT_TRUE(simhost::Host::Get().SetCurrentDocument(other));
+        TaviFileInfo source;
+        if (load) {
+            ASSERT_TRUE(source.Load());
+        }
+        ASSERT_TRUE(copy.CopyAttributes(source));
+        EXPECT_EQ(copy.Text(2).Text(), u"");
+        EXPECT_FALSE(copy.Text(2).IsLoaded());
+    }
+}
+
+// Hosts up to 0x192FFFFF keep the shorter layout: the last of them still reads it.
+TEST_F(FileInfo, TheLastHostOfTheShorterLayoutStillReadsIt) {
+    PutHeader(document, Header(358, 0));
+    struct Case {
+        ufourbyte host;
+        uint8_t atBlock1; // the byte at the first block's start in the 460-byte layout
+    };
+    const Case cases[] = {{0x192FFFFF, 186}, {0x19300000, 220}};
+    for (const Case& c : cases) {
+        Tavi::FinaleVersion = c.host;
+        TaviFileInfo info;
+        ASSERT_TRUE(info.Load()) << std::hex << c.host;
+        EXPECT_EQ(static_cast<const uint8_t*>(info.DataBuffer())[220], c.atBlock1) << std::hex << c.host;
+    }
+}
+
 TEST_F(FileInfo, PastingIntoAnotherDocumentWritesTheTextsAndTheScoreName) {
     PutHeader(document, Header(460, 2));
     PutText(1, u"^font(Times)Title");

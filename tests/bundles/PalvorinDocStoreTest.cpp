@@ -298,19 +298,20 @@ TEST_F(PalvorinDocStore, PartsOfAListAreGathered) {
 }
 
 TEST_F(PalvorinDocStore, ListRowsNameTheirAssignedParts) {
-    // List 1 has the flute and the oboe, list 2 no part; the horn's record says "default list",
-    // which a row never names.
+    // List 1 has the score, the flute and the oboe (as many ids as there are parts, but not every
+    // part), list 2 no part; the horn's record says "default list", which a row never names.
+    Assign(0, 1);
     Assign(flute, 1);
     Assign(oboe, 1);
     Assign(horn, 0);
-    Assign(flute, 2, 1); // another saved setting's assignment
+    Assign(horn, 2, 1); // another saved setting's assignment
     const TroskListsType rows(3, &owner, 0);
     struct Row {
         PalvorinListType entry;
         std::u16string text;
     };
     const Row table[] = {
-        {Named(1, u"Slow"), u"Slow [Flute, Oboe]"},
+        {Named(1, u"Slow"), u"Slow [Score, Flute, Oboe]"},
         {Named(2, u"Fast"), u"Fast"},
         {Named(0, u"Default"), u"Default"},
     };

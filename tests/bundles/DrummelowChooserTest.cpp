@@ -2,6 +2,7 @@
 #include "DrummelowTest.h"
 
 #include "DrevinMenuDlg.h"
+#include "ScriptedWindow.h"
 
 #include "host/functions.h"
 #include "runtime/TaviUtil.h"
@@ -407,6 +408,22 @@ TEST_F(Chooser, AGroupIsPastableWhenEveryItemHasBlocksUnderTheCurrentSerial) {
         EXPECT_EQ(plugIn->IsItemPastable(kSmartShapes), c.pastable) << c.what;
     }
 }
+
+// Hosts up to 0x07FFFFFF cannot paste into every open document: the window hides that choice.
+class AllDocumentsChoice : public Chooser, public testing::WithParamInterface<std::pair<ufourbyte, bool>> {};
+
+TEST_P(AllDocumentsChoice, IsHiddenOnHostsWithoutIt) {
+    constexpr twobyte kAllDocumentsBox = 11;
+    const auto [host, hidden] = GetParam();
+    Tavi::FinaleVersion = host;
+    OpaqueCocoaWindow* window = ShowWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(platform::ui::ViewHidden(scripted_window::View(window, kAllDocumentsBox)), hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, AllDocumentsChoice,
+                         testing::Values(std::make_pair(ufourbyte(0x07FFFFFF), true),
+                                         std::make_pair(ufourbyte(0x08000000), false)));
 
 TEST_F(Chooser, AHiddenCurrentGroupGivesWayToTheFirstVisibleOne) {
     OpaqueCocoaWindow* window = ShowWindow();

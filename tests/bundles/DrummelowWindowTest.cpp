@@ -105,6 +105,8 @@ TEST_F(DrummelowWindowTest, ClearForgetsTheGroup) {
     EXPECT_TRUE(Hidden(window, kSourceLabel));
     EXPECT_TRUE(Hidden(window, kTargetLabel));
     EXPECT_EQ(Title(window, kTarget), u"");
+    ASSERT_TRUE(Tick(window));
+    EXPECT_EQ(Title(window, kTarget), u"") << "the timer names no target while nothing is pastable";
 }
 
 TEST_F(DrummelowWindowTest, PasteIntoEveryOpenDocumentLeavesTheStartingViewCurrent) {

@@ -167,6 +167,33 @@ TEST_F(CustomLines, AcrossDocumentsDefinitionsCompareByWhatTheyDrawNotByNumbers)
     }
 }
 
+TEST_F(CustomLines, ADashedLineComparesItsSixStyleBytesAcrossDocuments) {
+    struct Row {
+        const char* sentence;
+        size_t changedByte;
+        bool same;
+    } rows[] = {
+        {"a dashed line's first style byte", 0, false},
+        {"a dashed line's last own style byte", 5, false},
+        {"a style byte a dashed line does not use", 6, true},
+    };
+    for (const Row& row : rows) {
+        Look dashed;
+        dashed.style = kCustomLineStyleDashed;
+        const int16_t source = OpenScore();
+        const utwobyte theirs = Line(dashed);
+        TaviEnigmaCache cache = CacheOf(source);
+        TaviCustomLineDefinition sourceLine{theirs};
+        ASSERT_TRUE(sourceLine.CacheThis(cache, 1, 0)) << row.sentence;
+
+        OpenScore();
+        dashed.styleData[row.changedByte] = uint8_t(dashed.styleData[row.changedByte] + 7);
+        TaviCustomLineDefinition mine{Line(dashed)}, cached;
+        FromCache(cached, theirs, cache);
+        EXPECT_EQ(mine.IsSame(cached, cache) != 0, row.same) << row.sentence;
+    }
+}
+
 TEST_F(CustomLines, WithinADocumentTheRecordsThemselvesAreCompared) {
     OpenScore();
     TaviCustomLineDefinition first{Line(Look{})}, second{Line(Look{})}, again{first.GetCmper1()};
@@ -182,19 +209,23 @@ TEST_F(CustomLines, WithinADocumentTheRecordsThemselvesAreCompared) {
 TEST_F(CustomLines, CachingFailsWhenANamedTextOrShapeIsMissing) {
     struct Row {
         const char* sentence;
+        int16_t startKind;
         uint32_t startShape;
         int16_t text;
         bool cached;
     };
     const Row rows[] = {
-        {"everything there", 0, 0, true},
-        {"a missing text", 0, 42, false},
-        {"a missing start shape", 42, 0, false},
-        {"a start shape number beyond the record keys, whose low word names a shape", 0x10001, 0, false},
+        {"everything there", kCustomLineEndShape, 0, 0, true},
+        {"a missing text", kCustomLineEndShape, 0, 42, false},
+        {"a missing start shape", kCustomLineEndShape, 42, 0, false},
+        {"a start number without the shape kind names no shape", 0, 42, 0, true},
+        {"a start shape number beyond the record keys, whose low word names a shape", kCustomLineEndShape, 0x10001, 0,
+         false},
     };
     for (const Row& row : rows) {
         const int16_t document = OpenScore();
         TaviCustomLineDefinition line{Line(Look{})};
+        line.startKind = row.startKind;
         if (row.startShape) line.startShape = row.startShape;
         if (row.text) line.texts[4] = row.text;
         TaviEnigmaCache cache = CacheOf(document);

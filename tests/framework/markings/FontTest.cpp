@@ -62,6 +62,22 @@ TEST_F(Fonts, EffectsAreSetAndClearedOutlineAndShadowChangeNothing) {
     EXPECT_EQ(font.effects, TaviFont::kFixedSize);
 }
 
+TEST_F(Fonts, FontInfoIsTheSameOnlyWithTheSameNumberSizeAndEffects) {
+    const TaviFont base = Font(garamond, 12, TaviFont::kBold);
+    struct Row {
+        const char* sentence;
+        TaviFont other;
+        bool same;
+    } rows[] = {
+        {"the same font, size and effects", Font(garamond, 12, TaviFont::kBold), true},
+        {"another font", Font(utwobyte(garamond + 1), 12, TaviFont::kBold), false},
+        {"another size", Font(garamond, 14, TaviFont::kBold), false},
+        {"other effects", Font(garamond, 12, TaviFont::kBold | TaviFont::kFixedSize), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(base.IsSameFontInfo(row.other) != 0, row.same) << row.sentence;
+}
+
 TEST_F(Fonts, DescriptionNamesSizeFixedAndTheFirstStyle) {
     struct Row {
         const char* what;

@@ -148,6 +148,7 @@ TEST_F(MarkingCategories, CreateAndSaveWriteTheRawRecordAndTheName) {
 TEST_F(MarkingCategories, DefaultCategoriesCompareByIdAndOthersByTypeAndName) {
     const twobyte other = Host::Get().NewDocument("Other");
     PutCategory(other, {1, 1, u"Dynamik"});
+    PutCategory(other, {2, 2, u"Tempo Marks"});
     PutCategory(other, {4, 3, u"Swells"});
     PutCategory(other, {5, 3, u"Hairpins"});
     PutCategory(other, {6, 2, u"Rehearsal Marks"});
@@ -162,6 +163,7 @@ TEST_F(MarkingCategories, DefaultCategoriesCompareByIdAndOthersByTypeAndName) {
     const Row rows[] = {
         {"a default category matches its id whatever the name", 1, 1, 1},
         {"a default category needs the other to be default too", 6, 6, 0},
+        {"a default category differs from another default one", 1, 2, 0},
         {"a user category matches type and name under another id", 9, 4, 1},
         {"the same type under another name differs", 9, 5, 0},
     };

@@ -164,6 +164,43 @@ TEST_F(SmartShapeTest, DeletingFromMeasuresNeverAssignedIsAnError) {
     EXPECT_STREQ(Tavi::pException->GetWhere(), "TaviSmartShape::DeleteFromMeasures");
 }
 
+TEST_F(SmartShapeTest, RelinkingWritesTheRecordsAgainWithTheirCentreNumbers) {
+    const utwobyte number = Committed(1, 4);
+    // Measure 2's centre shape is renumbered 9, as a document that lost other centres holds it.
+    const auto record = RecordIn(2, number);
+    ASSERT_TRUE(record);
+    auto centre =
+        Host::Get().GetRecord(document, tag::CenterShape, EDataID{{number, utwobyte(record->centerID), 0, 0}});
+    ASSERT_TRUE(centre);
+    const int16_t leftX = 36;
+    std::memcpy(centre->data(), &leftX, sizeof leftX);
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::CenterShape, EDataID{{number, 9, 0, 0}}, *centre));
+    for (uint16_t inci = 0; inci < 20; ++inci) {
+        const EDataID key{{2, inci, 0, 0}};
+        auto bytes = Host::Get().GetRecord(document, tag::SmartShapeMeas, key);
+        ASSERT_TRUE(bytes);
+        EDTSmartShapeMeas stored{};
+        std::memcpy(&stored, bytes->data(), sizeof stored);
+        if (utwobyte(stored.shapeID) != number) continue;
+        stored.centerID = 9;
+        std::memcpy(bytes->data(), &stored, sizeof stored);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::SmartShapeMeas, key, *bytes));
+        break;
+    }
+
+    TaviSmartShape shape(number);
+    ASSERT_TRUE(shape.IsLoaded());
+    ASSERT_TRUE(shape.Relink());
+    const auto relinked = RecordIn(2, number);
+    ASSERT_TRUE(relinked);
+    EXPECT_EQ(relinked->centerID, 9);
+    const auto kept = Host::Get().GetRecord(document, tag::CenterShape, EDataID{{number, 9, 0, 0}});
+    ASSERT_TRUE(kept);
+    int16_t keptX = 0;
+    std::memcpy(&keptX, kept->data(), sizeof keptX);
+    EXPECT_EQ(keptX, 36);
+}
+
 TEST_F(SmartShapeTest, FlipTypesAndKinds) {
     struct Row {
         const char* sentence;

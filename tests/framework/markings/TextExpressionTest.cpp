@@ -135,6 +135,7 @@ TEST_F(TextExpressions, LooseComparisonIgnoresDescriptionAndFontsButNotPlainText
     const Row rows[] = {
         {"identical", u"^fontTxt(Times)mf", u"d", 3, 1, 1, 1},
         {"another description", u"^fontTxt(Times)mf", u"other", 3, 1, 1, 0},
+        {"another description of the same length", u"^fontTxt(Times)mf", u"e", 3, 1, 1, 0},
         {"other font commands", u"^fontTxt(Courier)mf", u"d", 3, 1, 1, 0},
         {"another plain text", u"^fontTxt(Times)ff", u"d", 3, 1, 0, 0},
         {"another alignment", u"^fontTxt(Times)mf", u"d", 5, 1, 0, 0},
@@ -363,6 +364,25 @@ TEST_F(DefinitionCopies, ValueWordsMayDifferAcrossDocumentsWhenThisDefinitionUse
     here.SetFlags(0);
     here.Record()->value = 0;
     EXPECT_FALSE(here.IsSameExact(fromSource, cache));
+}
+
+TEST_F(DefinitionCopies, ValueWordsNotInUseMustBeEqualAcrossDocuments) {
+    TaviTextExpression made(TaviEnigmaData::kNewRecord, W(u"x"));
+    made.Record()->value = 7;
+    ASSERT_TRUE(made.Commit());
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
+    ASSERT_TRUE(made.CacheThis(cache, 1, 1));
+    Host::Get().SetCurrentDocument(target);
+    TaviTextExpression fromSource(made.GetCmper1());
+    EDataID at{};
+    twobyte copied = 0;
+    ASSERT_TRUE(fromSource.LoadFromCache(cache, at, copied));
+
+    TaviTextExpression here(TaviEnigmaData::kNewRecord, W(u"x"));
+    here.Record()->value = 7;
+    EXPECT_TRUE(here.IsSameExact(fromSource, cache));
+    here.Record()->value = 9;
+    EXPECT_FALSE(here.IsSameExact(fromSource, cache)) << "neither definition has its value in use";
 }
 
 TEST_F(DefinitionCopies, ShapeDefinitionBringsItsShapeAndCategoryAndIsMarkedAsCopied) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,6 +236,23 @@ TEST_F(BexlomarCommand, EachListOptionAsksForItsOwnKindOfShape) {
         const std::vector<utwobyte> listed = Listed();
         EXPECT_EQ(std::count(listed.begin(), listed.end(), plain), c.plainListed ? 1 : 0);
         EXPECT_EQ(std::count(listed.begin(), listed.end(), attached), c.attachedListed ? 1 : 0);
+    }
+}
+
+TEST_F(BexlomarCommand, AnItemTextNamesItsLeftStaffOnlyWhereThereIsRoomForIt) {
+    // "Shape Type 24" is 13 units: the staff name follows when 13 + 4 is less than the room.
+    TaviSmartShape shape(Committed(1, 2, 24));
+    ASSERT_TRUE(shape.IsLoaded());
+    struct Case {
+        unsigned long capacity;
+        std::u16string text;
+    };
+    const Case cases[] = {{17, u"Shape Type 24"}, {18, u"Shape Type 24 - S"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        std::vector<eUniChar16> buffer(c.capacity, 0xFFFF);
+        TaviShapePopupList::GetItemStringForShapeID(shape, buffer.data(), c.capacity);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data())), c.text);
     }
 }
 

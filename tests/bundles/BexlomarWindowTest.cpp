@@ -313,6 +313,26 @@ TEST_F(BexlomarWindow, ATypedMeasureMovesTheEndKeepingItsPosition) {
     EXPECT_EQ(Text(window, kRightMeasure), u"3") << "the list is rebuilt with the moved shape";
 }
 
+TEST_F(BexlomarWindow, ATypedMeasureShowsThePositionInThatMeasuresBeats) {
+    // The same shapes in a score whose third measure has half-note beats: 2048 EDU is beat 3 of
+    // measure 2 and beat 2 of measure 3.
+    nlohmann::json measures = nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "2/2"}}});
+    const auto loaded = simhost::LoadScore(
+        {{"title", "Meters"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
+    ASSERT_TRUE(loaded) << loaded.error;
+    doc = loaded.document;
+    PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
+    simhost::ViewState view = Host::Get().GetViewState(doc);
+    view.pageView = false;
+    ASSERT_TRUE(Host::Get().SetViewState(doc, view));
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Text(window, kRightPos), u"3");
+    ASSERT_TRUE(Type(window, kRightMeasure, u"3"));
+    EXPECT_EQ(Text(window, kRightPos), u"2");
+}
+
 // Typed values that the shape's record cannot hold are held to what it can: offsets to the range
 // of a 16-bit word rather than wrapping to the other sign, positions to the start of the measure.
 TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {

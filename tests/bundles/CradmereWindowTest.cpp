@@ -355,6 +355,26 @@ TEST_F(CradmereWindowTest, TheAllPartsChoiceAndTheFormatCaptionFollowTheDocument
     EXPECT_EQ(Title(window, kUpdatePageFormat), u"Update the parts' page format");
 }
 
+TEST_F(CradmereWindowTest, WithAllPartsChosenApplyWaitsForTheDocumentToHaveParts) {
+    LoadedPlugin& plugin = StartCradmere();
+    const int16_t document = ThreePages();
+    CradloConfig config{};
+    config.recordSize = sizeof config;
+    config.newWidth = 2448;
+    config.newHeight = 3168;
+    config.pages = CradloConfig::kAllParts;
+    config.fromPage = 1;
+    config.toPage = 1;
+    PutConfig(config);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Enabled(window, kApply)) << "there are no parts to resize";
+
+    Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Enabled(window, kApply));
+}
+
 TEST_F(CradmereWindowTest, TheLastPageCaptionFollowsTheDocument) {
     LoadedPlugin& plugin = StartCradmere();
     const int16_t document = ThreePages();

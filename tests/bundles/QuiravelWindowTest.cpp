@@ -7,6 +7,7 @@
 #include "QuiravelScores.h"
 #include "ScriptedWindow.h"
 
+#include "host/articulations.h"
 #include "host/dialogs.h"
 #include "host/expressions.h"
 #include "host/tags.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 namespace bundletest {
 namespace {
@@ -225,6 +227,35 @@ TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNot
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelWindowTest, ClosingWithOnlyOneParenthesisLinkedKeepsThatLink) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    PutTemplateCategory(document);
+    // A manual definition of ')' the user links to the right parenthesis; the document holds no
+    // record of links yet.
+    EDTArticulationDefinition25_6 definition{};
+    definition.mainChar = ')';
+    std::vector<uint8_t> bytes(sizeof definition);
+    std::memcpy(bytes.data(), &definition, sizeof definition);
+    ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::ArticulationDefinition, EDataID{{1, 0, 0, 0}}, bytes));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    simhost::Host::Get().PushPickerAnswer({.ok = true, .id = 1, .category = 0});
+    ASSERT_TRUE(Press(window, kRightLink));
+    ASSERT_EQ(Title(window, kRightLink), u"Unlink");
+    ASSERT_EQ(Title(window, kLeftLink), u"Link...");
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the record was stored";
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kRightLink), u"Unlink");
+    EXPECT_EQ(Title(window, kLeftLink), u"Link...");
 }
 
 TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {

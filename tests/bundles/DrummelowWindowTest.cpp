@@ -6,6 +6,7 @@
 #include "simhost/ScoreFile.h"
 
 #include <cstring>
+#include <map>
 
 namespace bundletest {
 namespace {
@@ -241,6 +242,36 @@ TEST_F(DrummelowWindowTest, PasteAllWritesEveryStoredGroupInOneEdit) {
     EXPECT_EQ(Host::Get().GetRecord(beta, MakeTag("pfSC"), EDataID{}), std::vector<uint8_t>(24, 4));
     EXPECT_EQ(Undo(beta), std::vector<std::u16string>{u"Paste All"});
     EXPECT_TRUE(Undo(alpha).empty());
+}
+
+// Paste-all with the all-documents choice writes each document inside that document's own edit.
+TEST_F(DrummelowWindowTest, PasteAllIntoEveryDocumentWritesEachInsideItsOwnEdit) {
+    const int16_t beta = NewDocument("Beta");
+    const int16_t alpha = NewDocument("Alpha");
+    PutRecord(alpha, 9);
+    OpaqueCocoaWindow* window = OpenOnRP();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_TRUE(SetCheck(window, kAllDocuments, true));
+    Host& host = Host::Get();
+    host.SetCallLogging(true);
+    host.ClearCallLog();
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+    host.SetCallLogging(false);
+
+    for (const int16_t document : {alpha, beta}) {
+        EXPECT_EQ(Record(document), std::vector<uint8_t>(kRecordBytes, 9)) << document;
+        EXPECT_EQ(Undo(document), std::vector<std::u16string>{u"Paste All"}) << document;
+    }
+    EXPECT_EQ(host.CurrentDocument(), alpha);
+    std::map<int16_t, int> openEdits;
+    for (const simhost::CallRecord& call : host.CallLog()) {
+        if (call.function == "FX_StartFinaleEdit_UTF16") ++openEdits[call.document];
+        if (call.function == "FX_EndFinaleEdit" || call.function == "FX_CancelFinaleEdit") --openEdits[call.document];
+        if (call.tag != kRecordTag || (call.function != "FX_SaveEData" && call.function != "FX_CreateEData")) continue;
+        EXPECT_GT(openEdits[call.document], 0) << "a write outside the edit of document " << call.document;
+    }
 }
 
 TEST_F(DrummelowWindowTest, APasteThatCannotBeWrittenLeavesTheDocumentAsItWas) {

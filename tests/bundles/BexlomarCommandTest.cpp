@@ -4,6 +4,8 @@
 
 #include "Bexal.h"
 
+#include "entries/TaviEntryPtr.h"
+#include "entries/TaviTGFPtr.h"
 #include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "markings/TaviSmartShape.h"
@@ -550,6 +552,50 @@ TEST_F(BexlomarCommand, VerticalChangesForOtherShapesKeepTheirSlopeOrTakeBothHei
         ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
         EXPECT_EQ(Stored(other).LeftY(), row.leftY);
         EXPECT_EQ(Stored(other).RightY(), row.rightY);
+    }
+}
+
+TEST_F(BexlomarCommand, AShapeWhoseOffsetsAreNotActiveTakesChangesOnlyWithBothDirections) {
+    // A slur attached to the notes of measures 3 and 5 (across a system break) whose offsets are
+    // not active cannot be edited as it is: another shape's Apply reaches it only when both
+    // horizontal and vertical changes go to other shapes.
+    struct Row {
+        const char* sentence;
+        int16_t horizontal, vertical;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"horizontal changes only", 1, 0, false},
+        {"vertical changes only", 0, 1, false},
+        {"both", 1, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TearDown();
+        SetUp();
+        ThreeMeasuresASystem();
+        Put(document, 1, 3, 0, {Note(4096, {0})});
+        Put(document, 1, 5, 0, {Note(4096, {0})});
+        Committed(3, 4);
+        TaviSmartShape slur(Committed(3, 5, 0, kSmartShapeEntryAttached));
+        slur.left.value = TaviTGFPtr(1, 3, 0, 0).Entry(0).GetEntryNumber();
+        slur.right.value = TaviTGFPtr(1, 5, 0, 0).Entry(0).GetEntryNumber();
+        ASSERT_TRUE(slur.Commit());
+        const EDataID key{{utwobyte(slur.GetCmper1()), 0, 0, 0}};
+        const auto before = Host::Get().GetRecord(document, tag::SmartShape, key);
+        Select(3, 5);
+        ASSERT_EQ(PlugIn().Shapes().size(), 2u);
+        ASSERT_FALSE(TaviSmartShape(PlugIn().Shapes()[1]).IsEditable());
+        PlugIn().Config().applyHorizontal = row.horizontal;
+        PlugIn().Config().applyVertical = row.vertical;
+        PlugIn().Config().keepVertical = 0;
+        ShowFieldsOf(1);
+        PlugIn().Fields().leftX = 24;
+        PlugIn().Fields().rightX = 24;
+        PlugIn().Fields().leftY = 36;
+        PlugIn().Fields().rightY = 36;
+        ASSERT_TRUE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
+        EXPECT_EQ(Host::Get().GetRecord(document, tag::SmartShape, key) != before, row.changed);
     }
 }
 

@@ -216,6 +216,12 @@ void Trosk::CopyDataToDialog(OpaqueCocoaWindow* window, fourbyte duration, fourb
 }
 
 void Trosk::SetRange(twobyte first, twobyte last) {
+    if (!DocumentOpen()) {
+        // No document to name a measure in: the host is not asked for a measure's text.
+        for (TaviEditMeasText* field : {&m_first, &m_last})
+            field->SetValue_UTF16(reinterpret_cast<const eUniChar16*>(u""));
+        return;
+    }
     m_first.SetValue(first);
     m_last.SetValue(last);
 }

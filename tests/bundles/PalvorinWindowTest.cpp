@@ -898,5 +898,65 @@ TEST_F(PalvorinWindowTest, EveryOptionBoxIsStoredAtClosing) {
     EXPECT_EQ(stored->data[14], 0) << "ignore grace notes in parts";
 }
 
+TEST_F(PalvorinWindowTest, TheEndsOfTheScalingRangeAreAccepted) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1", u"1", u"4");
+    AddEntry(window, u"512", u"100", u"2", u"5", u"8");
+    EXPECT_EQ(Rows(window), 2);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(PalvorinWindowTest, ClosingWhileTheListCannotBeStoredKeepsTheWindow) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    Host::Get().PushAlertAnswer(kAnswerYes);
+    Dialogs::Get().User().In(kQuestionDialog).Press(2); // the plug-in data category is refused
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), window) << "the unsaved list stays in the window";
+}
+
+TEST_F(PalvorinWindowTest, WithoutADocumentNothingCanBeEdited) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Enabled(window, kGo));
+    Host::Get().CloseDocument(doc);
+    ASSERT_TRUE(Tick(window));
+    for (const int16_t item : {kGo, kAdd, kList, kDuration, kWidth, kScaling, kFirst, kLast, kEditLists})
+        EXPECT_FALSE(Enabled(window, item)) << item;
+    EXPECT_EQ(Rows(window), 0);
+}
+
+TEST_F(PalvorinWindowTest, ListsDialogDeletionSelectsTheNextRowAndAnEmptyNameAddsNoList) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    auto& user = Dialogs::Get().User();
+    // "Slow" is deleted again: "Fast" moves into its row, stays selected and goes to the part.
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Press(kListAdd);
+    user.In(kListsDialog).Type(kListName, u"Fast").In(kListsDialog).Press(kListAdd);
+    user.In(kListsDialog).SelectRow(kListRows, 1).In(kListsDialog).Press(kListDelete);
+    user.In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u);
+
+    // The default row chosen and its name field emptied: OK makes no nameless list.
+    user.In(kListsDialog).SelectRow(kListRows, 0).In(kListsDialog).Type(kListName, u"");
+    user.In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Default", 0), 0u);
+}
+
 } // namespace
 } // namespace bundletest

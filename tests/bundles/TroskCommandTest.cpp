@@ -11,6 +11,7 @@
 
 #include "BundleFaultSweep.h"
 #include "ButtonUser.h"
+#include "entries/TaviPalvorin.h"
 #include "host/beat_charts.h"
 #include "host/cells.h"
 #include "host/layout.h"
@@ -686,6 +687,50 @@ TEST_F(TroskCommand, InAPartTheScoresBeatChartsSurviveTheSpacing) {
     Apply(1, 3);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(Host::Get().GetRecord(document, tag::BeatChartElement, Key(2, 0)), before);
+}
+
+TEST_F(TroskCommand, UseScoreSpacingMarkerTakesTheScoresBeatChartInAPart) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    const MyEDTBeatChartElement header{1024 * 4, 600, 1, 0, 1, 0, 0, 0};
+    const MyEDTBeatChartElement element{0, 0, 600, 0, 0, 0, 0, 0};
+    Put(document, tag::BeatChartElement, Key(3, 0), header);
+    Put(document, tag::BeatChartElement, Key(3, 1), element);
+    PutAssigns(document, 3, {{2}});
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    // The part has a chart of its own for the measure.
+    TaviPalvorin own(3, nullptr, nullptr);
+    ASSERT_TRUE(own.Load());
+    own.Chart()[0].hStart = 111;
+    ASSERT_TRUE(own.Commit());
+    Apply(1, 5);
+    const auto taken = Host::Get().GetPartOwnRecord(document, part, tag::BeatChartElement, Key(3, 0));
+    ASSERT_TRUE(taken);
+    MyEDTBeatChartElement seen{};
+    std::memcpy(&seen, taken->data(), std::min(taken->size(), sizeof seen));
+    EXPECT_EQ(seen.hStart, 600);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(TroskCommand, MatchingTheScoresSystemClearsThePartSystemsOldFreezes) {
+    const int16_t part = Host::Get().AddPart(document, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    PutAssigns(document, 3, {{5}});
+    TaviStaffSystem scoreSystem;
+    ASSERT_TRUE(scoreSystem.LoadForMeas(3));
+    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+    TaviStaffSystem partSystem;
+    ASSERT_TRUE(partSystem.LoadForMeas(3));
+    // A freeze of the part's own, on a measure of its system that the new freeze does not use.
+    const twobyte stale = partSystem.startMeas == scoreSystem.startMeas ? twobyte(partSystem.startMeas + 1)
+                                                                        : twobyte(partSystem.startMeas);
+    ASSERT_LT(stale, partSystem.endMeas);
+    TaviFreezeSystem freeze{utwobyte(stale)};
+    ASSERT_TRUE(freeze.Commit());
+    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(stale))));
+    Apply(1, 5);
+    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(stale))));
+    EXPECT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(scoreSystem.startMeas))));
 }
 
 TEST_F(TroskCommand, AMeasureOutsideTheScoresSystemsCannotMatchThem) {

@@ -101,6 +101,7 @@ TEST_F(ShapeTest, UnorderedValuesAndOtherSizesDiffer) {
     std::vector<uint8_t> longer = BaseShape();
     longer.push_back(0);
     EXPECT_FALSE(Over(BaseShape()).IsSame(Over(longer)));
+    EXPECT_FALSE(Over(longer).IsSame(Over(BaseShape())));
 }
 
 TEST_F(ShapeTest, ListsOutsideTheRecordAreComparedByteForByte) {

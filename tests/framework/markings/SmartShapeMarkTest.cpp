@@ -184,6 +184,16 @@ TEST_F(SmartShapeMarks, MarksWithoutShapesCompareAndCopyByShapeNumber) {
               "virtual tbool TaviSmartShapeAssignSimple::IsSame(const TaviEntryDetail &) const | dynamic_cast failed.");
 }
 
+TEST_F(SmartShapeMarks, AMarkIsSavedOnlyWithTheNumberOfItsOwnShape) {
+    const utwobyte number = CommitShape(1, 0, 1, 2);
+    TaviSmartShapeAssign mark(Entry(1, 1, 0), 0, 1);
+    ASSERT_TRUE(mark.Load());
+    mark.shapeID = twobyte(number + 1);
+    EXPECT_FALSE(mark.Save());
+    EXPECT_EQ(PendingText(), "TaviSmartShapeAssign::Save | Attempted to Save with wrong Shape ID.");
+    EXPECT_EQ(MarksOn(Number(1, 1, 0)), std::vector<int16_t>{int16_t(number)});
+}
+
 TEST_F(SmartShapeMarks, AMarkWhoseShapeIsMissingFailsOnlyWhereTheShapeIsRequired) {
     PutMark(Number(1, 1, 0), 77);
     {

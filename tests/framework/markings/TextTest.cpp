@@ -123,6 +123,17 @@ TEST_F(Texts, BlockAndRawTextCommitAndLoadTogether) {
     EXPECT_EQ(again.rawTextNumber, loaded.rawTextNumber);
 }
 
+TEST_F(Texts, ANewBlockNamingAnotherBlocksTextCommitsATextOfItsOwn) {
+    TaviText other(tag::BlockText, Committed(u"Grave"), 1);
+    ASSERT_TRUE(other.IsLoaded());
+    TaviText fresh(W(u"Vivace"), tag::BlockText);
+    fresh.rawTextNumber = other.rawTextNumber; // as a record copied from the other block holds it
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_NE(fresh.rawTextNumber, other.rawTextNumber);
+    EXPECT_EQ(TaviText(tag::BlockText, fresh.GetCmper1(), 1).RawText().Text(), u"Vivace");
+    EXPECT_EQ(TaviText(tag::BlockText, other.GetCmper1(), 1).RawText().Text(), u"Grave");
+}
+
 TEST_F(Texts, EmptiedTextIsNotKeptUnlessAllowed) {
     const utwobyte kept = Committed(u"Coda");
     TaviText allowed(tag::BlockText, kept, 1);

@@ -400,26 +400,31 @@ namespace {
 
 // The page of item as the current document holds it.
 Bytes PageBytes(twobyte item) {
-    const auto page = DrevinItemRecords::MakeWrapper(item, 0);
+    const auto page = DrevinItemRecords::MakeWrapper(item, Drevin::prefItem[size_t(item)].firstNumber);
     if (!page || !page->Load()) return {};
     const auto* bytes = static_cast<const uint8_t*>(page->DataBuffer());
     return Bytes(bytes, bytes + page->DataSize());
 }
 
 TEST_F(EngineTest, OptionPagesArriveWhole) {
-    // The source's option records hold other values than a fresh document's.
-    const ufourbyte optionTags[] = {MakeTag("pfDP"), MakeTag("pfSI"), MakeTag("pfMS"), MakeTag("pfmc"),
-                                    MakeTag("pfTP"), MakeTag("pfTI"), MakeTag("pfMM")};
+    // Fresh documents have no chord options.
+    for (const twobyte doc : {source, target})
+        Put(doc, MakeTag("pfcp"), Key(0), Bytes(12, 0));
+    // The source's option records hold other values than a fresh document's (page formats: the
+    // score's number 0, the parts' number 1).
+    const std::pair<ufourbyte, utwobyte> optionRecords[] = {
+        {MakeTag("pfDP"), 0}, {MakeTag("pfSI"), 0}, {MakeTag("pfMS"), 0}, {MakeTag("pfmc"), 0}, {MakeTag("pfTP"), 0},
+        {MakeTag("pfTI"), 0}, {MakeTag("pfMM"), 0}, {MakeTag("pfcp"), 0}, {MakeTag("pfPF"), 0}, {MakeTag("pfPF"), 1}};
     uint8_t seed = 3;
-    for (ufourbyte tag : optionTags) {
-        const auto stored = Get(source, tag, Key(0));
+    for (const auto& [tag, number] : optionRecords) {
+        const auto stored = Get(source, tag, Key(number));
         ASSERT_TRUE(stored.has_value()) << tag;
         Bytes values = Pattern(stored->size(), seed++);
         // The multimeasure rests' shape number names a shape the source does not hold.
         if (tag == MakeTag("pfMM")) values[6] = values[7] = 0;
-        Put(source, tag, Key(0), values);
+        Put(source, tag, Key(number), values);
     }
-    const twobyte items[] = {2, 5, 17, 28, 29, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46};
+    const twobyte items[] = {1, 2, 5, 17, 24, 25, 28, 29, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46};
     for (twobyte item : items) {
         SCOPED_TRACE(item);
         Use(source);
@@ -682,6 +687,23 @@ TEST_F(EngineTest, OnlyShapeExpressionsCarryingTheirMarkAreCopied) {
     Use(target);
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kShapeExpressionItem, slot), 1);
     EXPECT_EQ(Count(target, tag::ShapeExpression), 1u);
+    EXPECT_EQ(PendingCode(), 0);
+}
+
+TEST_F(EngineTest, TheScoresStaffListArrivesSlotBySlot) {
+    constexpr twobyte kStaffListItem = 14;
+    // The group of the staff list is offered to hosts up to 0x0F000000.
+    Tavi::FinaleVersion = 0x0E000000;
+    const twobyte from = score_records::NewScore("Reordered", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(from, 0, {3, 1, 2}));
+    Use(from);
+    const DrevinSlot slot = Copy(kStaffListItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1, 2, 3}));
+
+    const twobyte into = score_records::NewScore("In order", 3, 1);
+    Use(into);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffListItem, slot), 1);
+    EXPECT_EQ(simhost::StaffList(into, 0), (std::vector<int16_t>{3, 1, 2}));
     EXPECT_EQ(PendingCode(), 0);
 }
 

@@ -715,22 +715,30 @@ TEST_F(TroskCommand, UseScoreSpacingMarkerTakesTheScoresBeatChartInAPart) {
 TEST_F(TroskCommand, MatchingTheScoresSystemClearsThePartSystemsOldFreezes) {
     const int16_t part = Host::Get().AddPart(document, "Flute");
     ASSERT_TRUE(simhost::UpdateLayout(document, part));
+    // The score breaks its one system before measure 3; the part keeps measures 1-8 on one system,
+    // with an old freeze of its own at measure 1.
+    auto first = Get<EDTStaffSystemSpec2005>(document, tag::StaffSystem, Key(1));
+    ASSERT_EQ(first.startMeas, 1);
+    ASSERT_EQ(first.endMeas, 9);
+    ASSERT_FALSE(Has(document, tag::StaffSystem, Key(2)));
+    auto second = first;
+    first.endMeas = 3;
+    second.startMeas = 3;
+    Put(document, tag::StaffSystem, Key(1), first);
+    Put(document, tag::StaffSystem, Key(2), second);
     PutAssigns(document, 3, {{5}});
-    TaviStaffSystem scoreSystem;
-    ASSERT_TRUE(scoreSystem.LoadForMeas(3));
     ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
-    TaviStaffSystem partSystem;
-    ASSERT_TRUE(partSystem.LoadForMeas(3));
-    // A freeze of the part's own, on a measure of its system that the new freeze does not use.
-    const twobyte stale = partSystem.startMeas == scoreSystem.startMeas ? twobyte(partSystem.startMeas + 1)
-                                                                        : twobyte(partSystem.startMeas);
-    ASSERT_LT(stale, partSystem.endMeas);
-    TaviFreezeSystem freeze{utwobyte(stale)};
-    ASSERT_TRUE(freeze.Commit());
-    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(stale))));
+    TaviFreezeSystem stale{1};
+    ASSERT_TRUE(stale.Commit());
+    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(1)));
     Apply(1, 5);
-    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(stale))));
-    EXPECT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(uint16_t(scoreSystem.startMeas))));
+    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(1)));
+    const auto frozen = Host::Get().GetPartOwnRecord(document, part, tag::FreezeSystem, Key(3));
+    ASSERT_TRUE(frozen);
+    EDTFreezeMeasures freeze{};
+    std::memcpy(&freeze, frozen->data(), std::min(frozen->size(), sizeof freeze));
+    EXPECT_EQ(freeze.endMeas, 9);
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(TroskCommand, AMeasureOutsideTheScoresSystemsCannotMatchThem) {

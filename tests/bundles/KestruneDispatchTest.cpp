@@ -434,6 +434,17 @@ TEST_F(KestruneDispatch, SavingAgainAsksAndNoKeepsTheFirstSnapshot) {
     EXPECT_EQ(System(2).left, 62);
 }
 
+TEST_F(KestruneDispatch, ACaptureThatFailsLeavesNoSnapshotBehind) {
+    // The old snapshot goes when the user agrees to replace it, even when the new capture fails.
+    ASSERT_EQ(Run(Ombric::kSaveSystemLayout), 1);
+    user.button = 1;
+    Host::Get().FailCall("FX_LoadEData", tag::StaffSystem);
+    EXPECT_EQ(Run(Ombric::kSaveSystemLayout), 0);
+    Host::Get().ClearFaults();
+    EXPECT_FALSE(Ombric::HasCachedSystems(doc, 0));
+    EXPECT_EQ(Ombric_MenuStatus(Ombric::kRestoreSystemLayout), 0);
+}
+
 TEST_F(KestruneDispatch, ASnapshotBelongsToItsDocumentAndView) {
     const int16_t part = Host::Get().AddPart(doc, "Flute");
     ASSERT_TRUE(simhost::UpdateLayout(doc, part));

@@ -15,6 +15,7 @@
 #include "host/tags.h"
 #include "markings/TaviBaseline.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviUtil.h"
 #include "simhost/Layout.h"
 
 #include <cstring>
@@ -175,13 +176,17 @@ TEST_F(KestruneLyrics, RefusedChoicesAndEmptySourcesShowTheirAlertAndChangeNothi
         uint32_t toKind;
         twobyte to;
         size_t alertsShown;
+        bool refusedChoice; // the alert is the one of a refused choice (not of an empty line)
     };
     const Case cases[] = {
-        {"same line", kVerse, 1, kVerse, 1, 1},
-        {"source number 0", kVerse, 0, kVerse, 2, 1},
-        {"negative target number", kVerse, 1, kChorus, -1, 1},
-        {"source line without text", kVerse, 3, kVerse, 2, 1},
+        {"same line", kVerse, 1, kVerse, 1, 1, true},
+        {"source number 0", kVerse, 0, kVerse, 2, 1, true},
+        {"negative target number", kVerse, 1, kChorus, -1, 1, true},
+        {"source line without text", kVerse, 3, kVerse, 2, 1, false},
     };
+    std::vector<eUniChar16> refused(1024, 0);
+    TaviUtil::ZEPH_GetUtf16StringFromID(refused.data(), refused.size(), 21410);
+    const std::u16string refusedText(reinterpret_cast<const char16_t*>(refused.data()));
     PutVerseOne();
     const size_t records = Host::Get().RecordCount(doc, 0);
     for (const Case& c : cases) {
@@ -189,6 +194,8 @@ TEST_F(KestruneLyrics, RefusedChoicesAndEmptySourcesShowTheirAlertAndChangeNothi
         const size_t before = Host::Get().Alerts().size();
         EXPECT_EQ(Move(c.fromKind, c.from, c.toKind, c.to), 0);
         EXPECT_EQ(Host::Get().Alerts().size() - before, c.alertsShown);
+        ASSERT_FALSE(Host::Get().Alerts().empty());
+        EXPECT_EQ(Host::Get().Alerts().back().text == refusedText, c.refusedChoice) << "the alert shown";
         EXPECT_EQ(Host::Get().RecordCount(doc, 0), records);
     }
     EXPECT_EQ(LyricUpdates(), 0u);

@@ -384,6 +384,22 @@ TEST_F(KestruneBookmarks, AJumpCanBeUndoneWithBack) {
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty()) << "nothing in the document changes";
 }
 
+TEST_F(KestruneBookmarks, GoingBackTwiceReturnsToWhereTheFirstBackLeft) {
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    PutBookmark(1, u"Intro", 8, true, 2);
+    Select(2, 2, 3, 3);
+    OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Choose(window, kBookmarkPopup, 1));
+    // The user goes on to measure 4 of staff 1, then goes back twice.
+    Select(4, 4, 1, 1);
+    ASSERT_TRUE(Press(window, kBackButton));
+    EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{3, 2}));
+    ASSERT_TRUE(Press(window, kBackButton));
+    EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{1, 4})) << "back from where the first back started";
+}
+
 TEST_F(KestruneBookmarks, ABookmarkThatSuitsTheViewIsShownByTheHostsOwnMenuItem) {
     namespace pm = platform::menu;
     LoadedPlugin& plugin = StartKestrune();

@@ -312,6 +312,17 @@ TEST_F(KestruneTies, LaissezVibrerThroughEmptyMeasuresAfterANote) {
     }
 }
 
+TEST_F(KestruneTies, LaissezVibrerWithTheOptionKeyStartsEachMeasuresTieAsFarFromItsEnd) {
+    // A half note in measure 1; measures 2-4 selected from their start with the Option key, measure
+    // 3 a 5/4 measure: its tie starts as far before its end as the selection's start lies before
+    // the end of measure 2.
+    const int16_t doc = OpenScore({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "5/4"}}, {{"time", "4/4"}}});
+    Put(doc, 1, 1, 0, {Note(2 * kQuarter, {0}, kUp), Rest(2 * kQuarter)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    ASSERT_TRUE(RunLaissezVibrer(Region(2, 0, 4, 0x7FFFFFFF), 1)) << PendingText();
+    EXPECT_EQ(Shapes(), (std::vector<Ends>{{kSlurUnder, 1, 2, 0, 3, 4096}, {kSlurUnder, 1, 3, 1024, 4, 4096}}));
+}
+
 TEST_F(KestruneTies, LaissezVibrerWithoutANoteBeforeTheSelectionChangesNothing) {
     const int16_t doc = ScoreWith({Rest(4 * kQuarter)});
     const size_t before = Host::Get().RecordCount(doc, 0);

@@ -958,5 +958,27 @@ TEST_F(PalvorinWindowTest, ListsDialogDeletionSelectsTheNextRowAndAnEmptyNameAdd
     EXPECT_EQ(WindowTitle(window).rfind(u"Default", 0), 0u);
 }
 
+TEST_F(PalvorinWindowTest, AListAddedWithTheButtonStartsWithoutParts) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    const int16_t flute = Host::Get().AddPart(doc, "Flute");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, flute));
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u);
+
+    // "Slow" (the flute's) is selected when the dialog opens; "Fast" is added with the button and
+    // has no parts yet: with "selected parts" OK stays disabled and the user cancels.
+    user.In(kListsDialog).Type(kListName, u"Fast").In(kListsDialog).Press(kListAdd);
+    user.In(kListsDialog).Choose(kPartsPopup, 2).In(kListsDialog).Press(1).In(kListsDialog).Press(2);
+    ASSERT_TRUE(Press(window, kEditLists));
+    EXPECT_TRUE(user.Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u);
+}
+
 } // namespace
 } // namespace bundletest

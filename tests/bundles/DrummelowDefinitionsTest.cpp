@@ -690,6 +690,36 @@ TEST_F(EngineTest, OnlyShapeExpressionsCarryingTheirMarkAreCopied) {
     EXPECT_EQ(PendingCode(), 0);
 }
 
+// Metatools that name a clef or a standard key travel under their own numbers.
+TEST_F(EngineTest, ClefAndKeyMetatoolsArriveUnderTheirNumbers) {
+    struct Case {
+        twobyte item;
+        ufourbyte tag;
+        int16_t values[2]; // of keys 1 and 4: clef indexes of every document / standard key words
+    };
+    const Case cases[] = {{65, tag::ClefMetatool, {3, 1}}, {69, tag::KeySigMetatool, {0x0002, 0x0003}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const twobyte from = NewDocument("Tools");
+        const twobyte into = NewDocument("No tools");
+        for (const utwobyte number : {1, 4}) {
+            EDTMetatoolStandard tool{};
+            tool.value = c.values[number == 1 ? 0 : 1];
+            tool.words[0] = int16_t(number * 10);
+            score_records::Put(from, c.tag, Key(number), tool);
+        }
+        Use(from);
+        const DrevinSlot slot = Copy(c.item);
+        EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1, 4}));
+        Use(into);
+        EXPECT_EQ(plugIn->PutPrefItemToDoc(c.item, slot), 1);
+        EXPECT_EQ(Count(into, c.tag), 2u);
+        for (const utwobyte number : {1, 4})
+            EXPECT_EQ(Get(into, c.tag, Key(number)), Get(from, c.tag, Key(number))) << number;
+        EXPECT_EQ(PendingCode(), 0);
+    }
+}
+
 TEST_F(EngineTest, TheScoresStaffListArrivesSlotBySlot) {
     constexpr twobyte kStaffListItem = 14;
     // The group of the staff list is offered to hosts up to 0x0F000000.

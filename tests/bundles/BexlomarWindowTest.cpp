@@ -427,6 +427,25 @@ TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningIsShownOnce) {
     EXPECT_TRUE(Dialogs::Get().User().Empty());
 }
 
+// The editable mark (item 32) is shown for a shape that takes typed values and hidden for one
+// that does not; a shape attached to notes cannot be made horizontal.
+TEST_F(BexlomarWindowPieces, TheEditableMarkAndMakeHorizontalFollowTheChosenShape) {
+    constexpr int16_t kEditableMark = 32;
+    PutNoteAttachedSlur();
+    RememberAnswer(21903, kOK);
+    Select(1, 6);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(platform::ui::ViewHidden(View(window, kEditableMark))) << "the shape of type 24 is editable";
+    EXPECT_TRUE(Enabled(window, kMakeHorizontal));
+    ASSERT_TRUE(Choose(window, kPopup, 2));
+    EXPECT_TRUE(platform::ui::ViewHidden(View(window, kEditableMark))) << "the note-attached slur is not";
+    EXPECT_FALSE(Enabled(window, kMakeHorizontal));
+    ASSERT_TRUE(Choose(window, kPopup, 1));
+    EXPECT_FALSE(platform::ui::ViewHidden(View(window, kEditableMark)));
+    EXPECT_TRUE(Enabled(window, kMakeHorizontal));
+}
+
 // A user who chose not to see the warning again does not see it in a later run either.
 TEST_F(BexlomarWindowPieces, TheNoteAttachedWarningStaysAwayOnceTheUserSaidSo) {
     PutNoteAttachedSlur();

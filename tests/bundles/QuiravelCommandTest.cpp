@@ -563,6 +563,27 @@ TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAg
     }
 }
 
+TEST_F(QuiravelCommand, RepositionOnlyTakesALinkedAutomaticDefinitionWithoutAsking) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    TaviFont font(0);
+    TaviArticulationDefinition automatic('[', font);
+    automatic.options = 0x0001; // an automatic placement mode
+    ASSERT_TRUE(automatic.Commit());
+    FirstRunOptions().repositionOnly = 1;
+    PlugIn().LeftNumber() = twobyte(automatic.GetCmper1());
+    // A Yes would make the definition manual: the question must not come.
+    Host::Get().ScriptAlertAnswers({Tavi::kAnswerYes});
+
+    Apply(doc);
+
+    EXPECT_EQ(Tavi::pException, nullptr);
+    TaviArticulationDefinition stored(automatic.GetCmper1());
+    ASSERT_TRUE(stored.Load());
+    EXPECT_FALSE(stored.IsFullyManual());
+    EXPECT_EQ(PlugIn().LeftNumber(), twobyte(automatic.GetCmper1()));
+    EXPECT_NE(Look(0, 0).hOffset, 0) << "the grace entry is moved";
+}
+
 TEST_F(QuiravelCommand, APickedDefinitionThatCannotBeMadeManualIsNotLinked) {
     // Rows: the host call that fails, of that tag (0 any), its n-th call (0 every one): the
     // definition's write, or the edit it would be written in (the picker's own edit is the first).

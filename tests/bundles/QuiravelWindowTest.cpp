@@ -106,6 +106,20 @@ TEST_F(QuiravelWindowTest, OpensWithTheOptionsAndNoLinks) {
     EXPECT_EQ(Value(window, kClearNoteheads), 1);
 }
 
+TEST_F(QuiravelWindowTest, TheFontButtonNeedsADocument) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t first = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Enabled(window, kFontButton));
+    simhost::Host::Get().CloseDocument(first);
+    ASSERT_TRUE(Tick(window));
+    EXPECT_FALSE(Enabled(window, kFontButton)) << "no document is open";
+    GraceScore();
+    ASSERT_TRUE(Tick(window));
+    EXPECT_TRUE(Enabled(window, kFontButton));
+}
+
 TEST_F(QuiravelWindowTest, TheDurationEditAndItsPopupFollowEachOther) {
     LoadedPlugin& plugin = StartQuiravel();
     GraceScore();

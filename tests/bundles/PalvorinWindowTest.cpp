@@ -980,5 +980,39 @@ TEST_F(PalvorinWindowTest, AListAddedWithTheButtonStartsWithoutParts) {
     EXPECT_EQ(WindowTitle(window).rfind(u"Slow", 0), 0u);
 }
 
+TEST_F(PalvorinWindowTest, ReplacingTheOnlyListInOneEditGivesOutIdOneAgain) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // The score's assignment as the plug-in data expression "21801:1: <list id, hex bytes>".
+    const auto assignment = [doc]() -> std::u16string {
+        const std::u16string prefix = u"21801:1: ";
+        for (uint16_t number = 1; number < 100; ++number) {
+            const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{number, 0, 0, 0}});
+            if (!text || text->size() < 2 * (prefix.size() + 4) ||
+                std::memcmp(text->data(), prefix.data(), 2 * prefix.size()) != 0)
+                continue;
+            std::u16string value(4, u' ');
+            std::memcpy(value.data(), text->data() + 2 * prefix.size(), 2 * value.size());
+            return value;
+        }
+        return u"";
+    };
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_EQ(assignment(), u"0100");
+
+    // "Slow" is deleted and "Fast" named in the same dialog: the emptied table starts again at 1.
+    user.In(kListsDialog).SelectRow(kListRows, 1).In(kListsDialog).Press(kListDelete);
+    user.In(kListsDialog).Type(kListName, u"Fast").In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u);
+    EXPECT_EQ(assignment(), u"0100");
+}
+
 } // namespace
 } // namespace bundletest

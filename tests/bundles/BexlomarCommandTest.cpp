@@ -9,6 +9,7 @@
 #include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "markings/TaviSmartShape.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
@@ -520,6 +521,39 @@ TEST_F(BexlomarCommand, AFailedWriteEndsTheApplyBeforeTheNextShape) {
     EXPECT_EQ(writes, 2) << "the third shape is not written";
     EXPECT_EQ(PlugIn().Shapes()[2].LeftY(), thirdBefore) << "its listed copy keeps what the document holds";
     EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+// An error without a code: a note for the caller, no failure.
+struct NoteOnly : TaviException {
+    NoteOnly() : TaviException(0, "note") {}
+    TaviException* clone() const override { return new NoteOnly(*this); }
+};
+
+TEST_F(BexlomarCommand, AnErrorPendingAtTheEndKeepsTheApplyOnlyWhenItHasNoCode) {
+    struct Row {
+        const char* sentence;
+        bool failure;
+    };
+    for (const Row row : {Row{"an error without a code", false}, Row{"a failure", true}}) {
+        SCOPED_TRACE(row.sentence);
+        TearDown();
+        SetUp();
+        const utwobyte number = Committed(1, 2);
+        Select(1, 2);
+        ShowFieldsOf(1);
+        PlugIn().Fields().leftX = 24;
+        if (row.failure)
+            TaviAppError("test", "left pending").Raise();
+        else
+            NoteOnly().Raise();
+
+        EXPECT_EQ(bool(PlugIn().ApplyChanges(1, Bexal::kBaseID)), !row.failure);
+
+        EXPECT_EQ(Stored(number).LeftX(), row.failure ? 0 : 24);
+        EXPECT_EQ(Host::Get().EditDepth(document), 0);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
 }
 
 TEST_F(BexlomarCommand, VerticalChangesForOtherShapesKeepTheirSlopeOrTakeBothHeights) {

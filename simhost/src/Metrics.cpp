@@ -68,6 +68,7 @@ struct MetricsState {
     MeasureMetricsHook measureHook;
     EntryMetricsHook entryHook;
     EntryAttachmentsHook attachmentsHook;
+    MeasureAttachmentsHook measureAttachmentsHook;
     std::set<EMetricsAttachment*> live;
     size_t handedOut = 0;
 };
@@ -196,11 +197,13 @@ EMetricsAttachment Attachment(int32_t type, int32_t subtype, int32_t x, int32_t 
     return item;
 }
 
-void AddMeasureAttachments(EMeasureMetrics& block, const Geometry& geometry) {
+void AddMeasureAttachments(EMeasureMetrics& block, const Geometry& geometry, int16_t staff, int16_t measure) {
     const int32_t y = Round(geometry.s14 / 1e4 * geometry.staffTop);
     const int32_t right = geometry.DrawnX(int32_t(block.width10) + int32_t(block.width46));
-    block.attachments = NewList({Attachment(1, 0, geometry.DrawnX(0), y), Attachment(1, 1, right, y)});
-    block.attachmentCount = 2;
+    std::vector<EMetricsAttachment> items{Attachment(1, 0, geometry.DrawnX(0), y), Attachment(1, 1, right, y)};
+    if (M().measureAttachmentsHook) M().measureAttachmentsHook(staff, measure, items);
+    block.attachmentCount = int32_t(items.size());
+    block.attachments = NewList(items);
 }
 
 // The staff-time positions of a stored cell's entries, as a loaded frame has them.
@@ -366,6 +369,9 @@ void SetEntryMetricsHook(EntryMetricsHook hook) {
 void SetEntryAttachmentsHook(EntryAttachmentsHook hook) {
     M().attachmentsHook = std::move(hook);
 }
+void SetMeasureAttachmentsHook(MeasureAttachmentsHook hook) {
+    M().measureAttachmentsHook = std::move(hook);
+}
 size_t LiveMetricsAttachmentLists() {
     return M().live.size();
 }
@@ -392,7 +398,7 @@ tbool FX_GetMeasureMetrics(twobyte staff, twobyte measure, EMeasureMetrics* out,
     const auto geometry = GeometryOf(*document, staff, measure);
     if (!geometry || !CellHasMusic(*document, staff, measure)) return 0;
     *out = MeasureBlock(*geometry, staff, measure);
-    AddMeasureAttachments(*out, *geometry);
+    AddMeasureAttachments(*out, *geometry, staff, measure);
     return 1;
 }
 
@@ -426,7 +432,7 @@ tbool FX_GetEntryMetrics2014(twobyte staff, twobyte measure, ufourbyte entryNumb
     *out = result->block;
     if (measureMetrics) {
         *measureMetrics = MeasureBlock(result->geometry, staff, measure);
-        AddMeasureAttachments(*measureMetrics, result->geometry);
+        AddMeasureAttachments(*measureMetrics, result->geometry, staff, measure);
     }
     return 1;
 }

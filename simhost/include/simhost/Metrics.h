@@ -27,9 +27,15 @@ using EntryMetricsHook =
 using EntryAttachmentsHook = std::function<void(int16_t staff, int16_t measure, uint32_t entryNumber, int16_t note,
                                                 std::vector<EMetricsAttachment>& list)>;
 
+// Called with the attachment list of a measure (its left and right edges, type 1) as a metrics call
+// is about to hand it out; may add, change or remove records, as the entry hook above.
+using MeasureAttachmentsHook =
+    std::function<void(int16_t staff, int16_t measure, std::vector<EMetricsAttachment>& list)>;
+
 void SetMeasureMetricsHook(MeasureMetricsHook hook);
 void SetEntryMetricsHook(EntryMetricsHook hook);
 void SetEntryAttachmentsHook(EntryAttachmentsHook hook);
+void SetMeasureAttachmentsHook(MeasureAttachmentsHook hook);
 
 // Attachment lists handed out and not yet freed; attachment lists handed out since the reset.
 size_t LiveMetricsAttachmentLists();

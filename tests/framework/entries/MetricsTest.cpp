@@ -125,6 +125,29 @@ TEST_F(MetricsTest, MetricsComeFromTheCacheUntilItIsEmptied) {
     EXPECT_EQ(Calls("FX_GetEntryMetrics"), 4u);
 }
 
+// Tests give measures further attachments (an expression placed in the measure) through the host's
+// hook; the list handed out is the hook's, and is freed as one.
+TEST_F(MetricsTest, TheMeasureAttachmentsHookShapesTheListTheHostHandsOut) {
+    LaidOutScore();
+    simhost::SetMeasureAttachmentsHook([](int16_t, int16_t, std::vector<EMetricsAttachment>& list) {
+        EMetricsAttachment placed{};
+        placed.type = 5;
+        placed.x = 300;
+        placed.y = -40;
+        list.push_back(placed);
+    });
+    EMeasureMetrics metrics{};
+    ASSERT_EQ(FX_GetMeasureMetrics(1, 1, &metrics, 0, kHostInterfaceVersion), 1);
+    const int16_t count = metrics.attachmentCount;
+    ASSERT_EQ(count, 3);
+    const EMetricsAttachment left = metrics.attachments[0], placed = metrics.attachments[2];
+    EXPECT_EQ(left.type, 1); // the host's own measure edges come first
+    EXPECT_EQ(placed.type, 5);
+    EXPECT_EQ(placed.x, 300);
+    EXPECT_EQ(placed.y, -40);
+    EXPECT_EQ(FX_FreeMeasureMetrics(&metrics, kHostInterfaceVersion), 1);
+}
+
 TEST_F(MetricsTest, AnEmptyLayerTakesTheMeasureMetricsOfAnotherLayer) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 2, {Note(4096, {0})});

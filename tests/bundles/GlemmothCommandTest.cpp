@@ -1076,6 +1076,90 @@ TEST_F(GlemmothCommand, RelinkFromAPartTakesThePartsOwnMeasureItemsOnlyWhenTheOp
     }
 }
 
+TEST_F(GlemmothCommand, OnlyUpdatingExistingItemsAddsNoneToTheTarget) {
+    const auto definition = [](int16_t doc, twobyte measure) {
+        const TaviTGFPtr frame(1, measure, 0, doc);
+        TaviArticulation mark(frame.Entry(0), 0);
+        return mark.Load() ? int(mark.DefinitionNumber()) : 0;
+    };
+    struct {
+        const char* name;
+        int16_t onlyUpdate;
+        int targetBefore, targetAfter; // definition on the target entry; 0: none
+    } const cases[] = {
+        {"adds a missing one", 0, 0, 3},
+        {"only update: none added", 1, 0, 0},
+        {"only update: the target's own kept", 1, 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t doc = OpenQuarters(1, 2);
+        for (const auto& [measure, number] : {std::pair<twobyte, int>{1, 3}, {2, c.targetBefore}}) {
+            if (!number) continue;
+            TaviTGFPtr frame(1, measure, 0, doc);
+            TaviEntryPtr entry = frame.Entry(0);
+            TaviArticulation mark(entry, -1);
+            mark.SetDefinitionNumber(twobyte(number));
+            ASSERT_TRUE(mark.Commit(entry));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().articulations = 1;
+        PlugIn().Config().onlyUpdateExisting = c.onlyUpdate;
+        Select(doc, Region(1, 1, 2, 2));
+
+        bool dismissed = false;
+        ASSERT_TRUE(PlugIn().OnGo(nullptr, dismissed));
+        EXPECT_EQ(definition(doc, 2), c.targetAfter);
+    }
+}
+
+TEST_F(GlemmothCommand, ChoosingTheItemAgainBringsTheWindowBackWhenTheCopyFails) {
+    const int16_t doc = OpenQuarters(1, 2);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    PlugIn().Config().reinvokeCopies = 1;
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    EXPECT_EQ(PlugIn().ReInvoke(), 0);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, TakingASourceWithoutASelectionForgetsTheDescriptionButKeepsTheSource) {
+    const int16_t doc = OpenQuarters(1, 2);
+    TakeSource(doc, Region(1, 1, 1, 2));
+    ASSERT_NE(PlugIn().SourceDescription()[0], 0);
+    ASSERT_TRUE(simhost::Host::Get().SetSelection(doc, nullptr));
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+
+    PlugIn().GetSourceRegion(nullptr);
+    EXPECT_EQ(PlugIn().SourceDescription()[0], 0);
+    EXPECT_EQ(PlugIn().SourceStored(), 1);
+    EXPECT_EQ(PlugIn().SourceRegion().end.meas, 2);
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts) << "no question: a source is stored";
+}
+
+TEST_F(GlemmothCommand, ClearLeavesTheEntriesOfAPartlySelectedMeasureOutsideTheSelection) {
+    const int16_t doc = OpenQuarters(1, 1);
+    for (const twobyte slot : {0, 3}) {
+        TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr entry = frame.Entry(slot);
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(3);
+        ASSERT_TRUE(mark.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    PlugIn().Config().articulations = 1;
+    PlugIn().Config().rebeam = 0;
+    EREGION second = Region(1, 1, 1, 1);
+    second.start.pos = 2048;
+    Select(doc, second);
+
+    ASSERT_TRUE(PlugIn().OnClear(nullptr));
+    EXPECT_TRUE(TaviArticulation(TaviTGFPtr(1, 1, 0, doc).Entry(0), 0).Load()) << "before the selection";
+    EXPECT_FALSE(TaviArticulation(TaviTGFPtr(1, 1, 0, doc).Entry(3), 0).Load());
+}
+
 } // namespace
 
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {

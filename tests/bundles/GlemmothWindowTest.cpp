@@ -322,6 +322,19 @@ TEST_F(GlemmothWindowTest, CloseAfterCopyingClosesTheWindowAfterASuccessfulCopy)
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
 }
 
+TEST_F(GlemmothWindowTest, AWindowClosedByItsCopyKeepsTheStateItWasCollapsedTo) {
+    PutOptionWords({{kCloseAfterCopyWord, 1}, {kMeasureWidthsWord, 1}});
+    LoadedPlugin& plugin = StartGlemmoth();
+    const int16_t document = WidthScore(2);
+    SelectMeasure(document, 1);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_TRUE(Press(window, kCollapse));
+    SelectMeasure(document, 2);
+    ASSERT_TRUE(Press(window, kCopy));
+    ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(Word(StoredWords(), kCollapsedWord), 1);
+}
+
 TEST_F(GlemmothWindowTest, ChoosingTheItemAgainCopiesAndClosesTheWindowWhenBothAreChosen) {
     for (const int16_t close : {0, 1}) {
         SCOPED_TRACE(close);

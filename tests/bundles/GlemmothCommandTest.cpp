@@ -1160,6 +1160,49 @@ TEST_F(GlemmothCommand, ClearLeavesTheEntriesOfAPartlySelectedMeasureOutsideTheS
     EXPECT_FALSE(TaviArticulation(TaviTGFPtr(1, 1, 0, doc).Entry(3), 0).Load());
 }
 
+TEST_F(GlemmothCommand, AMeasureThatCannotBeLoadedCancelsTheCopyAndIsNamed) {
+    const auto measureLoads = [] {
+        size_t count = 0;
+        for (const simhost::CallRecord& call : simhost::Host::Get().CallLog())
+            if (call.function == "FX_LoadEData" && call.tag == tag::Meas) ++count;
+        return count;
+    };
+    const auto copy = [this](int16_t doc) {
+        EDTMeasureSpec2014 spec = score_records::GetMeasure(doc, 1);
+        spec.width = 333;
+        score_records::PutMeasure(doc, 1, spec);
+        TakeSource(doc, Region(1, 1, 1, 1));
+        PlugIn().Config() = GlemmothConfig{};
+        PlugIn().Config().measureWidths = 1;
+        Select(doc, Region(1, 1, 2, 3));
+        return PlugIn().ProcessTargetWithSource(1);
+    };
+    simhost::Host::Get().ClearCallLog();
+    ASSERT_TRUE(copy(OpenQuarters(1, 3)));
+    const size_t loads = measureLoads();
+    ASSERT_GT(loads, 0u);
+
+    bool named = false;
+    for (size_t failing = 1; failing <= loads; ++failing) {
+        SCOPED_TRACE(failing);
+        const int16_t doc = OpenQuarters(1, 3);
+        const size_t alerts = simhost::Host::Get().Alerts().size();
+        simhost::Host::Get().FailCall("FX_LoadEData", tag::Meas, int(failing));
+        const tbool ok = copy(doc);
+        simhost::Host::Get().ClearFaults();
+        EXPECT_EQ(simhost::Host::Get().EditDepth(doc), 0);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        if (ok) continue;
+        EXPECT_EQ(score_records::GetMeasure(doc, 2).width, score_records::GetMeasure(doc, 3).width)
+            << "a failed copy is undone as a whole";
+        EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+        if (simhost::Host::Get().Alerts().size() > alerts &&
+            simhost::Host::Get().Alerts().back().text.find(u"Glemmoth::MoveMeas") != std::u16string::npos)
+            named = true;
+    }
+    EXPECT_TRUE(named) << "the target measure's own load failure names the copy step";
+}
+
 } // namespace
 
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {

@@ -1203,6 +1203,30 @@ TEST_F(GlemmothCommand, AMeasureThatCannotBeLoadedCancelsTheCopyAndIsNamed) {
     EXPECT_TRUE(named) << "the target measure's own load failure names the copy step";
 }
 
+TEST_F(GlemmothCommand, AFailedRelinkIsReportedAndUndone) {
+    const int16_t doc = OpenQuarters(1, 2);
+    for (twobyte measure = 1; measure <= 2; ++measure) {
+        TaviTGFPtr frame(1, measure, 0, doc);
+        TaviEntryPtr entry = frame.Entry(0);
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(3);
+        ASSERT_TRUE(mark.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    PlugIn().Config().articulations = 1;
+    Select(doc, Region(1, 1, 1, 2));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    simhost::Host::Get().FailCall("FX_DeleteEData", tag::Articulation, 2);
+
+    EXPECT_FALSE(PlugIn().OnRelink(nullptr));
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the failure is shown";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
 } // namespace
 
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {

@@ -99,12 +99,12 @@ TEST_F(KestruneCmdsBundle, SplitAndJoinFromTheMenuEachMakeOneNamedUndoStep) {
     EXPECT_EQ(plugin.Invoke(kSplitGroups), 1);
     EXPECT_EQ(Get<EDTGroupSpec>(doc, tag::StaffGroup, Key(0, 1)).endMeas, 3);
     ASSERT_EQ(Undo().size(), 1u);
-    EXPECT_TRUE(StartsWith(Undo()[0], u"Split Staff Groups"));
+    EXPECT_EQ(Undo()[0], u"Split Staff Groups 4") << "the measure at the selection's start";
 
     Select(4, 4, 1, 2);
     EXPECT_EQ(plugin.Invoke(kJoinGroups), 1);
     ASSERT_EQ(Undo().size(), 2u);
-    EXPECT_TRUE(StartsWith(Undo()[1], u"Join Staff Groups"));
+    EXPECT_EQ(Undo()[1], u"Join Staff Groups 4");
     EXPECT_TRUE(simhost::DocumentJson(doc) == before) << "the join undid the split";
     EXPECT_TRUE(AlertTexts().empty());
 }
@@ -160,7 +160,7 @@ TEST_F(KestruneCmdsBundle, TheSevenInFiveRewriteRunsOverTheSelection) {
     EXPECT_EQ((*entries)[0].duration, 7168);
     EXPECT_EQ(Host::Get().RecordCount(doc, tag::Tuplet), 1u);
     ASSERT_EQ(Undo().size(), 1u);
-    EXPECT_TRUE(StartsWith(Undo()[0], u"Lone Entries as 7:5 Tuplets"));
+    EXPECT_EQ(Undo()[0], u"Lone Entries as 7:5 Tuplets 1-3") << "the selected measures";
 }
 
 TEST_F(KestruneCmdsBundle, PageOrientedExpressionsArePlacedInOneEdit) {
@@ -191,7 +191,7 @@ TEST_F(KestruneCmdsBundle, PageOrientedExpressionsArePlacedInOneEdit) {
     EXPECT_EQ(placed.horzOffset, 144);
     EXPECT_EQ(int16_t(placed.placement), 3168 - 144);
     ASSERT_EQ(Undo().size(), 1u);
-    EXPECT_TRUE(StartsWith(Undo()[0], u"Place Page-Oriented Expressions"));
+    EXPECT_EQ(Undo()[0], u"Place Page-Oriented Expressions 1") << "the selected measure";
 }
 
 } // namespace

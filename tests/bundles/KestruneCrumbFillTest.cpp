@@ -232,6 +232,31 @@ TEST_F(KestruneCrumbFill, PullsTheArrivingInnerTiesInByOneDotWidth) {
         << std::hex << (*stored)[1].flags << " " << (*stored)[1].notes[1].flags;
 }
 
+TEST_F(KestruneCrumbFill, ARewrittenNoteWhoseTiesWereNeverAlteredGetsThemPulledIn) {
+    // A chord already of seven units whose dots stand to the left already, tied into without tie
+    // alterations: the middle tie's both ends are still pulled in.
+    const uint32_t start = kNoteTieStart, end = kNoteTieEnd;
+    Score({"4/4", "5/4"},
+          {{Note(2048, {0}, kUp), Note(2048, {0, 4, 8}, kUp, start)}, {Note(7168, {0, 4, 8}, kUp, end)}});
+    {
+        TaviTGFPtr frame(1, 2, 0, 0);
+        TaviEntryPtr entry = frame.Entry(0);
+        for (twobyte slot = 0; slot < 3; ++slot) {
+            TaviNotePtr note(slot, entry);
+            TaviDotAlts dots(entry);
+            dots.hOffset = -30;
+            ASSERT_TRUE(dots.CommitForNote(note));
+        }
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    ASSERT_EQ(Run(2), 1);
+    ASSERT_EQ(Tavi::pException, nullptr) << PendingText();
+    const twobyte inset = twobyte(-DotWidth());
+    const TaviTGFPtr before(1, 1, 0, 0), after(1, 2, 0, 0);
+    EXPECT_EQ(TaviTie(TaviNotePtr(1, before.Entry(1)), 0, 0).Record().endHoriz, inset);
+    EXPECT_EQ(TaviTie(TaviNotePtr(1, after.Entry(0)), 1, 0).Record().endHoriz, inset);
+}
+
 TEST_F(KestruneCrumbFill, ANoteThatIsNotTiedKeepsWithoutTieRecords) {
     Score({"5/4"}, {{Note(4096, {4}, kUp)}});
     ASSERT_EQ(Run(1), 1);

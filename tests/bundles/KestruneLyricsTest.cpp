@@ -248,4 +248,24 @@ TEST_F(KestruneLyrics, BaselinesGoWithTheLineOnlyWhenAsked) {
     EXPECT_TRUE(kept.systemOfOne);
 }
 
+TEST_F(KestruneLyrics, PerSystemBaselinesOfTheLinkedPartsMoveWithTheLine) {
+    const int16_t part = Host::Get().AddPart(doc, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(doc, part));
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, part));
+    TaviLyricBaseline inPart(tag::SystemLyricVerseBaseline, 1, 1, -1);
+    inPart.values[0] = 50;
+    inPart.SetLyricNumber(1);
+    ASSERT_TRUE(inPart.Commit());
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, 0));
+    PutVerseOne();
+    ASSERT_EQ(Move(kVerse, 1, kVerse, 2), 1) << PendingText();
+
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, part));
+    TaviLyricBaseline moved(tag::SystemLyricVerseBaseline, 1, 1, -1);
+    EXPECT_TRUE(moved.LoadForTextNum(2));
+    EXPECT_EQ(moved.values[0], 50);
+    EXPECT_FALSE(TaviLyricBaseline(tag::SystemLyricVerseBaseline, 1, 1, -1).LoadForTextNum(1));
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, 0));
+}
+
 } // namespace

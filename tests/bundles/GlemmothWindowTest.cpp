@@ -574,6 +574,29 @@ TEST_F(GlemmothWindowTest, TheOptionsDialogStoresItsBoxesOnOkOnly) {
     }
 }
 
+TEST_F(GlemmothWindowTest, TheOptionsDialogShowsTheStoredOptionsSoThatOkKeepsThem) {
+    constexpr size_t kCellsWithMusicWord = 76, kRebeamWord = 100;
+    const std::map<size_t, int16_t> records[] = {
+        {{kRelinkNegatedWord, 1}, {kToleranceWord, 300}, {kUseToleranceWord, 1}, {kClearFirstWord, 1}},
+        {{kRelinkNegatedWord, 0}, {kToleranceWord, 17}, {kCellsWithMusicWord, 1}, {kRebeamWord, 1}},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.at(kToleranceWord));
+        PutOptionWords(record);
+        LoadedPlugin& plugin = StartGlemmoth();
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        User().In(kOptionsDialog).Press(1);
+        ASSERT_TRUE(Press(window, kOptions));
+        ASSERT_TRUE(User().Empty());
+        const std::vector<int16_t> words = CloseAndRead(window);
+        for (const size_t word : {kRelinkNegatedWord, kToleranceWord, kUseToleranceWord, kClearFirstWord,
+                                  kCellsWithMusicWord, kRebeamWord}) {
+            const auto stored = record.find(word);
+            EXPECT_EQ(Word(words, word), stored == record.end() ? 0 : stored->second) << "word " << word;
+        }
+    }
+}
+
 TEST_F(GlemmothWindowTest, SaveSettingsInTheOptionsDialogKeepsItsChoicesAndSavesASetting) {
     PutOptionWords({});
     LoadedPlugin& plugin = StartGlemmoth();

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -322,17 +323,35 @@ TEST_F(GlemmothWindowTest, CloseAfterCopyingClosesTheWindowAfterASuccessfulCopy)
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
 }
 
-TEST_F(GlemmothWindowTest, AWindowClosedByItsCopyKeepsTheStateItWasCollapsedTo) {
-    PutOptionWords({{kCloseAfterCopyWord, 1}, {kMeasureWidthsWord, 1}});
-    LoadedPlugin& plugin = StartGlemmoth();
-    const int16_t document = WidthScore(2);
-    SelectMeasure(document, 1);
-    OpaqueCocoaWindow* window = OpenWindow(plugin);
-    ASSERT_TRUE(Press(window, kCollapse));
-    SelectMeasure(document, 2);
-    ASSERT_TRUE(Press(window, kCopy));
-    ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
-    EXPECT_EQ(Word(StoredWords(), kCollapsedWord), 1);
+// A copy that closes the window stores the options as they are: every change went into them at once.
+TEST_F(GlemmothWindowTest, AWindowClosedByItsCopyKeepsTheChangesMadeInIt) {
+    struct Row {
+        const char* name;
+        std::function<void(OpaqueCocoaWindow*)> change;
+        size_t word;
+    };
+    const Row rows[] = {
+        {"collapsed", [](OpaqueCocoaWindow* window) { ASSERT_TRUE(Press(window, kCollapse)); }, kCollapsedWord},
+        {"note group chosen in its dialog",
+         [](OpaqueCocoaWindow* window) {
+             User().In(kNoteDialog).Check(7, true).In(kNoteDialog).Press(1);
+             ASSERT_TRUE(SetCheck(window, kNoteGroup, true));
+         },
+         kNoteGroupWord},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutOptionWords({{kCloseAfterCopyWord, 1}, {kMeasureWidthsWord, 1}});
+        LoadedPlugin& plugin = StartGlemmoth();
+        const int16_t document = WidthScore(2);
+        SelectMeasure(document, 1);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        row.change(window);
+        SelectMeasure(document, 2);
+        ASSERT_TRUE(Press(window, kCopy));
+        ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+        EXPECT_EQ(Word(StoredWords(), row.word), 1);
+    }
 }
 
 TEST_F(GlemmothWindowTest, ChoosingTheItemAgainCopiesAndClosesTheWindowWhenBothAreChosen) {

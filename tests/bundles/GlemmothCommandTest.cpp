@@ -12,6 +12,7 @@
 #include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "host/chords.h"
 #include "host/functions.h"
 #include "markings/TaviMeasureText.h"
 #include "platform/keys.h"
@@ -1225,6 +1226,32 @@ TEST_F(GlemmothCommand, AFailedRelinkIsReportedAndUndone) {
     EXPECT_EQ(Tavi::pException, nullptr);
     EXPECT_EQ(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+}
+
+TEST_F(GlemmothCommand, ChordsLeftOutOfACopyFromAPartAreCopiedByTheNextCopyFromTheScore) {
+    const int16_t doc = OpenQuarters(1, 3);
+    EDTChord2010 chord{};
+    chord.root = 4;
+    score_records::Put(doc, tag::Chord, score_records::Key(1, 1, 0), chord);
+    EDTMeasureSpec2014 first = score_records::GetMeasure(doc, 1);
+    first.measFlags2 |= kMeas2Chords;
+    score_records::PutMeasure(doc, 1, first);
+    const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+    ASSERT_GT(part, 0);
+    ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
+    TakeSource(doc, Region(1, 1, 1, 1));
+    ASSERT_TRUE(FX_SetCurrentPartID(0, kHostInterfaceVersion));
+    PlugIn().Config().chords = 1;
+    Select(doc, Region(1, 1, 2, 2));
+    User().In(TaviAlert::kDialogID).Press(1);
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    User().Clear();
+    EXPECT_FALSE(score_records::Has(doc, tag::Chord, score_records::Key(1, 2, 0))) << "left out from the part";
+
+    TakeSource(doc, Region(1, 1, 1, 1));
+    Select(doc, Region(1, 1, 3, 3));
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    EXPECT_TRUE(score_records::Has(doc, tag::Chord, score_records::Key(1, 3, 0))) << "copied from the score";
 }
 
 } // namespace

@@ -1254,6 +1254,23 @@ TEST_F(GlemmothCommand, ChordsLeftOutOfACopyFromAPartAreCopiedByTheNextCopyFromT
     EXPECT_TRUE(score_records::Has(doc, tag::Chord, score_records::Key(1, 3, 0))) << "copied from the score";
 }
 
+TEST_F(GlemmothCommand, SecondVoiceEntriesTakeTheDetailsOfTheSourcesSecondVoice) {
+    const int16_t doc = OpenScore();
+    for (twobyte measure = 1; measure <= 2; ++measure)
+        Put(doc, 1, measure, 0,
+            {Note(2048, {4}, kEntryLaunchesVoice2), Note(2048, {-4}, kEntryVoice2), Note(2048, {5})});
+    const twobyte markers[] = {11, 22, 33};
+    for (twobyte slot = 0; slot < 3; ++slot)
+        SetOffset(doc, 1, 1, slot, markers[slot]);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 2));
+
+    ASSERT_TRUE(PlugIn().ProcessTargetWithSource(1));
+    for (twobyte slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(Offset(doc, 1, 2, slot), markers[slot]) << "slot " << slot;
+}
+
 } // namespace
 
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {

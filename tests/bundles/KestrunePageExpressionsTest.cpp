@@ -13,6 +13,7 @@
 #include "score/TaviPage.h"
 #include "score/TaviStaffSystem.h"
 #include "simhost/Layout.h"
+#include "simhost/Metrics.h"
 #include "simhost/ScoreFile.h"
 
 #include <memory>
@@ -149,6 +150,27 @@ TEST_F(KestrunePageExpressions, HeadersFootersAndOtherItemsLandAtTheirPageEdges)
         ++number;
     }
     EXPECT_EQ(user.asked, 0);
+}
+
+TEST_F(KestrunePageExpressions, WhereTheMeasureListsTheAssignmentNowIsTakenOffItsNewOffsets) {
+    // The host's measure metrics list the assignment (its tag, its incidence) 30 EVPU into the
+    // measure and 50 up: the offsets are relative to where it stands, so both come off.
+    PutPageCategory();
+    PutDef(1, {u"Page-Oriented Header", 0});
+    PutAssigns(document, 1, {{1}});
+    simhost::SetMeasureAttachmentsHook([](int16_t staff, int16_t measure, std::vector<EMetricsAttachment>& list) {
+        if (staff != 1 || measure != 1) return;
+        EMetricsAttachment placed{};
+        placed.type = int32_t(tag::ScoreExpr);
+        placed.subtype = 0;
+        placed.x = 30;
+        placed.y = 50;
+        list.push_back(placed);
+    });
+    ASSERT_EQ(RunAll(), 1);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(HOffset(1, 0), kPageLeft + kOwnH - 30);
+    EXPECT_EQ(VOffset(1, 0), kPageTop + kOwnV - 50);
 }
 
 TEST_F(KestrunePageExpressions, AReducedPageScalesItsMarginsButTheOwnOffsetsAlways) {

@@ -1271,6 +1271,30 @@ TEST_F(GlemmothCommand, SecondVoiceEntriesTakeTheDetailsOfTheSourcesSecondVoice)
         EXPECT_EQ(Offset(doc, 1, 2, slot), markers[slot]) << "slot " << slot;
 }
 
+TEST_F(GlemmothCommand, ASourceThatCannotBeReadAgainIsReportedAndForgotten) {
+    const int16_t doc = OpenQuarters(1, 2);
+    MarkSource(doc, 1, 1);
+    TakeSource(doc, Region(1, 1, 1, 1));
+    PlugIn().Config().horizontalOffsets = 1;
+    Select(doc, Region(1, 1, 2, 2));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const size_t alerts = simhost::Host::Get().Alerts().size();
+    // The source's staff cannot be read when its description is made anew.
+    simhost::Host::Get().FailCall("FX_LoadEData", tag::VirtualStaff, 1);
+
+    bool dismissed = false;
+    EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
+    simhost::Host::Get().ClearFaults();
+    ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
+    eUniChar16 gone[256] = {};
+    TaviUtil::ZEPH_GetUtf16StringFromID(gone, 256, Glemmoth::kSourceGoneAlertID);
+    EXPECT_EQ(simhost::Host::Get().Alerts().back().text, std::u16string(reinterpret_cast<const char16_t*>(gone)))
+        << "the source is said to be unreadable, not the load error";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(PlugIn().SourceDescription()[0], 0);
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
 } // namespace
 
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {

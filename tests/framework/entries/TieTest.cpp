@@ -406,7 +406,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChordRow{"rule 1: by position against the reference line", 1, 0, {2, 4, 8, 10}, kUp, {U, U, O, O}},
         ChordRow{"seconds: the upper note of a second is not tied under", 0, 1, {0, 4, 5, 10}, kUp, {U, U, O, O}},
         ChordRow{"seconds: the lower note of a second is not tied over", 0, 1, {0, 4, 5, 10}, kDown, {U, U, O, O}},
-        ChordRow{"no seconds rule: the second is tied as the rule says", 0, 0, {0, 4, 5, 10}, kUp, {U, U, U, O}}),
+        ChordRow{"no seconds rule: the second is tied as the rule says", 0, 0, {0, 4, 5, 10}, kUp, {U, U, U, O}},
+        ChordRow{"seconds, cluster over: a note that is upper and lower of a second keeps its direction",
+                 0,
+                 1,
+                 {0, 4, 5, 6, 10},
+                 kDown,
+                 {U, U, O, O, O}},
+        ChordRow{"seconds, cluster under: a note that is upper and lower of a second keeps its direction",
+                 0,
+                 1,
+                 {0, 4, 5, 6, 10},
+                 kUp,
+                 {U, U, U, O, O}}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 struct MixedRow {
@@ -445,6 +457,40 @@ TEST_F(TieTest, IgnoringTheTieEndFlagSkipsTheNeighbourRule) {
         << "the next note entry's stem is compared even without a tied-to note";
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 1).DefaultDirection(), U);
 }
+
+// Without a tied-to note the next entry's stem is compared; a free entry that launches a second
+// voice in this entry's own direction passes the decision to the entry after it. A launcher's
+// stem direction is its stem-up bit, frozen or not.
+struct Voice2Row {
+    const char* sentence;
+    uint32_t launcherStem;
+    std::vector<uint32_t> afterStems; // the entries after the launcher (none: the launcher is the last)
+    twobyte expected;
+};
+
+class Voice2Neighbour : public TieTest, public ::testing::WithParamInterface<Voice2Row> {};
+
+TEST_P(Voice2Neighbour, AFreeLauncherInTheOwnDirectionLetsTheNextEntryDecide) {
+    const Voice2Row& row = GetParam();
+    const int16_t doc = OpenScore();
+    std::vector<EXENTRY> entries{Note(2048, {0}, kUp, kNoteTieStart),
+                                 Note(1024, {0}, row.launcherStem | kEntryLaunchesVoice2, 0)};
+    for (const uint32_t stem : row.afterStems)
+        entries.push_back(Note(1024, {0}, stem, 0));
+    Put(doc, 1, 1, 0, entries);
+    SetOptions([](TaviTiePrefs& prefs) { prefs.mixedStemsRule = 0; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).DefaultDirection(), row.expected) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Voice2Neighbour,
+    ::testing::Values(Voice2Row{"free launcher stem up, next entry stem down: mixed, over", kEntryStemUp, {kDown}, O},
+                      Voice2Row{"free launcher stem up, next entry stem up: against the stem", kEntryStemUp, {kUp}, U},
+                      Voice2Row{"free launcher stem up, nothing after it: against the stem", kEntryStemUp, {}, U},
+                      Voice2Row{"frozen launcher stem up decides itself: against the stem", kUp, {kDown}, U},
+                      Voice2Row{"free launcher stem down: mixed, over", 0, {kUp}, O}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, DirectionSameAsStem) {
     const int16_t doc = OpenScore();

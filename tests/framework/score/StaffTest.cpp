@@ -245,6 +245,53 @@ TEST_F(StaffTest, DependentsFollowTheHostsRedirections) {
     EXPECT_EQ(redirected.DrumStaff().GetTag(), tag::DrumStaff);
 }
 
+TEST_F(StaffTest, EveryDependentFollowsItsOwnRedirection) {
+    // Each dependent reads its tag and owner from its own pair of words; the others stay the staff's.
+    struct Row {
+        const char* dependent;
+        uint32_t styleTag;
+        uint16_t EDTStaffSpec2014::*tagWord;
+        uint16_t EDTStaffSpec2014::*cmperWord;
+        uint32_t plainTag;
+    };
+    const Row rows[] = {
+        {"full name position", tag::StyleNamePos, &EDTStaffSpec2014::namePosTag, &EDTStaffSpec2014::namePosCmper,
+         tag::NamePos},
+        {"abbreviated name position", tag::StyleAbbreviatedNamePos, &EDTStaffSpec2014::abbrvNamePosTag,
+         &EDTStaffSpec2014::abbrvNamePosCmper, tag::AbbreviatedNamePos},
+        {"drum staff", tag::StyleDrumStaff, &EDTStaffSpec2014::drumStaffTag, &EDTStaffSpec2014::drumStaffCmper,
+         tag::DrumStaff},
+        {"shape notes", tag::StyleShapeNotes, &EDTStaffSpec2014::shapeNoteTag, &EDTStaffSpec2014::shapeNoteCmper,
+         tag::ShapeNotes},
+    };
+    const auto keyOf = [](TaviStaff& staff, const char* dependent) -> std::pair<uint32_t, utwobyte> {
+        const std::string name = dependent;
+        TaviEnigmaData& record = name == "full name position" ? static_cast<TaviEnigmaData&>(staff.FullNamePos())
+                                 : name == "abbreviated name position" ? staff.AbbreviatedNamePos()
+                                 : name == "drum staff"                ? staff.DrumStaff()
+                                                                       : staff.ShapeNote(3);
+        return {record.GetTag(), record.GetCmper1()};
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dependent);
+        EDTStaffSpec2014 record = GetStaff(document, 3);
+        record.*row.tagWord = uint16_t(row.styleTag & 0xFFFF);
+        record.*row.cmperWord = 7;
+        PutStaff(document, 3, record);
+        TaviStaff staff(3, 0);
+        ASSERT_TRUE(staff.Load());
+        for (const Row& other : rows) {
+            const auto [tagRead, cmperRead] = keyOf(staff, other.dependent);
+            const bool redirected = &other == &row;
+            EXPECT_EQ(tagRead, redirected ? other.styleTag : other.plainTag) << other.dependent;
+            EXPECT_EQ(cmperRead, redirected ? 7 : 3) << other.dependent;
+        }
+        record.*row.tagWord = 0;
+        record.*row.cmperWord = 0;
+        PutStaff(document, 3, record);
+    }
+}
+
 TEST_F(StaffTest, CommitWritesTheRecordAndItsNamePositions) {
     TaviStaff staff(1, 0);
     ASSERT_TRUE(staff.Load());

@@ -716,6 +716,21 @@ TEST_F(TieTest, TieStartsAfterDotsWhenTheOptionsSaySo) {
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 1, 0, O), 1) << "only the start";
 }
 
+TEST_F(TieTest, EachDotCountHasItsOwnOption) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1792, {4}, kUp, kNoteTieStart), Note(256, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    ASSERT_EQ(frame.Entry(0).NumAugDots(), 2);
+    SetOptions([](TaviTiePrefs& prefs) { prefs.avoidOneDot = 1; });
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 0, 0, O), 2)
+        << "the one-dot option leaves double-dotted entries alone";
+    SetOptions([](TaviTiePrefs& prefs) {
+        prefs.avoidOneDot = 0;
+        prefs.avoidMoreDots = 1;
+    });
+    EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 0, 0, O), 7);
+}
+
 TEST_F(TieTest, DefaultOffsetsComeFromTheTableAndTheSystemOptions) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
@@ -1090,6 +1105,113 @@ TEST_F(TieSlurs, SearchesRunAlongTheChainAndAnswerTheNoteFound) {
         }
     }
 }
+
+// A search stops at notes that do not carry the flag of the tie it came by or of the chain it
+// follows, even when a note of the same pitch further on would be found.
+struct SlurFlagRow {
+    const char* sentence;
+    std::vector<uint32_t> tieFlags; // per entry, quarter Cs
+    twobyte slurLeft, slurRight;
+    bool end; // DoesSlurEndHere, else DoesSlurStartHere
+    twobyte slot, isEnd, ignoreTieEndFlag, follow, fromOther;
+    twobyte found; // slot of the note found, -1: none
+};
+
+class TieSlurFlags : public TieSlurs, public ::testing::WithParamInterface<SlurFlagRow> {
+protected:
+    void SetUp() override {
+        TieTest::SetUp();
+        const SlurFlagRow& row = GetParam();
+        const int16_t doc = OpenScore();
+        std::vector<EXENTRY> entries;
+        for (const uint32_t flags : row.tieFlags)
+            entries.push_back(Note(1024, {0}, kUp, flags));
+        Put(doc, 1, 1, 0, entries);
+        frame = TaviTGFPtr(1, 1, 0, doc);
+        Attach(row.slurLeft, row.slurRight, 0);
+    }
+};
+
+TEST_P(TieSlurFlags, SearchesNeedTheTieFlagsOnTheNotesTheyReach) {
+    const SlurFlagRow& row = GetParam();
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(row.slot)), row.isEnd, row.ignoreTieEndFlag);
+    TaviNotePtr found;
+    const tbool hit = row.end ? tie.DoesSlurEndHere(row.follow, row.fromOther, &found)
+                              : tie.DoesSlurStartHere(row.follow, row.fromOther, &found);
+    ASSERT_EQ(hit != 0, row.found >= 0) << row.sentence;
+    if (hit) {
+        EXPECT_TRUE(found.GetEntryPtr().IsSameEntry(frame.Entry(row.found))) << row.sentence;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TieSlurFlags,
+                         ::testing::Values(SlurFlagRow{"start from the other note: it lacks the tie-end flag",
+                                                       {kNoteTieStart, 0, 0},
+                                                       1,
+                                                       2,
+                                                       false,
+                                                       0,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       1,
+                                                       -1},
+                                           SlurFlagRow{"start from the other note: it carries the tie-end flag",
+                                                       {kNoteTieStart, kNoteTieEnd, 0},
+                                                       1,
+                                                       2,
+                                                       false,
+                                                       0,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       1,
+                                                       1},
+                                           SlurFlagRow{"end forward: the chain stops at a note without a tie start",
+                                                       {kNoteTieStart, kNoteTieEnd, kNoteTieEnd},
+                                                       0,
+                                                       2,
+                                                       true,
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       -1},
+                                           SlurFlagRow{"end forward: the chain goes on through a tie start",
+                                                       {kNoteTieStart, kNoteTieStart | kNoteTieEnd, kNoteTieEnd},
+                                                       0,
+                                                       2,
+                                                       true,
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       2},
+                                           SlurFlagRow{"start backward: the chain stops at a note without a tie end",
+                                                       {kNoteTieStart, kNoteTieStart, kNoteTieEnd},
+                                                       0,
+                                                       2,
+                                                       false,
+                                                       2,
+                                                       1,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       -1},
+                                           SlurFlagRow{"start backward: the chain goes on through a tie end",
+                                                       {kNoteTieStart, kNoteTieStart | kNoteTieEnd, kNoteTieEnd},
+                                                       0,
+                                                       2,
+                                                       false,
+                                                       2,
+                                                       1,
+                                                       0,
+                                                       1,
+                                                       0,
+                                                       0}),
+                         [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 // ---- Positions against the notehead ----
 

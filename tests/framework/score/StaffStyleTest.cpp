@@ -150,6 +150,10 @@ TEST_F(StaffStyleTest, CommitTrimsWhatTheNewAssignmentTouches) {
          {},
          {kTranspose, 2, 1024, 2, 2047},
          {{kTranspose, 2, 0, 2, kEnd}}},
+        {"an assignment of the same style that it covers goes",
+         {{kSlash, 2, 0, 2, kEnd}},
+         {kSlash, 1, 0, 3, kEnd},
+         {{kSlash, 1, 0, 3, kEnd}}},
         {"in the score, the same style right after another stays a record of its own",
          {{kSlash, 1, 0, 1, kEnd}},
          {kSlash, 2, 0, 2, kEnd},
@@ -164,6 +168,34 @@ TEST_F(StaffStyleTest, CommitTrimsWhatTheNewAssignmentTouches) {
         EXPECT_EQ(Stored(document, 1), row.after);
         EXPECT_TRUE(GetStaff(document, 1).staffFlags & kStaffStyleAssigns);
         EXPECT_EQ(PendingCode(), 0);
+    }
+}
+
+TEST_F(StaffStyleTest, ACoveredAssignmentGoesOnlyWhenBothStylesChangeACommonAttribute) {
+    // Each of the three attribute words counts: one shared bit in any of them is enough.
+    struct Row {
+        const char* what;
+        uint16_t oldMasks[3], newMasks[3];
+        bool goes;
+    };
+    const Row rows[] = {
+        {"lines in both", {kStyleMask1Lines, 0, 0}, {kStyleMask1Lines, 0, 0}, true},
+        {"abbreviated name in both", {0, kStyleMask2AbbrvName, 0}, {0, kStyleMask2AbbrvName, 0}, true},
+        {"shape notes in both", {0, 0, kStyleMask3ShapeNotes}, {0, 0, kStyleMask3ShapeNotes}, true},
+        {"shape notes and hiding apart", {0, 0, kStyleMask3ShapeNotes}, {0, 0, kStyleMask3Hide}, false},
+        {"names and lines apart", {0, kStyleMask2FullName, 0}, {kStyleMask1Lines, 0, 0}, false},
+    };
+    constexpr uint16_t kOld = 7, kNew = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        document = NewScore(row.what, 2, 4);
+        Put(document, tag::StaffStyle, Key(kOld), Style(row.oldMasks[0], row.oldMasks[1], row.oldMasks[2], u"Old"));
+        Put(document, tag::StaffStyle, Key(kNew), Style(row.newMasks[0], row.newMasks[1], row.newMasks[2], u"New"));
+        PutAssigned(document, 1, {{kOld, 2, 0, 2, kEnd}});
+        ASSERT_TRUE(CommitNew({kNew, 1, 0, 3, kEnd}));
+        const std::vector<Assigned> kept = {{kOld, 2, 0, 2, kEnd}, {kNew, 1, 0, 3, kEnd}};
+        const std::vector<Assigned> replaced = {{kNew, 1, 0, 3, kEnd}};
+        EXPECT_EQ(Stored(document, 1), row.goes ? replaced : kept);
     }
 }
 

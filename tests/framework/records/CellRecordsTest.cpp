@@ -197,6 +197,29 @@ TEST_F(Cells, ACellCachedInOneDocumentReadsTheSameInAnother) {
     EXPECT_FALSE(absent.LoadFromCache(cache, where, copied));
 }
 
+TEST_F(Cells, ACachedCellWithFewerLayersLeavesTheOtherLayersEmpty) {
+    // A cell cached by a host that keeps one layer: three header words and one frame.
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
+    TaviGfholdForCache shorter(3, 7);
+    ASSERT_TRUE(shorter.SetNewSize(4 * sizeof(twobyte)));
+    const twobyte words[4] = {2, 0, 100, 11};
+    for (size_t i = 0; i < 4; ++i)
+        shorter.Element(i) = words[i];
+    shorter.SetLoaded(1);
+    ASSERT_TRUE(shorter.CacheThis(cache, 0, 0));
+    Host::Get().NewDocument("Target");
+
+    TaviGfhold copy(3, 7);
+    EDataID where{};
+    twobyte copied = 0;
+    ASSERT_TRUE(copy.LoadFromCache(cache, where, copied));
+    EXPECT_EQ(copy.Clef(), 2);
+    EXPECT_EQ(copy.FrameID(0), 11);
+    for (twobyte layer = 1; layer < 4; ++layer)
+        EXPECT_EQ(copy.FrameID(layer), 0) << "layer " << layer;
+    EXPECT_FALSE(copy.IsMultiLayer());
+}
+
 TEST_F(Cells, AFirstClefListIsCreatedAndOnlyThenStoredInTheCell) {
     PutCell(1, 1, StoredCell(6, 0, 100, {}));
     TaviGfhold cell(1, 1, 1);

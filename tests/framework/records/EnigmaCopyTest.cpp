@@ -196,6 +196,22 @@ TEST_F(CacheCopy, AnIdenticalRecordInTheTargetIsTakenAsTheCopy) {
     EXPECT_TRUE(copiedShape.IsSameItem(sourceShape, *cache));
 }
 
+TEST_F(CacheCopy, ASourceAlreadyCopiedIsTheSameOnlyAsItsCopy) {
+    Holder copy(0, 0);
+    ASSERT_TRUE(CopyHolder(1, 0, copy));                // shape 3 of the source becomes shape 2 of the target
+    Put(kShapeTag, Id(5, 0), BytesOf(7, 8, 0), target); // the same bytes, but not the copy
+    struct Row {
+        utwobyte candidate;
+        bool same;
+    };
+    for (const Row row : {Row{2, true}, Row{5, false}, Row{1, false}}) {
+        SCOPED_TRACE(row.candidate);
+        Shape candidate(row.candidate, 0);
+        Shape sourceShape(3, 0); // read afresh, so that the cache reports the copy
+        EXPECT_EQ(bool(candidate.CheckIsSame(sourceShape, *cache)), row.same);
+    }
+}
+
 TEST_F(CacheCopy, CopyKeepsTheTargetKeyTheCallerChose) {
     Holder copy(8, 0);
     Holder from(1, 0);
@@ -299,6 +315,43 @@ TEST_F(WrapperTest, EveryIncidenceGoesIntoTheCacheAndComesBackWithItsVersion) {
     OtherRecord older(4, 0);
     ASSERT_TRUE(older.LoadCheckCache(cache));
     EXPECT_EQ(older.GetVersion(), 0x09000000u);
+}
+
+TEST_F(WrapperTest, OnlyALoadedRecordGoesIntoADocumentsCache) {
+    Put(kOtherTag, Id(4, 0), BytesOf(1, 2, 3));
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
+    const ufourbyte orderingKey = 4u << 16 | 0xFFFF;
+    OtherRecord record(4, 0);
+    SetBytes(record, 9, 9, 9);
+    EXPECT_FALSE(record.CacheThis(cache, 0, 0)) << "bytes never read from the document";
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_EQ(cache.GetCachedEnigmaSize(document, kOtherTag, Id(4, 0), orderingKey, 4), 0u);
+
+    ASSERT_TRUE(record.Load());
+    EXPECT_TRUE(record.CacheThis(cache, 0, 0));
+    Host::Get().NewDocument("Reader");
+    OtherRecord cached(4, 0);
+    ASSERT_TRUE(cached.LoadCheckCache(cache));
+    EXPECT_EQ(ValueOf(cached).a, 1);
+    EXPECT_EQ(ValueOf(cached).c, 3);
+}
+
+TEST_F(WrapperTest, LoadAndCacheThisOfAMissingRecordFailsOnlyWhenAsked) {
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(document), 0)};
+    struct Row {
+        utwobyte number;
+        twobyte failIfMissing;
+        bool answer;
+    };
+    for (const Row row : {Row{9, 1, false}, Row{9, 0, true}, Row{0, 1, true}, Row{0xFFFF, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << row.number << " failIfMissing " << row.failIfMissing);
+        OtherRecord missing(row.number, 0);
+        EXPECT_EQ(bool(missing.LoadAndCacheThis(cache, 1, 0, row.failIfMissing)), row.answer);
+        EXPECT_EQ(Tavi::pException, nullptr);
+        EXPECT_EQ(
+            cache.GetCachedEnigmaSize(document, kOtherTag, Id(row.number, 0), ufourbyte(row.number) << 16 | 0xFFFF, 4),
+            0u);
+    }
 }
 
 } // namespace

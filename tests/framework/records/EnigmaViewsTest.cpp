@@ -103,6 +103,17 @@ TEST_F(Views, AFailedCommitInAPartIsReportedAndTheScoreComesBack) {
     EXPECT_FALSE(Own(2, Id(1, 0))) << "the walk over the parts stops at the first failure";
 }
 
+TEST_F(Views, InTheScoreANewRecordIsNotWrittenBeforeItsOwnCommit) {
+    Note note(1, -1);
+    note.value = 5;
+    note.SetHide();
+    Host::Get().ClearCallLog();
+    EXPECT_TRUE(note.MakeVisibleInCurrentPartOnly());
+    EXPECT_TRUE(RecordCalls().empty());
+    EXPECT_FALSE(Seen(0, Id(1, 0)));
+    EXPECT_TRUE(note.IsVisible()) << "shown for the commit that follows";
+}
+
 TEST_F(Views, DeleteOrHideDeletesWhatNoOtherViewShows) {
     Note note(1, -1);
     note.value = 6;

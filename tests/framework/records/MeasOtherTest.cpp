@@ -198,6 +198,20 @@ TEST_F(MeasOtherTest, ACopyMatchesExistingItemsAndIdenticalOnesInTurn) {
     EXPECT_EQ(Flags(document, 3, 1), kMeas1SmartShapes);
 }
 
+TEST_F(MeasOtherTest, IdenticalSourceItemsUpdateIdenticalTargetItemsInTurn) {
+    // Both source 7s lie within the fudge distance of both target 7s.
+    PutItems(document, tag::SmartShapeMeas, 1, {Item(7, 0), Item(7, 10)});
+    PutItems(document, tag::SmartShapeMeas, 3, {Item(7, 2), Item(7, 12)});
+    SetFlag(document, 1, 1, kMeas1SmartShapes);
+    SetFlag(document, 3, 1, kMeas1SmartShapes);
+    const TaviRegion from = Walking(1), to = Walking(3);
+    SmartShapeLike source(&from, nullptr, 1, 0), target(&to, nullptr, 3, 0);
+    ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 0, 16, 0, 0));
+    EXPECT_EQ(Values(document, tag::SmartShapeMeas, 3), (std::vector<int16_t>{7, 7}));
+    EXPECT_EQ(Position(document, 3, 0), 0) << "the first source item updates the first target item";
+    EXPECT_EQ(Position(document, 3, 1), 10) << "the second one the second, not the first again";
+}
+
 TEST_F(MeasOtherTest, ACopyUpdatesAnItemWithinTheFudgeDistance) {
     PutItems(document, tag::SmartShapeMeas, 1, {Item(4, 512)});
     PutItems(document, tag::SmartShapeMeas, 3, {Item(4, 500)});

@@ -66,6 +66,8 @@ TEST_F(KeySignatureTest, DegreesAndTheKeysBuiltOnThem) {
     EXPECT_EQ(cMajor.KeyOfTCD(4), 0x0001);
     EXPECT_EQ(aMinor.KeyOfTCD(4), 0x0101);
     EXPECT_EQ(TaviKeySignature(0x00F9).KeyOfTCD(3), 0x00F8) << "seven flats and one more, kept in the low byte";
+    // A key word above 0x3FFF has no accidentals: its low byte is replaced, not added to.
+    EXPECT_EQ(TaviKeySignature(0x4105).KeyOfTCD(1), 0x4102);
 }
 
 TEST_F(KeySignatureTest, KeyStepsOfIntervalsAndAlterationsInTwelvePitchClasses) {

@@ -315,6 +315,41 @@ TEST_F(MeasureTest, KeySignatureVisibility) {
     EXPECT_TRUE(TaviMeas(1, 1).InstHasVisibleKeySig(1)) << "the override shows it by its accidentals";
 }
 
+TEST_F(MeasureTest, StaffTimeConversionsRoundToTheNearestEDU) {
+    PutOwnTime(1, 2, 3, 1024); // 3072 EDU against the measure's 4096
+    const TaviMeas measure(2, 1);
+    struct Row {
+        fourbyte pos;
+        bool toGlobal;
+        fourbyte expected;
+    } rows[] = {
+        {2, true, 3},      // 2.67
+        {2, false, 2},     // 1.5, half up
+        {3, false, 2},     // 2.25
+        {767, true, 1023}, // 1022.67
+    };
+    for (const Row& row : rows) {
+        const fourbyte got = row.toGlobal ? measure.Staff2GlobalEDU(row.pos, 1) : measure.Global2StaffEDU(row.pos, 1);
+        EXPECT_EQ(got, row.expected) << row.pos << (row.toGlobal ? " to the measure" : " to the staff");
+    }
+}
+
+TEST_F(MeasureTest, KeySignatureShownAgainOrHiddenByTheStaffsKeylessBit) {
+    PutMeasure(document, 1, Measure(4, 1024, 0x0003));
+    PutMeasure(document, 2, Measure(4, 1024, 0x0003));
+    EXPECT_FALSE(TaviMeas(2, 1).InstHasVisibleKeySig(1)) << "the same key is not shown again";
+    auto second = GetMeasure(document, 2);
+    second.measFlags0 = kMeas0AlwaysShowKey;
+    PutMeasure(document, 2, second);
+    EXPECT_TRUE(TaviMeas(2, 1).InstHasVisibleKeySig(1)) << "always shown in this measure";
+
+    auto staff = GetStaff(document, 1);
+    staff.keyless = 0x0001;
+    PutStaff(document, 1, staff);
+    EXPECT_FALSE(TaviMeas(1, 1).InstHasVisibleKeySig(1)) << "a key-less staff hides it";
+    EXPECT_TRUE(TaviMeas(1, 1).InstHasVisibleKeySig(2)) << "the other staff still shows it";
+}
+
 TEST_F(MeasureTest, SpacingAddsTheDocumentsDefaults) {
     auto distances = Get<EDTDistancePrefs>(document, tag::DistancePrefs, Key(0));
     distances.notesRests0 = 20;

@@ -85,6 +85,54 @@ TEST_F(NoteDetails, EmptyModificationsAreNeitherWrittenNorKept) {
     EXPECT_FALSE(entry.HasFlag(kEntryNoteDetails, 0, 0));
 }
 
+// Size and accidental/notehead modifications are empty when the size is the default (or unset)
+// and every byte after it is zero, the host's own bytes included.
+TEST_F(NoteDetails, ModificationsAreEmptyOnlyWithEveryFieldAtItsDefault) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    struct Row {
+        const char* sentence;
+        int byteOffset; // -1: none changed
+        int16_t percent;
+        bool empty;
+    };
+    const Row rows[] = {
+        {"size 100 alone", -1, 100, true},       {"size 0 alone", -1, 0, true},
+        {"another size", -1, 80, false},         {"the host's byte at 4", 4, 100, false},
+        {"the host's byte at 5", 5, 100, false}, {"the last byte", 19, 100, false},
+    };
+    for (const Row& row : rows) {
+        TaviAccidentalMods accidental(frame.Entry(0));
+        TaviNoteheadMods notehead(frame.Entry(0));
+        accidental.percent = notehead.percent = row.percent;
+        if (row.byteOffset >= 0) {
+            static_cast<unsigned char*>(accidental.DataBuffer())[row.byteOffset] = 1;
+            static_cast<unsigned char*>(notehead.DataBuffer())[row.byteOffset] = 1;
+        }
+        EXPECT_EQ(accidental.IsEmpty() != 0, row.empty) << "accidental: " << row.sentence;
+        EXPECT_EQ(notehead.IsEmpty() != 0, row.empty) << "notehead: " << row.sentence;
+    }
+}
+
+TEST_F(NoteDetails, ClearingNoteFlagsKeepsTheFlagsOfNotesThatStillHaveRecords) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0, 4})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    TaviNotePtr low(0, entry), top(1, entry);
+    TaviCrossStaff cross(entry);
+    cross.targetStaff = 2;
+    ASSERT_TRUE(cross.CommitForNote(top));
+    low.SetFlags(low.GetNote().flags | kNoteCrossStaff); // a flag without its record
+
+    TaviCrossStaff clearing(entry);
+    EXPECT_TRUE(clearing.ClearNoteFlags(entry));
+    EXPECT_FALSE(low.HasFlag(kNoteCrossStaff, 0)) << "no record: the flag goes";
+    EXPECT_TRUE(top.HasFlag(kNoteCrossStaff, 0)) << "its record still needs the flag";
+    EXPECT_FALSE(clearing.ClearNoteFlags(entry)) << "nothing left to clear";
+}
+
 TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(1024, {0, 4})});
@@ -218,6 +266,22 @@ TEST_F(NoteDetails, CopiesTakeNoteZeroWhenAllNotesAgreeAndMatchByPitchOtherwise)
         EXPECT_EQ(TaviNotePtr(0, copyTarget).GetNotehead(), c.low) << c.sentence;
         EXPECT_EQ(TaviNotePtr(1, copyTarget).GetNotehead(), c.high) << c.sentence;
     }
+}
+
+TEST_F(NoteDetails, CopyingOverAnExistingRecordUpdatesItAndCreatesNothing) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr source = frame.Entry(0), target = frame.Entry(1);
+    PutNotehead(source, 0, 0xE0A9);
+    PutNotehead(target, 0, 0xE0A4);
+    TaviNoteheadMods from(source), onto(target);
+    twobyte created = 0;
+    ASSERT_TRUE(onto.CopyNoteDetail(from, target, 1, 0, 0, &created));
+    EXPECT_EQ(created, 0) << "the note's record was there already";
+    EXPECT_EQ(TaviNotePtr(0, target).GetNotehead(), 0xE0A9u);
+    TaviNoteheadMods second(target);
+    EXPECT_FALSE(second.LoadForNote(TaviNotePtr(0, target), 1)) << "still one record for the note";
 }
 
 TEST_F(NoteDetails, NoteDataIsCreatedOnceForItsNote) {

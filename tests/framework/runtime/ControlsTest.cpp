@@ -278,6 +278,16 @@ TEST_F(ControlsTest, PopupReportsOnlyRealChangesOfSelection) {
         EXPECT_EQ(popup.DataValue(position), 0) << position;
 }
 
+TEST_F(ControlsTest, ChoosingAgainTheEntryLastSelectedCountsEvenWithTheIgnoreValue) {
+    OpenDialog open(plugIn);
+    const short values[] = {10, -1, 30};
+    TaviPopupListInt<short> popup(kPopup, 3, 0, values, 1, -1);
+    popup.InitializeDisplay(open.Window(), 2, 1); // the program selects the entry of no choice
+    ASSERT_TRUE(open.Do(Action(Kind::Choose, kPopup, 2)));
+    EXPECT_EQ(popup.OnEvent(hostdlg::kNotifySelect), 1);
+    EXPECT_EQ(popup.LastSelected(), 2);
+}
+
 TEST_F(ControlsTest, PopupEntriesAreAddedClearedAndReadBack) {
     OpenDialog open(plugIn);
     TaviPopupListInt<unsigned short> popup(kPopup, 0, 0, nullptr, 0, 0);

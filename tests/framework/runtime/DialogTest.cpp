@@ -246,6 +246,21 @@ TEST_F(TaviDialogTest, TicksRunKeepAliveExceptWhileACommandRunsOrAfterADismiss) 
     EXPECT_FALSE(Service().IsOpen(window));
 }
 
+TEST_F(TaviDialogTest, ClosingStopsTheTimerAndStoresThePosition) {
+    RecordingDialog dialog(plugIn);
+    dialog.startTimer = true;
+    OpaqueCocoaWindow* window = ShowModeless(dialog);
+    ASSERT_EQ(Service().Timers(window), std::vector<int16_t>{1});
+    CocoaGlue_SetWindowPos(TaviUtil::ZEPH_ConvertFXDlgToWindowPtr(window), 220, 330);
+
+    EXPECT_EQ(dialog.TaviDialog::OnCloseWindow(window), 1);
+    EXPECT_TRUE(Service().Timers(window).empty()) << "the host timer is stopped";
+    platform::timer::Advance(300);
+    EXPECT_EQ(dialog.keepAlives, 0);
+    EXPECT_EQ(StoredPosition(kMainDialog), (std::pair{330, 220}));
+    dialog.Dismiss(window);
+}
+
 TEST_F(TaviDialogTest, UnitChangesAreReportedToModelessDialogsOnly) {
     const int16_t document = simhost::Host::Get().NewDocument("Units");
     ASSERT_TRUE(Service().SetMeasurementUnit(document, hostdlg::kUnitInches));
@@ -391,9 +406,14 @@ TEST_F(TaviDialogTest, EditChangesTickTheLinkedBox) {
         FX_SetDlgItemVal(window, 3, hostdlg::kValueCheckBox, 0, kHostInterfaceVersion);
         TaviUtil::ZEPH_SetCtrlCaption(window, 4, U(row.typed));
         dialog.holder = row.old;
+        dialog.triggers.clear();
         EXPECT_EQ(dialog.CheckAndUpdateEditBox(window, 4, row.box, row.zeroCounts), row.answer)
             << row.old << " " << row.zeroCounts;
         EXPECT_EQ(Check(window, 3), row.ticked) << row.old << " " << row.zeroCounts;
+        // Only a named box is ticked: item 0 or below names none, and no trigger runs for it.
+        const auto ticked =
+            row.ticked ? std::vector<std::pair<long, twobyte>>{{row.box, 1}} : std::vector<std::pair<long, twobyte>>{};
+        EXPECT_EQ(dialog.triggers, ticked) << row.old << " " << row.box;
         EXPECT_EQ(dialog.holder, TaviUtil::ZEPH_GetDlgItemEVPUVal(window, 4));
     }
     EXPECT_EQ(dialog.CheckAndUpdateEditBox(window, 7, 3, 1), 0) << "no holder for the item";

@@ -5,6 +5,8 @@
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
 
+#include "host/dialogs.h"
+#include "host/functions.h"
 #include "host/layout.h"
 #include "host/measure_numbers.h"
 #include "platform/view.h"
@@ -237,6 +239,47 @@ TEST_F(InsertDialogs, WithoutTheLowerCaseOptionTheButtonsMoveUpAndTheWindowShrin
         EXPECT_EQ(c.hidden.height, c.shown.height - gap);
         EXPECT_EQ(c.hidden.width, c.shown.width);
     }
+}
+
+// What a shown insertion window offers at first: the focused item and the numbers and boxes shown.
+struct Start {
+    int16_t focus = 0;
+    std::vector<int> shown; // the value of each item asked for, in order
+};
+
+template <class Dialog>
+Start StartOf(Tavi& plugIn, const std::vector<twobyte>& numbers, const std::vector<twobyte>& boxes) {
+    Dialog dialog(&plugIn, nullptr, 1);
+    dialog.Display(nullptr, 0);
+    OpaqueCocoaWindow* window = simhost::Dialogs::Get().FindWindow(Dialog::kResourceID);
+    Start start;
+    if (!window) return start;
+    start.focus = simhost::Dialogs::Get().FocusedItem(window);
+    for (twobyte item : numbers) {
+        double number = 0;
+        FX_GetDlgItemUser(window, item, hostdlg::kUserNumber, &number, kHostInterfaceVersion);
+        start.shown.push_back(int(number));
+    }
+    for (twobyte item : boxes)
+        start.shown.push_back(FX_GetDlgItemVal(window, item, hostdlg::kValueCheckBox, kHostInterfaceVersion));
+    dialog.Dismiss(window);
+    return start;
+}
+
+TEST_F(InsertDialogs, TheCountEditStartsAtOneWithTheFocusAndTheBoxesShowTheLastAnswers) {
+    TaviInsertMeasuresDlg::g_insertAfter = 1;
+    TaviInsertMeasuresDlg::g_useLowercase = 0;
+    TaviInsertSystemsDlg::g_insertAfter = 0;
+    TaviInsertSystemsDlg::g_useLowercase = 1;
+    TaviInsertSystemsDlg::g_numberOfBarsPerSystem = 7;
+
+    const Start measures = StartOf<TaviInsertMeasuresDlg>(plugIn, {4}, {5, 6});
+    EXPECT_EQ(measures.focus, 4);
+    EXPECT_EQ(measures.shown, (std::vector<int>{1, 1, 0}));
+
+    const Start systems = StartOf<TaviInsertSystemsDlg>(plugIn, {4, 6}, {8, 9});
+    EXPECT_EQ(systems.focus, 4);
+    EXPECT_EQ(systems.shown, (std::vector<int>{1, 7, 0, 1}));
 }
 
 // Twelve measures of 700 EVPU, three to a system: systems 1-3, 4-6, 7-9 and 10-12.

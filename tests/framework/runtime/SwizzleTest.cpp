@@ -231,6 +231,33 @@ TEST_F(SwizzleTest, LuaWindowsStayVisibleWhenAskedAndGoToTheHandler) {
     EXPECT_EQ(LogLinesContaining("marked ZK Lua window 'ZK Lua Console' as not hidesOnDeactivate"), 1u);
 }
 
+TEST_F(SwizzleTest, LuaWindowsStayVisibleOnlyWhileTheMonitorIsAskedTo) {
+    struct Row {
+        const char* what;
+        twobyte keepAtInstall;
+        int keepLater; // -1: the flag is not changed while the monitor runs
+        bool hides;
+    };
+    const Row rows[] = {
+        {"not asked", 0, -1, true},
+        {"asked", 1, -1, false},
+        {"asked while running", 0, 1, false},
+        {"no longer asked", 1, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModelessSwizzler_InstallSwizzle(1, row.keepAtInstall);
+        if (row.keepLater >= 0) ModalWindowMonitor_Install(twobyte(row.keepLater));
+        ui::Window* window = NewWindow(ui::kWindowClassName, u"ZK Lua Console", 3);
+        ui::SetWindowDelegateClassName(window, "_NSWindowDelegate_zkLua");
+        BecomeKey(window);
+        EXPECT_TRUE(Marked(window));
+        EXPECT_EQ(ui::WindowHidesOnDeactivate(window), row.hides);
+        EXPECT_EQ(Handed(window), !row.hides) << "only floating windows that stay visible go to the handler";
+        ModelessSwizzler_RemoveSwizzle();
+    }
+}
+
 TEST_F(SwizzleTest, WindowAlreadyHidingIsLoggedAndMarkedOnce) {
     ModelessSwizzler_InstallSwizzle(1, 0);
     ModalWindowMonitor_Install(1); // a new flag while the monitor runs adds no second observer

@@ -553,6 +553,14 @@ TEST_F(ArticulationTest, MetatoolsAreTheSameByNumberInADocumentAndByDefinitionAc
     none.value = 5;
     EXPECT_TRUE(none.CopyDependentStructs(empty, cache, 0));
     EXPECT_EQ(none.DefinitionNumber(), 0);
+
+    // In one document two alike definitions under different numbers are different tools.
+    PutDefinition(target, 3, CharDefinition(0x2E));
+    TaviEnigmaCache targetLocal = TaviEnigmaCache::ForCurrentDocument();
+    TaviArticulationMetatool second(8), third(9);
+    second.value = 2;
+    third.value = 3;
+    EXPECT_FALSE(second.IsSame(third, targetLocal));
 }
 
 TEST_F(ArticulationTest, AMetatoolSerializesItsDefinitionWithShapesAndFontNames) {

@@ -142,6 +142,15 @@ TEST_F(AlertTest, SetResultChangesTheAnswerAndKeepsTheFlag) {
     EXPECT_EQ(answer, 7);
 }
 
+TEST_F(AlertTest, SetResultOfAQuestionStillAskedKeepsItAsked) {
+    Store(kQuestion, RecordBytes(0, 6));
+    TaviAlert::SetAlertCheckAgainResult(nullptr, 4, kQuestion, 7);
+    EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(0, 7));
+    twobyte answer = -1;
+    EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 0);
+    EXPECT_EQ(answer, -1) << "a question still asked gives no answer";
+}
+
 struct SizingCase {
     const char* what;
     utwobyte buttonSet;

@@ -131,11 +131,14 @@ TEST_F(PreferencesTest, DeleteWithBit8000RemovesEveryRecordOfTheTag) {
     Put(kCKAT, 21105, "Dont Show Again Alert", Counting(4));
     Put(kCKAT, 7, "Other name", Counting(4));
     Put(kZECF, 20003, "Dont Show Again Alert", Counting(4));
+    // A tag that shares all but its last character with the deleted one is another tag.
+    Put(MakeTag("CKAU"), 20003, "Dont Show Again Alert", Counting(4));
     TaviUtil::ZEPH_DeleteSettings(kCKAT, static_cast<twobyte>(0x8000), "Dont Show Again Alert");
     EXPECT_FALSE(Stored("CKAT20003 Dont Show Again Alert"));
     EXPECT_FALSE(Stored("CKAT21105 Dont Show Again Alert"));
     EXPECT_FALSE(Stored("CKAT00007 Other name"));
     EXPECT_TRUE(Stored("ZECF20003 Dont Show Again Alert"));
+    EXPECT_TRUE(Stored("CKAU20003 Dont Show Again Alert"));
     // The deletion reached the disk.
     platform::prefs::ResetForTesting();
     EXPECT_FALSE(Stored("CKAT21105 Dont Show Again Alert"));

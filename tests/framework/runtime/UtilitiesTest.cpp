@@ -4,6 +4,7 @@
 
 #include "host/prefs.h"
 #include "host/tags.h"
+#include "platform/bundle.h"
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/url.h"
@@ -12,6 +13,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Host.h"
+#include "simhost/HostFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,40 @@ TEST_F(Utilities, DocumentRegionIsTheWholeDocument) {
     EXPECT_EQ(region.end.meas, 8);
     EXPECT_EQ(TaviUtil::ZEPH_GetCurrentIUListForDoc(), whole.start.iuList);
     EXPECT_EQ(TaviUtil::ZEPH_GetCurrentHolmar(), 0) << "the score's own list is no staff set";
+}
+
+// The staff list the host's whole-document region starts in, for the host below.
+uint16_t gShownList = 0;
+
+tbool RegionsOfAStaffSetView(EREGION* selection, EREGION* wholeDocument, ufourbyte) {
+    if (selection) *selection = EREGION{};
+    if (wholeDocument) {
+        *wholeDocument = EREGION{};
+        wholeDocument->start.iuList = gShownList;
+    }
+    return 0;
+}
+
+TEST_F(Utilities, StaffSetShownIsReadFromTheWholeDocumentsList) {
+    // A host that shows a staff set answers that set's list in the whole-document region.
+    platform::Bundle* host = Host::Get().Bundle();
+    platform::BundleRegisterInProcess(platform::BundleIdentifier(host), platform::BundlePath(host),
+                                      [](const char* name) -> void* {
+                                          if (name && std::strcmp(name, "FX_GetCurERegions") == 0)
+                                              return reinterpret_cast<void*>(&RegionsOfAStaffSetView);
+                                          return simhost::fx::Lookup(name);
+                                      });
+    struct Row {
+        uint16_t list;
+        twobyte staffSet;
+    } const rows[] = {
+        {65499, 0}, {65500, 1}, {65503, 4}, {65507, 8}, {65508, 0}, {0, 0},
+    };
+    for (const Row& row : rows) {
+        gShownList = row.list;
+        EXPECT_EQ(TaviUtil::ZEPH_GetCurrentIUListForDoc(), row.list);
+        EXPECT_EQ(TaviUtil::ZEPH_GetCurrentHolmar(), row.staffSet) << "list " << row.list;
+    }
 }
 
 // --- Measurement units. ---

@@ -10,6 +10,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviClef.h"
+#include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
@@ -148,6 +149,55 @@ TEST_F(Clefs, DeletingTheStartClefTakesThePreviousMeasuresClefButNotInMeasureOne
     EXPECT_EQ(second.clef, kTreble);
     EXPECT_TRUE(second.Delete());
     EXPECT_EQ(Cell(2).Clef(), kBass);
+}
+
+TEST_F(Clefs, DeletingAPlainStartClefPutsBackTheDocumentsClefPercent) {
+    PutCell(1, kBass);
+    TaviGfhold resized{1, 2};
+    resized.SetClef(kTreble);
+    const twobyte usual = TaviDoc::Current().ClefChangePercent();
+    resized.SetClefPercent(twobyte(usual - 20));
+    ASSERT_TRUE(resized.Commit());
+    ASSERT_TRUE(Cell(2).Flag() & kGfholdClefPercent);
+
+    TaviClefChange start(nullptr, nullptr, 1, 2, 0);
+    ASSERT_TRUE(start.Load());
+    ASSERT_TRUE(start.Delete());
+    const TaviGfhold after = Cell(2);
+    EXPECT_EQ(after.Clef(), kBass);
+    EXPECT_EQ(after.ClefPercent(), usual);
+    EXPECT_FALSE(after.Flag() & kGfholdClefPercent);
+}
+
+TEST_F(Clefs, ListLookupsOnEqualPositionsAndJustBeforeAChange) {
+    PutCell(1, kTreble);
+    ASSERT_TRUE(CommitChange(1, kBass, 512));
+    ASSERT_TRUE(CommitChange(1, kAlto, 1024));
+    const utwobyte listID = utwobyte(Cell(1).Clef());
+    // The host may keep two changes at one position: move the third onto the second's.
+    EDTClefExtra third{};
+    EDataID id{{listID, 2, 0, 0}};
+    ufourbyte size = sizeof third;
+    ASSERT_TRUE(FX_LoadEData(tag::ClefChange, &id, &third, &size, kHostInterfaceVersion));
+    third.position = 512;
+    ASSERT_TRUE(FX_SaveEData(tag::ClefChange, &id, &third, sizeof third, kHostInterfaceVersion));
+
+    TaviClefChange next(nullptr, nullptr, 1, 1, -1);
+    ASSERT_TRUE(next.LoadNextMidMeasClefChange(0));
+    EXPECT_EQ(next.GetInci(), 1) << "on equal positions the lower incidence comes first";
+    EXPECT_EQ(next.clef, kBass);
+
+    // A new change at 512 is judged against the clef in force just before it (treble), not at it.
+    struct Case {
+        twobyte clef;
+        bool skipOnCopyTo;
+    };
+    for (const Case& c : {Case{kTreble, true}, Case{kBass, false}}) {
+        TaviClefChange change(nullptr, nullptr, 1, 1, -1);
+        change.clef = c.clef;
+        change.position = 512;
+        EXPECT_EQ(change.SkipOnCopyTo() != 0, c.skipOnCopyTo) << "clef " << c.clef;
+    }
 }
 
 TEST_F(Clefs, LoadEffectiveAtBeforeAListsFirstChangeFindsNothing) {

@@ -550,27 +550,31 @@ TEST_F(EngineTest, TransferMovesDetailsAndShapeEndsButLeavesTheSourceItsTuplets)
 }
 
 TEST_F(EngineTest, RelinkTakesThePartFieldsOnlyForTheStemAndOffsetKinds) {
-    const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(1024, {0})});
-    TaviTGFPtr frame(1, 1, 0, doc);
-    TaviEntryPtr entry = frame.Entry(0);
-    AddTuplet(entry, 3);
-    AddArticulation(entry, 2);
-    {
-        TaviEntryPartFieldDetail fields(entry);
-        fields.values[0] = 1;
-        ASSERT_TRUE(fields.Commit(entry));
+    // Either kind alone brings the part fields along.
+    for (const uint64_t kind : {K::kHorizontalOffsets, K::kFrozenStems}) {
+        SCOPED_TRACE(kind);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(1024, {0})});
+        TaviTGFPtr frame(1, 1, 0, doc);
+        TaviEntryPtr entry = frame.Entry(0);
+        AddTuplet(entry, 3);
+        AddArticulation(entry, 2);
+        {
+            TaviEntryPartFieldDetail fields(entry);
+            fields.values[0] = 1;
+            ASSERT_TRUE(fields.Commit(entry));
+        }
+        ASSERT_TRUE(frame.SaveTGF());
+        const auto partFields = [&entry] { return TaviEntryPartFieldDetail(entry).Load() != 0; };
+
+        ASSERT_TRUE(entry.RelinkEntryDetails(K::kTuplets | K::kArticulations, 0));
+        EXPECT_EQ(Tuplets(entry), 1);
+        EXPECT_EQ(Articulation(entry), 2);
+        EXPECT_TRUE(partFields()) << "the part fields stay without the stem or offset kinds";
+
+        ASSERT_TRUE(entry.RelinkEntryDetails(kind, 0));
+        EXPECT_FALSE(partFields());
     }
-    ASSERT_TRUE(frame.SaveTGF());
-    const auto partFields = [&entry] { return TaviEntryPartFieldDetail(entry).Load() != 0; };
-
-    ASSERT_TRUE(entry.RelinkEntryDetails(K::kTuplets | K::kArticulations, 0));
-    EXPECT_EQ(Tuplets(entry), 1);
-    EXPECT_EQ(Articulation(entry), 2);
-    EXPECT_TRUE(partFields()) << "the part fields stay without the stem or offset kinds";
-
-    ASSERT_TRUE(entry.RelinkEntryDetails(K::kHorizontalOffsets, 0));
-    EXPECT_FALSE(partFields());
 }
 
 } // namespace

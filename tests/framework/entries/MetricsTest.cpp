@@ -86,6 +86,41 @@ TEST_F(MetricsTest, AStaffLeftOutOfItsSystemFailsWith29986AndCachesNothing) {
     EXPECT_FALSE(FX_GetMeasureMetrics(2, 1, &measure, 0, kHostInterfaceVersion));
 }
 
+// Usable measure metrics carry both scale words S6 and S18; the host's block without either is
+// no metrics, for the measure and for an entry asking for its measure's metrics along.
+TEST_F(MetricsTest, MetricsWithoutBothScaleWordsAreNotTaken) {
+    struct Row {
+        const char* sentence;
+        int32_t s6, s18;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"both scale words", 10000, 10000, true},
+        {"S6 missing", 0, 10000, false},
+        {"S18 missing", 10000, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = LaidOutScore();
+        simhost::SetMeasureMetricsHook([&row](int16_t, int16_t, EMeasureMetrics& m) {
+            m.scale6 = row.s6;
+            m.scale18 = row.s18;
+        });
+        TaviMetricsCache::InitCache();
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        EMeasureMetrics measure{};
+        EXPECT_EQ(bool(frame.GetMeasureMetrics(&measure, 0)), row.taken);
+        EEntryMetrics entry{};
+        EMeasureMetrics along{};
+        EXPECT_EQ(bool(frame.Entry(1).GetEntryMetrics(&entry, 0, &along)), row.taken);
+        if (row.taken) {
+            EXPECT_EQ(fourbyte(along.scale18), row.s18);
+        }
+        ClearPending();
+        simhost::SetMeasureMetricsHook(nullptr);
+    }
+}
+
 TEST_F(MetricsTest, AHiddenEntryFailsWith29985) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(4096, {0}, kEntryHidden)});
@@ -203,6 +238,10 @@ TEST_F(MetricsTest, AMeasureInsideAMultimeasureRestGetsTheRestsFirstMeasure) {
     EXPECT_EQ(fourbyte(measure.left), 240); // the rest's place, after measure 1
     EXPECT_EQ(fourbyte(measure.width10) + fourbyte(measure.width46), 300);
     EXPECT_EQ(simhost::SaveScore(doc)["entries"], before); // the temporary eighths are gone
+    // The rest's last measure is inside it too.
+    TaviTGFPtr last(1, 4, 0, doc);
+    ASSERT_EQ(last.GetMeasureMetricsInclMultiRests(&measure, system), 1);
+    EXPECT_EQ(fourbyte(measure.left), 240);
     // A measure after the rest is not inside it: it is forced on its own.
     TaviTGFPtr after(1, 5, 0, doc);
     ASSERT_EQ(after.GetMeasureMetricsInclMultiRests(&measure, system), 1);
@@ -273,6 +312,35 @@ TEST_F(GivenMetricsTest, HorizDistanceToRoundsAtSixTenths) {
         Give(row.s6, 10000, row.s18, row.a, row.b);
         EXPECT_EQ(frame_.Entry(0).HorizDistanceTo(frame_.Entry(1), row.fromStems, row.unscaled), row.expected);
         EXPECT_EQ(Tavi::pException, nullptr);
+        TaviMetricsCache::InitCache();
+        frame_ = TaviTGFPtr();
+    }
+}
+
+// The stem counts as up when it reaches at least the notes' top and ends above their bottom, as
+// down when it reaches at least their bottom and ends below their top.
+TEST_F(GivenMetricsTest, TheDrawnStemDirectionTakesTheEdgesLevelWithTheNotesIn) {
+    struct Row {
+        const char* sentence;
+        ERECT stem;
+        twobyte direction;
+    };
+    const ERECT notes{0, 10, 20, -10};
+    const Row rows[] = {
+        {"level with the top, ending above the bottom: up", {18, 10, 20, 0}, 1},
+        {"above the top: up", {18, 90, 20, -5}, 1},
+        {"level with the bottom, ending below the top: down", {0, 0, 2, -10}, 2},
+        {"below the bottom: down", {0, 5, 2, -90}, 2},
+        {"as high as the notes: undetermined", {0, 10, 2, -10}, 99},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const GivenEntry given{notes, row.stem, 0};
+        Give(10000, 10000, 10000, given, given);
+        EXPECT_EQ(frame_.Entry(0).StemDirFromMetrics(), row.direction);
+        const TaviEntryMetrics metrics(frame_.Entry(0), 0);
+        ASSERT_EQ(metrics.IsHeld(), 1);
+        EXPECT_EQ(bool(metrics.IsStemUp()), row.direction == 1);
         TaviMetricsCache::InitCache();
         frame_ = TaviTGFPtr();
     }

@@ -179,6 +179,12 @@ TEST_F(NoteStaff, LayerSettingsApplyOnlyWhereTheirConditionsHold) {
     Put(doc, 1, 2, 1, {Note(4096, {4})});
     EXPECT_EQ(first.LayerStemDirection(shared.Entry(0)), 2);
     EXPECT_EQ(first.LayerTieDirection(shared.Entry(0)), 2);
+
+    // A question that names one of the conditions is answered without them, even in a cell of one
+    // layer; without one, the conditions hold it back there.
+    EXPECT_FALSE(first.IsFlagInEffect(TaviLayer::kForceStems, alone.Entry(0)));
+    EXPECT_TRUE(first.IsFlagInEffect(TaviLayer::kForceStems | TaviLayer::kOnlyWhenMultiLayer, alone.Entry(0)));
+    EXPECT_TRUE(first.IsFlagInEffect(TaviLayer::kOnlyWhenOthersVisible, alone.Entry(0)));
 }
 
 TEST_F(NoteStaff, LayersOutsideTheHostsCountAreInvalid) {

@@ -125,6 +125,30 @@ TEST_F(NotesTest, TiesAreFollowedIntoTheNextMeasureButNoFurther) {
     EXPECT_FALSE(TaviNotePtr(0, third.Entry(0)).TiedFromNote().IsValid());
 }
 
+// Searching on, the tie passes over hidden rests but stops at a visible one.
+TEST_F(NotesTest, ASearchingTieStopsAtAVisibleRest) {
+    struct Row {
+        const char* sentence;
+        uint32_t restFlags;
+        bool found;
+    };
+    const Row rows[] = {
+        {"a hidden rest is passed over", kEntryHidden, true},
+        {"a visible rest ends the search", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(1024, {2}), Rest(1024, row.restFlags), Note(2048, {2})});
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        const TaviNotePtr tiedTo = TaviNotePtr(0, frame.Entry(0)).TiedToNote(1);
+        EXPECT_EQ(tiedTo.IsValid(), row.found);
+        if (row.found) {
+            EXPECT_EQ(tiedTo.GetEntryPtr().GetSlot(), 2);
+        }
+    }
+}
+
 TEST_F(NotesTest, ATieSearchPassesOverGraceNotes) {
     // The grace note before the tied-to entry carries the same pitch and a tie end: it is no target.
     const int16_t doc = OpenScore();
@@ -161,5 +185,47 @@ TEST_F(NotesTest, ACrossStaffNoteSeeksItsTieOnItsStaffWhateverItsSlot) {
     EXPECT_EQ(tied.GetEntryPtr().GetTGFPtr().GetTGF()->staff, 5);
     EXPECT_EQ(tied.GetEntryPtr().GetStaffEllDur(), 2048);
 }
+
+} // namespace
+
+namespace {
+
+struct NoteEqualityRow {
+    const char* sentence;
+    uint32_t flags;           // toggled in the second note's flags
+    int16_t moreDisplacement; // added to the second note
+    int16_t moreAlteration;   // added to the second note
+    bool equalStrict;         // mode 0
+    bool equalByPitch;        // any other mode
+};
+
+class NoteEquality : public EntryTest, public ::testing::WithParamInterface<NoteEqualityRow> {};
+
+// Two notes alike in everything the comparison reads, in two entries of one frame; the second
+// is then changed by one field or flag.
+TEST_P(NoteEquality, ComparesPitchAndInStrictModeTheTieAndCreationFlags) {
+    const NoteEqualityRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {3}), Note(2048, {3})});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr first(0, frame.Entry(0)), second(0, frame.Entry(1));
+    ASSERT_TRUE(first.IsEqual(second, 0)) << "alike before the change";
+    EXNOTE& changed = frame.Entry(1).GetEntry()->notes[0];
+    changed.flags = changed.flags ^ row.flags;
+    changed.displacement = int16_t(changed.displacement + row.moreDisplacement);
+    changed.alteration = int16_t(changed.alteration + row.moreAlteration);
+    EXPECT_EQ(bool(first.IsEqual(second, 0)), row.equalStrict) << row.sentence;
+    EXPECT_EQ(bool(first.IsEqual(second, 1)), row.equalByPitch) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, NoteEquality,
+    ::testing::Values(NoteEqualityRow{"another displacement", 0, 1, 0, false, false},
+                      NoteEqualityRow{"another alteration", 0, 0, -1, false, false},
+                      NoteEqualityRow{"a tie start", kNoteTieStart, 0, 0, false, true},
+                      NoteEqualityRow{"a tie end", kNoteTieEnd, 0, 0, false, true},
+                      NoteEqualityRow{"bit 0x80000000", 0x80000000u, 0, 0, false, true},
+                      NoteEqualityRow{"a cross-staff flag is not compared", kNoteCrossStaff, 0, 0, true, true},
+                      NoteEqualityRow{"a flipped tie is not compared", kNoteTieFlipped, 0, 0, true, true}));
 
 } // namespace

@@ -44,7 +44,32 @@ INSTANTIATE_TEST_SUITE_P(
         TransposeRow{"C sharp one degree up is D flat", TRANSPOSE_ENHARMONIC, 1, 0, 0, 0, 1, 1, -1, 0},
         TransposeRow{"F one degree down is E sharp", TRANSPOSE_ENHARMONIC, -1, 0, 0, 3, 0, 2, 1, 0},
         TransposeRow{"B sharp respelled as C when spelling is simplified", TRANSPOSE_DIATONIC, 0, 0, 1, 6, 1, 7, 0, 1},
-        TransposeRow{"a triple flat beyond any spelling", TRANSPOSE_DIATONIC, 0, 0, 0, 0, -9, -2, -6, 1}));
+        TransposeRow{"a triple flat beyond any spelling", TRANSPOSE_DIATONIC, 0, 0, 0, 0, -9, -2, -6, 1},
+        TransposeRow{"an enharmonic step of interval 0 goes up: C to D double flat", TRANSPOSE_ENHARMONIC, 0, 0, 0, 0,
+                     0, 1, -2, 0},
+        TransposeRow{"D sharp keeps its spelling: E flat is no simpler", TRANSPOSE_DIATONIC, 0, 0, 1, 1, 1, 1, 1, 0}));
+
+// Octaves and the extra alteration are added after the interval, in the key's degrees.
+TEST(TransposerOctaves, OctavesAndTheExtraAlterationFollowTheInterval) {
+    struct Row {
+        const char* sentence;
+        TRANSPOSE_TYPE type;
+        twobyte interval, octaves, extraAlteration;
+        twobyte displacement, alteration;
+        twobyte toDisplacement, toAlteration;
+    };
+    const Row rows[] = {
+        {"E up a major third, an octave down, a semitone lower: G below", TRANSPOSE_CHROMATIC, 2, -1, -1, 2, 0, -3, 0},
+        {"C two octaves up and sharpened", TRANSPOSE_DIATONIC, 0, 2, 1, 0, 0, 14, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TaviTransposer transposer(0, row.displacement, row.alteration);
+        EXPECT_EQ(transposer.Transpose(row.type, row.interval, 0, 0, row.octaves, row.extraAlteration), 0);
+        EXPECT_EQ(transposer.Displacement(), row.toDisplacement);
+        EXPECT_EQ(transposer.Alteration(), row.toAlteration);
+    }
+}
 
 using EntryTranspose = EntryTest;
 

@@ -12,6 +12,7 @@
 #include "score/TaviClef.h"
 #include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
+#include "score/TaviRegion.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -289,6 +290,41 @@ TEST_F(Clefs, NextClefChangeIsFoundInsideTheMeasureThenInLaterMeasuresThatChange
     EXPECT_EQ(next.MeasNum(), 1);
     EXPECT_EQ(next.clef, kAlto);
     EXPECT_EQ(next.position, 1024);
+}
+
+TEST_F(Clefs, ACopiedClefCarriesIntoTheFollowingCellsUpToTheFirstList) {
+    const auto six = simhost::LoadScore({{"title", "Clefs over six measures"},
+                                         {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
+                                         {"measures", nlohmann::json::array({{{"time", "4/4"}},
+                                                                             {{"time", "4/4"}},
+                                                                             {{"time", "4/4"}},
+                                                                             {{"time", "4/4"}},
+                                                                             {{"time", "4/4"}},
+                                                                             {{"time", "4/4"}}})}});
+    ASSERT_TRUE(six) << six.error;
+    PutCell(1, kBass);
+    PutCell(4, kTreble);
+    PutCell(5, kTreble);
+    ASSERT_TRUE(CommitChange(5, kAlto, 1024));
+    PutCell(6, kTreble);
+
+    // Measures 1-3 (no clef change after measure 1's) copied onto 4-6: the bass clef runs to measure 6.
+    TaviRegion from, to;
+    const EREGION source{{0, 1, 1, 0}, {0, 1, 3, 0x7FFFFFFF}}, target{{0, 1, 4, 0}, {0, 1, 6, 0x7FFFFFFF}};
+    from.Init(&source);
+    to.Init(&target);
+    ASSERT_TRUE(to.MoveFirstMeas(1)) << "the paste goes where the target's walk stands";
+    TaviClefChange copied(&from, nullptr, 1, 1, 0);
+    ASSERT_TRUE(copied.Load());
+    TaviClefChange pasted(&to, nullptr, 1, 4, -1);
+    ASSERT_TRUE(pasted.CopyMeasOtherAttributes(copied, 0, 0, 0));
+    EXPECT_EQ(pasted.clef, kBass);
+    EXPECT_EQ(pasted.position, 0);
+    const TaviGfhold withList = Cell(5);
+    ASSERT_TRUE(withList.Flag() & kGfholdClefList);
+    EXPECT_EQ(List(utwobyte(withList.Clef())), (std::vector<std::pair<int, int>>{{kBass, 0}, {kAlto, 1024}}))
+        << "the list's start clef takes the copied clef";
+    EXPECT_EQ(Cell(6).Clef(), kTreble) << "the walk stops at the measure that has a list";
 }
 
 TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {

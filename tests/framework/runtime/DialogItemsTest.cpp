@@ -290,6 +290,16 @@ TEST_F(DialogItemsTest, AlignedPairsShareOneColumn) {
     EXPECT_EQ(Rect(kEdit).left, before.left) << "no pairs: nothing";
 }
 
+TEST_F(DialogItemsTest, TheColumnFollowsTheWidestLabelWhereverItStands) {
+    SetText(kLabel, u"Short");
+    SetText(kBox, u"A longer label");
+    TaviUtil::ZEPH_SetDlgItemAlignedPairs(window, 0, 0, 2, kBox, kEdit, kLabel, kLabelEdit);
+    const int column = 10 + TaviUtil::ZEPH_GetCtrlCaptionWidth(window, kBox) + 5 + 7;
+    ASSERT_GT(column, Rect(kLabel).right + 7) << "the wider label comes first";
+    for (twobyte edit : {kEdit, kLabelEdit})
+        EXPECT_EQ(Rect(edit).left, column) << edit;
+}
+
 TEST_F(DialogItemsTest, MixedStateCheckBoxes) {
     for (twobyte state : {2, 1, 0}) {
         TaviUtil::ZEPH_Set3StateCtrlVal(window, kBox, state);

@@ -215,6 +215,7 @@ TEST_F(WindowGlueTest, PopupEntriesSeparatorsAndTitle) {
     EXPECT_TRUE(ui::PopupItemIsSeparator(popup, 1));
 
     CocoaGlue_PopupItemSetSelectedItem(popup, 2);
+    ui::SetViewTitle(popup, u"Stale");
     CocoaGlue_PopopItemInsert(popup, 0, U(u"Zero"));
     EXPECT_EQ(CocoaGlue_PopupItemSelectedItem(popup), 3);
     EXPECT_EQ(ui::ViewTitle(popup), u"Three") << "the shown title follows the selected entry";

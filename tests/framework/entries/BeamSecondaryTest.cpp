@@ -245,7 +245,59 @@ TEST_F(BeamSecondaryTest, ClosestEntryToTheBeam) {
     EXPECT_EQ(beam.GetMinDistanceToBeam(kUp), stem.StemLength(kUp) - 12);
 }
 
+TEST_F(BeamSecondaryTest, ClosestEntryKeepsTheFirstOfEquals) {
+    Put(doc, 1, 1, 0, {Note(kEighth, {3}, kFrozenUp), Note(kEighth, {3}, kFrozenUp)});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    const TaviBeam beam = FirstBeam(frame);
+    EXPECT_EQ(beam.GetClosestEntryToBeam(kUp).GetSlot(), 0);
+    EXPECT_EQ(beam.GetClosestEntryToBeam(kDown).GetSlot(), 0);
+}
+
+TEST_F(BeamSecondaryTest, AnEighthRestCountsAStepLowerUnderAnUpBeam) {
+    // The rest first learns its stem-side position; the last note then stands level with it.
+    Put(doc, 1, 1, 0, {Note(kEighth, {0}, kFrozenUp), Rest(kEighth), Note(kEighth, {0}, kFrozenUp)});
+    const twobyte restPosition = TaviTGFPtr(1, 1, 0, 0).Entry(1).StemSideStaffPos(kUp);
+    Put(doc, 1, 1, 0,
+        {Note(kEighth, {0}, kFrozenUp), Rest(kEighth), Note(kEighth, {int16_t(restPosition + 10)}, kFrozenUp)});
+    const TaviTGFPtr frame(1, 1, 0, 0);
+    ASSERT_EQ(frame.Entry(2).StemSideStaffPos(kUp), restPosition);
+    const TaviBeam beam = FirstBeam(frame);
+    ASSERT_TRUE(beam.IsEntryInBeam(frame.Entry(1)));
+    EXPECT_EQ(beam.GetClosestEntryToBeam(kUp).GetSlot(), 2) << "the rest would win as the first of equals";
+}
+
+TEST_F(BeamSecondaryTest, ARestTheFrameworkMadeIsNeverTheClosestEntry) {
+    for (const uint32_t restFlags : {uint32_t(0), kEntryMadeRest}) {
+        Put(doc, 1, 1, 0, {Note(kEighth, {0}, kFrozenUp), Rest(kEighth, restFlags), Note(kEighth, {0}, kFrozenUp)});
+        const TaviTGFPtr frame(1, 1, 0, 0);
+        ASSERT_GT(frame.Entry(1).StemSideStaffPos(kUp) - 1, frame.Entry(0).StemSideStaffPos(kUp))
+            << "the rest stands above the notes";
+        const TaviBeam beam = FirstBeam(frame);
+        ASSERT_TRUE(beam.IsEntryInBeam(frame.Entry(1)));
+        EXPECT_EQ(beam.GetClosestEntryToBeam(kUp).GetSlot(), restFlags ? 0 : 1) << "rest flags " << restFlags;
+    }
+}
+
 // ---- Secondary alteration records ----
+
+TEST_F(BeamSecondaryTest, DeletingTheLastSecondaryRecordKeepsTheFlagForOtherStemRecords) {
+    Put(doc, 1, 1, 0, {Beamed(kSixteenth), Beamed(kSixteenth)});
+    TaviTGFPtr frame(1, 1, 0, 0);
+    TaviEntryPtr entry = frame.Entry(1);
+    STHG stemAlt{};
+    stemAlt.upAdjust = 12;
+    ASSERT_TRUE(entry.CreateEntryDetail(tag::StemAlt, &stemAlt, sizeof stemAlt, -1, kHostInterfaceVersion));
+    const TaviBeam beam = FirstBeam(frame);
+    EDTBeamAltRecord record{};
+    twobyte inci = -1;
+    beam.LoadSecAltRecord(entry, 256, record, inci, kUp);
+    record.leftVAdjust = 8;
+    ASSERT_TRUE(beam.CommitSecAltRecord(entry, record, inci, kUp));
+    record.leftVAdjust = 0;
+    ASSERT_TRUE(beam.CommitSecAltRecord(entry, record, inci, kUp));
+    EXPECT_FALSE(Exists(entry, tag::SecondaryBeamAlt, 0));
+    EXPECT_TRUE(entry.GetFlags() & kEntryStemDetails) << "the stem alteration still needs the flag";
+}
 
 TEST_F(BeamSecondaryTest, LoadFindsTheLevelsIncidence) {
     Put(doc, 1, 1, 0, {Beamed(kThirtySecond), Beamed(kThirtySecond)});

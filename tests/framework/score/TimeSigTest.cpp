@@ -145,6 +145,24 @@ TEST_F(TimeSigTest, ACompositePartThatDoesNotLoadIsReported) {
     EXPECT_EQ(static_cast<const TaviEDataIOFailed*>(Tavi::pException)->GetTag(), tag::TimeAltNumerator);
 }
 
+TEST_F(TimeSigTest, WhenNeitherPartLoadsTheDenominatorIsReported) {
+    const TaviTimeSig time(7, 8, 0, 0, prefs, 1, 1); // records 7 and 8 are both missing
+    EXPECT_EQ(time.NumBeats(), 0);
+    ASSERT_EQ(PendingCode(), kTaviLoadEDataFailed);
+    EXPECT_EQ(static_cast<const TaviEDataIOFailed*>(Tavi::pException)->GetTag(), tag::TimeAltDenominator)
+        << "the denominator is loaded first";
+}
+
+TEST_F(TimeSigTest, ACompositeTimeSignatureIgnoresTheAbbreviation) {
+    // Numerator record 4 over a plain 1024: the fields read like common time but the time is composite.
+    PutArray(document, tag::TimeAltNumerator, 4, std::vector<ECompositeTimeUpper>{{2, 0, 1}, {2, 0, 0}});
+    const TaviTimeSig symbol(4, 1024, 1, 1, prefs, 1, 0), numbers(4, 1024, 0, 1, prefs, 1, 0);
+    ASSERT_TRUE(symbol.IsAbbreviated());
+    EXPECT_TRUE(symbol.IsSame(numbers));
+    EXPECT_TRUE(numbers.IsSame(symbol));
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
 TEST_F(TimeSigTest, CompositeAndPlainAreNeverTheSame) {
     const TaviTimeSig composite = Composite({{4, 0, 1}}, {});
     const TaviTimeSig plain(4, 512, 0, 0, prefs, 0, 0);

@@ -386,6 +386,34 @@ TEST_F(BeatChartTest, TheEngineCopiesElementsIntoAMeasureWithoutChart) {
         << "moved by 1024 EDU: the chart is cut at 1024 and at 3072";
 }
 
+TEST_F(BeatChartTest, ElementsAreTheSameByPositionAndTheHeaderNever) {
+    PutChart(document, 1, Header(4096, 240), {{0, 0, 90, 0}, {2048, 90, 240, 1}});
+    PutChart(document, 2, Header(4096, 240), {{0, 0, 120, 0}, {1024, 120, 240, 1}});
+    auto loaded = [](uint16_t measure, twobyte inci) {
+        TaviBeatChartElement element(nullptr, nullptr, measure, inci);
+        EXPECT_TRUE(element.Load());
+        return element;
+    };
+    const TaviBeatChartElement header1 = loaded(1, 0), header2 = loaded(2, 0);
+    const TaviBeatChartElement zero1 = loaded(1, 1), zero2 = loaded(2, 1), half = loaded(1, 2), quarter = loaded(2, 2);
+    EXPECT_TRUE(zero1.IsSameMeasOther(zero2, 0)) << "both at position 0, whatever their spans";
+    EXPECT_FALSE(half.IsSameMeasOther(quarter, 0));
+    EXPECT_FALSE(header1.IsSameMeasOther(header2, 0)) << "headers of equal measures";
+}
+
+TEST_F(BeatChartTest, AnElementCopiedToAShiftedPositionMovesItsReachAlong) {
+    PutChart(document, 1, Header(4096, 240), {{0, 0, 90, 0}, {2048, 90, 240, 1}});
+    const TaviRegion from = Walking(1), to = Walking(3);
+    TaviBeatChartElement source(&from, nullptr, 1, 1);
+    ASSERT_TRUE(source.Load());
+    ASSERT_EQ(source.nextPos, 2048);
+    TaviBeatChartElement target(&to, nullptr, 1, -1); // still on the source's measure
+    ASSERT_TRUE(target.CopyMeasOtherAttributes(source, 1024, 0, 0));
+    EXPECT_EQ(target.MeasNum(), 3) << "the target region's measure";
+    EXPECT_EQ(target.eduPos, 1024);
+    EXPECT_EQ(target.nextPos, 3072);
+}
+
 TEST_F(BeatChartTest, OnlyElementsOfTheKindAreCopiedOrCompared) {
     PutChart(document, 1, Header(4096, 240), {{0, 0, 240, 0}});
     TaviBeatChartElement element(nullptr, nullptr, 1, 1);

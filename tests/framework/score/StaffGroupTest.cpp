@@ -175,6 +175,7 @@ TEST_F(StaffGroupTest, AGroupIsRefittedToTheCurrentViewBySlots) {
          kGroupToTheEnd},
         {"an end before the last measure stays", 1, 4, 1, 4, true, 6, 3, 4},
         {"an end beyond the last measure runs to the end", 1, 12, 1, 1, true, 6, 6, kGroupToTheEnd},
+        {"a group starting on the last measure is fitted", 8, 8, 1, 2, true, 6, 5, kGroupToTheEnd},
         {"a group starting after the last measure is refused", 9, 10, 1, 2, false, 1, 2, 10},
         {"a slot without a staff is refused", 1, 2, 2, 5, false, 1, 2, 2},
     };
@@ -237,6 +238,7 @@ TEST_F(StaffGroupTest, GroupsAgainstRegions) {
         {"with its slots given bottom first", 4, 1, 1, 8, true, true},
         {"below the group's staves", 4, 5, 1, 8, false, false},
         {"after the group's measures", 1, 3, 5, 8, false, true},
+        {"ending on the group's first measure", 1, 3, 1, 1, true, true},
     };
     for (const Row& row : rows) {
         EREGION points{};
@@ -354,6 +356,8 @@ TEST_F(InstrumentGroupTest, InstrumentRecordsFoundByStaffAndBySlots) {
     TaviMultiStaffInstGroup bySlots(0);
     ASSERT_TRUE(bySlots.LoadForSlots(2, 3, 0));
     EXPECT_EQ(bySlots.GetCmper1(), 1);
+    PutStaff(document, 7, Staff());
+    PutInstrument(document, 3, {7}, 0); // staff 7 has no slot in the view: its slots are all 0
     TaviMultiStaffInstGroup none(0);
     EXPECT_FALSE(none.LoadForSlots(0, 0, 0)) << "slots all 0 match nothing";
     EXPECT_FALSE(none.LoadForInst(0));
@@ -482,6 +486,8 @@ TEST_F(StaffGroupTest, AttributesAreCopiedIntoAnotherListWithTheNames) {
     EXPECT_EQ(target.lastStaff, 4);
     EXPECT_EQ(target.startMeas, 2);
     EXPECT_EQ(target.groupAttributes[0], 7);
+    EXPECT_NE(target.fullNameID, 20) << "the copy never names the source's texts";
+    EXPECT_NE(target.abrvNameID, 21) << "the copy never names the source's texts";
     ASSERT_TRUE(target.Commit());
     const EDTGroupSpec stored = GetGroup(document, 9, target.GetGroupID());
     EXPECT_EQ(stored.endMeas, 5);
@@ -515,9 +521,11 @@ TEST_F(StaffGroupTest, FieldsOfAGroupAndShortFieldsOnRestore) {
     EXPECT_EQ(absent, 0);
 
     TaviStaffGroup target = Loaded(3);
+    target.abrvNameID = 21;
     std::vector<uint8_t> longRecord(50, 0x11);
     ASSERT_TRUE(target.PutField(1, 2, longRecord.data(), fourbyte(longRecord.size())));
     EXPECT_EQ(target.fullNameID, 20) << "the name ids are kept";
+    EXPECT_EQ(target.abrvNameID, 21) << "the name ids are kept";
     EXPECT_EQ(target.endMeas, 0x1111) << "36 bytes taken, the rest ignored";
     const twobyte slot = 5;
     ASSERT_TRUE(target.PutField(4, 2, &slot, 1));

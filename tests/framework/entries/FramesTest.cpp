@@ -111,7 +111,7 @@ TEST_F(FramesTest, ReloadAndReduceKeepTheFrameInStepWithTheDocument) {
     EXPECT_EQ((*simhost::StoredEntries(doc, 1, 1, 0))[0].duration, 512);
 
     const ufourbyte second = frame.GetTGF()->entries[1].entryNumber;
-    ASSERT_EQ(frame.ReduceEntries({int(second), 9999}, 1), 1);
+    ASSERT_EQ(frame.ReduceEntries({0, int(second), 9999}, 1), 1);
     const auto stored = *simhost::StoredEntries(doc, 1, 1, 0);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(int16_t{stored[1].notes[0].displacement}, 2);

@@ -511,6 +511,49 @@ TEST_F(MetricsTest, MeasureMetricsAreHeldOnlyWhenTheHostHasThem) {
     filled.Free();
     EXPECT_EQ(filled.IsHeld(), 0);
     EXPECT_EQ(simhost::LiveMetricsAttachmentLists(), 0u);
+
+    // A block the host answers with but leaves all zero is no metrics either.
+    simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& m) { m = EMeasureMetrics{}; });
+    simhost::SetMeasureAttachmentsHook([](int16_t, int16_t, std::vector<EMetricsAttachment>& list) { list.clear(); });
+    EMeasureMetrics raw{};
+    ASSERT_EQ(FX_GetMeasureMetrics(1, 1, &raw, 0, kHostInterfaceVersion), 1) << "the host answers";
+    FX_FreeMeasureMetrics(&raw, kHostInterfaceVersion);
+    TaviMeasureMetrics zero(1, 1);
+    EXPECT_EQ(zero.Get(0), 0);
+    EXPECT_EQ(zero.IsHeld(), 0);
+}
+
+// A measure attachment's x is in the measure's own scale: times S18 / S14, rounded half away.
+TEST_F(MetricsTest, MeasureAttachmentXFollowsTheScaleWords) {
+    LaidOutScore();
+    struct Row {
+        const char* sentence;
+        int32_t s14, s18;
+        int32_t x;       // as the host gives it
+        twobyte scaledX; // in the measure's scale
+    };
+    const Row rows[] = {
+        {"S14 twice S18: half", 20000, 10000, 240, 120},
+        {"S18 three times S14: three times", 10000, 30000, 240, 720},
+        {"241 halved rounds up", 20000, 10000, 241, 121},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        simhost::SetMeasureMetricsHook([&row](int16_t, int16_t, EMeasureMetrics& m) {
+            m.scale14 = row.s14;
+            m.scale18 = row.s18;
+        });
+        simhost::SetMeasureAttachmentsHook([&row](int16_t, int16_t, std::vector<EMetricsAttachment>& list) {
+            EMetricsAttachment edge{};
+            edge.type = 9;
+            edge.subtype = 4;
+            edge.x = row.x;
+            list.push_back(edge);
+        });
+        TaviMeasureMetrics metrics(1, 1);
+        ASSERT_EQ(metrics.Get(0), 1);
+        EXPECT_EQ(metrics.AttachmentXInMMCoordinates(9, 4), row.scaledX);
+    }
 }
 
 TEST_F(MetricsTest, VoicedStaffShowsOnlyTheNotesItsMetricsList) {

@@ -152,6 +152,31 @@ TEST_F(NoteStaff, WrittenPitchOfASimplyTransposedStaff) {
     EXPECT_EQ(note.TCDNormalConcert(&concertAlteration), 0);
 }
 
+// The fields of a transposition word are signed: an interval or alteration downwards is written
+// below concert pitch. Concert C in C major on staff 1.
+TEST_F(NoteStaff, WrittenPitchUnderTranspositionsDownwards) {
+    struct Row {
+        const char* sentence;
+        utwobyte word;
+        twobyte written, alteration;
+    };
+    const Row rows[] = {
+        {"simple form, one semitone lower: C flat", utwobyte(kTransposeSimple | 0x0F00), 0, -1},
+        {"simple form, a major third down: A flat", utwobyte(kTransposeSimple | 0x00FE), -2, -1},
+        {"key form, a step down and two flats more: B flat", utwobyte((0x3F << 6) | 0x3E), -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = OpenScore();
+        Put(doc, 1, 1, 0, {Note(4096, {0})});
+        EditStaff([&row](TaviStaff& staff) { staff.transposition = row.word; });
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        twobyte alteration = 99;
+        EXPECT_EQ(TaviNotePtr(0, frame.Entry(0)).TCDNormal(&alteration), row.written);
+        EXPECT_EQ(alteration, row.alteration);
+    }
+}
+
 TEST_F(NoteStaff, KeylessStaffShowsTheAlterationTheKeyWouldGive) {
     const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"key", 1}}}));
     Put(doc, 1, 1, 0, {Note(4096, {6})}); // F sharp, the seventh of G major

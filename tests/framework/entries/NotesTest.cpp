@@ -229,3 +229,31 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteEqualityRow{"a flipped tie is not compared", kNoteTieFlipped, 0, 0, true, true}));
 
 } // namespace
+
+namespace {
+
+// A flag test compares value with the note's flags under mask (value itself when mask is 0).
+TEST_F(NotesTest, FlagTestsCompareUnderTheMask) {
+    struct Row {
+        const char* sentence;
+        uint32_t value, mask;
+        bool has;
+    };
+    const Row rows[] = {
+        {"the tie start alone", kNoteTieStart, 0, true},
+        {"a bit the note lacks", kNoteCrossStaff, 0, false},
+        {"both tie bits under both", kNoteTieStart | kNoteTieEnd, kNoteTieStart | kNoteTieEnd, false},
+        {"the start under both tie bits", kNoteTieStart, kNoteTieStart | kNoteTieEnd, true},
+        {"no cross-staff bit under its mask", 0, kNoteCrossStaff, true},
+        {"no tie start under its mask", 0, kNoteTieStart, false},
+    };
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0}, 0, kNoteTieStart)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr note(0, frame.Entry(0));
+    for (const Row& row : rows)
+        EXPECT_EQ(bool(note.HasFlag(row.value, row.mask)), row.has) << row.sentence;
+    EXPECT_FALSE(TaviNotePtr(1, frame.Entry(0)).HasFlag(0, kNoteTieStart)) << "no such note";
+}
+
+} // namespace

@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TransposeRow{"other bits of the words stay", TRANSPOSE_CHROMATIC, 1, 0, 0, Word(0, 0, 0x8040),
                                    Word(4, 0, 0x1000), Word(1, 0, 0x8040), Word(5, 0, 0x1000), 0},
                       TransposeRow{"B sharp respelled as C when spelling is kept simple", TRANSPOSE_CHROMATIC, 0, 1, 1,
-                                   Word(6, 0), Word(0, 0), Word(0, 0), Word(0, 1), 1}));
+                                   Word(6, 0), Word(0, 0), Word(0, 0), Word(0, 1), 1},
+                      TransposeRow{"a respelled bass alone still shows in the answer", TRANSPOSE_CHROMATIC, 0, 1, 1,
+                                   Word(0, 0), Word(6, 0), Word(0, 1), Word(0, 0), 1}));
 
 TEST_F(ChordTest, TransposingDoesNotWriteTheChord) {
     Put(document, tag::Chord, Key(1, 1, 0), ChordRecord(Word(0, 0), Word(4, 0), 0));

@@ -21,6 +21,7 @@
 #include "simhost/Layout.h"
 #include "simhost/Metrics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1341,6 +1342,17 @@ TEST_F(TieTest, OptionsTravelAsOneSerializedBlob) {
     ASSERT_TRUE(refused.Load());
     EXPECT_FALSE(refused.PutSerialized(blob.data(), size - 8));
     EXPECT_EQ(refused.chordDirectionRule, 2);
+
+    // The thickness field is taken only at its own size.
+    const fourbyte thickness = 555;
+    for (const fourbyte wrong : {fourbyte(2), fourbyte(8)}) {
+        std::vector<char> field(size_t(wrong), 0);
+        std::memcpy(field.data(), &thickness, std::min<size_t>(field.size(), sizeof thickness));
+        EXPECT_FALSE(refused.PutField(1, 1, field.data(), wrong)) << wrong << " bytes";
+        EXPECT_EQ(refused.GetTieThickness(), 777) << wrong << " bytes";
+    }
+    EXPECT_TRUE(refused.PutField(1, 1, &thickness, fourbyte(sizeof thickness)));
+    EXPECT_EQ(refused.GetTieThickness(), 555);
 }
 
 } // namespace

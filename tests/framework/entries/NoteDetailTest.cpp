@@ -8,6 +8,7 @@
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
 #include "entries/TaviTGFPtr.h"
+#include "entries/TaviTie.h"
 #include "host/entry_details.h"
 #include "host/tags.h"
 
@@ -131,6 +132,32 @@ TEST_F(NoteDetails, ClearingNoteFlagsKeepsTheFlagsOfNotesThatStillHaveRecords) {
     EXPECT_FALSE(low.HasFlag(kNoteCrossStaff, 0)) << "no record: the flag goes";
     EXPECT_TRUE(top.HasFlag(kNoteCrossStaff, 0)) << "its record still needs the flag";
     EXPECT_FALSE(clearing.ClearNoteFlags(entry)) << "nothing left to clear";
+}
+
+// Dot and tie alterations share one entry flag: it goes with the last record of either kind.
+TEST_F(NoteDetails, DotAndTieAlterationsShareTheEntryFlag) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1536, {0}, 0, kNoteTieStart), Note(512, {0}, 0, kNoteTieEnd), Rest(2048)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviEntryPtr entry = frame.Entry(0);
+    TaviNotePtr note(0, entry);
+    TaviDotAlts dot(entry);
+    dot.hOffset = 6;
+    ASSERT_TRUE(dot.CommitForNote(note));
+    TaviTieStartRaw tie(entry, -1, 1); // the tie flag belongs to the note
+    tie.startHoriz = 4;
+    ASSERT_TRUE(tie.CommitForNote(note));
+    ASSERT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0));
+
+    TaviDotAlts stored(entry);
+    ASSERT_TRUE(stored.LoadForNote(note, 0));
+    ASSERT_TRUE(stored.DeleteForNote(note));
+    EXPECT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0)) << "the tie alteration still needs it";
+    TaviTieStartRaw storedTie(entry, -1, 1);
+    ASSERT_TRUE(storedTie.LoadForNote(note, 0));
+    ASSERT_TRUE(storedTie.DeleteForNote(note));
+    EXPECT_FALSE(entry.HasFlag(kEntryDotTieMods, 0, 0));
+    EXPECT_TRUE(note.HasFlag(kNoteTieStart, 0)) << "the tie itself stays";
 }
 
 TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord) {

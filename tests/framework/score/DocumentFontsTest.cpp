@@ -87,6 +87,8 @@ TEST_F(Fonts, SameFontAcrossDocumentsIsTheSameName) {
         {"one document: equal numbers", target, 6, 6, target, 1},
         {"one document: different numbers", target, 5, 6, target, 0},
         {"any document (-1): equal numbers", target, 3, 3, -1, 1},
+        {"any document (-1): equal numbers compare as numbers, names unread", target, 9, 9, -1, 1},
+        {"any document (-1) on this side: equal numbers", -1, 9, 9, source, 1},
         {"two documents: the same name under different numbers", target, 6, 5, source, 1},
         {"two documents: different names", target, 5, 5, source, 0},
         {"two documents: font 0 matches 0", target, 0, 0, source, 1},

@@ -100,6 +100,18 @@ TEST_F(ChunkedStore, ReadingStopsAtAnotherCmperAndLeavesTheKeyOnTheRunsLastRecor
     EXPECT_THAT(id.word, ElementsAre(5, 1, 0, 0));
 }
 
+TEST_F(ChunkedStore, ASmallChunkDtRunEndsAtAnotherCmper2) {
+    Put(kDtTag, Id(5, 2, 0), Counting(6, 1));
+    Put(kDtTag, Id(5, 2, 1), Counting(6, 7));
+    Put(kDtTag, Id(5, 3, 0), Counting(6, 99));
+    Bytes back(18, 0xEE);
+    EDataID id = Id(5, 2, 0);
+    EXPECT_EQ(Io(TaviUtil::IO_LOAD, kDtTag, id, back.data(), back.size(), 6), 12u);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 12), Counting(12));
+    EXPECT_EQ(Bytes(back.begin() + 12, back.end()), Bytes(6, 0)) << "the next cmper2's record is not read";
+    EXPECT_THAT(id.word, ElementsAre(5, 2, 1, 0));
+}
+
 TEST_F(ChunkedStore, NextReadsTheRunAfterTheKey) {
     Put(kOtherTag, Id(5, 0), Counting(12, 1));
     Put(kOtherTag, Id(7, 0), Counting(12, 50));

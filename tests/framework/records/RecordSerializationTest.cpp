@@ -258,6 +258,68 @@ TEST_F(RecordSerialization, PutAndCommitSerializedFindsAnIdenticalRecordOrWrites
     EXPECT_EQ(Get(kSmallTag, Id(3, 0)), BytesOf(Small{6, 6, 6}));
 }
 
+// Records alike in their first field count as the same record.
+class LooseRecord : public RawRecord {
+public:
+    using RawRecord::RawRecord;
+    tbool IsSame(const TaviEnigmaData& other, TaviEnigmaCache&) const override {
+        Small mine{}, theirs{};
+        GetEnigmaData(&mine, sizeof mine);
+        other.GetEnigmaData(&theirs, sizeof theirs);
+        return mine.a == theirs.a;
+    }
+};
+
+TEST_F(RecordSerialization, PutAndCommitSerializedOverwritesAFoundRecordOnlyWhenAsked) {
+    RawRecord model(9);
+    SetSmall(model, {5, 9, 9});
+    const Bytes blob = Serialized(model);
+    for (const twobyte overwriteFound : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "overwriteFound " << overwriteFound);
+        PutSmall(2, {5, 1, 1});
+        LooseRecord target, scratch;
+        ASSERT_TRUE(target.PutAndCommitSerialized(blob.data(), fourbyte(blob.size()), 0, 1, 0, &scratch, 0, 0xFFFF,
+                                                  overwriteFound));
+        EXPECT_EQ(target.GetCmper1(), 2);
+        EXPECT_EQ(Count(kSmallTag), 1u) << "no new record";
+        EXPECT_EQ(Get(kSmallTag, Id(2, 0)), BytesOf(overwriteFound ? Small{5, 9, 9} : Small{5, 1, 1}));
+    }
+}
+
+TEST_F(RecordSerialization, PutAndCommitSerializedThatMustLoadWritesNothingForAMissingRecord) {
+    RawRecord model(9);
+    SetSmall(model, {3, 4, 5});
+    const Bytes blob = Serialized(model);
+    RawRecord missing(5);
+    EXPECT_FALSE(missing.PutAndCommitSerialized(blob.data(), fourbyte(blob.size()), 1, 1, 1, nullptr, 0, 0xFFFF, 0));
+    EXPECT_EQ(Count(kSmallTag), 0u);
+    RawRecord created(5);
+    ASSERT_TRUE(created.PutAndCommitSerialized(blob.data(), fourbyte(blob.size()), 1, 1, 0, nullptr, 0, 0xFFFF, 0));
+    EXPECT_EQ(Get(kSmallTag, Id(5, 0)), BytesOf(Small{3, 4, 5})) << "without mustLoad the record is created";
+}
+
+TEST_F(RecordSerialization, RecordNumberZeroIsNoneEvenWhenTheDocumentHasIt) {
+    PutSmall(0, {4, 4, 4});
+    RawRecord record(0);
+    uint8_t out[8] = {0xEE, 0xEE};
+    EXPECT_EQ(record.LoadAndGetValueForSerialization(out, sizeof out), 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0xEE) << "only the one placeholder byte";
+}
+
+TEST_F(RecordSerialization, AFieldReadIntoACacheIsCachedOnlyForARealRecordNumber) {
+    TaviEnigmaCache cache{TaviPartView(TaviDoc(-1), 0)};
+    const Small value{7, 8, 9};
+    for (const uint16_t number : {uint16_t(0), uint16_t(0xFFFF), uint16_t(4)}) {
+        SCOPED_TRACE(number);
+        RawRecord record(number);
+        EXPECT_TRUE(record.CacheField(&value, sizeof value, cache, 0));
+        const uint64_t cached =
+            cache.GetCachedEnigmaSize(document, kSmallTag, Id(number, 0), ufourbyte(number) << 16 | 0xFFFF, 4);
+        EXPECT_EQ(cached, number == 4 ? sizeof value : 0u);
+    }
+}
+
 TEST_F(RecordSerialization, ABlobReadIntoACacheRecordsItsOlderLayout) {
     // A cache that takes records of any document, as imports use.
     TaviEnigmaCache cache{TaviPartView(TaviDoc(-1), 0)};

@@ -134,30 +134,36 @@ TEST_F(NoteDetails, ClearingNoteFlagsKeepsTheFlagsOfNotesThatStillHaveRecords) {
     EXPECT_FALSE(clearing.ClearNoteFlags(entry)) << "nothing left to clear";
 }
 
-// Dot and tie alterations share one entry flag: it goes with the last record of either kind.
+// Dot and tie alterations share one entry flag: it goes with the last record of either kind,
+// whichever goes first.
 TEST_F(NoteDetails, DotAndTieAlterationsShareTheEntryFlag) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(1536, {0}, 0, kNoteTieStart), Note(512, {0}, 0, kNoteTieEnd), Rest(2048)});
-    const TaviTGFPtr frame(1, 1, 0, doc);
-    const TaviEntryPtr entry = frame.Entry(0);
-    TaviNotePtr note(0, entry);
-    TaviDotAlts dot(entry);
-    dot.hOffset = 6;
-    ASSERT_TRUE(dot.CommitForNote(note));
-    TaviTieStartRaw tie(entry, -1, 1); // the tie flag belongs to the note
-    tie.startHoriz = 4;
-    ASSERT_TRUE(tie.CommitForNote(note));
-    ASSERT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0));
+    for (const bool dotFirst : {true, false}) {
+        SCOPED_TRACE(dotFirst ? "dot deleted first" : "tie deleted first");
+        Put(doc, 1, 1, 0, {Note(1536, {0}, 0, kNoteTieStart), Note(512, {0}, 0, kNoteTieEnd), Rest(2048)});
+        const TaviTGFPtr frame(1, 1, 0, doc);
+        const TaviEntryPtr entry = frame.Entry(0);
+        TaviNotePtr note(0, entry);
+        TaviDotAlts dot(entry);
+        dot.hOffset = 6;
+        ASSERT_TRUE(dot.CommitForNote(note));
+        TaviTieStartRaw tie(entry, -1, 1); // the tie flag belongs to the note
+        tie.startHoriz = 4;
+        ASSERT_TRUE(tie.CommitForNote(note));
+        ASSERT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0));
 
-    TaviDotAlts stored(entry);
-    ASSERT_TRUE(stored.LoadForNote(note, 0));
-    ASSERT_TRUE(stored.DeleteForNote(note));
-    EXPECT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0)) << "the tie alteration still needs it";
-    TaviTieStartRaw storedTie(entry, -1, 1);
-    ASSERT_TRUE(storedTie.LoadForNote(note, 0));
-    ASSERT_TRUE(storedTie.DeleteForNote(note));
-    EXPECT_FALSE(entry.HasFlag(kEntryDotTieMods, 0, 0));
-    EXPECT_TRUE(note.HasFlag(kNoteTieStart, 0)) << "the tie itself stays";
+        TaviDotAlts storedDot(entry);
+        TaviTieStartRaw storedTie(entry, -1, 1);
+        ASSERT_TRUE(storedDot.LoadForNote(note, 0));
+        ASSERT_TRUE(storedTie.LoadForNote(note, 0));
+        TaviNoteDetail& first = dotFirst ? static_cast<TaviNoteDetail&>(storedDot) : storedTie;
+        TaviNoteDetail& second = dotFirst ? static_cast<TaviNoteDetail&>(storedTie) : storedDot;
+        ASSERT_TRUE(first.DeleteForNote(note));
+        EXPECT_TRUE(entry.HasFlag(kEntryDotTieMods, 0, 0)) << "the other alteration still needs it";
+        ASSERT_TRUE(second.DeleteForNote(note));
+        EXPECT_FALSE(entry.HasFlag(kEntryDotTieMods, 0, 0));
+        EXPECT_TRUE(note.HasFlag(kNoteTieStart, 0)) << "the tie itself stays";
+    }
 }
 
 TEST_F(NoteDetails, CrossStaffNoteIsShownOnItsTargetAndLosesItsFlagWithTheRecord) {

@@ -202,6 +202,35 @@ TEST_F(RegionInsertDelete, WithoutAdjustingOnlyTheHostMovesThings) {
     EXPECT_EQ(Numberings(doc, 2), (std::vector<Span>{Of(3, 7), std::nullopt}));
     EXPECT_EQ(BookmarkMeasure(doc, 1), 5);
     EXPECT_EQ(Target(doc, tag::BackwardRepeat, 8), 4);
+
+    PutBookmark(doc, 2, 9);
+    ASSERT_TRUE(Measures(4, 5).DeleteMeasures(kKeep));
+    EXPECT_EQ(Letters(), u"ABC.EFGHIJ");
+    EXPECT_EQ(Numberings(doc, 2), (std::vector<Span>{Of(3, 7), std::nullopt}));
+    EXPECT_EQ(BookmarkMeasure(doc, 1), 5) << "a bookmark on a deleted measure stays";
+    EXPECT_EQ(BookmarkMeasure(doc, 2), 9);
+    EXPECT_EQ(Target(doc, tag::BackwardRepeat, 6), 4);
+}
+
+TEST_F(RegionInsertDelete, InsertingAfterARegionsEndTouchesTheRegionThatEndsThereAndTheOneThatFollows) {
+    // Measures 3-4 inserted after, at measure 5, next to numbering regions 1-4 and 5-10.
+    struct Case {
+        TaviMeasureNumberRegionAdjustType adjust;
+        std::vector<Span> numbering;
+    };
+    const Case cases[] = {
+        {kShift, {Of(1, 6), Of(7, 12), std::nullopt}}, // the region ending there takes the new measures
+        {kSplit, {Of(1, 4), Of(7, 12), Of(5, 6)}},     // the new measures get a region of their own
+    };
+    for (const Case& c : cases) {
+        const int16_t mine = NewScore("After", 2, kMeasures);
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(mine));
+        PutNumbering(mine, 1, 1, 4);
+        PutNumbering(mine, 2, 5, 10);
+        ASSERT_TRUE(Measures(3, 4).InsertMeasures(2, 1, c.adjust, u'a'));
+        EXPECT_EQ(Numberings(mine, 3), c.numbering) << "adjust type " << int(c.adjust);
+        ASSERT_TRUE(Host::Get().CloseDocument(mine));
+    }
 }
 
 TEST_F(RegionInsertDelete, InsertingAfterTheLastMeasureGrowsTheRegionThatEndsThere) {
@@ -276,8 +305,8 @@ TEST_F(RegionInsertDelete, DeletingMovesNumberingBookmarksAndTargetsBack) {
         Span after; // nullopt: deleted
     };
     const Case cases[] = {
-        {1, 2, Of(1, 2)},  {3, 4, std::nullopt}, {4, 9, Of(3, 7)},
-        {5, 10, Of(3, 8)}, {2, 6, Of(2, 4)},     {1, 10, Of(1, 8)},
+        {1, 2, Of(1, 2)}, {3, 4, std::nullopt}, {4, 9, Of(3, 7)}, {5, 10, Of(3, 8)},
+        {2, 6, Of(2, 4)}, {1, 10, Of(1, 8)},    {2, 3, Of(2, 2)},
     };
     uint16_t number = 1;
     for (const Case& c : cases)
@@ -290,7 +319,7 @@ TEST_F(RegionInsertDelete, DeletingMovesNumberingBookmarksAndTargetsBack) {
 
     ASSERT_TRUE(Measures(3, 4).DeleteMeasures(kShift));
     EXPECT_EQ(Letters(), u"ABEFGHIJ");
-    const std::vector<Span> after = Numberings(doc, 6);
+    const std::vector<Span> after = Numberings(doc, uint16_t(std::size(cases)));
     for (size_t at = 0; at < std::size(cases); ++at)
         EXPECT_EQ(after[at], cases[at].after) << cases[at].first << "-" << cases[at].last;
     EXPECT_EQ(BookmarkMeasure(doc, 1), 2);
@@ -344,6 +373,7 @@ TEST_F(RegionInsertDelete, RegionsReachingToTheDocumentsEnd) {
         {2, 4, {5, 0, kMeasures, kEnd}, true, {2, 100, kMeasures, kEnd}, true},
         {9, 9, {10, 0, kMeasures, kEnd}, true, {9, 100, kMeasures, kEnd}, true},
         {3, 10, {3, 0, 10, kEnd}, false, {3, 100, kMeasures, kEnd}, true},
+        {10, 10, {10, 0, 10, kEnd}, false, {10, 100, 10, kEnd}, true},
         {11, 12, {11, 0, 12, kEnd}, false, {11, 100, 12, 200}, false},
     };
     for (const Case& c : cases) {

@@ -141,6 +141,7 @@ TEST_F(MeasNumberRegionTest, NumberTextsInEveryStyle) {
         {"repeated letters: 52 is zz", repeated, u"", u"", 52, 64, u"zz"},
         {"repeated letters: 53 is aaa", repeated, u"", u"", 53, 64, u"aaa"},
         {"radix 1 shows the base character alone", single, u"<", u">", 9, 64, u"<*>"},
+        {"a prefix as long as the buffer is left out", single, u"measure", u"", 9, 4, u"*"},
         {"a base character outside the basic plane takes surrogate pairs", wide, u"", u"", 12, 64,
          u"\U0001D7CF\U0001D7D0"},
         {"surrogate pairs count in the fit", wide, u"", u"", 12, 4, u"#"},
@@ -263,6 +264,15 @@ TEST_F(MeasNumberRegionTest, MeasuresAreReadFromTheNumbersTheyShow) {
         EXPECT_EQ(TaviMeas::GetMeasFromDescription(measure, W(row.text), text.size()) != 0, row.names) << row.sentence;
         EXPECT_EQ(measure, row.measure) << row.sentence;
     }
+}
+
+TEST_F(MeasNumberRegionTest, AColonThatBeginsTheTextIsPartOfTheNumberShown) {
+    EDTMeasNumberRegion25_4 colon = Decimal(1, 21);
+    SetText(colon.prefix, u":");
+    PutRegion(1, colon);
+    twobyte measure = -1;
+    EXPECT_TRUE(TaviMeas::GetMeasFromDescription(measure, W(u":5"), 2));
+    EXPECT_EQ(measure, 5);
 }
 
 TEST_F(MeasNumberRegionTest, TheHostShowsTheNumbersRegionsGive) {

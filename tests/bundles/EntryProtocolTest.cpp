@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "simhost/Host.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +119,8 @@ TEST_F(EntryProtocolTest, LegacySubfolderNextToTheBundleDeclinesTheLoad) {
     const Row rows[] = {
         {"a legacy folder declines", "Kestrune", true, false},
         {"another legacy folder declines", "Tavi Support Files", true, false},
+        {"the third legacy folder declines", "Tavi Plug-Ins", true, false},
+        {"the fourth legacy folder declines", "Yarrowen", true, false},
         {"a file with a legacy name is no folder", "Yarrowen", false, true},
         {"a folder of another name is ignored", "Kestrune Old", true, true},
     };
@@ -187,6 +190,59 @@ TEST_F(EntryProtocolTest, SavedSettingsWithoutTheSubmenuFlagStayInThePluginMenu)
     EXPECT_EQ(plugin.MenuItems()[1].text, u"Alpha...");
     simhost::FinishLaunching();
     EXPECT_EQ(PluginMenuOutline(), "Test Bundle...\nAlpha...\n");
+}
+
+TEST_F(EntryProtocolTest, ASavedSettingAddedAfterTheStartKeepsTheItemsUngrouped) {
+    LoadedPlugin& plugin = Start();
+    ASSERT_EQ(plugin.MenuItems().size(), 1u);
+    // The start counted one item, so no submenu is built: a later enumeration must not give the
+    // items the grouped texts that only a submenu gathers.
+    PutSavedSetting(kTestBaseID, 1, {.name = "Alpha", .serial = 1, .flags = 1});
+    const auto items = plugin.Enumerate();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, u"Test Bundle...");
+    EXPECT_EQ(items[1].text, u"Alpha...");
+    simhost::FinishLaunching();
+    EXPECT_EQ(PluginMenuOutline(), "Test Bundle...\n");
+}
+
+TEST_F(EntryProtocolTest, TheOtherNamesOfTheEntryPointsForwardUnchanged) {
+    PutSavedSetting(kTestBaseID, 1, {.name = "Alpha", .serial = 1});
+    LoadedPlugin& plugin = Load();
+    char program[] = "host";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(plugin.Main(1, argv), 1);
+    const auto version = reinterpret_cast<uint32_t (*)(uint32_t)>(plugin.Function("Ext_getversion"));
+    const auto init = reinterpret_cast<int16_t (*)(OpaqueCocoaWindow*, uint8_t*)>(plugin.Function("Ext_init"));
+    const auto enumerate =
+        reinterpret_cast<int16_t (*)(void*, int, FINALEMENUITEM_UTF16*)>(plugin.Function("Ext_enumerate_UTF16"));
+    const auto status = reinterpret_cast<int16_t (*)(int)>(plugin.Function("Ext_getmenustatus"));
+    const auto invoke =
+        reinterpret_cast<int16_t (*)(OpaqueCocoaWindow*, int, EREGION*, EREGION*)>(plugin.Function("Ext_invoke"));
+    const auto terminate = reinterpret_cast<void (*)()>(plugin.Function("Ext_terminate"));
+    ASSERT_TRUE(version && init && enumerate && status && invoke && terminate);
+
+    EXPECT_EQ(version(0x1A100001), 0x1A100002u);
+    EXPECT_EQ(version(0x0C010000), 0x19400000u);
+    uint8_t flags = 0;
+    EXPECT_EQ(init(simhost::Host::Get().MainWindow(), &flags), 1);
+    EXPECT_EQ(flags, 0x01) << "the version recorded through the other name sets the flag";
+
+    FINALEMENUITEM_UTF16 record;
+    std::memset(&record, 0, sizeof record);
+    EXPECT_EQ(enumerate(nullptr, 1, &record), 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record.menuText)), u"Alpha...");
+    EXPECT_EQ(enumerate(nullptr, 2, &record), 0);
+
+    const int16_t document = NewScore();
+    EXPECT_EQ(status(0), 1);
+    RememberAnswer(kWholeDocQuestion, kNo);
+    EXPECT_EQ(status(0), 0);
+    RememberAnswer(kWholeDocQuestion, kYes);
+    EREGION whole = simhost::Host::Get().WholeDocumentRegion(document);
+    EXPECT_EQ(invoke(simhost::Host::Get().MainWindow(), 1, nullptr, &whole), 1) << LastTrail();
+    EXPECT_NE(LastTrail().find("saved=1"), std::string::npos) << LastTrail();
+    terminate();
 }
 
 TEST_F(EntryProtocolTest, EnumerationStopsAtTheFirstMissingSavedSetting) {

@@ -3,6 +3,8 @@
 #include "FrameworkTest.h"
 
 #include "host/entry_protocol.h"
+#include "platform/menu.h"
+#include "runtime/MenuUtilities.h"
 #include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviPreferences.h"
 #include "runtime/TaviUtil.h"
@@ -116,6 +118,64 @@ TEST_F(MenuFormTest, TheStartCountsNoMoreItemsThanItsCountHolds) {
     EXPECT_EQ(TaviEntry_Init(bundle, nullptr, &flags), 1);
     EXPECT_EQ(g_numMenuItems, 0x7FFF);
     EXPECT_EQ(s_endlessCalls, 0x7FFF);
+}
+
+twobyte GreyEveryOddItem(int menuIndex) {
+    return menuIndex % 2 ? 0 : 1;
+}
+
+TEST_F(MenuFormTest, MenuStatusIsEnabledUnlessTheBundleHasItsOwnRule) {
+    const TaviBundleDescriptor common{
+        .baseID = kBaseID, .descriptionID = kDescriptionID, .settingsID = kBaseID, .invoke = NoInvoke};
+    const TaviBundleDescriptor ownRule{.baseID = kBaseID,
+                                       .descriptionID = kDescriptionID,
+                                       .settingsID = kBaseID,
+                                       .invoke = NoInvoke,
+                                       .menuStatus = GreyEveryOddItem};
+    for (int index : {0, 1, 2, 7}) {
+        EXPECT_EQ(TaviEntry_GetMenuStatus(common, index), 1) << index;
+        EXPECT_EQ(TaviEntry_GetMenuStatus(ownRule, index), index % 2 ? 0 : 1) << index;
+    }
+}
+
+namespace pm = platform::menu;
+
+// A menu bar whose plug-in menu holds the bundle's grouped items, as the host lists them.
+pm::Menu* PlugInMenuWithGroupedItems() {
+    pm::ResetForTesting();
+    pm::MenuItem* plugIns = pm::NewItem(u"Plug-ins", kPlugInMenuItemTag);
+    pm::Menu* menu = pm::NewMenu(u"Plug-ins");
+    pm::ItemSetSubmenu(plugIns, menu);
+    pm::MenuAppendItem(pm::MainMenu(), plugIns);
+    pm::MenuAppendItem(menu, pm::NewItem(u"Framework Tests 6.10...", 1));
+    pm::MenuAppendItem(menu, pm::NewItem(u"Framework Tests 6.10 Keep...", 2));
+    return menu;
+}
+
+TEST_F(MenuFormTest, SubmenuBuilderRunsOnceAndNotForASingleItem) {
+    PutSavedSetting(1, "Keep", 0);
+    const TaviBundleDescriptor bundle{
+        .baseID = kBaseID, .descriptionID = kDescriptionID, .settingsID = kBaseID, .invoke = NoInvoke};
+    const std::string grouped = "Framework Tests\n  Framework Tests... [1]\n  -----\n  Keep... [2]\n";
+
+    // One item counted: nothing to group, and the builder is done for good.
+    pm::Menu* menu = PlugInMenuWithGroupedItems();
+    g_needSubMenus = 0;
+    g_numMenuItems = 1;
+    TaviEntry_BuildSubmenus(bundle);
+    EXPECT_EQ(g_needSubMenus, 1);
+    g_numMenuItems = 2;
+    TaviEntry_BuildSubmenus(bundle);
+    EXPECT_EQ(pm::Outline(menu), "Framework Tests 6.10... [1]\nFramework Tests 6.10 Keep... [2]\n");
+
+    // Two items: grouped once; a second run adds nothing.
+    menu = PlugInMenuWithGroupedItems();
+    g_needSubMenus = 0;
+    TaviEntry_BuildSubmenus(bundle);
+    EXPECT_EQ(pm::Outline(menu), grouped);
+    TaviEntry_BuildSubmenus(bundle);
+    EXPECT_EQ(pm::Outline(menu), grouped);
+    pm::ResetForTesting();
 }
 
 } // namespace

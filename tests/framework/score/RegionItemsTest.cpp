@@ -138,6 +138,22 @@ TEST_F(RegionItems, CachingTriesEveryMeasureAndReportsOneThatIsMissing) {
     EXPECT_EQ(MeasureTextOf(target, 1, 1), u"cresc.");
 }
 
+TEST_F(RegionItems, AMeasureThatFailsToCacheDoesNotStopTheMeasuresAfterIt) {
+    const int16_t source = Source("Source");
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    Host::Get().FailCall("FX_LoadEData", tag::Meas, 1); // measure 1's record
+    EXPECT_FALSE(Measures(1, 2).CacheMeasures(kTextAndWidth, cache));
+    Host::Get().ClearFaults();
+    DropPendingError();
+    TaviRegion from = Measures(2, 2);
+    const int16_t target = NewScore("Target", 2, 6);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(target));
+    TaviRegion to = Measures(1, 1);
+    ASSERT_TRUE(Host::Get().SetCurrentDocument(source));
+    EXPECT_TRUE(from.TransferMeasOthersByMeasure(kTextAndWidth, to, cache, 0));
+    EXPECT_EQ(MeasureTextOf(target, 1, 1), u"cresc.") << "measure 2 was cached after measure 1 failed";
+}
+
 TEST_F(RegionItems, ClearingWalksTheRegionsMeasuresOnItsStartSlot) {
     const int16_t doc = Source("Clear");
     PutMeasureText(doc, 1, 3, 7, u"rit.");
@@ -198,6 +214,13 @@ TEST_F(RegionCategory, OnlyTheCategorysShownPlacementsInTheRegionGo) {
 
 TEST_F(RegionCategory, NothingOfTheCategoryAnswersFalseAndChangesNothing) {
     PutAssigns(doc, 2, {{2}, {1, 1, kExprAssignHidden}});
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    EXPECT_FALSE(Measures(1, 4).ClearExpsForCategory(TaviMarkingCategory(kOurs)));
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+}
+
+TEST_F(RegionCategory, APlacementTheCurrentViewDoesNotShowStays) {
+    PutAssigns(doc, 2, {{1, 1, kExprAssignPartsOnly}}); // the score is current
     const nlohmann::json before = simhost::DocumentJson(doc);
     EXPECT_FALSE(Measures(1, 4).ClearExpsForCategory(TaviMarkingCategory(kOurs)));
     EXPECT_EQ(simhost::DocumentJson(doc), before);

@@ -57,6 +57,26 @@ TEST_F(Errors, RaiseAppErrorStoresWithoutShowing) {
     EXPECT_STREQ(Tavi::pException->GetMessage(), "%s: %s") << "the message of 29999 is fetched when built";
 }
 
+// The smallest plug-in object: what every command object is, without options.
+class BarePlugIn : public Tavi {
+public:
+    BarePlugIn() : Tavi(nullptr, 29500, 0) {}
+    twobyte ConfigDataSize() override { return 0; }
+    void* ConfigData() override { return nullptr; }
+    const eUniChar16* PlugInName() override { return reinterpret_cast<const eUniChar16*>(u"Bare"); }
+};
+
+TEST_F(Errors, APlugInObjectTakesItsPendingErrorAlongUnshown) {
+    {
+        BarePlugIn plugIn;
+        TaviUtil::ZEPH_RaiseAppError("Bare::Run", "left pending");
+        ASSERT_NE(Tavi::pException, nullptr);
+    }
+    EXPECT_EQ(Tavi::pException, nullptr);
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(Tavi::HandleException(), 0) << "nothing is left to show";
+}
+
 TEST_F(Errors, WhereAndTextAreCutToTheirFields) {
     const std::string longWhere(150, 'w');
     const std::string longText(300, 't');

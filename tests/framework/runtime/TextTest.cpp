@@ -228,6 +228,17 @@ TEST_F(Conversions, NativeTextIsMacRomanWithQuestionMarks) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(Conversions, NativeTextNeedsRoomForItsTerminator) {
+    char out[5];
+    std::memset(out, '#', sizeof out);
+    U::UniChar_Nativeencode(out, W(u"abcd"), 4);
+    EXPECT_EQ(out[0], 0) << "four letters leave no room in 4 bytes";
+    EXPECT_EQ(out[4], '#') << "nothing is written past the room";
+    U::UniChar_Nativeencode(out, W(u"abc"), 4);
+    EXPECT_STREQ(out, "abc");
+    EXPECT_EQ(out[4], '#');
+}
+
 TEST_F(Conversions, Utf8ThatDoesNotFitRaisesAndLeavesAnEmptyText) {
     char out[4];
     U::UniChar_Utf8encode(out, W(u"\u00E9a"), sizeof out);
@@ -379,6 +390,19 @@ TEST(VarStringUtf16, AppendingTwoLettersToAnEmptyTextMakesSixBytes) {
     EXPECT_EQ(Text(text.GetText()), u"");
     text.CreateFromFormatString("%d%%", 50);
     EXPECT_EQ(Text(text.GetText()), u"50%");
+}
+
+TEST(VarStrings, AppendingKeepsTheRoomTheArrayHadBeyondItsText) {
+    TaviVarStringUtf16 text;
+    ASSERT_EQ(text.SetNewSize(20), 1);
+    text.Cat(W(u"ab"));
+    EXPECT_EQ(text.GetSize(), 24u) << "the array grows by the appended text";
+    EXPECT_EQ(Text(text.GetText()), u"ab");
+    TaviVarString narrow;
+    ASSERT_EQ(narrow.SetNewSize(10), 1);
+    narrow.Cat("ab");
+    EXPECT_EQ(narrow.GetSize(), 12u);
+    EXPECT_STREQ(narrow.GetText(), "ab");
 }
 
 TEST(VarStringUtf16, ConversionsFollowTheNativeFlag) {

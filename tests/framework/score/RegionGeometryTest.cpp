@@ -273,6 +273,26 @@ TEST_F(RegionTest, ShiftingToAnotherRegionsIteratorMovesDocumentSlotsAndStart) {
     EXPECT_EQ(Host::Get().CurrentDocument(), document_);
 }
 
+TEST_F(RegionTest, AShiftedStartStaysAtTheEndOfItsMeasureOnlyWhenTheOldStartWasThere) {
+    TaviRegion target = Span(3, 0, 6, kEnd);
+    ASSERT_TRUE(target.MoveFirstMeas(1)); // slot 1, measure 3 (2048 EDU)
+    struct Row {
+        const char* sentence;
+        TaviRegion region; // 1024 EDU either way
+        std::string shifted;
+    };
+    const Row rows[] = {
+        {"a start at the end of its measure stays at the end", Span(1, 4096, 2, 1023), "3:2048-4:1023"},
+        {"a start inside its measure moves on to the next", Span(1, 0, 1, 1023), "4:0-4:1023"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        TaviRegion region = row.region;
+        EXPECT_TRUE(region.ShiftRegionToStartAt(target, 2048, 0));
+        EXPECT_EQ(Span(region), row.shifted);
+    }
+}
+
 TEST_F(RegionTest, AFailedShiftLeavesTheRegionAsItWas) {
     const TaviRegion original = Span(1, 0, 2, kEnd); // 7168 EDU on slots 1-2
     TaviRegion target = Span(1, 0, 6, kEnd);
@@ -303,6 +323,19 @@ TEST_F(RegionTest, AFailedShiftLeavesTheRegionAsItWas) {
     TaviRegion region = original;
     EXPECT_TRUE(region.ShiftRegionToStartAt(target, 0, 1));
     EXPECT_EQ(Span(region), "6:0-6:4095");
+}
+
+TEST_F(RegionTest, AFailedShiftOntoAnotherDocumentKeepsTheRegionsOwnDocument) {
+    const TaviRegion original = Span(1, 0, 2, kEnd); // 7168 EDU
+    const int16_t other = NewScore("Other");
+    TaviRegion target = Span(6, 0, 6, kEnd); // the other document's last measure
+    ASSERT_EQ(target.GetDocumentID(), other);
+    ASSERT_TRUE(target.MoveFirstMeas(1));
+    Host::Get().SetCurrentDocument(document_);
+    TaviRegion region = original;
+    EXPECT_FALSE(region.ShiftRegionToStartAt(target, 0, 0)) << "the end would fall past the document";
+    EXPECT_EQ(region.GetDocumentID(), document_);
+    EXPECT_TRUE(region == original);
 }
 
 TEST_F(RegionTest, TheWholeDocumentRunsFromTheFirstToTheLastMeasureAndStaff) {

@@ -74,6 +74,12 @@ TEST_F(RegionDescriptionTest, RegionsInWords) {
     EXPECT_NE(RegionText(system).find(u" [system]"), std::u16string::npos) << "a system's list, one slot";
 }
 
+TEST_F(RegionDescriptionTest, AnUntitledDocumentLeavesNoLeadingBlank) {
+    Host::Get().SetViewState(document, simhost::ViewState{true, 100, 1, ""});
+    const TaviRegion region = Between(Point(1, 1, 0), Point(1, 2, 0x7FFFFFFF));
+    EXPECT_EQ(RegionText(region), u"Staff 1 measure 1 - measure 2 end");
+}
+
 TEST_F(RegionDescriptionTest, ThePartAndTheLayer) {
     const int16_t part = Host::Get().AddPart(document, "Viola");
     ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));

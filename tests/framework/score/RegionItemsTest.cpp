@@ -328,6 +328,33 @@ TEST_F(RegionSpacing, EveryEntryIsTriedWhenOneFailsToApply) {
     DropPendingError();
     EXPECT_EQ(GetMeasure(doc, 3).width, 500);
     EXPECT_EQ(GetMeasure(doc, 4).width, 600);
+
+    // A failing first entry does not keep the later ones from being written.
+    const TaviPalvorinCache failingFirst{{0, {}}, {1, map.at(1)}};
+    EXPECT_FALSE(Measures(2, 3).ApplyPalvorinCache(failingFirst));
+    DropPendingError();
+    EXPECT_EQ(GetMeasure(doc, 3).width, 600);
+}
+
+TEST_F(RegionSpacing, AWidthIsNotPutBackWhenItsChartCannotBeWritten) {
+    TaviPalvorinCache map;
+    ASSERT_TRUE(Measures(1, 2).CachePalvorin(map));
+    for (const char* write : {"FX_SaveEData", "FX_CreateEData"})
+        Host::Get().FailCall(write, tag::BeatChartElement);
+    EXPECT_FALSE(Measures(3, 4).ApplyPalvorinCache(map));
+    Host::Get().ClearFaults();
+    DropPendingError();
+    EXPECT_EQ(GetMeasure(doc, 3).width, 240);
+    EXPECT_EQ(GetMeasure(doc, 4).width, 240);
+}
+
+TEST_F(RegionSpacing, APartWhoseMeasuresDoNotLoadFailsTheCacheOfAllParts) {
+    const int16_t flute = Host::Get().AddPart(doc, "Flute");
+    ASSERT_TRUE(Host::Get().SetCurrentPart(doc, flute));
+    TaviPartsPalvorinCache parts;
+    EXPECT_FALSE(Measures(3, 5).CachePartsPalvorin(parts)) << "the document has four measures";
+    DropPendingError();
+    EXPECT_EQ(Host::Get().CurrentPart(doc), flute);
 }
 
 TEST_F(RegionSpacing, EachLinkedPartKeepsItsOwnSpacing) {

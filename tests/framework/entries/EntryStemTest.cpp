@@ -103,7 +103,7 @@ TEST_F(EntryStemTest, OnAVoicedStaffTheNotesTheMetricsListAreTheEnds) {
 
 TEST_F(EntryStemTest, AStemIsReversedWhenItsNoteLiesOnTheOtherSideOfTheReference) {
     // Stems reverse 6 steps above the top line: C4 (-10) and C6 (4) both lie below.
-    OpenWith({Note(1024, {0}), Note(1024, {14}), Note(1024, {21}), Rest(1024)}, 6);
+    OpenWith({Note(1024, {0}), Note(1024, {14}), Note(1024, {21}), Rest(1024), Note(1024, {16})}, 6);
     TaviTGFPtr frame(1, 1, 0, 0);
     struct Row {
         const char* sentence;
@@ -117,6 +117,8 @@ TEST_F(EntryStemTest, AStemIsReversedWhenItsNoteLiesOnTheOtherSideOfTheReference
         {"a note below the reference with its stem up", 1, kUp, false},
         {"a note above the reference with its stem up", 2, kUp, true},
         {"a note above the reference with its stem down", 2, kDown, false},
+        {"a note at the reference with its stem down", 4, kDown, false},
+        {"a note at the reference with its stem up", 4, kUp, false},
     };
     for (const Row& row : rows) {
         twobyte reference = 99;

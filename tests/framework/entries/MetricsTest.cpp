@@ -121,6 +121,24 @@ TEST_F(MetricsTest, MetricsWithoutBothScaleWordsAreNotTaken) {
     }
 }
 
+// When the measure block that comes with an entry's metrics lacks a scale word, the frame's own
+// measure metrics stand in.
+TEST_F(MetricsTest, EntryMetricsTakeTheFramesMeasureMetricsWhenTheirOwnLackAScaleWord) {
+    const int16_t doc = LaidOutScore();
+    int calls = 0;
+    simhost::SetMeasureMetricsHook([&calls](int16_t, int16_t, EMeasureMetrics& m) {
+        if (calls++ == 0) m.scale6 = 0; // only the block handed out with the entry's metrics
+    });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    EEntryMetrics entry{};
+    EMeasureMetrics measure{};
+    ASSERT_EQ(frame.Entry(1).GetEntryMetrics(&entry, 0, &measure), 1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_NE(fourbyte(measure.scale6), 0);
+    EXPECT_EQ(Calls("FX_GetTGFEntryMetrics"), 1u);
+    simhost::SetMeasureMetricsHook(nullptr);
+}
+
 TEST_F(MetricsTest, AHiddenEntryFailsWith29985) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(4096, {0}, kEntryHidden)});

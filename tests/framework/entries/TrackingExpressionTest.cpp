@@ -142,6 +142,8 @@ TEST_F(TrackingExpressionTest, AnEntryLaunchingVoiceTwoIsPassedOverOnlyWhenAsked
     EXPECT_FALSE(frame.Entry(0).DoesThisExpressionTrackMe(expr, 1, 1));
     EXPECT_TRUE(frame.Entry(0).DoesThisExpressionTrackMe(expr, 0, 1));
     EXPECT_TRUE(frame.Entry(1).DoesThisExpressionTrackMe(expr, 1, 1)) << "voice 2 is a voice of its own";
+    // The marker flags of a placement reach the launching entry it tracks.
+    EXPECT_EQ(frame.Entry(0).GetExpressionFlagsForEntry({{0, 0x4}}), 0x4u);
 }
 
 TEST_F(TrackingExpressionTest, AnEntryGathersTheMarkerFlagsOfThePlacementsTrackingIt) {

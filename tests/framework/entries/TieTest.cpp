@@ -624,6 +624,52 @@ TEST_F(TieTest, TheNextEntryDecidesTheEndOfATieWithoutItsTiedToNote) {
     EXPECT_EQ(tie.GetPlacement(&start, &end, 0, U, 1), TaviTie::kOuterUnder) << "without looking ahead";
 }
 
+// Outer placement on: the entry after a tie without tied-to note decides the end.
+struct NextEndRow {
+    const char* sentence;
+    uint32_t stem;
+    std::vector<int16_t> nextNotes; // none: a rest
+    twobyte direction, start, end;
+};
+
+class NextEntryEnds : public TieTest, public ::testing::WithParamInterface<NextEndRow> {};
+
+TEST_P(NextEntryEnds, TheNextEntryGivesTheEndType) {
+    const NextEndRow& row = GetParam();
+    const int16_t doc = OpenScore();
+    const EXENTRY next = row.nextNotes.empty() ? Rest(1024) : Note(1024, {}, kUp);
+    EXENTRY filled = next;
+    for (const int16_t displacement : row.nextNotes) {
+        filled.notes[filled.noteCount].displacement = displacement;
+        filled.noteCount = int16_t(filled.noteCount + 1);
+    }
+    Put(doc, 1, 1, 0, {Note(1024, {4}, row.stem, kNoteTieStart), filled, Rest(2048)});
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    twobyte start = 0, end = 0;
+    EXPECT_EQ(tie.GetPlacement(&start, &end, 0, row.direction, 0), row.end) << row.sentence;
+    EXPECT_EQ(start, row.start) << row.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placement, NextEntryEnds,
+    ::testing::Values(
+        NextEndRow{"a next note level with this one, tie under: outer",
+                   kUp,
+                   {4},
+                   U,
+                   TaviTie::kOuterUnder,
+                   TaviTie::kOuterUnder},
+        NextEndRow{"a next note level with this one, tie over: outer",
+                   kDown,
+                   {4},
+                   O,
+                   TaviTie::kOuterOver,
+                   TaviTie::kOuterOver},
+        NextEndRow{"a rest next, stem up, tie under: outer", kUp, {}, U, TaviTie::kOuterUnder, TaviTie::kOuterUnder}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
 // ---- Offsets ----
 
 TEST_F(TieTest, OffsetTypeCodes) {

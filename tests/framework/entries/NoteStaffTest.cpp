@@ -8,6 +8,7 @@
 #include "entries/TaviTGFPtr.h"
 #include "host/cells.h"
 #include "host/clefs.h"
+#include "host/prefs.h"
 #include "host/tags.h"
 #include "records/TaviGfhold.h"
 #include "score/TaviClef.h"
@@ -184,6 +185,33 @@ TEST_F(NoteStaff, KeylessStaffShowsTheAlterationTheKeyWouldGive) {
     EXPECT_EQ(TaviNotePtr(0, frame.Entry(0)).EffectiveAlteration(), 0) << "the key signature shows the sharp";
     EditStaff([](TaviStaff& staff) { staff.keyless = 1; });
     EXPECT_EQ(TaviNotePtr(0, frame.Entry(0)).EffectiveAlteration(), 1) << "without a key the note shows it";
+}
+
+// Shown at concert pitch, a simply transposed staff shows the note's stored alteration: the
+// transposition's own alteration does not apply.
+TEST_F(NoteStaff, AtConcertPitchASimplyTransposedStaffShowsTheStoredAlteration) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(4096, {0})});
+    // Written a step higher and two semitones lower than the key of that step gives.
+    EditStaff([](TaviStaff& staff) { staff.transposition = utwobyte(kTransposeSimple | 0x0E01); });
+    {
+        TaviTGFPtr frame(1, 1, 0, doc);
+        frame.GetTGF()->entries[0].notes[0].alteration = 1;
+        ASSERT_TRUE(frame.SaveTGF());
+    }
+    simhost::Host& host = simhost::Host::Get();
+    const EDataID key{{0xFFFE, 0, 0, 0}};
+    const auto stored = host.GetRecord(doc, tag::PartPrefs, key);
+    EDTPartPrefs part{};
+    if (stored && stored->size() >= sizeof part) std::memcpy(&part, stored->data(), sizeof part);
+    part.concertPitch = 0; // concert pitch shown
+    std::vector<uint8_t> bytes(sizeof part);
+    std::memcpy(bytes.data(), &part, sizeof part);
+    ASSERT_TRUE(host.PutRecord(doc, tag::PartPrefs, key, bytes));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviNotePtr note(0, frame.Entry(0));
+    ASSERT_TRUE(note.Staff().IsDisplayConcertPitch());
+    EXPECT_EQ(note.EffectiveAlteration(), 1);
 }
 
 TEST_F(NoteStaff, LayerSettingsApplyOnlyWhereTheirConditionsHold) {

@@ -217,6 +217,42 @@ TEST_F(MeasItems, AllKindsAtOnceReachTheTargetOnTheWalksStaff) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+// Whether the part keeps its own record of an assignment of style to staff 1 starting in measure.
+bool PartHasStyle(int16_t doc, int16_t part, uint16_t style, int16_t measure) {
+    for (uint16_t inci = 0; inci < 16; ++inci) {
+        const auto bytes = Host::Get().GetPartOwnRecord(doc, part, tag::StaffStyleAssign, Key(1, inci));
+        if (!bytes || bytes->size() < sizeof(EDTStaffStyleAssign)) continue;
+        EDTStaffStyleAssign record{};
+        std::memcpy(&record, bytes->data(), sizeof record);
+        const EXMEASRANGE range = record.range;
+        if (record.styleID == style && range.startMeas == measure) return true;
+    }
+    return false;
+}
+
+TEST_F(MeasItems, TheAllViewsBitStoresCopiedStaffStylesInThePartsToo) {
+    const int16_t part = Host::Get().AddPart(document, "Oboe");
+    struct Row {
+        const char* sentence;
+        ufourbyte mask;
+        int16_t target;
+        bool inPart;
+    };
+    const Row rows[] = {
+        {"with the all-views bit", K::kStaffStylesClassClear | K::kStaffStylesInAllViews, 3, true},
+        {"without it", K::kStaffStylesClassClear, 5, false},
+    };
+    const TaviRegion from = Walking(1, 1, 1);
+    for (const Row& row : rows) {
+        const TaviRegion to = Walking(row.target, 1, 1);
+        TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+        ASSERT_TRUE(TaviMeas(row.target, 1).CopyMeasOthers(row.mask, from, to, cache, 0, 0, 1, 0)) << row.sentence;
+        EXPECT_TRUE(StyleAssigned(document, kNamesStyle, row.target)) << row.sentence;
+        EXPECT_EQ(PartHasStyle(document, part, kNamesStyle, row.target), row.inPart) << row.sentence;
+    }
+    EXPECT_EQ(Host::Get().CurrentPart(document), 0);
+}
+
 TEST_F(MeasItems, MasksThatSelectNoKindChangeNothing) {
     const nlohmann::json before = simhost::DocumentJson(document);
     const TaviRegion from = Walking(1, 1, 2, 2), to = Walking(3, 1, 2, 4);

@@ -23,6 +23,7 @@ using simhost::Host;
 
 constexpr utwobyte kShapeClef = 1, kFontClef = 2;
 constexpr uint16_t kSourceShape = 4;
+constexpr utwobyte kDocumentFontClef = 3;
 
 // A shape record: its header and one instruction.
 std::vector<uint8_t> ShapeBytes() {
@@ -114,6 +115,28 @@ TEST_F(ClefSerialization, AClefWithItsOwnFontTakesTheTargetsNumberForTheName) {
     EXPECT_EQ(record.fontSize, 24);
     EXPECT_EQ(record.shapeID, 0) << "a clef that is not a shape keeps no shape number";
     EXPECT_NE(garamondInTarget, garamondInSource);
+}
+
+TEST_F(ClefSerialization, OnlyWhatTheClefUsesIsTranslatedIntoTheTargetDocument) {
+    // A clef in the document's font whose font word still holds a number: that word is not a font
+    // reference and travels as it stands.
+    EDTClefDef2012 documentFont{};
+    documentFont.character = 0xE050;
+    documentFont.fontID = garamondInSource;
+    PutClef(kDocumentFontClef, documentFont);
+    const std::vector<uint8_t> blob = Blob(kDocumentFontClef);
+    // The target's clef of that index has a shape number of its own, which it is not using.
+    EDTClefDef2012 stale{};
+    stale.shapeID = 9;
+    std::vector<uint8_t> bytes(sizeof stale);
+    std::memcpy(bytes.data(), &stale, sizeof stale);
+    ASSERT_TRUE(Host::Get().PutRecord(target, tag::Clef, EDataID{{kDocumentFontClef, 0, 0, 0}}, bytes));
+    TaviClef copy(kDocumentFontClef);
+    ASSERT_TRUE(copy.Load());
+    ASSERT_TRUE(copy.PutSerialized(blob.data(), fourbyte(blob.size())));
+    const EDTClefDef2012 record = Read(copy);
+    EXPECT_EQ(record.fontID, garamondInSource);
+    EXPECT_EQ(record.shapeID, 0) << "a clef that is not a shape keeps no shape number";
 }
 
 TEST_F(ClefSerialization, DependentsOfOldLayoutsAreRefused) {

@@ -5,6 +5,7 @@
 
 #include "host/functions.h"
 #include "host/prefs.h"
+#include "records/TaviEnigmaCache.h"
 #include "records/TaviEnigmaPref.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
@@ -125,10 +126,32 @@ TEST_F(MeasureTest, AMeasureIsReadFromItsDescription) {
     EXPECT_FALSE(meas.IsLast());
     ASSERT_TRUE(meas.InitMeas(W(u"4"), 1));
     EXPECT_TRUE(meas.IsLast());
+    TaviMeas beyond(9, 0);
+    EXPECT_TRUE(beyond.IsLast()) << "a measure past the end is at or after the last";
     EXMEASRANGE range{};
     meas.GetMeasureRange(range);
     EXPECT_EQ(range.startMeas, 4);
     EXPECT_EQ(range.endPos, kEndOfMeasure);
+}
+
+TEST_F(MeasureTest, LoadingThroughACacheReadsTheCachedRecord) {
+    auto second = GetMeasure(document, 2);
+    second.width = 500;
+    PutMeasure(document, 2, second);
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    ASSERT_TRUE(TaviMeas(2, 1).LoadAndCacheThis(cache, 0, 0, 1));
+    // Read in another document: there a cache of the first one answers from what it holds.
+    const int16_t reader = NewScore("Reader", 2, 4);
+    auto own = GetMeasure(reader, 2);
+    own.width = 700;
+    PutMeasure(reader, 2, own);
+
+    TaviMeas meas(1, 0);
+    ASSERT_TRUE(meas.LoadCheckCachePtr(2, &cache));
+    EXPECT_EQ(meas.MeasNum(), 2);
+    EXPECT_EQ(meas.width, 500) << "the cached record";
+    ASSERT_TRUE(meas.LoadCheckCachePtr(2, nullptr));
+    EXPECT_EQ(meas.width, 700) << "the current document's record";
 }
 
 TEST_F(MeasureTest, StaffTimeConvertsToTheMeasuresTime) {

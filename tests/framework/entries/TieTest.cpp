@@ -1003,6 +1003,46 @@ TEST_F(TieLength, ATieIntoTheNextMeasureEndsAtItsNoteOnTheSameLineElseAtTheBarli
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(TieLength, ATieWithoutTiedToNoteRunsToTheNextMeasureOnItsLineElseToTheBarline) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Rest(4096)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const std::map<ufourbyte, fourbyte> xs = {{Number(frame, 1), 300}};
+    Measure measure;
+    measure.width46 = 7;
+    SetMetrics(measure, xs, 20);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(1)), 0, 0);
+    ASSERT_FALSE(TaviNotePtr(0, frame.Entry(1)).TiedToNote(0).IsValid());
+    // The next measure's left edge (1100), no end correction.
+    EXPECT_EQ(tie.Length(0), 1100 - 320 - 6);
+
+    measure.oneLine = false;
+    SetMetrics(measure, xs, 20);
+    TaviMetricsCache::InitCache();
+    EXPECT_EQ(tie.Length(0), 500 - 320 - 6 + 7);
+    EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(TieLength, AStartBesideTheStemLeavesFromTheNoteheadsSide) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24);
+    TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    tie.direction = kTieDirectionFixed; // over
+    twobyte start = 0, end = 0;
+    tie.GetPlacement(&start, &end, 0, TaviTie::kUndetermined, 0);
+    ASSERT_EQ(start, TaviTie::kStemSideOver);
+    ASSERT_EQ(end, TaviTie::kOuterOver);
+    // Start beside the notehead (200 + 24, correction -6); end above the tied-to notehead
+    // (500 + 0.5625 x 24): 283.5, rounded away from zero.
+    EXPECT_EQ(tie.Length(0), 284);
+}
+
 TEST_F(TieLength, MissingMetricsLeaveTheErrorAndNoLength) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(2048, {4}, kUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});

@@ -165,6 +165,21 @@ TEST_F(StaffAdditionsTest, FlagsWithoutTheirRecordsAreClearedOnCommit) {
     EXPECT_EQ(GetStaff(document, 2).fretInstID, 0);
 }
 
+TEST_F(StaffAdditionsTest, TurningCustomShapeNotesOffDeletesTheirRecordsOnCommit) {
+    EDTStaffSpec2014 record = Staff();
+    record.staffFlags = kStaffCustomShapeNotes;
+    PutStaff(document, 2, record);
+    PutShapeNotes(2, 0x20);
+    TaviStaff staff(2, 0);
+    ASSERT_TRUE(staff.Load());
+    ASSERT_TRUE(staff.LoadNoteShapes());
+    staff.staffFlags = 0;
+    ASSERT_TRUE(staff.Commit());
+    for (uint16_t value = 0; value < 4; ++value)
+        EXPECT_FALSE(Has(document, tag::ShapeNotes, Key(2, value))) << "shape note " << value;
+    EXPECT_EQ(GetStaff(document, 2).staffFlags, 0);
+}
+
 TEST_F(StaffAdditionsTest, DeletingAStaffDeletesItsShapeNotesAndInstrument) {
     DressStaffOne();
     TaviStaff staff(1, 0);

@@ -271,6 +271,15 @@ TEST_F(AlertTest, QuestionIsFormattedOnlyWhenItsConversionsSuitTheArguments) {
     EXPECT_EQ(user.shownText, u"String ID 12345: LOCALIZATION NOT FOUND");
 }
 
+TEST_F(AlertTest, FormattedQuestionIsCutTo1023Bytes) {
+    TaviAlert::SetPresenter(&user);
+    constexpr fourbyte kWithText = 20005; // "Runs a saved setting of %s."
+    const std::string longName(2000, 'x');
+    TaviAlert::AlertStrIDCheckAgain(nullptr, nullptr, 1, kWithText, longName.c_str());
+    const std::u16string start = u"Runs a saved setting of ";
+    EXPECT_EQ(user.shownText, start + std::u16string(1023 - start.size(), u'x'));
+}
+
 TEST_F(AlertTest, AQuestionThatCannotBeShownAnswersNothing) {
     simhost::Host::Get().FailCall("FX_Dialog");
     EXPECT_EQ(TaviAlert::AlertStrIDCheckAgain(nullptr, nullptr, 4, kQuestion), 0);

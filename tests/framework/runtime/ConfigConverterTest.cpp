@@ -211,6 +211,15 @@ TEST_F(ConfigConverterTest, AMarkedPlugInIsNotConvertedAgain) {
     EXPECT_FALSE(Current("ZECF20500 Glemmoth"));
 }
 
+TEST_F(ConfigConverterTest, AMarkThatDoesNotReadTrueLeavesThePlugInToConvert) {
+    platform::prefs::SetValue("ZECF20500 Converted", platform::prefs::BooleanValue(false),
+                              TaviPreferences::kLegacyDomain);
+    PutLegacy("ZECF20500 Glemmoth", Pattern(112));
+    ReadASetting();
+    EXPECT_TRUE(Current("ZECF20500 Glemmoth"));
+    EXPECT_TRUE(Marked(20500));
+}
+
 TEST_F(ConfigConverterTest, KeysOfOtherShapesAreIgnored) {
     const char* keys[] = {"ZECF2050", "ZECF20500", "ZECFab500 Glemmoth", "WPOS20500 Glemmoth", "zecf20500 Glemmoth"};
     for (const char* key : keys)

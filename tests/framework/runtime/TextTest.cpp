@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"SafeStrcat appends n - 1 units", kSafeCat, u"ab", u"cdef", 3, u"abcd"},
                       AppendCase{"SafeStrcat with room 1 appends nothing", kSafeCat, u"ab", u"cdef", 1, u"ab"}));
 
+TEST(UniStringUtil, SafeStrcatClosesTheWholeRoomItWasGiven) {
+    // "ab", then room for 4 units after it: "c" is appended, and the last unit of the room is a
+    // terminator too, whatever it held.
+    std::vector<eUniChar16> buffer = {'a', 'b', 0, 'X', 'X', 'X', 'X'};
+    U::UniChar_SafeStrcat(buffer.data(), W(u"c"), 4);
+    EXPECT_EQ(buffer, (std::vector<eUniChar16>{'a', 'b', 'c', 0, 'X', 0, 'X'}));
+}
+
 TEST(UniStringUtil, EightBitFormsReadUtf8) {
     eUniChar16 buffer[16] = {'a', 0};
     U::UniChar_strcat(buffer, "\xC3\xA9t\xC3\xA9");

@@ -549,6 +549,38 @@ TEST_F(EngineTest, TransferMovesDetailsAndShapeEndsButLeavesTheSourceItsTuplets)
     EXPECT_FALSE(to.TransferEntryDetails(none, mask));
 }
 
+// A transfer whose copy fails takes nothing from the source.
+TEST_F(EngineTest, ATransferWhoseCopyFailsLeavesTheSourceAlone) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0}), Note(1024, {0})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr from = frame.Entry(0);
+    AddArticulation(from, 4);
+    AddNotehead(from, 0, 0xE0A9);
+    TaviEntryPtr to = frame.Entry(1);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::Articulation);
+    EXPECT_FALSE(to.TransferEntryDetails(from, K::kArticulations | K::kNoteheadMods));
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(Articulation(from), 4);
+    EXPECT_EQ(Notehead(from, 0), 0xE0A9u);
+    EXPECT_EQ(Articulation(to), 0);
+}
+
+// Only the tuplet kind reports a change of tuplets; another kind's change is the entry's.
+TEST_F(EngineTest, OnlyTheTupletKindReportsATupletChange) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(1024, {0})});
+    TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr entry = frame.Entry(0);
+    AddArticulation(entry, 4);
+    twobyte deleted = 0, tupletChanged = 0, entryChanged = 0;
+    ASSERT_TRUE(entry.ClearEntryDetails(K::kTuplets | K::kArticulations, deleted, &tupletChanged, &entryChanged));
+    EXPECT_EQ(Articulation(entry), 0);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(entryChanged, 1);
+    EXPECT_EQ(tupletChanged, 0);
+}
+
 TEST_F(EngineTest, RelinkTakesThePartFieldsOnlyForTheStemAndOffsetKinds) {
     // Either kind alone brings the part fields along.
     for (const uint64_t kind : {K::kHorizontalOffsets, K::kFrozenStems}) {

@@ -337,6 +337,8 @@ TEST_F(FramesTest, FramesOfOneCellInTwoLayersAreNotTheSame) {
     ASSERT_NE(layer2.GetTGF(), nullptr);
     EXPECT_FALSE(layer1.IsSame(layer2));
     EXPECT_TRUE(layer1.IsSame(again)) << "two copies of one frame";
+    EXPECT_FALSE(layer1.IsSame(TaviTGFPtr()));
+    EXPECT_TRUE(TaviTGFPtr().IsSame(TaviTGFPtr())) << "two empty handles";
 }
 
 TEST_F(FramesTest, GlobalEDUValuesScaleAStaffOfItsOwnTimeAndAZeroDurationGivesZero) {

@@ -150,4 +150,13 @@ TEST_F(WrapperTest, IsSelfComparesTagDocumentAndKey) {
     EXPECT_FALSE(a.IsSelf(b));
 }
 
+TEST_F(WrapperTest, IsSelfNeedsKeysOfTheSameLength) {
+    // The same tag and the same leading key words, one key of 4 bytes and one of 6.
+    using DetailOfOtherTag = TaviDetailTemplate<Triple, kOtherTag>;
+    OtherRecord other(3, 0);
+    DetailOfOtherTag detail(3, 0, 0);
+    EXPECT_FALSE(other.IsSelf(detail));
+    EXPECT_FALSE(detail.IsSelf(other));
+}
+
 } // namespace

@@ -66,6 +66,18 @@ TEST_F(VarLen, ARecordIsReadIntoABufferOfItsSizeButNotBelowTheMinimum) {
     EXPECT_FALSE(missing.Load());
 }
 
+TEST_F(VarLen, ARecordWithoutBytesIsTheSameOnlyAsAnotherWithout) {
+    Put(tag::TextExpression, Id(3, 0), Counting(4));
+    TaviEnigmaVarLen loaded(tag::TextExpression, 3, 0, 0);
+    ASSERT_TRUE(loaded.Load());
+    TaviEnigmaVarLen empty(tag::TextExpression, 4, 0, 0), alsoEmpty(tag::TextExpression, 5, 0, 0);
+    ASSERT_EQ(empty.GetPtr(), nullptr);
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    EXPECT_FALSE(loaded.IsSame(empty, cache));
+    EXPECT_FALSE(empty.IsSame(loaded, cache));
+    EXPECT_TRUE(empty.IsSame(alsoEmpty, cache));
+}
+
 TEST_F(VarLen, LoadNextWalksRecordsOfAnySize) {
     Put(kTextTag, Id(1, 0), Counting(3));
     Put(kTextTag, Id(2, 0), Counting(40));

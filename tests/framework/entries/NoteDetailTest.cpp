@@ -11,6 +11,7 @@
 #include "entries/TaviTie.h"
 #include "host/entry_details.h"
 #include "host/tags.h"
+#include "simhost/Documents.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ TEST_F(NoteDetails, ModificationsAreEmptyOnlyWithEveryFieldAtItsDefault) {
         {"another size", -1, 80, false},         {"the host's byte at 4", 4, 100, false},
         {"the host's byte at 5", 5, 100, false}, {"the last byte", 19, 100, false},
     };
+    EXPECT_EQ(TaviAccidentalMods(frame.Entry(0)).percent, 100) << "a new accidental modification";
+    EXPECT_EQ(TaviNoteheadMods(frame.Entry(0)).percent, 100) << "a new notehead modification";
     for (const Row& row : rows) {
         TaviAccidentalMods accidental(frame.Entry(0));
         TaviNoteheadMods notehead(frame.Entry(0));
@@ -258,6 +261,56 @@ TEST_F(NoteDetails, CrossStaffTargetKeepsItsSlotDistanceInAnotherDocument) {
     ASSERT_TRUE(to.CopyAttributes(from, 0));
     EXPECT_EQ(to.targetStaff, 4);
     EXPECT_EQ(to.NoteID(), 4) << "the record keeps its own note";
+}
+
+// A modification with its own font takes the target document's number of the source's font;
+// without the font bit the number is copied as it stands.
+TEST_F(NoteDetails, ModificationFontsAreMappedIntoTheTargetDocumentByName) {
+    auto& services = simhost::DocumentServices::Get();
+    const int16_t source = OpenWithStaves({1});
+    const uint16_t sourceFont = services.AddFont(source, u"Sonata");
+    Put(source, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr sourceFrame(1, 1, 0, source);
+    TaviAccidentalMods accidental(sourceFrame.Entry(0));
+    TaviNoteheadMods notehead(sourceFrame.Entry(0));
+    accidental.fontID = notehead.fontID = int16_t(sourceFont);
+
+    const int16_t target = OpenWithStaves({1}); // current
+    services.AddFont(target, u"Another");
+    const uint16_t targetFont = services.AddFont(target, u"Sonata");
+    ASSERT_NE(targetFont, sourceFont) << "the test needs the name under another number";
+    Put(target, 1, 1, 0, {Note(1024, {0})});
+    const TaviTGFPtr targetFrame(1, 1, 0, target);
+    for (const bool withFont : {true, false}) {
+        SCOPED_TRACE(withFont ? "font bit set" : "font bit clear");
+        accidental.flags = withFont ? kAccidentalModsFont : 0;
+        notehead.flags = withFont ? kNoteheadModsFont : 0;
+        TaviAccidentalMods accidentalCopy(targetFrame.Entry(0));
+        TaviNoteheadMods noteheadCopy(targetFrame.Entry(0));
+        ASSERT_TRUE(accidentalCopy.CopyAttributes(accidental, 0));
+        ASSERT_TRUE(noteheadCopy.CopyAttributes(notehead, 0));
+        const uint16_t expected = withFont ? targetFont : sourceFont;
+        EXPECT_EQ(uint16_t(accidentalCopy.fontID), expected);
+        EXPECT_EQ(uint16_t(noteheadCopy.fontID), expected);
+    }
+}
+
+// A tie held by the note flags alone: copying the tie alterations of an entry without any such
+// record writes nothing onto target notes whose ties belong to them.
+TEST_F(NoteDetails, NoteOwnedTiesWithoutRecordsCopyNothing) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0,
+        {Note(1024, {0}, 0, kNoteTieStart), Note(1024, {0}, 0, kNoteTieStart | kNoteTieEnd),
+         Note(1024, {0}, 0, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    TaviEntryPtr target = frame.Entry(1);
+    TaviTieStartRaw from(frame.Entry(0), -1, 1), onto(target, -1, 1);
+    twobyte created = 0;
+    ASSERT_TRUE(onto.CopyNoteDetail(from, target, 1, 0, 0, &created));
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(target.HasFlag(kEntryDotTieMods, 0, 0));
+    EXPECT_FALSE(TaviTieStartRaw(target, -1, 1).LoadForNote(TaviNotePtr(0, target), 0));
+    EXPECT_TRUE(TaviNotePtr(0, target).HasFlag(kNoteTieStart, 0));
 }
 
 TEST_F(NoteDetails, CopiesTakeNoteZeroWhenAllNotesAgreeAndMatchByPitchOtherwise) {

@@ -176,6 +176,8 @@ TEST_F(MenuFormTest, SubmenuBuilderRunsOnceAndNotForASingleItem) {
     TaviEntry_BuildSubmenus(bundle);
     EXPECT_EQ(pm::Outline(menu), grouped);
     pm::ResetForTesting();
+    g_numMenuItems = 0;
+    g_needSubMenus = 0;
 }
 
 } // namespace

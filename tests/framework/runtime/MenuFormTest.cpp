@@ -115,6 +115,7 @@ TEST_F(MenuFormTest, TheStartCountsNoMoreItemsThanItsCountHolds) {
                                       .invoke = NoInvoke,
                                       .enumerate = EndlessEnumerate};
     uint8_t flags = 0;
+    s_endlessCalls = 0;
     EXPECT_EQ(TaviEntry_Init(bundle, nullptr, &flags), 1);
     EXPECT_EQ(g_numMenuItems, 0x7FFF);
     EXPECT_EQ(s_endlessCalls, 0x7FFF);

@@ -114,6 +114,37 @@ TEST_F(KeySignatureTest, AThirtyOneToneKeyReadsItsFormatAndStepMap) {
     EXPECT_EQ(key.Steps(), (Steps{0, 5, 8, 13, 18, 21, 26}));
 }
 
+TEST_F(KeySignatureTest, AFifthRoundsToTheNearestKeyStep) {
+    PutFormat(7, 22, 7); // 22 x 0.585 = 12.87 key steps
+    const TaviKeySignature key(0x0700);
+    EXPECT_EQ(key.GetKeyStepsInNormalizedDiatonicInterval(4), 13);
+    EXPECT_EQ(key.ConvertAlterationToKeySteps(0, 1), 7 * 13 - 4 * 22);
+}
+
+TEST_F(KeySignatureTest, TheTonicIsTheFirstDiatonicStepOfItsDegree) {
+    // Degree 0 appears twice among the diatonic steps: at index 1 and again at index 3.
+    PutArray(document, tag::KeyStepMap, 9,
+             std::vector<EDTKeyStep>{{5, 0}, {0, kKeyStepDiatonic}, {1, kKeyStepDiatonic}, {0, kKeyStepDiatonic}});
+    TaviKeyStepMap map(9);
+    ASSERT_TRUE(map.Load());
+    EXPECT_EQ(map.GetDiatonicStepsAndIndexOfStep(0), (1 << 16) | 3);
+    EXPECT_EQ(map.GetDiatonicStepsAndIndexOfStep(4), 3) << "no such degree: index 0";
+}
+
+TEST_F(KeySignatureTest, FormatNumbersBelowTwoKeepTwelvePitchClassesInTheirStepMap) {
+    // A format record 1 that claims 31 pitch classes does not widen format 1's step map.
+    PutFormat(1, 31, 7);
+    PutStepMap(1, 20, {0, 2, 4, 5, 7, 9, 11});
+    TaviKeyStepMap low(1);
+    ASSERT_TRUE(low.Load());
+    EXPECT_EQ(low.Count(), 12u);
+    PutFormat(8, 31, 7);
+    PutStepMap(8, 20, {0, 2, 4, 5, 7, 9, 11});
+    TaviKeyStepMap high(8);
+    ASSERT_TRUE(high.Load());
+    EXPECT_EQ(high.Count(), 20u) << "format 8 reads its 31 pitch classes";
+}
+
 TEST_F(KeySignatureTest, ValuesNoTableCoversGiveTheNeutralAnswer) {
     // A format of nine degrees: intervals of seven or more degrees have no row.
     PutFormat(4, 12, 9);

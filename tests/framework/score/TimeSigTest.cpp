@@ -145,6 +145,33 @@ TEST_F(TimeSigTest, ACompositePartThatDoesNotLoadIsReported) {
     EXPECT_EQ(static_cast<const TaviEDataIOFailed*>(Tavi::pException)->GetTag(), tag::TimeAltNumerator);
 }
 
+TEST_F(TimeSigTest, ChainsOfANumerator) {
+    PutArray(document, tag::TimeAltNumerator, 5,
+             std::vector<ECompositeTimeUpper>{{3, 0, 1}, {5, 0, 0}, {2, 0, 1}, {4, 0, 0}});
+    TaviTimeAltNumerator numerator(5);
+    ASSERT_TRUE(numerator.Load());
+    struct Row {
+        twobyte chain;
+        fourbyte first;
+        twobyte least, most;
+    } rows[] = {{0, 0, 3, 5}, {1, 2, 2, 4}, {2, -1, 0x7FFF, 0}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(numerator.FirstIndexOfChain(row.chain), row.first) << "chain " << row.chain;
+        EXPECT_EQ(numerator.MinValueInChain(row.chain), row.least) << "chain " << row.chain;
+        EXPECT_EQ(numerator.MaxValueInChain(row.chain), row.most) << "chain " << row.chain;
+    }
+}
+
+TEST_F(TimeSigTest, BeatNumbersOutsideACompositeNumeratorAreRefused) {
+    const TaviTimeSig time = Composite({{3, 0, 1}, {2, 0, 0}}, {});
+    for (const twobyte beat : {twobyte(0), twobyte(-1), twobyte(3)}) {
+        EXPECT_EQ(time.BeatLength(beat), 0) << "beat " << beat;
+        EXPECT_EQ(PendingText(), "Beat Number Out Of Range") << "beat " << beat;
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+}
+
 TEST_F(TimeSigTest, WhenNeitherPartLoadsTheDenominatorIsReported) {
     const TaviTimeSig time(7, 8, 0, 0, prefs, 1, 1); // records 7 and 8 are both missing
     EXPECT_EQ(time.NumBeats(), 0);

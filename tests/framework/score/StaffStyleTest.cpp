@@ -239,11 +239,26 @@ TEST_F(StaffStyleTest, AnAssignmentOfAMissingStyleIsNotStored) {
 }
 
 TEST_F(StaffStyleTest, InAPartNeighboursOfTheSameStyleAreMerged) {
-    const int16_t part = Host::Get().AddPart(document, "Oboe");
-    ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
-    PutAssigned(document, 1, {{kSlash, 1, 0, 1, kEnd}, {kSlash, 4, 0, 4, kEnd}});
-    ASSERT_TRUE(CommitNew({kSlash, 2, 0, 3, kEnd}));
-    EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kSlash, 1, 0, 4, kEnd}}));
+    struct Row {
+        const char* what;
+        std::vector<Assigned> before;
+        std::vector<Assigned> after;
+    };
+    const Row rows[] = {
+        {"on both sides", {{kSlash, 1, 0, 1, kEnd}, {kSlash, 4, 0, 4, kEnd}}, {{kSlash, 1, 0, 4, kEnd}}},
+        {"on the left only", {{kSlash, 1, 0, 1, kEnd}}, {{kSlash, 1, 0, 3, kEnd}}},
+        {"on the right only", {{kSlash, 4, 0, 4, kEnd}}, {{kSlash, 2, 0, 4, kEnd}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        document = NewScore(row.what, 2, 4);
+        PutStyles(document);
+        const int16_t part = Host::Get().AddPart(document, "Oboe");
+        ASSERT_TRUE(Host::Get().SetCurrentPart(document, part));
+        PutAssigned(document, 1, row.before);
+        ASSERT_TRUE(CommitNew({kSlash, 2, 0, 3, kEnd}));
+        EXPECT_EQ(Stored(document, 1), row.after);
+    }
 }
 
 TEST_F(StaffStyleTest, CommitInEveryViewComesBackToTheViewThatWasCurrent) {
@@ -256,12 +271,31 @@ TEST_F(StaffStyleTest, CommitInEveryViewComesBackToTheViewThatWasCurrent) {
 }
 
 TEST_F(StaffStyleTest, DeletingThroughARegionLeavesWhatLiesOutsideIt) {
-    PutAssigned(document, 1, {{kNames, 1, 0, 4, kEnd}});
-    const TaviRegion middle = Staff1(2, 0, 3, kEnd);
-    TaviStaffStyleAssign assignment(1, 0, TaviStaffStyleAssign::kModeAll, 0, &middle, nullptr);
-    ASSERT_TRUE(assignment.Load());
-    ASSERT_TRUE(assignment.Delete());
-    EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kNames, 1, 0, 1, kEnd}, {kNames, 4, 0, 4, kEnd}}));
+    struct Row {
+        const char* what;
+        uint16_t style;
+        Assigned through; // the region's measures and positions
+        std::vector<Assigned> after;
+    };
+    const Row rows[] = {
+        {"whole measures", kNames, {0, 2, 0, 3, kEnd}, {{kNames, 1, 0, 1, kEnd}, {kNames, 4, 0, 4, kEnd}}},
+        {"a style of whole measures goes from the measures the region touches",
+         kTranspose,
+         {0, 2, 1024, 3, 2047},
+         {{kTranspose, 1, 0, 1, kEnd}, {kTranspose, 4, 0, 4, kEnd}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        document = NewScore(row.what, 2, 4);
+        PutStyles(document);
+        PutAssigned(document, 1, {{row.style, 1, 0, 4, kEnd}});
+        const TaviRegion through =
+            Staff1(row.through.startMeas, row.through.startPos, row.through.endMeas, row.through.endPos);
+        TaviStaffStyleAssign assignment(1, 0, TaviStaffStyleAssign::kModeAll, 0, &through, nullptr);
+        ASSERT_TRUE(assignment.Load());
+        ASSERT_TRUE(assignment.Delete());
+        EXPECT_EQ(Stored(document, 1), row.after);
+    }
 }
 
 TEST_F(StaffStyleTest, SelectionModesAndInstrumentStyles) {
@@ -310,13 +344,14 @@ TEST_F(StaffStyleTest, TheInstrumentStyleOfAGroupCoversItsMeasuresWhole) {
                 {{kSlash, 2, 0, 3, kEnd},
                  {kInstrument, 2, 1024, 3, kEnd},
                  {kInstrument, 2, 0, 2, kEnd},
+                 {kInstrument, 2, 0, 3, 2000},
                  {kInstrument, 2, 0, 3, kEnd}});
     TaviStaffGroup group(-1, 0);
     group.startMeas = 2;
     group.endMeas = 3;
     TaviStaffStyleAssign assignment(1, -1, TaviStaffStyleAssign::kModeAll, 0, nullptr, nullptr);
     ASSERT_TRUE(assignment.LoadForMatchingMultiInstGroup(group));
-    EXPECT_EQ(assignment.GetInci(), 3);
+    EXPECT_EQ(assignment.GetInci(), 4) << "the first that covers both measures whole";
     group.endMeas = 4;
     EXPECT_FALSE(assignment.LoadForMatchingMultiInstGroup(group));
     EXPECT_FALSE(assignment.IsLoaded());

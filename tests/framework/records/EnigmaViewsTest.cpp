@@ -167,6 +167,24 @@ TEST_F(Views, DeleteOrHideIfUnlinkedKeepsThePartsCopies) {
     EXPECT_FALSE(Seen(1, Id(2, 0)));
 }
 
+TEST_F(Views, IsUnlinkedLooksOnlyAtTheViewsOtherThanTheCurrentOne) {
+    Put(kShownTag, Id(1, 0), NoteBytes(1, 0));
+    ShowPart(1);
+    Note partCopy(1, 0);
+    ASSERT_TRUE(partCopy.Load());
+    partCopy.value = 9;
+    ASSERT_TRUE(partCopy.Commit());
+    ShowPart(0);
+    Note scoreRecord(1, 0);
+    ASSERT_TRUE(scoreRecord.Load());
+
+    ShowPart(1);
+    EXPECT_FALSE(scoreRecord.IsUnlinked()) << "the score and the other part show these bytes";
+    ShowPart(2);
+    EXPECT_TRUE(scoreRecord.IsUnlinked()) << "the first part has its own copy";
+    EXPECT_EQ(Host::Get().CurrentPart(document), 2);
+}
+
 TEST_F(Views, RelinkReplacesThePartCopyByTheScoreRecord) {
     Put(kShownTag, Id(1, 0), NoteBytes(1, 0));
     Put(kShownTag, Id(1, 1), NoteBytes(2, 0));

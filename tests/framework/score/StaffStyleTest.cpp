@@ -270,6 +270,19 @@ TEST_F(StaffStyleTest, CommitInEveryViewComesBackToTheViewThatWasCurrent) {
     EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kSlash, 2, 0, 2, kEnd}}));
 }
 
+TEST_F(StaffStyleTest, DeletingInEveryViewRemovesThePartsAssignmentToo) {
+    const int16_t part = Host::Get().AddPart(document, "Oboe");
+    ASSERT_TRUE(CommitNew({kSlash, 2, 0, 2, kEnd}, 1));
+    ASSERT_TRUE(Host::Get().GetPartOwnRecord(document, part, tag::StaffStyleAssign, Key(1, 0)).has_value());
+    const TaviRegion measure = Staff1(2, 0, 2, kEnd);
+    TaviStaffStyleAssign assignment(1, 0, TaviStaffStyleAssign::kModeAll, 1, &measure, nullptr);
+    ASSERT_TRUE(assignment.Load());
+    ASSERT_TRUE(assignment.Delete());
+    EXPECT_TRUE(Stored(document, 1).empty());
+    EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::StaffStyleAssign, Key(1, 0)).has_value());
+    EXPECT_EQ(Host::Get().CurrentPart(document), 0);
+}
+
 TEST_F(StaffStyleTest, DeletingThroughARegionLeavesWhatLiesOutsideIt) {
     struct Row {
         const char* what;

@@ -450,6 +450,15 @@ TEST_F(RegionSystems, NewSystemsBeforeASystemTakeItsLayoutWhileItMovesOnWithItsO
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(RegionSystems, ASystemFrozenWhereTheNewSystemsGoStaysFrozenWhereItsMeasuresWent) {
+    Put(doc, tag::FreezeSystem, Key(7), EDTFreezeMeasures{10, 1});
+    ASSERT_TRUE(Measures(8, 8).InsertSystems(2, 4, 0, kShift, u'a'));
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(7)).endMeas, 11) << "the first new system";
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(11)).endMeas, 15) << "the second new system";
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(15)).endMeas, 18) << "the old system, moved on";
+    EXPECT_EQ(Systems()[4], (Laid{15, 17, kOwnMargin}));
+}
+
 TEST_F(RegionSystems, NewSystemsAfterASystemTakeTheLayoutOfTheSystemBeforeThem) {
     ASSERT_TRUE(Measures(8, 8).InsertSystems(1, 2, 1, kShift, u'a'));
     EXPECT_EQ(Systems(),

@@ -70,6 +70,26 @@ protected:
         record.measFlags0 = bits;
         PutMeasure(document, measure, record);
     }
+    // Staff style `style` assigned to staff from..to of measure (incidence inci).
+    void AssignStyle(int16_t staff, uint16_t inci, uint16_t style, int16_t measure, int32_t from, int32_t to) {
+        EDTStaffStyleAssign record{};
+        record.styleID = style;
+        record.range = {measure, from, measure, to};
+        Put(document, tag::StaffStyleAssign, Key(uint16_t(staff), inci), record);
+        auto flagged = GetStaff(document, staff);
+        flagged.staffFlags |= kStaffStyleAssigns;
+        PutStaff(document, staff, flagged);
+    }
+    // Style 1: notation type 1; style 2: blank notation (type 6).
+    void PutNotationStyles() {
+        EDTStaffStyle2012 slashes{}, blank{};
+        slashes.altNotation = 1;
+        slashes.mask1 = kStyleMask1NotationStyle;
+        blank.altNotation = 6;
+        blank.mask1 = kStyleMask1NotationStyle;
+        Put(document, tag::StaffStyle, Key(1), slashes);
+        Put(document, tag::StaffStyle, Key(2), blank);
+    }
     static EREGION Slots(twobyte first, twobyte last) { return EREGION{{0, first, 1, 0}, {0, last, 1, kEndOfMeasure}}; }
 
     int16_t document = 0;
@@ -121,22 +141,9 @@ TEST_F(MeasContentTest, OnAVoicedStaffOnlyWhatThePartShowsCounts) {
 }
 
 TEST_F(MeasContentTest, StaffStyleSpansOfTheMeasureAreWalkedOneByOne) {
-    // Style 1: notation type 1; style 2: blank notation (type 6) with the other layers hidden.
-    EDTStaffStyle2012 slashes{}, blank{};
-    slashes.altNotation = 1;
-    slashes.mask1 = kStyleMask1NotationStyle;
-    blank.altNotation = 6;
-    blank.mask1 = kStyleMask1NotationStyle;
-    Put(document, tag::StaffStyle, Key(1), slashes);
-    Put(document, tag::StaffStyle, Key(2), blank);
+    PutNotationStyles();
     const auto assign = [&](int16_t staff, uint16_t inci, uint16_t style, int16_t measure, int32_t from, int32_t to) {
-        EDTStaffStyleAssign record{};
-        record.styleID = style;
-        record.range = {measure, from, measure, to};
-        Put(document, tag::StaffStyleAssign, Key(uint16_t(staff), inci), record);
-        auto flagged = GetStaff(document, staff);
-        flagged.staffFlags |= kStaffStyleAssigns;
-        PutStaff(document, staff, flagged);
+        AssignStyle(staff, inci, style, measure, from, to);
     };
     assign(3, 0, 1, 5, 2048, kEndOfMeasure);
     EXPECT_FALSE(TaviMeas(5, 1).IsInstEmpty(3)) << "the second half has notation type 1";
@@ -147,6 +154,25 @@ TEST_F(MeasContentTest, StaffStyleSpansOfTheMeasureAreWalkedOneByOne) {
     EXPECT_FALSE(TaviMeas(2, 1).IsInstEmpty(1)) << "only the first half is blank: the notes count";
     assign(1, 1, 2, 2, 2048, kEndOfMeasure);
     EXPECT_TRUE(TaviMeas(2, 1).IsInstEmpty(1)) << "both halves blank";
+}
+
+TEST_F(MeasContentTest, ABlankLastSpanLeavesTheNotesOfTheFirstCounting) {
+    PutNotationStyles();
+    AssignStyle(1, 0, 2, 2, 2048, kEndOfMeasure);
+    EXPECT_FALSE(TaviMeas(2, 1).IsInstEmpty(1)) << "only the second half is blank: the notes count";
+}
+
+TEST_F(MeasContentTest, AStackWithoutRegionIsWalkedPastItsFirstSlot) {
+    ASSERT_TRUE(simhost::PutEntries(document, 3, 6, 0, {Rest(4096)}));
+    EXPECT_FALSE(TaviMeas(6, 1).IsStackEmpty(nullptr)) << "a later slot of list 0 holds a rest";
+}
+
+TEST_F(MeasContentTest, NotationTypeOneDecidesEqualityOnlyInEverySpan) {
+    PutNotationStyles();
+    AssignStyle(1, 0, 1, 4, 2048, kEndOfMeasure);
+    EXPECT_FALSE(TaviMeas(3, 1).IsInstEqual(TaviMeas(4, 1), 1)) << "half of measure 4 is plain: the notes differ";
+    AssignStyle(1, 1, 1, 4, 0, 2047);
+    EXPECT_TRUE(TaviMeas(3, 1).IsInstEqual(TaviMeas(4, 1), 1)) << "type 1 in both spans";
 }
 
 TEST_F(MeasContentTest, AStackIsEmptyWhenEveryStaffOfItsSlotsIs) {

@@ -670,6 +670,23 @@ TEST_F(StaffStyleMetatoolTest, CopiedIntoAnotherDocumentNamesTheCopiedStyle) {
     EXPECT_EQ(copy.StyleID(), 1) << "the target's identical style is taken";
     EXPECT_TRUE(Has(target, tag::StaffStyleMetatool, Key(6)));
     EXPECT_EQ(PendingCode(), 0);
+
+    // Across documents the keys compare by the styles they name, not by their numbers.
+    EXPECT_TRUE(copy.IsSame(sourceKey, cache));
+    Put(target, tag::StaffStyle, Key(2), Style(kStyleMask1NotationStyle, 0, 0, u"Slash"));
+    TaviStaffStyleMetatool otherKey(7);
+    otherKey.SetStyleID(2);
+    EXPECT_FALSE(otherKey.IsSame(sourceKey, cache));
+}
+
+TEST_F(StaffStyleMetatoolTest, AKeyWithoutAStyleToCacheStillCaches) {
+    TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
+    TaviStaffStyleMetatool missing(8);
+    missing.SetStyleID(42); // no such style
+    EXPECT_TRUE(missing.CacheDependentStructs(cache));
+    TaviStaffStyleMetatool none(9);
+    none.SetStyleID(0);
+    EXPECT_TRUE(none.CacheDependentStructs(cache));
 }
 
 } // namespace

@@ -437,6 +437,14 @@ TEST_F(MeasContentTest, ANonStandardStaffIsFoundInTheList) {
     PutStaff(document, 3, Staff(1));
     EXPECT_TRUE(TaviMeas(2, 1).HasNonStandardStaff(0, 0)) << "the list of the measure's system";
     EXPECT_TRUE(TaviMeas(2, 1).HasNonStandardStaff(0, 1));
+    // A system list of staff 1 alone leaves the non-standard staff 3 out.
+    const twobyte system = TaviMeas(2, 1).StaffSystemNum(0);
+    ASSERT_GT(system, 0);
+    EDTInstrumentUsed only1{}, none{};
+    only1.staff = 1;
+    Put(document, tag::InstrumentUsed, Key(uint16_t(system), 0), only1);
+    Put(document, tag::InstrumentUsed, Key(uint16_t(system), 1), none);
+    EXPECT_FALSE(TaviMeas(2, 1).HasNonStandardStaff(0, 0)) << "the system's own list";
 }
 
 TEST_F(MeasContentTest, TheClosestEarlierNoteIsTheLatestNoteBeforeThePosition) {

@@ -129,6 +129,33 @@ TEST_F(Clefs, ClefInForceFollowsTheListAndCarriesIntoMeasuresWithoutCells) {
     }
 }
 
+TEST_F(Clefs, APlainStartClefShowsTheCellsFlagsAsAChangesFlags) {
+    struct Row {
+        uint16_t cellFlags, changeFlags;
+    };
+    const Row rows[] = {
+        {kGfholdClefFlag10, kClefExtraFlag2},
+        {kGfholdClefPercent, kClefExtraFlag8},
+        {kGfholdClefFlag1, kClefExtraFlag10},
+        {kGfholdClefFlag1 | kGfholdClefFlag10 | kGfholdClefPercent,
+         kClefExtraFlag2 | kClefExtraFlag8 | kClefExtraFlag10},
+        {0, 0},
+    };
+    for (const Row& row : rows) {
+        TaviGfhold cell{1, 2};
+        cell.Load(); // written over from the second row on
+        cell.SetClef(kBass);
+        cell.ClearFlag(0xFFFF);
+        cell.SetFlag(row.cellFlags);
+        ASSERT_TRUE(cell.Commit());
+        ASSERT_EQ(Cell(2).Flag(), row.cellFlags);
+        TaviClefChange start(nullptr, nullptr, 1, 2, 0);
+        ASSERT_TRUE(start.Load());
+        EXPECT_EQ(start.clef, kBass);
+        EXPECT_EQ(start.flags, row.changeFlags) << "cell flags " << row.cellFlags;
+    }
+}
+
 TEST_F(Clefs, StartClefThatRepeatsThePreviousClefStoresNothing) {
     PutCell(1, kBass);
     ASSERT_TRUE(CommitChange(2, kBass, 0));

@@ -270,6 +270,17 @@ TEST_F(StaffStyleTest, CommitInEveryViewComesBackToTheViewThatWasCurrent) {
     EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kSlash, 2, 0, 2, kEnd}}));
 }
 
+TEST_F(StaffStyleTest, ACommitThatFailsInAPartAnswersFalseBackInTheViewThatWasCurrent) {
+    Host::Get().AddPart(document, "Oboe");
+    // The score's copy is created first; whatever writes the part's copy fails.
+    Host::Get().FailCall("FX_CreateEData", tag::StaffStyleAssign, 2);
+    Host::Get().FailCall("FX_SaveEData", tag::StaffStyleAssign, 1);
+    EXPECT_FALSE(CommitNew({kSlash, 2, 0, 2, kEnd}, 1));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(Host::Get().CurrentPart(document), 0);
+    EXPECT_EQ(Stored(document, 1), (std::vector<Assigned>{{kSlash, 2, 0, 2, kEnd}})) << "the score's copy was written";
+}
+
 TEST_F(StaffStyleTest, DeletingInEveryViewRemovesThePartsAssignmentToo) {
     const int16_t part = Host::Get().AddPart(document, "Oboe");
     ASSERT_TRUE(CommitNew({kSlash, 2, 0, 2, kEnd}, 1));

@@ -128,6 +128,12 @@ protected:
     static std::u16string WindowTitle(OpaqueCocoaWindow* window) {
         return platform::ui::WindowTitle(Dialogs::PlatformWindow(window));
     }
+    // The window's title once the part is current in doc and the window has seen it.
+    static std::u16string TitleIn(OpaqueCocoaWindow* window, int16_t doc, int16_t part) {
+        EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
+        EXPECT_TRUE(Tick(window));
+        return WindowTitle(window);
+    }
     // Presses Go and answers the runs it made.
     std::vector<SpacingRun> Go(OpaqueCocoaWindow* window) {
         runs.clear();
@@ -542,25 +548,20 @@ TEST_F(PalvorinWindowTest, AListGoesToEveryPartAndTheDefaultListComesBack) {
     const int16_t oboe = Host::Get().AddPart(doc, "Oboe");
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
-    const auto titleIn = [&](int16_t part) {
-        EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
-        EXPECT_TRUE(Tick(window));
-        return WindowTitle(window);
-    };
     auto& user = Dialogs::Get().User();
     user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 3);
     user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kEditLists));
     ASSERT_TRUE(user.Empty());
-    EXPECT_EQ(titleIn(0).rfind(u"Default", 0), 0u) << "the score is no linked part";
-    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u);
-    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, 0).rfind(u"Default", 0), 0u) << "the score is no linked part";
+    EXPECT_EQ(TitleIn(window, doc, flute).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, oboe).rfind(u"Slow", 0), 0u);
 
     user.In(kListsDialog).SelectRow(kListRows, 0).In(kListsDialog).Choose(kPartsPopup, 3).In(kListsDialog).Press(1);
     ASSERT_TRUE(Press(window, kEditLists));
-    const std::u16string fluteTitle = titleIn(flute);
+    const std::u16string fluteTitle = TitleIn(window, doc, flute);
     EXPECT_EQ(fluteTitle.rfind(u"Default", 0), 0u) << std::string(fluteTitle.begin(), fluteTitle.end());
-    EXPECT_EQ(titleIn(oboe).rfind(u"Default", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, oboe).rfind(u"Default", 0), 0u);
 }
 
 TEST_F(PalvorinWindowTest, AListGoesToThePartsChosenInThePartDialog) {
@@ -578,11 +579,8 @@ TEST_F(PalvorinWindowTest, AListGoesToThePartsChosenInThePartDialog) {
     user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kEditLists));
     ASSERT_TRUE(user.Empty());
-    for (const auto& [part, name] : {std::pair<int16_t, std::u16string>{flute, u"Default"}, {oboe, u"Fast"}}) {
-        ASSERT_TRUE(Host::Get().SetCurrentPart(doc, part));
-        ASSERT_TRUE(Tick(window));
-        EXPECT_EQ(WindowTitle(window).rfind(name, 0), 0u) << part;
-    }
+    for (const auto& [part, name] : {std::pair<int16_t, std::u16string>{flute, u"Default"}, {oboe, u"Fast"}})
+        EXPECT_EQ(TitleIn(window, doc, part).rfind(name, 0), 0u) << part;
 }
 
 TEST_F(PalvorinWindowTest, TheShownEntriesCanBeCopiedIntoTheChosenList) {
@@ -759,11 +757,6 @@ TEST_F(PalvorinWindowTest, ForTheCurrentPartOnlyOtherPartsKeepTheirList) {
     ASSERT_TRUE(Host::Get().SetCurrentPart(doc, flute));
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
-    const auto titleIn = [&](int16_t part) {
-        EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
-        EXPECT_TRUE(Tick(window));
-        return WindowTitle(window);
-    };
     auto& user = Dialogs::Get().User();
     user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
     user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
@@ -771,17 +764,17 @@ TEST_F(PalvorinWindowTest, ForTheCurrentPartOnlyOtherPartsKeepTheirList) {
     ASSERT_TRUE(user.Empty());
 
     // The oboe takes the flute's list for itself alone.
-    ASSERT_EQ(titleIn(oboe).rfind(u"Default", 0), 0u);
+    ASSERT_EQ(TitleIn(window, doc, oboe).rfind(u"Default", 0), 0u);
     user.In(kListsDialog).SelectRow(kListRows, 1).In(kListsDialog).Choose(kPartsPopup, 1).In(kListsDialog).Press(1);
     ASSERT_TRUE(Press(window, kEditLists));
-    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
-    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u) << "the flute keeps the list";
+    EXPECT_EQ(TitleIn(window, doc, oboe).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, flute).rfind(u"Slow", 0), 0u) << "the flute keeps the list";
 
     // The dialog opens on the current part's list: OK at once changes nothing.
     user.In(kListsDialog).Press(1);
     ASSERT_TRUE(Press(window, kEditLists));
-    EXPECT_EQ(titleIn(flute).rfind(u"Slow", 0), 0u);
-    EXPECT_EQ(titleIn(oboe).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, flute).rfind(u"Slow", 0), 0u);
+    EXPECT_EQ(TitleIn(window, doc, oboe).rfind(u"Slow", 0), 0u);
 }
 
 TEST_F(PalvorinWindowTest, EntryTextsNameTheirFlagsInOrder) {

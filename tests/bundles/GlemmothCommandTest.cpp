@@ -63,6 +63,15 @@ void SetWord(GlemmothConfig& config, size_t offset, int16_t value) {
 
 class GlemmothCommand : public EntryTest {
 protected:
+    // An articulation of the definition on the entry at slot of staff 1's measure (layer 1).
+    static void PutArticulation(int16_t doc, twobyte measure, twobyte slot, twobyte definition) {
+        TaviTGFPtr frame(1, measure, 0, doc);
+        TaviEntryPtr entry = frame.Entry(slot);
+        TaviArticulation mark(entry, -1);
+        mark.SetDefinitionNumber(definition);
+        ASSERT_TRUE(mark.Commit(entry));
+        ASSERT_TRUE(frame.SaveTGF());
+    }
     void TearDown() override {
         plugIn.reset();
         EntryTest::TearDown();
@@ -381,12 +390,7 @@ TEST_F(GlemmothCommand, WithoutASelectionNothingRunsAndTheUserIsTold) {
 TEST_F(GlemmothCommand, ClearRemovesTheChosenKindsFromTheSelectionOnly) {
     const int16_t doc = OpenQuarters(1, 2);
     for (twobyte measure = 1; measure <= 2; ++measure) {
-        TaviTGFPtr frame(1, measure, 0, doc);
-        TaviEntryPtr entry = frame.Entry(0);
-        TaviArticulation mark(entry, -1);
-        mark.SetDefinitionNumber(3);
-        ASSERT_TRUE(mark.Commit(entry));
-        ASSERT_TRUE(frame.SaveTGF());
+        PutArticulation(doc, measure, 0, 3);
     }
     PlugIn().Config().articulations = 1;
     Select(doc, Region(1, 1, 2, 2));
@@ -535,12 +539,7 @@ TEST_F(GlemmothCommand, AClearThatChangedEntriesRebeamsTheSelectedMeasuresWhenAs
         const int16_t doc = OpenScore();
         for (twobyte measure = 1; measure <= 2; ++measure) {
             Put(doc, 1, measure, 0, std::vector<EXENTRY>(8, eighth));
-            TaviTGFPtr frame(1, measure, 0, doc);
-            TaviEntryPtr entry = frame.Entry(4);
-            TaviArticulation mark(entry, -1);
-            mark.SetDefinitionNumber(3);
-            ASSERT_TRUE(mark.Commit(entry));
-            ASSERT_TRUE(frame.SaveTGF());
+            PutArticulation(doc, measure, 4, 3);
         }
         PlugIn().Config() = GlemmothConfig{};
         PlugIn().Config().articulations = 1;
@@ -933,12 +932,7 @@ TEST_F(GlemmothCommand, ClearAndRelinkAreUndoneUnderTheirOwnNames) {
 TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeClear) {
     const int16_t doc = OpenQuarters(1, 3);
     for (twobyte measure = 1; measure <= 3; ++measure) {
-        TaviTGFPtr frame(1, measure, 0, doc);
-        TaviEntryPtr entry = frame.Entry(0);
-        TaviArticulation mark(entry, -1);
-        mark.SetDefinitionNumber(3);
-        ASSERT_TRUE(mark.Commit(entry));
-        ASSERT_TRUE(frame.SaveTGF());
+        PutArticulation(doc, measure, 0, 3);
     }
     PlugIn().Config().articulations = 1;
     Select(doc, Region(1, 1, 1, 3));
@@ -1005,14 +999,7 @@ TEST_F(GlemmothCommand, RelinkFromAPartTakesThePartsOwnRecordsOnlyWhenTheOptionI
         const int16_t doc = OpenQuarters(1, 1);
         const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
         ASSERT_GT(part, 0);
-        {
-            TaviTGFPtr frame(1, 1, 0, doc);
-            TaviEntryPtr entry = frame.Entry(0);
-            TaviArticulation mark(entry, -1);
-            mark.SetDefinitionNumber(3);
-            ASSERT_TRUE(mark.Commit(entry));
-            ASSERT_TRUE(frame.SaveTGF());
-        }
+        PutArticulation(doc, 1, 0, 3);
         ASSERT_TRUE(FX_SetCurrentPartID(part, kHostInterfaceVersion));
         {
             TaviTGFPtr frame(1, 1, 0, doc);
@@ -1097,12 +1084,7 @@ TEST_F(GlemmothCommand, OnlyUpdatingExistingItemsAddsNoneToTheTarget) {
         const int16_t doc = OpenQuarters(1, 2);
         for (const auto& [measure, number] : {std::pair<twobyte, int>{1, 3}, {2, c.targetBefore}}) {
             if (!number) continue;
-            TaviTGFPtr frame(1, measure, 0, doc);
-            TaviEntryPtr entry = frame.Entry(0);
-            TaviArticulation mark(entry, -1);
-            mark.SetDefinitionNumber(twobyte(number));
-            ASSERT_TRUE(mark.Commit(entry));
-            ASSERT_TRUE(frame.SaveTGF());
+            PutArticulation(doc, measure, 0, twobyte(number));
         }
         TakeSource(doc, Region(1, 1, 1, 1));
         PlugIn().Config() = GlemmothConfig{};
@@ -1143,12 +1125,7 @@ TEST_F(GlemmothCommand, TakingASourceWithoutASelectionForgetsTheDescriptionButKe
 TEST_F(GlemmothCommand, ClearLeavesTheEntriesOfAPartlySelectedMeasureOutsideTheSelection) {
     const int16_t doc = OpenQuarters(1, 1);
     for (const twobyte slot : {0, 3}) {
-        TaviTGFPtr frame(1, 1, 0, doc);
-        TaviEntryPtr entry = frame.Entry(slot);
-        TaviArticulation mark(entry, -1);
-        mark.SetDefinitionNumber(3);
-        ASSERT_TRUE(mark.Commit(entry));
-        ASSERT_TRUE(frame.SaveTGF());
+        PutArticulation(doc, 1, slot, 3);
     }
     PlugIn().Config().articulations = 1;
     PlugIn().Config().rebeam = 0;
@@ -1207,12 +1184,7 @@ TEST_F(GlemmothCommand, AMeasureThatCannotBeLoadedCancelsTheCopyAndIsNamed) {
 TEST_F(GlemmothCommand, AFailedRelinkIsReportedAndUndone) {
     const int16_t doc = OpenQuarters(1, 2);
     for (twobyte measure = 1; measure <= 2; ++measure) {
-        TaviTGFPtr frame(1, measure, 0, doc);
-        TaviEntryPtr entry = frame.Entry(0);
-        TaviArticulation mark(entry, -1);
-        mark.SetDefinitionNumber(3);
-        ASSERT_TRUE(mark.Commit(entry));
-        ASSERT_TRUE(frame.SaveTGF());
+        PutArticulation(doc, measure, 0, 3);
     }
     PlugIn().Config().articulations = 1;
     Select(doc, Region(1, 1, 1, 2));

@@ -128,6 +128,18 @@ protected:
     static std::u16string WindowTitle(OpaqueCocoaWindow* window) {
         return platform::ui::WindowTitle(Dialogs::PlatformWindow(window));
     }
+    // Measure-number region 1 of doc, numbering measures first-last in decimal digits.
+    static void PutNumberRegion(int16_t doc, int16_t first, int16_t last, uint16_t flags) {
+        EDTMeasNumberRegion25_4 region{};
+        region.startMeas = first;
+        region.endMeas = last;
+        region.baseChar = u'0';
+        region.radix = 10;
+        region.flags = flags;
+        std::vector<uint8_t> bytes(sizeof region);
+        std::memcpy(bytes.data(), &region, sizeof region);
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    }
     // The window's title once the part is current in doc and the window has seen it.
     static std::u16string TitleIn(OpaqueCocoaWindow* window, int16_t doc, int16_t part) {
         EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
@@ -394,15 +406,7 @@ TEST_F(PalvorinWindowTest, ChangesAreStoredIntoTheDocumentTheyBelongToWhenTheUse
 TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t doc = Score();
-    EDTMeasNumberRegion25_4 region{};
-    region.startMeas = 3;
-    region.endMeas = 7;
-    region.baseChar = u'0';
-    region.radix = 10;
-    region.flags = kMeasNumPositional;
-    std::vector<uint8_t> bytes(sizeof region);
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(doc, 3, 7, kMeasNumPositional);
     Select(doc, 2, 8);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
@@ -415,10 +419,7 @@ TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
               u"1 - 4: 512 EDU (measure-number region), width 100, scaling 1.2");
 
     // The region moves before the list is stored: Go stores and spaces its new range.
-    region.startMeas = 5;
-    region.endMeas = 9;
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(doc, 5, 9, kMeasNumPositional);
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{2, 4, 2048, 300, 15000}, {5, 8, 512, 100, 12000}}));
 }
@@ -426,14 +427,7 @@ TEST_F(PalvorinWindowTest, AnEntryLinkedToARegionFollowsItsRange) {
 TEST_F(PalvorinWindowTest, AListWhoseLinkedRegionMovedIsStoredCorrectedWhenTheUserMovesOn) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t first = Score();
-    EDTMeasNumberRegion25_4 region{};
-    region.startMeas = 3;
-    region.endMeas = 7;
-    region.baseChar = u'0';
-    region.radix = 10;
-    std::vector<uint8_t> bytes(sizeof region);
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(first, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(first, 3, 7, 0);
     Select(first, 2, 8);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
@@ -443,10 +437,7 @@ TEST_F(PalvorinWindowTest, AListWhoseLinkedRegionMovedIsStoredCorrectedWhenTheUs
 
     // The region moves while the list is unsaved; then the user goes to another document: the
     // quiet save meets the moved range and stores the entry with it instead of losing the list.
-    region.startMeas = 5;
-    region.endMeas = 9;
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(first, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(first, 5, 9, 0);
     const int16_t second = NewScore(1, 4);
     ASSERT_TRUE(simhost::UpdateLayout(second));
     Dialogs::Get().User().In(kQuestionDialog).Press(1); // the first document's data category
@@ -781,15 +772,7 @@ TEST_F(PalvorinWindowTest, EntryTextsNameTheirFlagsInOrder) {
     constexpr int16_t kShortestBeat = 10, kWholePiece = 32;
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t doc = Score();
-    EDTMeasNumberRegion25_4 region{};
-    region.startMeas = 3;
-    region.endMeas = 7;
-    region.baseChar = u'0';
-    region.radix = 10;
-    region.flags = kMeasNumPositional;
-    std::vector<uint8_t> bytes(sizeof region);
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(doc, 3, 7, kMeasNumPositional);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Type(window, kDuration, u"512"));
@@ -812,14 +795,7 @@ TEST_F(PalvorinWindowTest, FieldsGivenByAnotherChoiceAreDisabled) {
     constexpr int16_t kDurationPopup = 9, kShortestBeat = 10, kRegionPopup = 20, kWholePiece = 32;
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t doc = Score();
-    EDTMeasNumberRegion25_4 region{};
-    region.startMeas = 3;
-    region.endMeas = 7;
-    region.baseChar = u'0';
-    region.radix = 10;
-    std::vector<uint8_t> bytes(sizeof region);
-    std::memcpy(bytes.data(), &region, sizeof region);
-    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::MeasNumberRegion, EDataID{{1, 0, 0, 0}}, bytes));
+    PutNumberRegion(doc, 3, 7, 0);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     struct Row {

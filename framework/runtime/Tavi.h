@@ -157,6 +157,13 @@ public:
     twobyte WholeStaves() const { return m_wholeStaves; }
     twobyte NoSelection() const { return m_noSelection; }
     twobyte AllDocuments() const { return m_allDocuments; }
+    // After a stop whose error the command shows itself: inside a modeless window's apply, which
+    // owns the document's edit and learns of the stop only through the cancel flag, the edit is
+    // cancelled, so that what changed before the stop goes back too. A command owning its undo is
+    // left alone.
+    void CancelApplyEdit() {
+        if (!m_ownsUndo) m_cancel = 1;
+    }
 
 protected:
     // The dialog windows count the open modal dialogs and take the saved setting that the

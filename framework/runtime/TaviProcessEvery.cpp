@@ -277,9 +277,7 @@ void TaviDocumentWalker::SaveFrame(EXTGF2005a* frame, twobyte changed) {
     }
     TaviSaveEDataFailed("Tavi::ProcessEvery", kFramesTag).Raise();
     Tavi::HandleException();
-    // The error is shown already. A modeless apply owns the edit and learns of the stop only
-    // through the cancel flag: it cancels the edit rather than keep the walk's earlier changes.
-    if (!plugin.m_ownsUndo) plugin.m_cancel = 1;
+    plugin.CancelApplyEdit();
     Stop();
 }
 

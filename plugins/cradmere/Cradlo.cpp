@@ -322,9 +322,6 @@ tbool Cradlo::FinishPage(TaviPage& page) {
     if (!pException && !page.Commit()) TaviSaveEDataFailed("Cradlo::ProcessPage", tag::Page).Raise();
     if (!pException || pException->GetCode() == 0) return 1;
     if (!HandleException()) return 1;
-    // Inside the window's apply the framework owns the document's edit and learns of the stop
-    // only through the cancel flag: the edit is cancelled, so the pages resized before this one
-    // go back too instead of leaving the document half resized.
-    if (!m_ownsUndo) m_cancel = 1;
+    CancelApplyEdit(); // the pages resized before this one go back too
     return 0;
 }

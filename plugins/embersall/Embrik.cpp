@@ -70,10 +70,7 @@ void Embrik::GetUndoString(eUniChar16* out, size_t size, const EREGION&, int) co
 twobyte Embrik::DoPlugIn(EREGION*, EREGION*) {
     if (!ErrorPending()) ProcessEvery(kOncePerDocument, 0, 0, 0, -1, 0, 0);
     if (!ErrorPending()) return 1;
-    // Inside the window's apply the framework owns the document's edit and learns of the
-    // failure only through the cancel flag: the edit is cancelled, so the pages and texts
-    // written before the failure go with it instead of staying half done.
-    if (!m_ownsUndo) m_cancel = 1;
+    CancelApplyEdit(); // the pages and texts written before the failure go too
     return HandleException() ? 0 : 1;
 }
 

@@ -132,10 +132,8 @@ tbool Fenric::DoPluginOnDocument(const EREGION& region) {
         if (ok) ok = ProcessEntries(region, twobyte(slot), kChangePass, &progress);
     }
     progress.End(ok ? 0 : 1);
-    // Errors are shown where they happen, so the apply finds none pending: the stop is passed on
-    // through the cancel flag, and the apply cancels its edit rather than keep the tuplets placed
-    // before the failure.
-    if (!ok && !m_ownsUndo) m_cancel = 1;
+    // Errors are shown where they happen, so the apply finds none pending.
+    if (!ok) CancelApplyEdit();
     return ok ? 1 : 0;
 }
 

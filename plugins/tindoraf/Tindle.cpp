@@ -444,9 +444,7 @@ bool Tindle::ProcessRangeRegion(TaviMeasNumberRegion& region) {
 
 bool Tindle::StopRangeForError() {
     if (!ShowPendingError()) return true;
-    // The apply's edit holds the regions changed before this one: it is cancelled rather than
-    // ended, so that a failed range action leaves every region as it was.
-    if (!m_ownsUndo) m_cancel = 1;
+    CancelApplyEdit(); // a failed range action leaves every region as it was
     return false;
 }
 

@@ -75,11 +75,9 @@ OpaqueCocoaWindow* TaviUtil::ZEPH_GetDocumentWindow() {
 tbool TaviUtil::ZEPH_SelectionDialog(OpaqueCocoaWindow* window, twobyte kind, utwobyte* id, twobyte* category,
                                      fourbyte undoStringID) {
     const TaviDoc document = TaviDoc::Current();
-    eUniChar16 undo[513];
-    ZEPH_GetUtf16StringFromID(undo, sizeof undo / sizeof undo[0], undoStringID);
     twobyte previous = 0;
     // Without the edit a definition made in the picker could not be undone: no picker then.
-    if (!document.TryStartFinaleEdit(undo, previous)) {
+    if (!document.TryStartFinaleEdit(undoStringID, previous)) {
         Tavi::HandleException();
         return 0;
     }

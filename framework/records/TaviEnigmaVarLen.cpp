@@ -189,8 +189,9 @@ tbool TaviEnigmaVarArray::LoadNext() {
     EDataID id;
     SetEDataID(id);
     if (loaded) {
-        const std::vector<EDataID> keys = ChunkKeys(id, uint64_t(std::max<fourbyte>(DataSize(), 0)));
-        if (DeletesAcrossCmper2() && !keys.empty()) {
+        const std::vector<EDataID> keys =
+            DeletesAcrossCmper2() ? ChunkKeys(id, uint64_t(std::max<fourbyte>(DataSize(), 0))) : std::vector<EDataID>();
+        if (!keys.empty()) {
             id = keys.back();
         } else {
             Init(MaxActualInci());

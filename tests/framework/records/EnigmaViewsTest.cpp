@@ -54,6 +54,15 @@ protected:
         Host::Get().AddPart(document, "Oboe");
     }
     void ShowPart(twobyte part) { ASSERT_TRUE(Host::Get().SetCurrentPart(document, part)); }
+    // Part 1 gets its own copy of the record (key, 0) with value 9; the score is shown again.
+    void GivePartOneItsOwnCopy(utwobyte key) {
+        ShowPart(1);
+        Note partCopy(key, 0);
+        ASSERT_TRUE(partCopy.Load());
+        partCopy.value = 9;
+        ASSERT_TRUE(partCopy.Commit());
+        ShowPart(0);
+    }
     std::optional<Bytes> Seen(twobyte part, const EDataID& id) const {
         return Host::Get().GetRecordInView(document, part, kShownTag, id);
     }
@@ -146,12 +155,7 @@ TEST_F(Views, DeleteOrHideHidesWhatAnotherViewStillShows) {
 TEST_F(Views, DeleteOrHideIfUnlinkedKeepsThePartsCopies) {
     Put(kShownTag, Id(1, 0), NoteBytes(1, 0));
     Put(kShownTag, Id(2, 0), NoteBytes(2, 0));
-    ShowPart(1);
-    Note partCopy(1, 0);
-    ASSERT_TRUE(partCopy.Load());
-    partCopy.value = 9;
-    ASSERT_TRUE(partCopy.Commit());
-    ShowPart(0);
+    GivePartOneItsOwnCopy(1);
 
     Note unlinked(1, 0);
     ASSERT_TRUE(unlinked.Load());
@@ -169,12 +173,7 @@ TEST_F(Views, DeleteOrHideIfUnlinkedKeepsThePartsCopies) {
 
 TEST_F(Views, IsUnlinkedLooksOnlyAtTheViewsOtherThanTheCurrentOne) {
     Put(kShownTag, Id(1, 0), NoteBytes(1, 0));
-    ShowPart(1);
-    Note partCopy(1, 0);
-    ASSERT_TRUE(partCopy.Load());
-    partCopy.value = 9;
-    ASSERT_TRUE(partCopy.Commit());
-    ShowPart(0);
+    GivePartOneItsOwnCopy(1);
     Note scoreRecord(1, 0);
     ASSERT_TRUE(scoreRecord.Load());
 

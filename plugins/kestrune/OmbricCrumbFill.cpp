@@ -50,6 +50,12 @@ tbool InsetTieEnd(TaviTie& tie, TaviNotePtr& note, twobyte inset, twobyte pageVi
     return TaviAppError(kEntryWhere, failure).Raise();
 }
 
+// Forgets the error the entry's width measurement left.
+void DropPendingError() {
+    delete Tavi::pException;
+    Tavi::pException = nullptr;
+}
+
 } // namespace
 
 twobyte Ombric::CrumbFill5() {
@@ -79,17 +85,23 @@ twobyte Ombric::ProcessEntryForCrumbFill(EXTGF2005a* frame, EXENTRY* entryRecord
     const fourbyte duration = entry.GetDuration();
     const bool fourUnits = duration == 4 * unit;
     const bool fresh = duration == length || fourUnits;
+    if (!fresh && duration != kRewrittenUnits * unit) return 1;
+
+    // The width comes from the host's layout, which the rewrite below does not change before the
+    // frame is saved. An entry without a width (the host laid out none for it, as for a hidden
+    // note) cannot have its dots placed: it is left as it is and the walk goes on.
+    EEntryMetrics metrics{};
+    EMeasureMetrics measureMetrics{};
+    const bool errorBefore = pException != nullptr;
+    const fourbyte width = entry.AbsEntryWidth(&metrics, &measureMetrics);
+    if (width == 0) {
+        if (!errorBefore) DropPendingError();
+        return 1;
+    }
     if (fresh) {
         entryRecord->duration = twobyte(kRewrittenUnits * unit);
         if (!CreateSevenInFive(entry, unit)) return 0;
-    } else if (duration != kRewrittenUnits * unit) {
-        return 1;
     }
-
-    EEntryMetrics metrics{};
-    EMeasureMetrics measureMetrics{};
-    const fourbyte width = entry.AbsEntryWidth(&metrics, &measureMetrics);
-    if (width == 0) return 0;
 
     const twobyte notes = entry.GetNoteCount();
     for (twobyte slot = 0; slot < notes; ++slot) {

@@ -163,6 +163,36 @@ TEST_F(KestruneCmdsBundle, TheSevenInFiveRewriteRunsOverTheSelection) {
     EXPECT_EQ(Undo()[0], u"Lone Entries as 7:5 Tuplets 1-3") << "the selected measures";
 }
 
+TEST_F(KestruneCmdsBundle, AnEntryWithoutAWidthIsLeftAsItIsAndTheRewriteGoesOn) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score();
+    EDTMeasureSpec2014 fiveFour = score_records::Measure(5);
+    fiveFour.width = 700;
+    // Measure 2 holds a hidden whole note, which the host lays out without a width; measure 3 an
+    // ordinary one.
+    for (const int16_t measure : {2, 3}) {
+        score_records::PutMeasure(doc, measure, fiveFour);
+        EXENTRY whole{};
+        whole.duration = 4096;
+        whole.flags = kEntryNote | (measure == 2 ? kEntryHidden : 0u);
+        whole.noteCount = 1;
+        ASSERT_TRUE(simhost::PutEntries(doc, 1, measure, 0, {whole}));
+    }
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+
+    Select(1, 3, 1, 1);
+    EXPECT_EQ(plugin.Invoke(kCrumbFill), 1);
+    EXPECT_TRUE(AlertTexts().empty());
+    const auto hidden = simhost::StoredEntries(doc, 1, 2, 0);
+    const auto shown = simhost::StoredEntries(doc, 1, 3, 0);
+    ASSERT_TRUE(hidden && hidden->size() == 1u);
+    ASSERT_TRUE(shown && shown->size() == 1u);
+    EXPECT_EQ((*hidden)[0].duration, 4096) << "the entry without a width is not rewritten";
+    EXPECT_EQ((*shown)[0].duration, 7168) << "the walk went on past it";
+    EXPECT_EQ(Host::Get().RecordCount(doc, tag::Tuplet), 1u);
+    EXPECT_EQ(Undo(), std::vector<std::u16string>{u"Lone Entries as 7:5 Tuplets 1-3"});
+}
+
 TEST_F(KestruneCmdsBundle, PageOrientedExpressionsArePlacedInOneEdit) {
     LoadedPlugin& plugin = StartProductBundle("Kestrune");
     Score();

@@ -265,14 +265,15 @@ TEST_F(KestruneCrumbFill, ANoteThatIsNotTiedKeepsWithoutTieRecords) {
     EXPECT_FALSE(end.IsLoaded());
 }
 
-TEST_F(KestruneCrumbFill, AHiddenNoteStopsTheRunWithItsErrorPending) {
+TEST_F(KestruneCrumbFill, AHiddenNoteIsLeftAsItIsAndTheRunGoesOn) {
     Score({"5/4", "5/4"}, {{Note(4096, {4}, kUp | kEntryHidden)}, {Note(4096, {4}, kUp)}});
-    Run(2);
-    // The error of the unmeasurable entry stays pending, so the command's edit is cancelled.
-    EXPECT_NE(Tavi::pException, nullptr);
-    // The walk stopped at measure 1: measure 2 is not rewritten.
-    const TaviTGFPtr second(1, 2, 0, 0);
-    EXPECT_EQ(second.Entry(0).GetDuration(), 4096);
+    EXPECT_EQ(Run(2), 1);
+    // The entry without a width leaves no error behind, which would cancel the command's edit.
+    EXPECT_EQ(Tavi::pException, nullptr) << PendingText();
+    const TaviTGFPtr first(1, 1, 0, 0), second(1, 2, 0, 0);
+    EXPECT_EQ(first.Entry(0).GetDuration(), 4096);
+    EXPECT_FALSE(TaviTuplet(first.Entry(0), 0).Load()) << "no tuplet on the entry left alone";
+    EXPECT_EQ(second.Entry(0).GetDuration(), 7168) << "the walk went on to measure 2";
 }
 
 TEST_F(KestruneCrumbFill, MissingPreferencesStopTheRunBeforeAnythingChanges) {

@@ -150,6 +150,7 @@ void Ombric_CreateSubMenu() {
 }
 
 twobyte Ombric_MenuStatus(int menuIndex) {
+    Ombric::ForgetClosedDocuments();
     if (FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) == 0) return 0;
     EREGION selection{}, wholeDocument{};
     if (!FX_GetCurERegions(&selection, &wholeDocument, kHostInterfaceVersion)) {
@@ -184,6 +185,7 @@ namespace {
 // commands; an error the road itself left (before DoPlugIn) is shown here.
 twobyte InvokeOmbric(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* window, int menuIndex, EREGION* selection,
                      EREGION* wholeDocument) {
+    Ombric::ForgetClosedDocuments();
     Ombric plugIn(window, bundle.baseID, twobyte(menuIndex), nullptr);
     const twobyte result = plugIn.Invoke(selection, wholeDocument);
     Tavi::HandleException();

@@ -82,6 +82,9 @@ public:
     twobyte SystemRestore();
     // Whether a snapshot is kept for that document and part view (0 = score).
     static tbool HasCachedSystems(twobyte document, twobyte partID);
+    // Drops the snapshots of documents the host no longer has open. The host reports no closing:
+    // every entry into the bundle calls this before it looks at a document.
+    static void ForgetClosedDocuments();
     // Launchers of the staff-resize and bookmarks windows; each answers 0.
     twobyte ResizeStaves();
     twobyte Bookmarks();

@@ -1,5 +1,6 @@
 // Saving and restoring the layout of every staff system of a document and part view. The
-// snapshot lives in the bundle's memory for the life of the process, per document and view.
+// snapshot lives in the bundle's memory, per document and view, until its document closes: the
+// host may give a later document the same id, which must not be offered another one's layout.
 #include "Ombric.h"
 
 #include "host/functions.h"
@@ -32,6 +33,14 @@ DocKey CurrentKey() {
     return {FX_GetCurrentEnigmaDocument(kHostInterfaceVersion), FX_GetCurrentPartID(kHostInterfaceVersion)};
 }
 
+// Whether the host still has document open.
+bool IsOpenDocument(twobyte document) {
+    for (twobyte open = FX_GetNextEnigmaDocument(0, kHostInterfaceVersion); open != 0;
+         open = FX_GetNextEnigmaDocument(open, kHostInterfaceVersion))
+        if (open == document) return true;
+    return false;
+}
+
 // The view's name as UTF-8, for the alert's format argument.
 std::string ViewName(twobyte partID) {
     const TaviVarStringUtf16 name = TaviStaffView(partID).Name(0);
@@ -45,14 +54,21 @@ tbool Ombric::HasCachedSystems(twobyte document, twobyte partID) {
     return g_cachedSystems.contains(DocKey{document, partID}) ? 1 : 0;
 }
 
+void Ombric::ForgetClosedDocuments() {
+    std::erase_if(g_cachedSystems, [](const auto& snapshot) { return !IsOpenDocument(snapshot.first.document); });
+}
+
 twobyte Ombric::SystemCache() {
     const DocKey key = CurrentKey();
     if (g_cachedSystems.contains(key) &&
         TaviAlert::AlertStrIDCheckAgain(this, Window(), TaviAlert::kYesNo, kReplaceQuestionID) != TaviAlert::kYes)
         return 0;
-    g_cachedSystems.erase(key);
+    // Captured aside first: a capture that fails leaves the snapshot taken before.
     TaviStaffSystemCachedDocInfo info;
-    if (!TaviStaffSystem::CacheSystems(1, 0, info)) return 0;
+    if (!TaviStaffSystem::CacheSystems(1, 0, info)) {
+        if (!pException) TaviAppError("tbool Ombric::SystemCache()", "CacheSystems failed").Raise();
+        return 0;
+    }
     g_cachedSystems[key] = std::move(info);
     TaviAlert::AlertStrIDCheckAgain(this, Window(), TaviAlert::kOkOnly, kSavedAlertID, ViewName(key.partID).c_str());
     return 1;

@@ -434,15 +434,15 @@ TEST_F(KestruneDispatch, SavingAgainAsksAndNoKeepsTheFirstSnapshot) {
     EXPECT_EQ(System(2).left, 62);
 }
 
-TEST_F(KestruneDispatch, ACaptureThatFailsLeavesNoSnapshotBehind) {
-    // The old snapshot goes when the user agrees to replace it, even when the new capture fails.
+TEST_F(KestruneDispatch, ACaptureThatFailsKeepsTheSnapshotTakenBefore) {
+    // The user agrees to replace the snapshot, but the new capture fails: the old one stays.
     ASSERT_EQ(Run(Ombric::kSaveSystemLayout), 1);
     user.button = 1;
     Host::Get().FailCall("FX_LoadEData", tag::StaffSystem);
     EXPECT_EQ(Run(Ombric::kSaveSystemLayout), 0);
     Host::Get().ClearFaults();
-    EXPECT_FALSE(Ombric::HasCachedSystems(doc, 0));
-    EXPECT_EQ(Ombric_MenuStatus(Ombric::kRestoreSystemLayout), 0);
+    EXPECT_TRUE(Ombric::HasCachedSystems(doc, 0));
+    EXPECT_EQ(Ombric_MenuStatus(Ombric::kRestoreSystemLayout), 1);
 }
 
 TEST_F(KestruneDispatch, ASnapshotBelongsToItsDocumentAndView) {

@@ -302,6 +302,45 @@ TEST_F(KestruneTest, RestoringTheSavedLayoutIsOfferedOnceSavedAndNamesTheSelecte
     EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Restore System Layout 5-8"});
 }
 
+TEST_F(KestruneTest, ASavedLayoutGoesWithItsDocument) {
+    StartKestrune();
+    simhost::FinishLaunching();
+    Score();
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 1);
+    ASSERT_TRUE(Host::Get().CloseDocument(doc));
+    EXPECT_EQ(simhost::PerformMenuItem(u"Restore System Layout"), std::nullopt) << "no document";
+    // The host starts its ids again: the next document gets the closed one's id.
+    Host::Get().Reset();
+    const int16_t closed = doc;
+    Score();
+    ASSERT_EQ(doc, closed);
+    EXPECT_EQ(simhost::PerformMenuItem(u"Restore System Layout"), std::nullopt)
+        << "the closed document's layout is not offered to the new one";
+}
+
+TEST_F(KestruneTest, ASaveThatFailsKeepsTheLayoutSavedBefore) {
+    StartKestrune();
+    simhost::FinishLaunching();
+    Score();
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    ASSERT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 1);
+    auto system = Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(2));
+    const int16_t saved = system.left;
+
+    // Saved again (Yes to replacing), but the systems cannot be read: the capture fails.
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    Host::Get().FailCall("FX_LoadEData", tag::StaffSystem);
+    EXPECT_EQ(simhost::PerformMenuItem(u"Save System Layout"), 0);
+    Host::Get().ClearFaults();
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Ombric::SystemCache(): CacheSystems failed"});
+
+    system.left = int16_t(saved + 40);
+    Put(doc, tag::StaffSystem, Key(2), system);
+    ASSERT_EQ(simhost::PerformMenuItem(u"Restore System Layout"), 1) << "the first layout is still offered";
+    EXPECT_EQ(Get<EDTStaffSystemSpec2005>(doc, tag::StaffSystem, Key(2)).left, saved);
+}
+
 // ---- The bookmarks window ----
 
 class KestruneBookmarks : public KestruneTest {

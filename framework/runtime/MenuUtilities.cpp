@@ -332,6 +332,26 @@ bool MenuUtilities_ExecuteMenuItemByName(OpaqueCocoaWindow* window, const eUniCh
     return true;
 }
 
+void* MenuUtilities_FindMenuWithCommandId(OpaqueCocoaWindow*, unsigned commandID) {
+    const MenuItem* item = FindMenuItemWithTag(pm::MainMenu(), static_cast<int>(commandID));
+    return item ? pm::ItemMenu(item) : nullptr;
+}
+
+bool MenuUtilities_ExecuteMenuItemInMenu(OpaqueCocoaWindow* window, void* menu, const eUniChar16* title) {
+    const std::u16string text = Text(title);
+    if (!menu || text.empty()) return false;
+    const int count = pm::MenuItemCount(AsMenu(menu));
+    for (int i = 0; i < count; ++i) {
+        MenuItem* item = pm::MenuItemAt(AsMenu(menu), i);
+        if (pm::ItemSubmenu(item) || pm::ItemTitle(item) != text) continue;
+        // The command acts on the key window: the caller's window becomes key first.
+        CocoaGlue_SetWindowFocus(CocoaGlue_GetNSWindowFromDlg(window));
+        pm::ItemPerformAction(item);
+        return true;
+    }
+    return false;
+}
+
 void MenuUtilities_InstallMenuListener(void (*callback)(int tag)) {
     Listeners& state = State();
     if (state.menuObserver) return;

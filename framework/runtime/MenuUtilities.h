@@ -60,6 +60,11 @@ TAVI_EXPORT eUniChar16* MenuUtilities_GetMenuTextFromCommandId(OpaqueCocoaWindow
 // Makes window the key window and performs the first leaf item of the main menu beginning with
 // title; answers whether there was one.
 TAVI_EXPORT bool MenuUtilities_ExecuteMenuItemByName(OpaqueCocoaWindow* window, const eUniChar16* title);
+// The menu that holds the first item of the main menu tagged commandID; null when none.
+TAVI_EXPORT void* MenuUtilities_FindMenuWithCommandId(OpaqueCocoaWindow* window, unsigned commandID);
+// Makes window the key window and performs the leaf item of menu itself (not of its submenus)
+// titled exactly title; answers whether there was one. An empty title names no item.
+TAVI_EXPORT bool MenuUtilities_ExecuteMenuItemInMenu(OpaqueCocoaWindow* window, void* menu, const eUniChar16* title);
 
 // Calls callback with the tag of every item of the application's menus that sends its action.
 // One listener per bundle: while one is installed further calls do nothing.

@@ -50,6 +50,15 @@ std::u16string ShownName(const TaviBookmark& mark) {
     return rest ? std::u16string(reinterpret_cast<const char16_t*>(rest)) : std::u16string();
 }
 
+// Runs the item of the host's bookmark menu (the menu of its add-bookmark command) titled
+// exactly name. The name comes from the document: it names only a bookmark item, never another
+// command of the menu bar, and an empty one names none.
+bool RunBookmarkMenuItem(const std::u16string& name) {
+    void* menu = MenuUtilities_FindMenuWithCommandId(Tavi::ms_finaleWindow, kAddBookmarkCommand);
+    return MenuUtilities_ExecuteMenuItemInMenu(Tavi::ms_finaleWindow, menu,
+                                               reinterpret_cast<const eUniChar16*>(name.c_str()));
+}
+
 void ScrollTo(twobyte staff, twobyte measure) {
     TaviRegion(staff, measure).ScrollInView(0);
 }
@@ -194,9 +203,7 @@ void OmbricBookmarksDlg::OnGotoBookmark() {
     // Page bookmarks suit the page view, measure bookmarks the scroll view: the host's own menu
     // item shows them there.
     if (measureMark != (TaviUtil::ZEPH_GetPageView() != 0)) {
-        const std::u16string name = ShownName(mark);
-        if (MenuUtilities_ExecuteMenuItemByName(Tavi::ms_finaleWindow,
-                                                reinterpret_cast<const eUniChar16*>(name.c_str()))) {
+        if (RunBookmarkMenuItem(ShownName(mark))) {
             const twobyte fixedStaff = record.staffOrHPos;
             if (measureMark && (record.flags & kBookmarkFirst) && fixedStaff != 0)
                 ScrollTo(fixedStaff, record.measureOrPage);

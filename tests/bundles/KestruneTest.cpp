@@ -19,6 +19,7 @@
 #include "simhost/ScoreFile.h"
 #include "simhost/Scrolling.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ using score_records::Put;
 using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
+namespace pm = platform::menu;
 
 constexpr int kResizeStaves = 11;
 constexpr int kInsertMeasures = 17;
@@ -229,7 +231,6 @@ TEST_F(KestruneTest, TwentyTwoItemsWithTheirTextsAndDescriptions) {
 }
 
 TEST_F(KestruneTest, OnceTheHostHasLaunchedTheItemsFormOneSubmenu) {
-    namespace pm = platform::menu;
     StartKestrune();
     simhost::FinishLaunching();
     pm::Menu* plugIns = simhost::PluginMenu();
@@ -375,6 +376,33 @@ protected:
                                                                            : platform::ui::PopupItemTitle(popup, i));
         return entries;
     }
+    // Menus added to the host's menu bar for one case, removed when it ends: the bookmark menu
+    // holds the host's add-bookmark command, then one item per bookmark.
+    struct HostMenus {
+        std::vector<pm::MenuItem*> added;
+        pm::Menu* bookmarks = nullptr;
+        pm::Menu* AddMenu(const std::u16string& title) {
+            pm::Menu* menu = pm::NewMenu(title);
+            pm::MenuItem* holder = pm::NewItem(title);
+            pm::ItemSetSubmenu(holder, menu);
+            pm::MenuAppendItem(pm::MainMenu(), holder);
+            added.push_back(holder);
+            return menu;
+        }
+        void AddBookmarkItem(const std::u16string& title, std::function<void()> action) {
+            if (!bookmarks) {
+                bookmarks = AddMenu(u"Bookmarks");
+                pm::MenuAppendItem(bookmarks, pm::NewItem(u"Add Bookmark...", int(MakeTag("BMAd"))));
+            }
+            pm::MenuItem* item = pm::NewItem(title);
+            pm::ItemSetAction(item, std::move(action));
+            pm::MenuAppendItem(bookmarks, item);
+        }
+        ~HostMenus() {
+            for (pm::MenuItem* holder : added)
+                pm::MenuRemoveItem(pm::MainMenu(), holder);
+        }
+    };
     std::optional<simhost::ScrollTarget> Scrolled() const { return simhost::ScrolledTo(doc); }
     void SetPageView(bool page) {
         simhost::ViewState state = Host::Get().GetViewState(doc);
@@ -440,19 +468,13 @@ TEST_F(KestruneBookmarks, GoingBackTwiceReturnsToWhereTheFirstBackLeft) {
 }
 
 TEST_F(KestruneBookmarks, ABookmarkThatSuitsTheViewIsShownByTheHostsOwnMenuItem) {
-    namespace pm = platform::menu;
     LoadedPlugin& plugin = StartKestrune();
     Score();
     SetPageView(false);
     PutBookmark(1, u"Verse", 5, true, 3);
-    pm::Menu* marks = pm::NewMenu(u"Bookmarks");
-    pm::MenuItem* holder = pm::NewItem(u"Bookmarks");
-    pm::ItemSetSubmenu(holder, marks);
-    pm::MenuAppendItem(pm::MainMenu(), holder);
+    HostMenus menus;
     int performed = 0;
-    pm::MenuItem* verse = pm::NewItem(u"Verse");
-    pm::ItemSetAction(verse, [&performed] { ++performed; });
-    pm::MenuAppendItem(marks, verse);
+    menus.AddBookmarkItem(u"Verse", [&performed] { ++performed; });
 
     OpaqueCocoaWindow* window = OpenBookmarks(plugin);
     ASSERT_NE(window, nullptr);
@@ -460,11 +482,53 @@ TEST_F(KestruneBookmarks, ABookmarkThatSuitsTheViewIsShownByTheHostsOwnMenuItem)
     platform::notify::DrainMainQueue();
     EXPECT_EQ(performed, 1);
     EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{3, 5})) << "its fixed staff is scrolled to as well";
-    pm::MenuRemoveItem(pm::MainMenu(), holder);
+}
+
+TEST_F(KestruneBookmarks, ABookmarksNameRunsOnlyTheBookmarkItemOfExactlyThatName) {
+    // Each bookmark is a measure bookmark of measure 7 chosen in scroll view; the host's menus
+    // hold other items whose titles begin with the name.
+    struct Case {
+        const char* name;
+        std::u16string bookmark;
+        bool runsBookmarkItem;
+    };
+    const Case cases[] = {
+        {"a longer bookmark name first", u"Verse", true},
+        {"a command of another menu", u"Print", false},
+        {"an empty name", u"", false},
+    };
+    LoadedPlugin& plugin = StartKestrune();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score();
+        SetPageView(false);
+        PutBookmark(1, c.bookmark, 7);
+        HostMenus menus;
+        std::vector<std::u16string> ran;
+        pm::Menu* file = menus.AddMenu(u"File");
+        for (const char16_t* title : {u"Print...", u"Verse 2"}) {
+            pm::MenuItem* item = pm::NewItem(title);
+            pm::ItemSetAction(item, [&ran, title] { ran.push_back(title); });
+            pm::MenuAppendItem(file, item);
+        }
+        menus.AddBookmarkItem(u"Verse 2", [&ran] { ran.push_back(u"bookmark Verse 2"); });
+        menus.AddBookmarkItem(u"Verse", [&ran] { ran.push_back(u"bookmark Verse"); });
+
+        OpaqueCocoaWindow* window = OpenBookmarks(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Choose(window, kBookmarkPopup, 1));
+        platform::notify::DrainMainQueue();
+        EXPECT_EQ(ran,
+                  c.runsBookmarkItem ? std::vector<std::u16string>{u"bookmark Verse"} : std::vector<std::u16string>{});
+        if (!c.runsBookmarkItem) {
+            EXPECT_EQ(Scrolled(), (simhost::ScrollTarget{1, 7})) << "scrolled to instead";
+        }
+        ASSERT_TRUE(Press(window, 1));
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 TEST_F(KestruneBookmarks, CommandsThatCanMoveBookmarksRefreshTheList) {
-    namespace pm = platform::menu;
     struct Case {
         const char16_t* title;
         uint32_t tag;

@@ -336,6 +336,29 @@ TEST_F(MenuUtilitiesTest, ExecuteMenuItemByNameActsOnTheCallersWindow) {
     EXPECT_EQ(keyWhenPerformed, caller);
 }
 
+TEST_F(MenuUtilitiesTest, ExecuteMenuItemInMenuRunsOnlyThatMenusItemOfExactlyThatTitle) {
+    void* menu = MenuUtilities_FindMenuWithCommandId(nullptr, 102);
+    EXPECT_EQ(menu, edit) << "the menu of the Redo command";
+    EXPECT_EQ(MenuUtilities_FindMenuWithCommandId(nullptr, 9999), nullptr);
+    struct Case {
+        void* menu;
+        const char16_t* title;
+        bool runs;
+    };
+    const Case cases[] = {
+        {edit, u"Redo", true},
+        {edit, u"Re", false},                      // a title's beginning is not the title
+        {edit, u"", false},                        // an empty title names nothing
+        {edit, u"Tavi 6.10 Kestrune Beta", false}, // an item of another menu
+        {nullptr, u"Redo", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MenuUtilities_ExecuteMenuItemInMenu(nullptr, c.menu, U(c.title)), c.runs)
+            << std::string(c.title, c.title + std::char_traits<char16_t>::length(c.title));
+    }
+    EXPECT_EQ(performed, std::vector<int>{102});
+}
+
 TEST_F(MenuUtilitiesTest, MenuListenerReportsTagsOfTheApplicationsMenusOnly) {
     MenuUtilities_InstallMenuListener(RecordTag);
     MenuUtilities_InstallMenuListener(RecordOtherTag); // the first listener stays

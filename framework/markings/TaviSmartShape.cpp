@@ -188,6 +188,18 @@ tbool TaviSmartShape::Load() {
     return 1;
 }
 
+tbool TaviSmartShape::LoadWithoutCenters(utwobyte number) {
+    Init(0);
+    cmper1 = number;
+    if (!TaviOtherTemplate::Load()) {
+        Init(0);
+        return 0;
+    }
+    assignedLeft = left.measure;
+    assignedRight = right.measure;
+    return 1;
+}
+
 tbool TaviSmartShape::LoadNext() {
     if (!TaviOtherTemplate::LoadNext()) return 0;
     OnAfterSuccessfulLoad();
@@ -446,12 +458,20 @@ twobyte OctaveShiftOfType(twobyte type) {
 
 } // namespace
 
-twobyte TaviSmartShape::OctaveShiftAt(twobyte staff, twobyte measure, fourbyte position) {
-    twobyte shift = 0;
+std::vector<utwobyte> TaviSmartShape::ShapesInMeasure(twobyte measure) {
+    std::vector<utwobyte> shapes;
     for (int incidence = 0; incidence <= kLastIncidence; ++incidence) {
         TaviSmartShapeMeasSimple record(utwobyte(measure), 0);
         if (!record.LoadInci(twobyte(incidence))) break;
-        const TaviSmartShape shape(utwobyte(record.shapeID));
+        shapes.push_back(utwobyte(record.shapeID));
+    }
+    return shapes;
+}
+
+twobyte TaviSmartShape::OctaveShiftAt(twobyte staff, twobyte measure, fourbyte position) {
+    twobyte shift = 0;
+    for (const utwobyte number : ShapesInMeasure(measure)) {
+        const TaviSmartShape shape(number);
         if (!shape.IsLoaded() || shape.IsEntryAnchored()) continue;
         const twobyte byType = OctaveShiftOfType(shape.shapeType);
         if (byType != 0 && shape.IsMusicPointInShape(staff, measure, position)) shift = byType;

@@ -18,6 +18,7 @@
 #include "records/TaviOther.h"
 
 #include <map>
+#include <vector>
 
 class TaviEntryPtr;
 class TaviRegion;
@@ -78,6 +79,10 @@ public:
     // The record, then the centre shapes its measure records name (read in the score view).
     tbool Load() override;
     tbool LoadNext() override;
+    // The record of number alone, with the measures it was assigned to but without the centre
+    // shapes: enough to read, compare and delete the shape, not to move its ends. Spares the
+    // walk over the records of every measure of the shape that Load makes.
+    tbool LoadWithoutCenters(utwobyte number);
     // Writes the record and brings the measure records and centre shapes in step with the
     // shape's measures (a middle piece writes only its centre shape).
     tbool Commit() override;
@@ -114,6 +119,8 @@ public:
     // 15mb; the last matching shape in the measure's records decides; 0 under none. Shapes
     // attached to entries do not count.
     static twobyte OctaveShiftAt(twobyte staff, twobyte measure, fourbyte position);
+    // The numbers of the shapes measure's records list, in incidence order.
+    static std::vector<utwobyte> ShapesInMeasure(twobyte measure);
 
     // ---- Ends ----
 

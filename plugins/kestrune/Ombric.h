@@ -9,6 +9,7 @@
 // group's members.
 #pragma once
 
+#include "OmbricEarlierShapes.h"
 #include "runtime/Tavi.h"
 #include "runtime/TaviVarString.h"
 
@@ -164,5 +165,7 @@ private:
     tbool PlacePageExpression(class TaviScoreExpr& assignment, const PageStack& stack);
     // (end block: kestrune-cmds private)
     // (block: kestrune-more private)
+    // Tie commands: the shapes earlier runs left, replaced by the shapes of this run.
+    OmbricEarlierShapes m_earlierShapes;
     // (end block: kestrune-more private)
 };

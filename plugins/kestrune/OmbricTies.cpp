@@ -4,8 +4,9 @@
 // selected measures).
 //
 // Ties that the host cannot draw between distant notes are slur-shaped smart shapes placed where
-// the host would put a tie: type 1 curves over, type 0 under. Each run first deletes the shapes an
-// earlier run left at the same ends, so running a command twice does not double its shapes.
+// the host would put a tie: type 1 curves over, type 0 under. Each new shape replaces the one an
+// earlier run left for the same tie (OmbricEarlierShapes), so running a command twice does not
+// double its shapes, and the shapes of other notes, other layers and the user stay.
 #include "Ombric.h"
 
 #include "entries/TaviEntryMetrics.h"
@@ -21,7 +22,6 @@
 #include "score/TaviRegion.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -30,8 +30,6 @@ constexpr twobyte kSlurUnder = 0;
 constexpr twobyte kSlurOver = 1;
 // Horizontal room (EVPU) an open tie reaches beyond its entry's right edge.
 constexpr twobyte kOpenTieReach = 48;
-// The most shapes one clean-up deletes: bounds the walk over a document's records.
-constexpr int kMaxDuplicates = 0x7FFF;
 
 // The halves of a packed offset: horizontal in the low, vertical in the high 16 bits.
 twobyte OffsetX(fourbyte packed) {
@@ -39,21 +37,6 @@ twobyte OffsetX(fourbyte packed) {
 }
 twobyte OffsetY(fourbyte packed) {
     return twobyte(utwobyte(ufourbyte(packed) >> 16));
-}
-
-// The smart-shape types already cleaned for the entry being processed.
-using CleanedTypes = std::set<twobyte>;
-
-// Before the first shape of its type is committed for an entry, deletes every shape that stands at
-// the same ends as the new one (left by an earlier run). Only exact matches go: a shape of the same
-// kind elsewhere in the document is a different tie.
-void RemoveEarlierShapes(const TaviSmartShape& shape, CleanedTypes& cleaned) {
-    if (!cleaned.insert(shape.shapeType).second) return;
-    for (int count = 0; count < kMaxDuplicates; ++count) {
-        TaviSmartShape found;
-        if (!found.LoadSameEnigmaData(shape, 1, 0, 0xFFFF)) return;
-        if (!found.Delete()) return;
-    }
 }
 
 // Where the pieces of a shape broken over a system end and start again, as the document's tie
@@ -66,8 +49,10 @@ void SetTieContinuations(TaviSmartShape& shape, const TaviTiePrefs& prefs, twoby
     shape.SetPositionRightCont(twobyte(systemStart - twobyte(prefs.GetItem41Value())), y);
 }
 
-// Commits a new shape; a failure leaves a create error with where.
-tbool CommitNewShape(TaviSmartShape& shape, const char* where) {
+// Commits a new shape in place of the one an earlier run left for the same tie; a failure leaves
+// a create error with where.
+tbool CommitNewShape(TaviSmartShape& shape, OmbricEarlierShapes& earlier, const char* where) {
+    if (!earlier.RemoveSameAs(shape, where)) return 0;
     if (shape.Commit()) return 1;
     return TaviCreateEDataFailed(where, tag::SmartShape).Raise();
 }
@@ -95,7 +80,7 @@ twobyte OpenTieEndX(const TaviEntryPtr& entry) {
 // A tie-shaped slur from note to target, over when the start tie runs on the stem's side of an
 // up-stemmed entry (or away from the stem of a down-stemmed one), else under.
 tbool SetArpeggiatedTie(const TaviNotePtr& note, const TaviNotePtr& target, const TaviTiePrefs& prefs,
-                        CleanedTypes& cleaned, const char* where) {
+                        OmbricEarlierShapes& earlier, const char* where) {
     const TaviEntryPtr& from = note.GetEntryPtr();
     const TaviEntryPtr& to = target.GetEntryPtr();
     const TaviTie start(note, 0, 1);
@@ -106,14 +91,13 @@ tbool SetArpeggiatedTie(const TaviNotePtr& note, const TaviNotePtr& target, cons
     shape.InitializeForType(type);
     shape.SetLeftGlobalEDUEndpoint(note.Inst(), from.GetTGFPtr().GetTGF()->measure, from.GetGlobalEllDur(), 0);
     shape.SetRightGlobalEDUEndpoint(target.Inst(), to.GetTGFPtr().GetTGF()->measure, to.GetGlobalEllDur(), 0);
-    RemoveEarlierShapes(shape, cleaned);
     const twobyte direction = twobyte(2 - type);
     const fourbyte startOffset = start.GetRelativeOffsetFromNotehead(direction, 1, 0);
     const fourbyte endOffset = end.GetRelativeOffsetFromNotehead(direction, 1, 0);
     const twobyte y = OffsetY(startOffset);
     shape.SetPosition(OffsetX(startOffset), y, OffsetX(endOffset), y);
     SetTieContinuations(shape, prefs, y);
-    return CommitNewShape(shape, where);
+    return CommitNewShape(shape, earlier, where);
 }
 
 // Where the open ties of the measure pass run: from (leftMeasure, leftPos) to (rightMeasure,
@@ -127,7 +111,8 @@ struct OpenTieSpan {
 };
 
 // One open tie per note of entry over span.
-tbool SetOpenTiesOf(const TaviEntryPtr& entry, const OpenTieSpan& span, const TaviTiePrefs& prefs) {
+tbool SetOpenTiesOf(const TaviEntryPtr& entry, const OpenTieSpan& span, const TaviTiePrefs& prefs,
+                    OmbricEarlierShapes& earlier) {
     static constexpr const char* kWhere =
         "virtual tbool Ombric::ProcessMeas(const twobyte, const twobyte, const twobyte, const CMPER)";
     twobyte startX = 0;
@@ -135,7 +120,6 @@ tbool SetOpenTiesOf(const TaviEntryPtr& entry, const OpenTieSpan& span, const Ta
         startX = twobyte(TaviMeas(utwobyte(span.leftMeasure), 1).TotalBackSpaceExtra() -
                          TaviMeas(utwobyte(span.rightMeasure), 1).TotalFrontSpaceExtra());
     }
-    CleanedTypes cleaned;
     for (twobyte slot = 0; slot < entry.GetNoteCount(); ++slot) {
         const TaviNotePtr note(slot, entry);
         const TaviTie start(note, 0, 0);
@@ -144,19 +128,18 @@ tbool SetOpenTiesOf(const TaviEntryPtr& entry, const OpenTieSpan& span, const Ta
         shape.InitializeForType(direction == TaviTie::kOver ? kSlurOver : kSlurUnder);
         shape.SetLeftGlobalEDUEndpoint(note.Inst(), span.leftMeasure, span.leftPos, 0);
         shape.SetRightGlobalEDUEndpoint(note.Inst(), span.rightMeasure, span.rightPos, 0);
-        RemoveEarlierShapes(shape, cleaned);
         const fourbyte offset = start.GetRelativeOffsetFromNotehead(direction, 1, 0);
         const twobyte y = OffsetY(offset);
         shape.SetPosition(startX, y, 0, y);
         SetTieContinuations(shape, prefs, y);
-        if (!CommitNewShape(shape, kWhere)) return 0;
+        if (!CommitNewShape(shape, earlier, kWhere)) return 0;
     }
     return 1;
 }
 
 // The open ties from the last note entries (both voices) of layer before the work region.
 tbool SetOpenTiesFromLayer(const EREGION& work, twobyte staff, twobyte layer, const OpenTieSpan& span,
-                           const TaviTiePrefs& prefs) {
+                           const TaviTiePrefs& prefs, OmbricEarlierShapes& earlier) {
     twobyte found = 0;
     fourbyte foundPos = -1;
     if (!TaviMeas(utwobyte(work.start.meas), 1)
@@ -167,7 +150,7 @@ tbool SetOpenTiesFromLayer(const EREGION& work, twobyte staff, twobyte layer, co
         const twobyte slot = frame.EntrySlotForDuraPosV1V2Check(foundPos, 0, 1, voice2, 0, 1);
         const TaviEntryPtr entry = frame.Entry(slot);
         if (!entry.IsNote() || entry.IsVoice2() != bool(voice2)) continue;
-        if (!SetOpenTiesOf(entry, span, prefs)) return 0;
+        if (!SetOpenTiesOf(entry, span, prefs, earlier)) return 0;
     }
     return 1;
 }
@@ -186,7 +169,6 @@ twobyte Ombric::ProcessEntryForArpeggiatedTies(EXTGF2005a* frame, EXENTRY* entry
     // A target just after the selection's end still counts as inside.
     TaviRegion extended = RegionOf(WorkRegion());
     extended.AddEDUToEndAndExtendIfNeeded();
-    CleanedTypes cleaned;
     for (twobyte slot = 0; slot < current.GetNoteCount(); ++slot) {
         TaviNotePtr note(slot, current);
         if (note.GetNote().flags & kNoteTieStart) continue;
@@ -203,7 +185,7 @@ twobyte Ombric::ProcessEntryForArpeggiatedTies(EXTGF2005a* frame, EXENTRY* entry
             *changed = 1;
             continue;
         }
-        if (!SetArpeggiatedTie(note, target, prefs, cleaned, kWhere)) return 0;
+        if (!SetArpeggiatedTie(note, target, prefs, m_earlierShapes, kWhere)) return 0;
     }
     return 1;
 }
@@ -220,7 +202,6 @@ twobyte Ombric::ProcessEntryForLaissezVibrer(EXTGF2005a* frame, EXENTRY* entry, 
     prefs.Load();
     const twobyte measure = current.GetTGFPtr().GetTGF()->measure;
     const fourbyte position = current.GetGlobalEllDur();
-    CleanedTypes cleaned;
     for (twobyte slot = 0; slot < current.GetNoteCount(); ++slot) {
         const TaviNotePtr note(slot, current);
         if (note.GetNote().flags & kNoteTieStart) continue;
@@ -230,10 +211,9 @@ twobyte Ombric::ProcessEntryForLaissezVibrer(EXTGF2005a* frame, EXENTRY* entry, 
         shape.InitializeForType(over ? kSlurOver : kSlurUnder);
         shape.SetLeftGlobalEDUEndpoint(note.Inst(), measure, position, 0);
         shape.SetRightGlobalEDUEndpoint(note.Inst(), measure, position, 0);
-        RemoveEarlierShapes(shape, cleaned);
         const fourbyte offset = start.GetRelativeOffsetFromNotehead(over ? TaviTie::kOver : TaviTie::kUnder, 1, 1);
         shape.SetPosition(OffsetX(offset), OffsetY(offset), endX, OffsetY(offset));
-        if (!CommitNewShape(shape, kWhere)) return 0;
+        if (!CommitNewShape(shape, m_earlierShapes, kWhere)) return 0;
         m_laissezVibrerSet = 1;
     }
     return 1;
@@ -272,7 +252,7 @@ twobyte Ombric::ProcessMeas(twobyte, twobyte staff, twobyte measure, utwobyte) {
     const twobyte layers = FX_GetMaxLayers(kHostInterfaceVersion);
     for (twobyte layer = 0; layer < layers; ++layer) {
         if (!FX_GetShowLayer(layer, kHostInterfaceVersion)) continue;
-        if (!SetOpenTiesFromLayer(WorkRegion(), staff, layer, span, prefs)) return 0;
+        if (!SetOpenTiesFromLayer(WorkRegion(), staff, layer, span, prefs, m_earlierShapes)) return 0;
     }
     return 1;
 }

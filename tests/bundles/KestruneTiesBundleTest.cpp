@@ -1,0 +1,154 @@
+// Kestrune's tie commands chosen from the host's menu: each new tie shape replaces only the shape
+// an earlier run left for the same tie, so notes of other layers keep theirs, a shape the user
+// moved stays, and a second run leaves one shape per tie.
+#include "../framework/score/ScoreRecords.h"
+#include "BundleTest.h"
+
+#include "host/frames.h"
+#include "host/smart_shapes.h"
+#include "host/tags.h"
+#include "simhost/Frames.h"
+#include "simhost/Host.h"
+#include "simhost/Layout.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <ostream>
+#include <vector>
+
+namespace bundletest {
+namespace {
+
+using score_records::Get;
+using score_records::Key;
+using score_records::Put;
+using simhost::Host;
+using simhost::LoadedPlugin;
+
+constexpr int kArpeggiatedTies = 14;
+constexpr int kLaissezVibrer = 15;
+constexpr int16_t kQuarter = 1024;
+constexpr uint32_t kStemUp = kEntryFreezeStem | kEntryStemUp;
+constexpr int32_t kEnd = 0x7FFFFFFF;
+
+// A note entry, stem up; displacements lowest first.
+EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements) {
+    EXENTRY entry{};
+    entry.duration = duration;
+    entry.flags = kEntryNote | kStemUp;
+    for (const int16_t displacement : displacements) {
+        entry.notes[entry.noteCount].displacement = displacement;
+        entry.noteCount = int16_t(entry.noteCount + 1);
+    }
+    return entry;
+}
+
+// A shape as the tests compare it: type, both ends and the vertical offsets.
+struct Shape {
+    int type;
+    int leftMeasure;
+    uint32_t leftPos;
+    int rightMeasure;
+    uint32_t rightPos;
+    int leftY;
+    int rightY;
+    auto operator<=>(const Shape&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shape& s) {
+    return out << "{type " << s.type << ", " << s.leftMeasure << ":" << s.leftPos << " - " << s.rightMeasure << ":"
+               << s.rightPos << ", y " << s.leftY << " / " << s.rightY << "}";
+}
+
+class KestruneTiesBundle : public BundleTest {
+protected:
+    // Four 4/4 measures on one staff, laid out, made current; layer l of measure 1 holds
+    // layers[l].
+    int16_t Score(const std::vector<std::vector<EXENTRY>>& layers) {
+        doc = score_records::NewScore("Ties", 1, 4);
+        for (size_t layer = 0; layer < layers.size(); ++layer)
+            EXPECT_TRUE(simhost::PutEntries(doc, 1, 1, int16_t(layer), layers[layer]));
+        Host::Get().SetScoreSize(doc, 1, 4);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 1, kEnd}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &region));
+        return doc;
+    }
+    Shape ShapeOf(uint16_t number) const {
+        const auto s = Get<EDTSmartShape>(doc, tag::SmartShape, Key(number));
+        return {s.shapeType, s.left.measure, s.left.value, s.right.measure, s.right.value, s.left.y, s.right.y};
+    }
+    // Every smart shape of the document, sorted.
+    std::vector<Shape> Shapes() const {
+        std::vector<Shape> shapes;
+        for (uint16_t number = 1; number < 256; ++number)
+            if (Host::Get().GetRecord(doc, tag::SmartShape, Key(number))) shapes.push_back(ShapeOf(number));
+        std::sort(shapes.begin(), shapes.end());
+        return shapes;
+    }
+    // Runs command from the menu; it must succeed without a message.
+    void Run(LoadedPlugin& plugin, int command) {
+        EXPECT_EQ(plugin.Invoke(command), 1);
+        EXPECT_TRUE(AlertTexts().empty());
+    }
+
+    int16_t doc = 0;
+};
+
+TEST_F(KestruneTiesBundle, NotesOfTwoLayersAtOnePlaceEachKeepTheirShape) {
+    // Whole notes on beat 1 of layers 1 and 2 (laissez-vibrer ties), and two layers of the same
+    // rhythm ringing into a chord (arpeggiated ties): each note gets its own shape, run after run.
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<std::vector<EXENTRY>> layers;
+        size_t shapes;
+    };
+    const std::vector<Case> cases = {
+        {"laissez-vibrer, other pitches", kLaissezVibrer, {{Note(4 * kQuarter, {4})}, {Note(4 * kQuarter, {0})}}, 2},
+        {"laissez-vibrer, one pitch", kLaissezVibrer, {{Note(4 * kQuarter, {2})}, {Note(4 * kQuarter, {2})}}, 2},
+        {"arpeggiated",
+         kArpeggiatedTies,
+         {{Note(kQuarter, {0}), Note(kQuarter, {2}), Note(2 * kQuarter, {0, 2})},
+          {Note(kQuarter, {-4}), Note(kQuarter, {-2}), Note(2 * kQuarter, {-4, -2})}},
+         4},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score(c.layers);
+        Run(plugin, c.command);
+        const std::vector<Shape> once = Shapes();
+        EXPECT_EQ(once.size(), c.shapes);
+        Run(plugin, c.command);
+        EXPECT_EQ(Shapes(), once) << "a second run replaces each shape by its like";
+        Host::Get().CloseDocument(doc);
+    }
+}
+
+TEST_F(KestruneTiesBundle, AShapeOfTheSameEndsAtOtherHeightsIsTheUsersAndStays) {
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    Score({{Note(kQuarter, {0}), Note(kQuarter, {2}), Note(2 * kQuarter, {0, 2})}});
+    Run(plugin, kArpeggiatedTies);
+    const std::vector<Shape> ties = Shapes();
+    ASSERT_EQ(ties.size(), 2u);
+
+    // The user raises the first note's shape into a phrase slur over the notes: the same type
+    // and ends as that note's tie, other heights.
+    const uint16_t phrase = 1;
+    auto slur = Get<EDTSmartShape>(doc, tag::SmartShape, Key(phrase));
+    slur.left.y = int16_t(slur.left.y + 60);
+    slur.right.y = int16_t(slur.right.y + 60);
+    Put(doc, tag::SmartShape, Key(phrase), slur);
+    std::vector<Shape> expected = ties;
+    expected.push_back(ShapeOf(phrase));
+    std::sort(expected.begin(), expected.end());
+
+    Run(plugin, kArpeggiatedTies);
+    EXPECT_EQ(Shapes(), expected) << "the phrase slur stays beside a new tie for its note";
+    Run(plugin, kArpeggiatedTies);
+    EXPECT_EQ(Shapes(), expected) << "and a third run changes nothing";
+}
+
+} // namespace
+} // namespace bundletest

@@ -17,7 +17,8 @@ tbool OmbricEarlierShapes::RemoveSameAs(const TaviSmartShape& shape, const char*
     }
     ReadMeasure(shape.LeftMeasure());
     TaviEnigmaCache cache = TaviEnigmaCache::ForCurrentDocument();
-    const auto [first, last] = m_shapes.equal_range(Start{shape.left.staff, shape.LeftMeasure(), shape.LeftGlobalEDU()});
+    const auto [first, last] =
+        m_shapes.equal_range(Start{shape.left.staff, shape.LeftMeasure(), shape.LeftGlobalEDU()});
     for (auto candidate = first; candidate != last; ++candidate) {
         TaviSmartShape found;
         if (!found.LoadWithoutCenters(candidate->second)) continue;

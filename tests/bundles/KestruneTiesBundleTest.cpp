@@ -150,5 +150,71 @@ TEST_F(KestruneTiesBundle, AShapeOfTheSameEndsAtOtherHeightsIsTheUsersAndStays) 
     EXPECT_EQ(Shapes(), expected) << "and a third run changes nothing";
 }
 
+// ---- Growth ----
+
+class KestruneTiesGrowth : public KestruneTiesBundle {
+protected:
+    // measures 4/4 measures on two staves, each measure of each staff four quarter notes; laid
+    // out and made current.
+    void Score(int16_t measures) {
+        doc = score_records::NewScore("Ties", 2, measures);
+        for (int16_t measure = 1; measure <= measures; ++measure)
+            for (int16_t staff = 1; staff <= 2; ++staff)
+                EXPECT_TRUE(simhost::PutEntries(
+                    doc, staff, measure, 0,
+                    {Note(kQuarter, {0}), Note(kQuarter, {2}), Note(kQuarter, {4}), Note(kQuarter, {0, 4})}));
+        Host::Get().SetScoreSize(doc, 2, measures);
+        EXPECT_TRUE(simhost::UpdateLayout(doc));
+        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+    }
+    void Select(int16_t first, int16_t last) {
+        const EREGION region{{0, 1, first, 0}, {0, 2, last, kEnd}};
+        EXPECT_TRUE(Host::Get().SetSelection(doc, &region));
+    }
+    // The host calls of command run from the menu.
+    size_t CallsOf(LoadedPlugin& plugin, int command) {
+        Host::Get().ClearCallLog();
+        Run(plugin, command);
+        return Host::Get().CallLog().size();
+    }
+};
+
+TEST_F(KestruneTiesGrowth, ARunOverTwiceTheMeasuresCostsAtMostTwiceTheHostCalls) {
+    // The second run of each score finds a shape of the first run for every tie it makes.
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    for (const int command : {kLaissezVibrer, kArpeggiatedTies}) {
+        SCOPED_TRACE(command);
+        std::vector<size_t> calls;
+        for (const int16_t measures : {8, 16, 32}) {
+            Score(measures);
+            Select(1, measures);
+            Run(plugin, command);
+            calls.push_back(CallsOf(plugin, command));
+            Host::Get().CloseDocument(doc);
+        }
+        for (size_t i = 1; i < calls.size(); ++i)
+            EXPECT_LE(double(calls[i]) / double(calls[i - 1]), 2.1) << calls[i - 1] << " then " << calls[i];
+    }
+}
+
+TEST_F(KestruneTiesGrowth, ARunOverOneMeasureLooksOnlyAtThatMeasuresShapes) {
+    // Every measure holds the shapes of a first run; a second run over measure 2 alone costs the
+    // same however long the score is.
+    LoadedPlugin& plugin = StartProductBundle("Kestrune");
+    for (const int command : {kLaissezVibrer, kArpeggiatedTies}) {
+        SCOPED_TRACE(command);
+        std::vector<size_t> calls;
+        for (const int16_t measures : {8, 32}) {
+            Score(measures);
+            Select(1, measures);
+            Run(plugin, command);
+            Select(2, 2);
+            calls.push_back(CallsOf(plugin, command));
+            Host::Get().CloseDocument(doc);
+        }
+        EXPECT_EQ(calls[1], calls[0]);
+    }
+}
+
 } // namespace
 } // namespace bundletest

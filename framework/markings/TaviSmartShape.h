@@ -119,7 +119,7 @@ public:
     // 15mb; the last matching shape in the measure's records decides; 0 under none. Shapes
     // attached to entries do not count.
     static twobyte OctaveShiftAt(twobyte staff, twobyte measure, fourbyte position);
-    // The numbers of the shapes measure's records list, in incidence order.
+    // The numbers of the shapes measure's records list in the current view, in incidence order.
     static std::vector<utwobyte> ShapesInMeasure(twobyte measure);
 
     // ---- Ends ----

@@ -7,6 +7,9 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "score/TaviDoc.h"
+#include "score/TaviPartView.h"
+
+#include <vector>
 
 tbool OmbricEarlierShapes::RemoveSameAs(const TaviSmartShape& shape, const char* where) {
     const twobyte document = TaviDoc::Current().GetDocumentID();
@@ -33,8 +36,14 @@ tbool OmbricEarlierShapes::RemoveSameAs(const TaviSmartShape& shape, const char*
 
 void OmbricEarlierShapes::ReadMeasure(twobyte measure) {
     if (!m_measuresRead.insert(measure).second) return;
+    std::vector<utwobyte> numbers;
+    {
+        // The measure records are written in the score view (TaviSmartShape::Commit).
+        TaviViewSwitch score{TaviScoreView()};
+        numbers = TaviSmartShape::ShapesInMeasure(measure);
+    }
     std::set<utwobyte> seen;
-    for (const utwobyte number : TaviSmartShape::ShapesInMeasure(measure)) {
+    for (const utwobyte number : numbers) {
         TaviSmartShape shape;
         if (!seen.insert(number).second || !shape.LoadWithoutCenters(number)) continue;
         // A shape is indexed in the measure where it begins; tie shapes are never anchored to entries.

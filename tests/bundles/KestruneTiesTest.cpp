@@ -253,6 +253,18 @@ TEST_F(KestruneTies, LaissezVibrerGivesEachNoteOneZeroLengthTieAndNoMeasurePass)
     }
 }
 
+TEST_F(KestruneTies, ASecondRunInAPartReplacesTheShapesOfTheFirst) {
+    const int16_t doc = ScoreWith({Note(kQuarter, {0, 4}), Rest(kQuarter), Note(2 * kQuarter, {2}, kUp)});
+    const int16_t part = simhost::Host::Get().AddPart(doc, "Flute");
+    ASSERT_TRUE(simhost::UpdateLayout(doc, part));
+    ASSERT_TRUE(simhost::Host::Get().SetCurrentPart(doc, part));
+    ASSERT_TRUE(RunLaissezVibrer(Region(1, 0, 1, 0x7FFFFFFF))) << PendingText();
+    const std::vector<Ends> once = Shapes();
+    ASSERT_EQ(once.size(), 3u);
+    ASSERT_TRUE(RunLaissezVibrer(Region(1, 0, 1, 0x7FFFFFFF))) << PendingText();
+    EXPECT_EQ(Shapes(), once);
+}
+
 TEST_F(KestruneTies, LaissezVibrerOnASelectedNoteLeavesTheNoteBeforeTheSelectionAlone) {
     // The half note on beat 1 lies before the selection; only the selected one gets a tie.
     ScoreWith({Note(2 * kQuarter, {0}, kUp), Note(2 * kQuarter, {2}, kUp)});

@@ -532,6 +532,30 @@ TEST_F(PalvorinWindowTest, LengthsFollowTheMeasurementUnit) {
     EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 4: 512 EDU, width 0.5, scaling 1.2");
 }
 
+TEST_F(PalvorinWindowTest, EntryTextsShowTheWidthAsTheWidthFieldDoesInEveryUnit) {
+    struct Row {
+        int16_t unit;
+        const char16_t* width; // 144 EVPU in that unit
+    };
+    const Row rows[] = {
+        {hostdlg::kUnitEVPU, u"144"}, {hostdlg::kUnitInches, u"0.5"}, {hostdlg::kUnitPoints, u"36"},
+        {hostdlg::kUnitPicas, u"3"},  {hostdlg::kUnitSpaces, u"6"},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"144", u"1.2", u"1", u"4");
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(doc, row.unit));
+        ASSERT_TRUE(Tick(window));
+        EXPECT_EQ(Title(window, kWidth), row.width) << "unit " << row.unit;
+        EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0),
+                  u"1 - 4: 512 EDU, width " + std::u16string(row.width) + u", scaling 1.2")
+            << "unit " << row.unit;
+    }
+}
+
 TEST_F(PalvorinWindowTest, AListGoesToEveryPartAndTheDefaultListComesBack) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t doc = Score();

@@ -16,6 +16,7 @@
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
 #include <cstring>
 #include <optional>
@@ -913,6 +914,45 @@ TEST_F(PalvorinWindowTest, ClosingWhileTheListCannotBeStoredKeepsTheWindow) {
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_TRUE(Dialogs::Get().User().Empty());
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), window) << "the unsaved list stays in the window";
+}
+
+TEST_F(PalvorinWindowTest, GoWhoseListIsNotStoredSaysSoOnceAndKeepsTheEntries) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Dialogs::Get().User().In(kQuestionDialog).Press(2); // the plug-in data category is refused
+    EXPECT_EQ(Go(window), std::vector<SpacingRun>{}) << "nothing is spaced with a list not stored";
+    ASSERT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::CopyListDataToDoc(const FXDLG, const tbool): The "
+                                                     "record 'txxp' could not be saved."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(Rows(window), 2) << "the entries stay to be stored";
+
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 1024, 80, 18000}}));
+    EXPECT_EQ(AlertTexts().size(), 1u) << "the stored list says nothing";
+}
+
+TEST_F(PalvorinWindowTest, ListsWhoseTableIsNotStoredSaySoOnce) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const std::u16string title = WindowTitle(window);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(2); // the category is refused
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::StoreListChanges(TroskListsDlg &): The record "
+                                                     "'txxp' could not be saved."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(WindowTitle(window), title) << "the part keeps the default list";
 }
 
 TEST_F(PalvorinWindowTest, WithoutADocumentNothingCanBeEdited) {

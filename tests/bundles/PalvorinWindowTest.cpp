@@ -147,6 +147,29 @@ protected:
         EXPECT_TRUE(Tick(window));
         return WindowTitle(window);
     }
+    // The number of the plug-in data expression text that begins with prefix ("21802:1: ").
+    static std::optional<uint16_t> DataRecordNumber(int16_t doc, const std::u16string& prefix) {
+        for (uint16_t number = 1; number < 100; ++number) {
+            const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{number, 0, 0, 0}});
+            if (text && text->size() >= 2 * prefix.size() &&
+                std::memcmp(text->data(), prefix.data(), 2 * prefix.size()) == 0)
+                return number;
+        }
+        return std::nullopt;
+    }
+    // The bytes that text holds after the prefix, decoded from its hexadecimal digits.
+    static std::vector<uint8_t> DataRecordBytes(int16_t doc, const std::u16string& prefix) {
+        const std::optional<uint16_t> number = DataRecordNumber(doc, prefix);
+        if (!number) return {};
+        const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{*number, 0, 0, 0}});
+        std::u16string units(text->size() / 2, u'\0');
+        std::memcpy(units.data(), text->data(), 2 * units.size());
+        units = units.substr(prefix.size(), units.find(u'\0') - prefix.size());
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < units.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoi(std::string{char(units[i]), char(units[i + 1])}, nullptr, 16)));
+        return bytes;
+    }
     // Presses Go and answers the runs it made.
     std::vector<SpacingRun> Go(OpaqueCocoaWindow* window) {
         runs.clear();
@@ -953,6 +976,49 @@ TEST_F(PalvorinWindowTest, ListsWhoseTableIsNotStoredSaySoOnce) {
                                                      "'txxp' could not be saved."});
     EXPECT_EQ(simhost::DocumentJson(doc), before);
     EXPECT_EQ(WindowTitle(window), title) << "the part keeps the default list";
+}
+
+TEST_F(PalvorinWindowTest, AListTableShorterThanItsHeaderReadsAsEmpty) {
+    // The stored table (plug-in data text "21802:1: <hex digits>") cut to 1-3 bytes by a damaged
+    // or foreign document; with its third byte 05 a read of the missing fourth would give an id
+    // above 5.
+    const std::u16string damagedTables[] = {u"00", u"0000", u"000005"};
+    const std::u16string prefix = u"21802:1: ";
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    for (const std::u16string& digits : damagedTables) {
+        const int16_t doc = Score();
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        auto& user = Dialogs::Get().User();
+        user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+        user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+        ASSERT_TRUE(Press(window, kEditLists));
+        const std::optional<uint16_t> number = DataRecordNumber(doc, prefix);
+        ASSERT_TRUE(number);
+        const std::u16string damaged = prefix + digits;
+        std::vector<uint8_t> text(2 * (damaged.size() + 1), 0);
+        std::memcpy(text.data(), damaged.data(), 2 * damaged.size());
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::ExpressionText, EDataID{{*number, 0, 0, 0}}, text));
+
+        user.In(kListsDialog)
+            .Type(kListName, u"Fast")
+            .In(kListsDialog)
+            .Choose(kPartsPopup, 1)
+            .In(kListsDialog)
+            .Press(1);
+        ASSERT_TRUE(Press(window, kEditLists));
+        ASSERT_TRUE(user.Empty());
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{}) << "table " << std::string(digits.begin(), digits.end());
+        EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u) << "table " << std::string(digits.begin(), digits.end());
+        // The table written back: header, then the one entry "Fast" with id 1, given out last.
+        const std::vector<uint8_t> table = DataRecordBytes(doc, prefix);
+        ASSERT_EQ(table.size(), 116u) << "table " << std::string(digits.begin(), digits.end());
+        EXPECT_EQ(table[2] | table[3] << 8, 1) << "last id given out";
+        EXPECT_EQ(table[8] | table[9] << 8, 1) << "entry count";
+        EXPECT_EQ(table[10] | table[11] << 8, 1) << "the new list's id";
+        Press(window, kClose);
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 TEST_F(PalvorinWindowTest, WithoutADocumentNothingCanBeEdited) {

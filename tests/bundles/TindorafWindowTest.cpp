@@ -492,6 +492,58 @@ TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreHeldToThem) {
     }
 }
 
+// A shift moves a region whole or leaves it where it was; the regions left are counted in one
+// message after the others moved.
+TEST_F(TindorafWindow, RegionsAShiftWouldEmptyOrMoveOutOfRangeStayAndTheUserIsToldOnce) {
+    struct Row {
+        const char* sentence;
+        std::u16string shift;
+        std::vector<std::pair<int16_t, int16_t>> spans; // (first measure, end mark) afterwards
+        std::vector<std::string> alerts;
+    };
+    const auto told = [](int count) {
+        return std::vector<std::string>{"Regions left where they were: " + std::to_string(count) +
+                                        ". Shifted, they would have ended before they start or run outside the "
+                                        "measures 1-32756."};
+    };
+    const Row rows[] = {
+        {"back by 5: the first two would start before measure 1", u"-5", {{2, 4}, {5, 10}, {7, 16}}, told(2)},
+        {"forward by 32767: none fits", u"32767", {{2, 4}, {5, 10}, {12, 21}}, told(3)},
+        {"forward by 32740: the last would reach the open end",
+         u"32740",
+         {{32742, 32744}, {32745, 32750}, {12, 21}},
+         told(1)},
+        {"forward by 2: all move, nothing to tell", u"2", {{4, 6}, {7, 12}, {14, 23}}, {}},
+    };
+    LoadedPlugin& plugin = StartTindoraf();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = NewScore(1, 24);
+        PutRegions(document, {{2, 3}, {5, 9}, {12, 20}});
+        PutOptions(Options(7));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, kCommandEdit, row.shift));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kApply));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()), row.alerts);
+        std::vector<std::pair<int16_t, int16_t>> spans;
+        for (uint16_t number = 1; number <= 3; ++number) {
+            EDataID key{};
+            key.word[0] = number;
+            const auto bytes = Host::Get().GetRecord(document, tag::MeasNumberRegion, key);
+            ASSERT_TRUE(bytes);
+            EDTMeasNumberRegion25_4 region{};
+            std::memcpy(&region, bytes->data(), std::min(bytes->size(), sizeof region));
+            spans.emplace_back(region.startMeas, region.endMeas);
+        }
+        EXPECT_EQ(spans, row.spans);
+        ASSERT_TRUE(Press(window, kClose));
+        Host::Get().CloseDocument(document);
+    }
+}
+
 TEST_F(TindorafWindow, IncidenceAndNumberingFollowThePlacement) {
     PutOptions(Options(2));
     LoadedPlugin& plugin = StartTindoraf();

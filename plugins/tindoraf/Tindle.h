@@ -80,6 +80,8 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     // Items 8 and 32 as whole numbers; others in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The number boxes the shown action uses: what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);
     void HideShowRange(OpaqueCocoaWindow* window, twobyte action);

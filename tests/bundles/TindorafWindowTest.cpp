@@ -227,20 +227,24 @@ TEST_F(TindorafRangeDialog, ANumberTypedForTheLastRegionChoosesTheRange) {
     EXPECT_EQ(now.rangeLast, 2);
 }
 
-TEST_F(TindorafRangeDialog, RegionNumbersBeyondTheOptionsWordsAreHeldToThem) {
+TEST_F(TindorafRangeDialog, RegionNumbersBeyondTheOptionsWordsAreRefused) {
     LoadedPlugin& plugin = StartTindoraf();
     OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
-    Dialogs::Get().User().In(kRangeDialog).Type(7, u"-70000").In(kRangeDialog).Type(kLastRegion, u"70000");
-    Dialogs::Get().User().In(kRangeDialog).Press(kOK);
+    auto& user = Dialogs::Get().User();
+    // OK is refused and the dialog stays; the user cancels it.
+    user.In(kRangeDialog).Type(7, u"-70000").In(kRangeDialog).Type(kLastRegion, u"70000");
+    user.In(kRangeDialog).Press(kOK).In(kRangeDialog).Press(kCancel);
+    const TindleConfig before = StoredOptions();
 
     ASSERT_TRUE(Press(window, kRangeButton));
 
-    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_TRUE(user.Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
     ASSERT_TRUE(Press(window, kClose));
     const TindleConfig now = StoredOptions();
-    EXPECT_EQ(now.rangeMode, 2);
-    EXPECT_EQ(now.rangeFirst, -32768);
-    EXPECT_EQ(now.rangeLast, 32767);
+    EXPECT_EQ(now.rangeMode, before.rangeMode);
+    EXPECT_EQ(now.rangeFirst, before.rangeFirst);
+    EXPECT_EQ(now.rangeLast, before.rangeLast);
 }
 
 TEST_F(TindorafRangeDialog, ARegionChosenInThePopupBecomesTheFirstOfTheRange) {
@@ -461,34 +465,40 @@ TEST_F(TindorafWindow, ARangeWhoseFirstRegionIsMissingLeavesTheOptionsAlone) {
     EXPECT_EQ(now.text1[0], u'a');
 }
 
-// Numbers typed beyond the options' 16-bit words are held to them instead of wrapping round.
-TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreHeldToThem) {
+// Numbers typed beyond the options' 16-bit words are refused with the range message at apply,
+// close and save settings, and never stored; the window stays for another number.
+TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreRefusedAndNeverStored) {
     struct Row {
         int16_t action, item;
         std::u16string typed;
-        int16_t TindleConfig::*field;
-        int16_t stored;
     };
     const Row rows[] = {
-        {2, kFirstNumber, u"70000", &TindleConfig::firstNumber, 32767},
-        {2, 17, u"-70000", &TindleConfig::horizOffset, -32768},
-        {2, 19, u"40000", &TindleConfig::vertOffset, 32767},
-        {2, 22, u"99999", &TindleConfig::incidence, 32767},
-        {2, kNumbering, u"-99999", &TindleConfig::numberingValue, -32768},
-        {2, kForcedCount, u"65537", &TindleConfig::forcedLast, 32767},
-        {4, kCommandEdit, u"65538", &TindleConfig::leastRepeats, 32767},
-        {7, kCommandEdit, u"-40000", &TindleConfig::shift, -32768},
+        {2, kFirstNumber, u"70000"}, {2, 17, u"-70000"},           {2, 19, u"40000"},
+        {2, 22, u"99999"},           {2, kNumbering, u"-99999"},   {2, kForcedCount, u"65537"},
+        {4, kCommandEdit, u"65538"}, {7, kCommandEdit, u"-40000"},
     };
+    const std::string message = "Enter a number from -32768 to 32767.";
     LoadedPlugin& plugin = StartTindoraf();
     NewScore(1, 8);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "item " << row.item << " of action " << row.action);
-        PutOptions(Options(row.action));
+        const TindleConfig stored = Options(row.action);
+        PutOptions(stored);
         OpaqueCocoaWindow* window = OpenWindow(plugin);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        for (const int16_t button : {kApply, kClose, int16_t(40)})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, message));
+        ASSERT_TRUE(Dialogs::Get().IsOpen(window));
+        const TindleConfig now = StoredOptions();
+        EXPECT_EQ(std::memcmp(&now, &stored, sizeof now), 0) << "the options stored before";
+        ASSERT_TRUE(Type(window, row.item, u"3"));
         ASSERT_TRUE(Press(window, kClose));
-        EXPECT_EQ(StoredOptions().*row.field, row.stored);
+        EXPECT_FALSE(Dialogs::Get().IsOpen(window));
     }
 }
 

@@ -81,10 +81,8 @@ tbool Embrik::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         SetNewCheckBoxVal(window, item, Check(window, item), 1);
         return 1;
     }
-    // A count the box may not hold is refused before anything is stored; a count box disabled by
-    // the multiple-of-four choice is not in use (and its number is not taken).
-    const bool stores = item == kApply || item == kClose || item == kSaveSettings;
-    if (stores && Check(window, kUpToFour) == 0 && !TaviEditRange::AllHeld(window, {&kCountRange, 1})) return 1;
+    // A count the box may not hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply:
         Apply(window, dismissed);
@@ -120,6 +118,12 @@ void Embrik::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
 
 void Embrik::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte) {
     if (item == kUpToFour) UpdateEnabledStates(window);
+}
+
+std::vector<TaviEditRange> Embrik::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    // A count box disabled by the multiple-of-four choice is not in use (nor is its number taken).
+    if (Check(window, kUpToFour)) return {};
+    return {kCountRange};
 }
 
 int* Embrik::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {

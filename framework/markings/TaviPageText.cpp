@@ -344,6 +344,8 @@ bool PlaceInDestination(TaviPageText& item, const PageAttachedInciInfo& info, tw
     if (info.page != 0) {
         const twobyte shifted = twobyte(info.page + destPage - firstPage);
         target = clip && ((flags & TaviPageText::kTransferAllOnFallback) || shifted > destLast) ? fallback : shifted;
+        // Keyed by its target page too, so that it compares equal with the same text already there.
+        item.SetCmper1(item.StoredPage(utwobyte(target)));
         item.firstPage = item.StoredPage(utwobyte(target));
         item.SetLastPage(target);
         return true;

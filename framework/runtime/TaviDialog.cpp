@@ -253,6 +253,7 @@ twobyte TaviDialog::EscButton() const {
 tbool TaviDialog::EndOnOKOrCancel(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     constexpr long kOK = 1, kCancel = 2;
     if (item != kOK && item != kCancel) return 0;
+    if (item == kOK && !EditBoxesHeld(window)) return 1; // the dialog stays for another number
     if (item == kOK) {
         CopyDialogToConfigData(window);
         SetConfirmed(1);
@@ -284,6 +285,14 @@ TaviDialog* TaviDialog::CheckBoxDialog(OpaqueCocoaWindow*, long) {
 
 fourbyte TaviDialog::GetEditBoxValue(OpaqueCocoaWindow* window, long item) const {
     return TaviUtil::ZEPH_GetDlgItemEVPUVal(window, static_cast<twobyte>(item));
+}
+
+std::vector<TaviEditRange> TaviDialog::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {};
+}
+
+tbool TaviDialog::EditBoxesHeld(OpaqueCocoaWindow* window) const {
+    return TaviEditRange::AllHeld(window, EditRangesInUse(window));
 }
 
 // Window positions.

@@ -13,6 +13,9 @@
 #pragma once
 
 #include "host/types.h"
+#include "runtime/TaviEditRange.h"
+
+#include <vector>
 
 class Tavi;
 
@@ -76,6 +79,12 @@ public:
     virtual TaviDialog* CheckBoxDialog(OpaqueCocoaWindow* window, long item);
     // The edit item's value in EVPU, rounded.
     virtual fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const;
+    // The number edit boxes in use, each with the numbers it may hold (none by default).
+    virtual std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const;
+    // Whether every box of EditRangesInUse holds a number it may hold; the first that does not
+    // is refused with the range message (TaviEditRange::AllHeld). Commands that store what the
+    // dialog shows ask first; OK of EndOnOKOrCancel does.
+    tbool EditBoxesHeld(OpaqueCocoaWindow* window) const;
 
     // Title: copied (at most 255 units); with a version the suffix follows as far as it fits in
     // 255 units. Null: the window keeps its resource's title.

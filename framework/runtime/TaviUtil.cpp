@@ -119,8 +119,9 @@ twobyte TaviUtil::ZEPH_GetCurrentMeasUnitsStrID() {
 }
 
 double TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(fourbyte evpu) {
-    // EVPU in one unit, by unit number; 0 leaves the value in EVPU.
-    static constexpr double kEVPUPerUnit[] = {0, 0, 288, 114, 6, 48, 24};
+    // EVPU in one unit, by unit number (288 to the inch: a point is 4, a pica 48); 0 leaves the
+    // value in EVPU.
+    static constexpr double kEVPUPerUnit[] = {0, 0, 288, 114, 4, 48, 24};
     const twobyte unit = ZEPH_GetCurrentMeasUnits();
     if (unit < 0 || unit >= twobyte(std::size(kEVPUPerUnit)) || kEVPUPerUnit[unit] == 0) return evpu;
     return evpu / kEVPUPerUnit[unit];

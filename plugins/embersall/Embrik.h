@@ -73,6 +73,8 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     // The page count as a whole number; other items in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The page count while it is in use: none up to the most pages a document holds.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
     // ---- The work ----
 

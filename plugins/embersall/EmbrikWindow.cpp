@@ -4,11 +4,11 @@
 
 #include "host/dialogs.h"
 #include "host/functions.h"
+#include "runtime/TaviEditRange.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -34,6 +34,9 @@ void Enable(OpaqueCocoaWindow* window, long item, bool enable) {
 void FitToCaption(OpaqueCocoaWindow* window, long item, int extra) {
     TaviUtil::ZEPH_SetDlgItemSize(window, item, -1, TaviUtil::ZEPH_GetCtrlCaptionWidth(window, item) + extra);
 }
+
+// The page counts the window takes: none up to the most pages a document holds.
+constexpr TaviEditRange kCountRange{Embrik::kCount, 0, 0x7FFF};
 
 bool IsCheckBox(long item) {
     return item == Embrik::kUpToFour || item == Embrik::kDeleteOrphans || item == Embrik::kAllDocuments ||
@@ -78,6 +81,8 @@ tbool Embrik::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         SetNewCheckBoxVal(window, item, Check(window, item), 1);
         return 1;
     }
+    // A count the box may not hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply:
         Apply(window, dismissed);
@@ -106,14 +111,19 @@ void Embrik::Apply(OpaqueCocoaWindow* window, bool& dismissed) {
 void Embrik::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.upToFour = Check(window, kUpToFour);
     m_config.deleteOrphans = Check(window, kDeleteOrphans);
-    // A typed number beyond the 16-bit field is held to it instead of wrapping round.
-    m_config.pageCount = int16_t(std::clamp<fourbyte>(GetEditBoxValue(window, kCount), INT16_MIN, INT16_MAX));
+    if (kCountRange.Holds(window)) m_config.pageCount = int16_t(GetEditBoxValue(window, kCount));
     m_config.allDocuments = Check(window, kAllDocuments);
     m_config.closeAfterApply = Check(window, kCloseAfterApply);
 }
 
 void Embrik::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte) {
     if (item == kUpToFour) UpdateEnabledStates(window);
+}
+
+std::vector<TaviEditRange> Embrik::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    // A count box disabled by the multiple-of-four choice is not in use (nor is its number taken).
+    if (Check(window, kUpToFour)) return {};
+    return {kCountRange};
 }
 
 int* Embrik::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {

@@ -166,7 +166,9 @@ public:
 
     twobyte Count() const { return Layout::Count(*this); }
     Item* Items() const { return Layout::Items(*this); }
-    Header* GetHeader() const { return this->GetPtr(); }
+    // The header; null when the record is shorter than its header (a damaged record: none of its
+    // fields is read past the bytes present).
+    Header* GetHeader() const { return this->GetSize() >= Layout::kHeaderBytes ? this->GetPtr() : nullptr; }
 
     // Inserts entry before position (below 0 or past the last: at the end); answers the position
     // used, -1 when no memory is left.

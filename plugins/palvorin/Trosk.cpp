@@ -2,6 +2,7 @@
 
 #include "entries/TaviPalvorin.h"
 #include "host/functions.h"
+#include "host/tags.h"
 #include "markings/TaviScoreExpr.h"
 #include "records/TaviEnigmaVarLen.h"
 #include "records/TaviGfhold.h"
@@ -66,6 +67,12 @@ Trosk::Trosk(OpaqueCocoaWindow* window, twobyte id, twobyte menuIndex, const cha
 
 bool Trosk::InPart() {
     return FX_GetCurrentPartID(kHostInterfaceVersion) > 0;
+}
+
+tbool Trosk::StoreFailed(const char* where) {
+    if (pException && pException->GetCode() != 0) return 0;
+    // The plug-in's document data are kept as the texts of text expression definitions.
+    return TaviSaveEDataFailed(where, tag::ExpressionText).Raise();
 }
 
 twobyte Trosk::SkipOptions() const {

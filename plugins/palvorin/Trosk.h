@@ -189,6 +189,10 @@ private:
     tbool CloseRun(twobyte measure, bool excluded, const TroskCurrentSettings& values, twobyte keepClefs);
     // Whether a part view is current.
     static bool InPart();
+    // A store of the plug-in's document data that failed without saying why (the user refused the
+    // data category, or the text could not be set) leaves a save error at where, so that the user
+    // learns the data were not stored; an error pending already is kept. Answers 0.
+    static tbool StoreFailed(const char* where);
 
     TaviVarStringUtf16 m_name;          // the plug-in's name (UTF-16)
     TaviRegion m_runRegion;             // the run being collected: measures of the work region

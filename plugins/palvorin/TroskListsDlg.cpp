@@ -299,7 +299,8 @@ tbool Trosk::StoreListChanges(TroskListsDlg& dialog) {
     const tbool assigned = stored && table.AssignToParts(dialog.Rows().resultID, dialog.ChosenParts(),
                                                          TroskListsDlg::g_scoreParts == kTaviCurrentPart);
     document.EndFinaleEdit(stored && assigned, previous);
-    return stored && assigned;
+    if (!stored || !assigned) return StoreFailed("tbool Trosk::StoreListChanges(TroskListsDlg &)");
+    return 1;
 }
 
 void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
@@ -313,7 +314,7 @@ void Trosk::OnEditLists(OpaqueCocoaWindow* window) {
 
     m_insideDoPlugIn = 1;
     // The window's commands have no caller that shows the error a failed edit left.
-    if (!StoreListChanges(dialog) && Tavi::pException && Tavi::pException->GetCode() != 0) Tavi::HandleException();
+    if (!StoreListChanges(dialog)) Tavi::HandleException();
     if (TroskListsDlg::g_copyFromMain) {
         m_dirty = true;
         ChangeWindowTitle(window);

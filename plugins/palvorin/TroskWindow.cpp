@@ -28,6 +28,7 @@ constexpr size_t kRowUnits = 256;
 constexpr fourbyte kMinScaling = 10000;
 constexpr fourbyte kMaxScaling = 20000;
 constexpr const char* kPrefsWhere = "tbool Trosk::CopyDocPrefsToDialog(const FXDLG, const TaviRegion &)";
+constexpr const char* kStoreWhere = "tbool Trosk::CopyListDataToDoc(const FXDLG, const tbool)";
 
 void EnableItem(OpaqueCocoaWindow* window, twobyte item, bool enable) {
     FX_EnableDlgItem(window, item, enable ? 1 : 0, kVersion);
@@ -347,6 +348,7 @@ tbool Trosk::CopyListDataToDoc(OpaqueCocoaWindow* window, twobyte quiet) {
     // to be stored by the next command, except in a quiet save (the window moving to another
     // view), which goes on without them rather than try again.
     const auto failed = [this, quiet] {
+        StoreFailed(kStoreWhere);
         HandleException();
         if (quiet) m_dirty = false;
         return tbool(0);

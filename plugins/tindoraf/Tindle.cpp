@@ -411,22 +411,29 @@ bool Tindle::PassesRangeFilters(twobyte measure) const {
     return true;
 }
 
-void Tindle::ShiftRegion(TaviMeasNumberRegion& region) const {
+bool Tindle::ShiftRegion(TaviMeasNumberRegion& region) const {
     const fourbyte shift = m_config.shift;
     const twobyte first = region.startMeas;
     const twobyte last = twobyte(region.endMeas - 1);
-    if (first < kOpenEnd && PassesRangeFilters(first)) region.startMeas = Clamp(first + shift, 1);
-    if (last < kOpenEnd && PassesRangeFilters(last)) {
-        region.endMeas = last + shift > 0 ? Clamp(fourbyte(region.endMeas) + shift, 1) : 1;
-    }
+    const fourbyte newFirst = first < kOpenEnd && PassesRangeFilters(first) ? first + shift : first;
+    const fourbyte newLast = last < kOpenEnd && PassesRangeFilters(last) ? last + shift : last;
+    // An end moved into the open zone would turn the region into one over the whole document.
+    const bool movedOpen = (newFirst != first && newFirst >= kOpenEnd) || (newLast != last && newLast >= kOpenEnd);
+    if (newFirst < 1 || newLast < newFirst || movedOpen) return false;
+    region.startMeas = twobyte(newFirst);
+    region.endMeas = twobyte(newLast + 1);
     if (m_config.shiftStartValues && region.startOffset >= 1)
         region.startOffset = int16_t(std::clamp<fourbyte>(region.startOffset + shift, -kMaxNumber, kMaxNumber));
+    return true;
 }
 
 bool Tindle::ProcessRangeRegion(TaviMeasNumberRegion& region) {
     const twobyte action = m_config.action;
     if (action == 7) {
-        ShiftRegion(region);
+        if (!ShiftRegion(region)) {
+            ++m_unshifted;
+            return true;
+        }
     } else {
         if (!PassesRangeFilters(region.startMeas) || !PassesRangeFilters(twobyte(region.endMeas - 1))) return true;
         if (action == 5) {
@@ -453,6 +460,7 @@ tbool Tindle::ProcessRegionRange() {
     GetRegionRange(first, last);
     if (last <= 0 || last < first) return 0;
     TaviMassEditProgress progress(nullptr, GetRegionCount());
+    m_unshifted = 0;
     bool ok = true;
     for (twobyte number = last; ok && number >= first; --number) {
         TaviMeasNumberRegion region{utwobyte(number)};
@@ -465,6 +473,8 @@ tbool Tindle::ProcessRegionRange() {
         ok = ProcessRangeRegion(region) && progress.Show(kRegionStep, 0, 0, -1);
     }
     progress.End(ok ? 0 : 1);
+    // Once for the whole range, after the regions that did move were written.
+    if (ok && m_unshifted > 0) TaviAlert::AlertStrIDWithParams(Window(), 0, kUnshiftedAlertID, int(m_unshifted));
     return ok ? 1 : 0;
 }
 

@@ -38,6 +38,8 @@ public:
     static constexpr twobyte kBaseID = 20100;
     // The question asked before an action on the selected measures runs without a selection.
     static constexpr twobyte kNoSelectionAlertID = 20103;
+    // The message of a shift that left regions where they were (their count is its argument).
+    static constexpr twobyte kUnshiftedAlertID = 20126;
     // The name of the marking category of the repeated-measure numbers.
     static constexpr twobyte kCategoryNameID = 20109;
     // The undo text's range part of the "last region" range mode.
@@ -78,6 +80,8 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     // Items 8 and 32 as whole numbers; others in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The number boxes the shown action uses: what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);
     void HideShowRange(OpaqueCocoaWindow* window, twobyte action);
@@ -161,13 +165,17 @@ private:
     // Shows the pending error of a range action at once and has the apply cancel its edit;
     // answers whether the action goes on (nothing was pending).
     bool StopRangeForError();
-    void ShiftRegion(TaviMeasNumberRegion& region) const;
+    // Moves the region by the shift: each end that is not open and passes the filters, and the
+    // start value when asked. A region moves whole or not at all: false, the region unchanged,
+    // when it would become empty or inverted or an end would leave measures 1 .. kOpenEnd - 1.
+    bool ShiftRegion(TaviMeasNumberRegion& region) const;
     // Numbers the measures first .. last of a closed run on slot.
     tbool NumberRun(twobyte first, twobyte last, twobyte slot);
     // The repeated-measure numbering over the work region.
     tbool NumberRepeated();
 
-    TindleConfig m_config{};                                    // the options
+    TindleConfig m_config{};  // the options
+    fourbyte m_unshifted = 0; // regions the running shift left where they were (they would not fit)
     TaviMeasNumberRegion m_region{TaviEnigmaData::kNewRecord};  // the working region
     REGION_MOD_TYPE m_modCode = REGION_MOD_NEW;                 // what the action does with it
     twobyte m_runFirst = 0;                                     // first measure of the repeated run (0 none)

@@ -60,6 +60,11 @@ void TindleDeleteDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     config.upToMeasure = Word(m_upToEdit.Value());
 }
 
+std::vector<TaviEditRange> TindleDeleteDlg::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    if (TaviUtil::ZEPH_GetRadioButtonVal(window, twobyte(kAllRegions), twobyte(kChosenRegions), -1) != 2) return {};
+    return {{kFirst, INT16_MIN, INT16_MAX}, {kLast, INT16_MIN, INT16_MAX}};
+}
+
 tbool TindleDeleteDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {

@@ -23,6 +23,9 @@ public:
     // Items 13 and 15; any other item is an application error (null).
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The region numbers of the chosen range (in use with its radio button): what their options
+    // words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
 private:
     // A region number typed in item 7 or 9: a new one selects the chosen-range mode.

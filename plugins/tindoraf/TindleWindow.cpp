@@ -270,11 +270,28 @@ void Tindle::HideShowConfigItems(OpaqueCocoaWindow* window, twobyte action) {
     if (config && action != 4) FX_SetDlgFocus(window, twobyte(kFirstNumber), kVersion);
 }
 
+std::vector<TaviEditRange> Tindle::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    const twobyte action = Popup(window, kAction);
+    std::vector<TaviEditRange> ranges;
+    const auto word = [&ranges](long item, bool length) { ranges.push_back({item, INT16_MIN, INT16_MAX, length}); };
+    if (action == 4 || action == 7) word(kCommandEdit, false);
+    if (action != 5 && action != 7 && action != 8) {
+        for (const long item : {kFirstNumber, kIncidence, kNumbering})
+            word(item, false);
+        word(kHoriz, true);
+        word(kVert, true);
+    }
+    if (action >= 1 && action <= 3 && Check(window, kForcedCheck)) word(kForcedCount, false);
+    return ranges;
+}
+
 tbool Tindle::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     if (IsPlainCheckBox(item)) {
         SetNewCheckBoxVal(window, item, Check(window, item), 1);
         return 1;
     }
+    // A number a box in use may not hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply: {
         CopyDialogToConfigData(window);

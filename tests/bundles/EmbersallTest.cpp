@@ -252,7 +252,7 @@ TEST_F(EmbersallTest, ADocumentOfAMultipleOfFourPagesIsLeftAsItWas) {
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
 }
 
-TEST_F(EmbersallTest, ACountBelowOneAddsNothing) {
+TEST_F(EmbersallTest, ACountOfNoPagesAddsNothing) {
     LoadedPlugin& plugin = StartEmbersall();
     const int16_t document = PagedScore("Score", 3);
     // Range texts to the end, one of them starting after the last page: with no page added there
@@ -265,12 +265,56 @@ TEST_F(EmbersallTest, ACountBelowOneAddsNothing) {
     const nlohmann::json before = simhost::DocumentJson(document);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
 
-    // -65535 would wrap round to 1 in the 16-bit field.
-    for (const char16_t* count : {u"0", u"-4", u"-65535"}) {
-        Apply(window, {.count = count});
-        EXPECT_EQ(simhost::DocumentJson(document), before) << platform::text::Utf16ToUtf8(count).value_or("");
-    }
+    Apply(window, {.count = u"0"});
+    EXPECT_EQ(simhost::DocumentJson(document), before);
     EXPECT_TRUE(AlertTexts().empty());
+}
+
+// A count the box may not hold (no document holds more than 32767 pages; a negative count is
+// none) is refused with the range message at apply, close and save settings: nothing is added and
+// nothing stored, and the window stays open for another count.
+TEST_F(EmbersallTest, ACountOutsideTheRangeIsRefusedAndNeverStored) {
+    const std::vector<int16_t> stored{12, 2, 0, 0, 0, 1};
+    PutOptionWords(stored);
+    LoadedPlugin& plugin = StartEmbersall();
+    const int16_t document = PagedScore("Score", 3);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    const std::string message = "Enter a number from 0 to 32767.";
+
+    for (const char16_t* count : {u"100000", u"32768", u"-4", u"-65535"}) {
+        const std::string typed = platform::text::Utf16ToUtf8(count).value_or("");
+        const size_t alertsBefore = AlertTexts().size();
+        Apply(window, {.count = count});
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_TRUE(Press(window, kSaveSettings));
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window)) << typed;
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, message))
+            << typed;
+        EXPECT_EQ(simhost::DocumentJson(document), before) << typed;
+        EXPECT_EQ(StoredWords(), stored) << typed;
+    }
+    // The most pages a box may hold is accepted (the document has room for what is left).
+    ASSERT_TRUE(Type(window, kCount, u"32767"));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredWords()[1], 32767);
+    EXPECT_EQ(AlertTexts().size(), 12u);
+}
+
+// A count box disabled by the multiple-of-four choice is not in use: its number neither stops the
+// apply nor is stored.
+TEST_F(EmbersallTest, ADisabledCountIsNeitherCheckedNorStored) {
+    LoadedPlugin& plugin = StartEmbersall();
+    const int16_t document = PagedScore("Score", 6);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_TRUE(Type(window, kCount, u"100000"));
+    Apply(window, {.upToFour = true});
+    EXPECT_EQ(Pages(document), MusicThenBlank(8));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_EQ(StoredWords()[1], 1) << "the count stored before";
 }
 
 TEST_F(EmbersallTest, OrphanPagesAreDeletedFirstWhenChosen) {

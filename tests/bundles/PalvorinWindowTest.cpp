@@ -16,6 +16,7 @@
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
+#include "simhost/ScoreFile.h"
 
 #include <cstring>
 #include <optional>
@@ -145,6 +146,29 @@ protected:
         EXPECT_TRUE(Host::Get().SetCurrentPart(doc, part));
         EXPECT_TRUE(Tick(window));
         return WindowTitle(window);
+    }
+    // The number of the plug-in data expression text that begins with prefix ("21802:1: ").
+    static std::optional<uint16_t> DataRecordNumber(int16_t doc, const std::u16string& prefix) {
+        for (uint16_t number = 1; number < 100; ++number) {
+            const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{number, 0, 0, 0}});
+            if (text && text->size() >= 2 * prefix.size() &&
+                std::memcmp(text->data(), prefix.data(), 2 * prefix.size()) == 0)
+                return number;
+        }
+        return std::nullopt;
+    }
+    // The bytes that text holds after the prefix, decoded from its hexadecimal digits.
+    static std::vector<uint8_t> DataRecordBytes(int16_t doc, const std::u16string& prefix) {
+        const std::optional<uint16_t> number = DataRecordNumber(doc, prefix);
+        if (!number) return {};
+        const auto text = Host::Get().GetRecord(doc, tag::ExpressionText, EDataID{{*number, 0, 0, 0}});
+        std::u16string units(text->size() / 2, u'\0');
+        std::memcpy(units.data(), text->data(), 2 * units.size());
+        units = units.substr(prefix.size(), units.find(u'\0') - prefix.size());
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < units.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoi(std::string{char(units[i]), char(units[i + 1])}, nullptr, 16)));
+        return bytes;
     }
     // Presses Go and answers the runs it made.
     std::vector<SpacingRun> Go(OpaqueCocoaWindow* window) {
@@ -532,6 +556,30 @@ TEST_F(PalvorinWindowTest, LengthsFollowTheMeasurementUnit) {
     EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), u"1 - 4: 512 EDU, width 0.5, scaling 1.2");
 }
 
+TEST_F(PalvorinWindowTest, EntryTextsShowTheWidthAsTheWidthFieldDoesInEveryUnit) {
+    struct Row {
+        int16_t unit;
+        const char16_t* width; // 144 EVPU in that unit
+    };
+    const Row rows[] = {
+        {hostdlg::kUnitEVPU, u"144"}, {hostdlg::kUnitInches, u"0.5"}, {hostdlg::kUnitPoints, u"36"},
+        {hostdlg::kUnitPicas, u"3"},  {hostdlg::kUnitSpaces, u"6"},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"144", u"1.2", u"1", u"4");
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Dialogs::Get().SetMeasurementUnit(doc, row.unit));
+        ASSERT_TRUE(Tick(window));
+        EXPECT_EQ(Title(window, kWidth), row.width) << "unit " << row.unit;
+        EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0),
+                  u"1 - 4: 512 EDU, width " + std::u16string(row.width) + u", scaling 1.2")
+            << "unit " << row.unit;
+    }
+}
+
 TEST_F(PalvorinWindowTest, AListGoesToEveryPartAndTheDefaultListComesBack) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     const int16_t doc = Score();
@@ -889,6 +937,88 @@ TEST_F(PalvorinWindowTest, ClosingWhileTheListCannotBeStoredKeepsTheWindow) {
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_TRUE(Dialogs::Get().User().Empty());
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), window) << "the unsaved list stays in the window";
+}
+
+TEST_F(PalvorinWindowTest, GoWhoseListIsNotStoredSaysSoOnceAndKeepsTheEntries) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Dialogs::Get().User().In(kQuestionDialog).Press(2); // the plug-in data category is refused
+    EXPECT_EQ(Go(window), std::vector<SpacingRun>{}) << "nothing is spaced with a list not stored";
+    ASSERT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::CopyListDataToDoc(const FXDLG, const tbool): The "
+                                                     "record 'txxp' could not be saved."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(Rows(window), 2) << "the entries stay to be stored";
+
+    Dialogs::Get().User().In(kQuestionDialog).Press(1);
+    EXPECT_EQ(Go(window), (std::vector<SpacingRun>{{1, 4, 512, 100, 12000}, {5, 8, 1024, 80, 18000}}));
+    EXPECT_EQ(AlertTexts().size(), 1u) << "the stored list says nothing";
+}
+
+TEST_F(PalvorinWindowTest, ListsWhoseTableIsNotStoredSaySoOnce) {
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const std::u16string title = WindowTitle(window);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    auto& user = Dialogs::Get().User();
+    user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+    user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(2); // the category is refused
+    ASSERT_TRUE(Press(window, kEditLists));
+    ASSERT_TRUE(user.Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::StoreListChanges(TroskListsDlg &): The record "
+                                                     "'txxp' could not be saved."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(WindowTitle(window), title) << "the part keeps the default list";
+}
+
+TEST_F(PalvorinWindowTest, AListTableShorterThanItsHeaderReadsAsEmpty) {
+    // The stored table (plug-in data text "21802:1: <hex digits>") cut to 1-3 bytes by a damaged
+    // or foreign document; with its third byte 05 a read of the missing fourth would give an id
+    // above 5.
+    const std::u16string damagedTables[] = {u"00", u"0000", u"000005"};
+    const std::u16string prefix = u"21802:1: ";
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    for (const std::u16string& digits : damagedTables) {
+        const int16_t doc = Score();
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        auto& user = Dialogs::Get().User();
+        user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 1);
+        user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+        ASSERT_TRUE(Press(window, kEditLists));
+        const std::optional<uint16_t> number = DataRecordNumber(doc, prefix);
+        ASSERT_TRUE(number);
+        const std::u16string damaged = prefix + digits;
+        std::vector<uint8_t> text(2 * (damaged.size() + 1), 0);
+        std::memcpy(text.data(), damaged.data(), 2 * damaged.size());
+        ASSERT_TRUE(Host::Get().PutRecord(doc, tag::ExpressionText, EDataID{{*number, 0, 0, 0}}, text));
+
+        user.In(kListsDialog)
+            .Type(kListName, u"Fast")
+            .In(kListsDialog)
+            .Choose(kPartsPopup, 1)
+            .In(kListsDialog)
+            .Press(1);
+        ASSERT_TRUE(Press(window, kEditLists));
+        ASSERT_TRUE(user.Empty());
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{}) << "table " << std::string(digits.begin(), digits.end());
+        EXPECT_EQ(WindowTitle(window).rfind(u"Fast", 0), 0u) << "table " << std::string(digits.begin(), digits.end());
+        // The table written back: header, then the one entry "Fast" with id 1, given out last.
+        const std::vector<uint8_t> table = DataRecordBytes(doc, prefix);
+        ASSERT_EQ(table.size(), 116u) << "table " << std::string(digits.begin(), digits.end());
+        EXPECT_EQ(table[2] | table[3] << 8, 1) << "last id given out";
+        EXPECT_EQ(table[8] | table[9] << 8, 1) << "entry count";
+        EXPECT_EQ(table[10] | table[11] << 8, 1) << "the new list's id";
+        Press(window, kClose);
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 TEST_F(PalvorinWindowTest, WithoutADocumentNothingCanBeEdited) {

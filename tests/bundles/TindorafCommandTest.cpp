@@ -437,17 +437,30 @@ TEST_F(TindorafCommand, DeletingKeepsRegionsOutsideTheFilters) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
-TEST_F(TindorafCommand, ShiftingMovesRegionsButNeverBeforeTheFirstMeasure) {
+TEST_F(TindorafCommand, ShiftingMovesRegionsWholeOrNotAtAll) {
     struct Row {
         const char* sentence;
-        int16_t shift, startValues, filterFrom;
+        int16_t shift, startValues, filterFrom, filterUpTo;
         std::vector<std::pair<int16_t, int16_t>> spans;
         int16_t secondStartValue;
     };
     const Row rows[] = {
-        {"back by 3", -3, 0, 0, {{1, 2}, {3, 9}, {9, 22}}, 4},
-        {"forward by 2 with start values", 2, 1, 0, {{4, 7}, {8, 14}, {14, 27}}, 6},
-        {"only from measure 6: the first region stays", -3, 0, 6, {{2, 5}, {3, 9}, {9, 22}}, 4},
+        {"back by 3: the first region would start before measure 1 and stays",
+         -3,
+         0,
+         0,
+         0,
+         {{2, 5}, {3, 9}, {9, 22}},
+         4},
+        {"forward by 2 with start values", 2, 1, 0, 0, {{4, 7}, {8, 14}, {14, 27}}, 6},
+        {"only from measure 6: the first region stays", -3, 0, 6, 0, {{2, 5}, {3, 9}, {9, 22}}, 4},
+        {"only up to measure 2 forward by 3: the first would start after its end and stays",
+         3,
+         0,
+         0,
+         2,
+         {{2, 5}, {6, 12}, {12, 25}},
+         4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sentence);
@@ -464,6 +477,8 @@ TEST_F(TindorafCommand, ShiftingMovesRegionsButNeverBeforeTheFirstMeasure) {
         config.shiftStartValues = row.startValues;
         config.fromFilter = row.filterFrom != 0;
         config.fromMeasure = row.filterFrom;
+        config.upToFilter = row.filterUpTo != 0;
+        config.upToMeasure = row.filterUpTo;
         Apply(doc, 1, 1);
         EXPECT_EQ(Spans(doc), row.spans);
         EXPECT_EQ(GetRegion(doc, 2).startOffset, row.secondStartValue);

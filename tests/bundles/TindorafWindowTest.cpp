@@ -227,20 +227,24 @@ TEST_F(TindorafRangeDialog, ANumberTypedForTheLastRegionChoosesTheRange) {
     EXPECT_EQ(now.rangeLast, 2);
 }
 
-TEST_F(TindorafRangeDialog, RegionNumbersBeyondTheOptionsWordsAreHeldToThem) {
+TEST_F(TindorafRangeDialog, RegionNumbersBeyondTheOptionsWordsAreRefused) {
     LoadedPlugin& plugin = StartTindoraf();
     OpaqueCocoaWindow* window = OpenOnThreeRegions(plugin);
-    Dialogs::Get().User().In(kRangeDialog).Type(7, u"-70000").In(kRangeDialog).Type(kLastRegion, u"70000");
-    Dialogs::Get().User().In(kRangeDialog).Press(kOK);
+    auto& user = Dialogs::Get().User();
+    // OK is refused and the dialog stays; the user cancels it.
+    user.In(kRangeDialog).Type(7, u"-70000").In(kRangeDialog).Type(kLastRegion, u"70000");
+    user.In(kRangeDialog).Press(kOK).In(kRangeDialog).Press(kCancel);
+    const TindleConfig before = StoredOptions();
 
     ASSERT_TRUE(Press(window, kRangeButton));
 
-    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_TRUE(user.Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
     ASSERT_TRUE(Press(window, kClose));
     const TindleConfig now = StoredOptions();
-    EXPECT_EQ(now.rangeMode, 2);
-    EXPECT_EQ(now.rangeFirst, -32768);
-    EXPECT_EQ(now.rangeLast, 32767);
+    EXPECT_EQ(now.rangeMode, before.rangeMode);
+    EXPECT_EQ(now.rangeFirst, before.rangeFirst);
+    EXPECT_EQ(now.rangeLast, before.rangeLast);
 }
 
 TEST_F(TindorafRangeDialog, ARegionChosenInThePopupBecomesTheFirstOfTheRange) {
@@ -461,34 +465,92 @@ TEST_F(TindorafWindow, ARangeWhoseFirstRegionIsMissingLeavesTheOptionsAlone) {
     EXPECT_EQ(now.text1[0], u'a');
 }
 
-// Numbers typed beyond the options' 16-bit words are held to them instead of wrapping round.
-TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreHeldToThem) {
+// Numbers typed beyond the options' 16-bit words are refused with the range message at apply,
+// close and save settings, and never stored; the window stays for another number.
+TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreRefusedAndNeverStored) {
     struct Row {
         int16_t action, item;
         std::u16string typed;
-        int16_t TindleConfig::*field;
-        int16_t stored;
     };
     const Row rows[] = {
-        {2, kFirstNumber, u"70000", &TindleConfig::firstNumber, 32767},
-        {2, 17, u"-70000", &TindleConfig::horizOffset, -32768},
-        {2, 19, u"40000", &TindleConfig::vertOffset, 32767},
-        {2, 22, u"99999", &TindleConfig::incidence, 32767},
-        {2, kNumbering, u"-99999", &TindleConfig::numberingValue, -32768},
-        {2, kForcedCount, u"65537", &TindleConfig::forcedLast, 32767},
-        {4, kCommandEdit, u"65538", &TindleConfig::leastRepeats, 32767},
-        {7, kCommandEdit, u"-40000", &TindleConfig::shift, -32768},
+        {2, kFirstNumber, u"70000"}, {2, 17, u"-70000"},           {2, 19, u"40000"},
+        {2, 22, u"99999"},           {2, kNumbering, u"-99999"},   {2, kForcedCount, u"65537"},
+        {4, kCommandEdit, u"65538"}, {7, kCommandEdit, u"-40000"},
     };
+    const std::string message = "Enter a number from -32768 to 32767.";
     LoadedPlugin& plugin = StartTindoraf();
     NewScore(1, 8);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "item " << row.item << " of action " << row.action);
-        PutOptions(Options(row.action));
+        const TindleConfig stored = Options(row.action);
+        PutOptions(stored);
         OpaqueCocoaWindow* window = OpenWindow(plugin);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        for (const int16_t button : {kApply, kClose, int16_t(40)})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, message));
+        ASSERT_TRUE(Dialogs::Get().IsOpen(window));
+        const TindleConfig now = StoredOptions();
+        EXPECT_EQ(std::memcmp(&now, &stored, sizeof now), 0) << "the options stored before";
+        ASSERT_TRUE(Type(window, row.item, u"3"));
         ASSERT_TRUE(Press(window, kClose));
-        EXPECT_EQ(StoredOptions().*row.field, row.stored);
+        EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+    }
+}
+
+// A shift moves a region whole or leaves it where it was; the regions left are counted in one
+// message after the others moved.
+TEST_F(TindorafWindow, RegionsAShiftWouldEmptyOrMoveOutOfRangeStayAndTheUserIsToldOnce) {
+    struct Row {
+        const char* sentence;
+        std::u16string shift;
+        std::vector<std::pair<int16_t, int16_t>> spans; // (first measure, end mark) afterwards
+        std::vector<std::string> alerts;
+    };
+    const auto told = [](int count) {
+        return std::vector<std::string>{"Regions left where they were: " + std::to_string(count) +
+                                        ". Shifted, they would have ended before they start or run outside the "
+                                        "measures 1-32756."};
+    };
+    const Row rows[] = {
+        {"back by 5: the first two would start before measure 1", u"-5", {{2, 4}, {5, 10}, {7, 16}}, told(2)},
+        {"forward by 32767: none fits", u"32767", {{2, 4}, {5, 10}, {12, 21}}, told(3)},
+        {"forward by 32740: the last would reach the open end",
+         u"32740",
+         {{32742, 32744}, {32745, 32750}, {12, 21}},
+         told(1)},
+        {"forward by 2: all move, nothing to tell", u"2", {{4, 6}, {7, 12}, {14, 23}}, {}},
+    };
+    LoadedPlugin& plugin = StartTindoraf();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = NewScore(1, 24);
+        PutRegions(document, {{2, 3}, {5, 9}, {12, 20}});
+        PutOptions(Options(7));
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, kCommandEdit, row.shift));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kApply));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()), row.alerts);
+        std::vector<std::pair<int16_t, int16_t>> spans;
+        for (uint16_t number = 1; number <= 3; ++number) {
+            EDataID key{};
+            key.word[0] = number;
+            const auto bytes = Host::Get().GetRecord(document, tag::MeasNumberRegion, key);
+            ASSERT_TRUE(bytes);
+            EDTMeasNumberRegion25_4 region{};
+            std::memcpy(&region, bytes->data(), std::min(bytes->size(), sizeof region));
+            spans.emplace_back(region.startMeas, region.endMeas);
+        }
+        EXPECT_EQ(spans, row.spans);
+        ASSERT_TRUE(Press(window, kClose));
+        Host::Get().CloseDocument(document);
     }
 }
 

@@ -318,17 +318,19 @@ TEST_F(VorpinCommand, TheOptionsChooseWhichTextsAreCopied) {
 
 TEST_F(VorpinCommand, TheDestinationPartNamesTheViewsCopiedInto) {
     // A copy into the score shows in the parts as well (they show the score's texts); a copy into
-    // a part shows in that part alone.
-    const Texts none, once{u"one"}, twice{u"one", u"one"};
+    // a part shows in that part alone. Every part shares one record: the record a part wrote is
+    // the same text for the next.
+    const Texts none, once{u"one"};
     struct {
         const char* sentence;
         int16_t toPart; // 1 and 2 are the target's two parts
         Texts score, oboe, horn;
+        size_t records; // kept for the page, hidden ones too
     } const cases[] = {
-        {"the score alone", 0, once, once, once},
-        {"one part", 2, none, none, once},
-        {"every part but not the score", kPartIDAllParts, none, once, once},
-        {"the score and every part", kPartIDAllPartsAndScore, once, twice, twice},
+        {"the score alone", 0, once, once, once, 1},
+        {"one part", 2, none, none, once, 1},
+        {"every part but not the score", kPartIDAllParts, none, once, once, 1},
+        {"the score and every part", kPartIDAllPartsAndScore, once, once, once, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -342,6 +344,7 @@ TEST_F(VorpinCommand, TheDestinationPartNamesTheViewsCopiedInto) {
         EXPECT_EQ(Shown(target, 0, 3), c.score);
         EXPECT_EQ(Shown(target, 1, 3), c.oboe);
         EXPECT_EQ(Shown(target, 2, 3), c.horn);
+        EXPECT_EQ(All(target, 3).size(), c.records);
         EXPECT_EQ(Host::Get().UndoSteps(target).size(), 1u);
     }
 }

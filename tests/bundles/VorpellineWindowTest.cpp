@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -145,6 +146,36 @@ protected:
     }
     static std::vector<int> Radios(OpaqueCocoaWindow* window) {
         return {Value(window, kAllPages), Value(window, kOnePage), Value(window, kFromTo)};
+    }
+    // Single-page texts with these words on pages 1, 2, ... (text blocks 11, 12, ...).
+    static void PutSinglePageTexts(int16_t doc, const std::vector<std::u16string>& words) {
+        for (uint16_t page = 1; page <= words.size(); ++page) {
+            EDTPageText text{};
+            text.textBlock = uint16_t(10 + page);
+            text.firstPage = page;
+            text.lastPage = page;
+            PutBlockText(doc, text.textBlock, words[page - 1]);
+            Put(doc, tag::PageText, Key(page, 0), text);
+        }
+    }
+    // The page texts kept for a page (hidden ones too).
+    static int Incidences(int16_t doc, uint16_t page) {
+        int count = 0;
+        while (Has(doc, tag::PageText, Key(page, uint16_t(count))))
+            ++count;
+        return count;
+    }
+    // The page texts of a page that the view (0: the score) shows.
+    static int Shown(int16_t doc, int16_t part, uint16_t page) {
+        int shown = 0;
+        for (uint16_t inci = 0; inci < 100; ++inci) {
+            const auto bytes = Host::Get().GetRecordInView(doc, part, tag::PageText, Key(page, inci));
+            if (!bytes) break;
+            EDTPageText text{};
+            std::memcpy(&text, bytes->data(), std::min(bytes->size(), sizeof text));
+            if (!(text.textFlags & kPageTextHidden)) ++shown;
+        }
+        return shown;
     }
     static double Height(OpaqueCocoaWindow* window) {
         return platform::ui::WindowFrame(Dialogs::PlatformWindow(window)).height;
@@ -481,6 +512,70 @@ TEST_F(VorpellineWindowTest, TheCopyButtonCopiesThePagesChosenInTheWindow) {
     EXPECT_FALSE(Has(doc, tag::PageText, Key(2, 0))) << "only the one page chosen";
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
     EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u);
+}
+
+// A text already on the target page with the same content, pages and placement is the one the
+// copy writes over: a copy made again changes nothing.
+TEST_F(VorpellineWindowTest, ACopyMadeAgainFindsItsTextsOnTheTargetPagesAndWritesNoSecond) {
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Score", 10);
+    PutSinglePageTexts(doc, {u"title", u"composer"});
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Type(window, kFirstPageEdit, u"1"));
+    ASSERT_TRUE(Type(window, kLastPageEdit, u"2"));
+    ASSERT_TRUE(Type(window, kDestPageEdit, u"5"));
+    ASSERT_TRUE(Type(window, kCopiesEdit, u"3")); // pages 5-6, 7-8 and 9-10
+    ASSERT_TRUE(Press(window, kCopy));
+    const nlohmann::json once = simhost::DocumentJson(doc);
+    for (uint16_t page = 5; page <= 10; ++page)
+        EXPECT_EQ(Incidences(doc, page), 1) << "page " << page;
+
+    ASSERT_TRUE(Press(window, kCopy));
+    EXPECT_EQ(simhost::DocumentJson(doc), once);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+// Into every part: one record, hidden in the score, shown once in each part; into the score and
+// every part: one record shown once everywhere. So again after a second copy.
+TEST_F(VorpellineWindowTest, ACopyIntoEveryPartWritesOneRecordThatEachPartShowsOnce) {
+    struct Row {
+        const char* sentence;
+        std::u16string destination; // the entry of the destination part popup
+        int shownInScore;
+    };
+    const Row rows[] = {
+        {"every part", u"All Parts", 0},
+        {"the score and every part", u"Score and All Parts", 1},
+    };
+    LoadedPlugin& plugin = StartVorpelline();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t doc = PagedScore(row.sentence, 4);
+        PutSinglePageTexts(doc, {u"title"});
+        const int16_t oboe = Host::Get().AddPart(doc, "Oboe");
+        const int16_t horn = Host::Get().AddPart(doc, "Horn");
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, kOnePageEdit, u"1"));
+        ASSERT_TRUE(Type(window, kDestPageEdit, u"3"));
+        int entry = 0;
+        for (int index = 0; index < Entries(window, kToPart) && entry == 0; ++index)
+            if (platform::ui::PopupItemTitle(Dialogs::Get().Item(window, kToPart), index) == row.destination)
+                entry = index + 1;
+        ASSERT_NE(entry, 0);
+        ASSERT_TRUE(Choose(window, kToPart, entry));
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_TRUE(Press(window, kCopy));
+            EXPECT_EQ(Incidences(doc, 3), 1) << "run " << run;
+            EXPECT_EQ(Shown(doc, 0, 3), row.shownInScore) << "run " << run;
+            EXPECT_EQ(Shown(doc, oboe, 3), 1) << "run " << run;
+            EXPECT_EQ(Shown(doc, horn, 3), 1) << "run " << run;
+        }
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        ASSERT_TRUE(Press(window, kClose));
+        Host::Get().CloseDocument(doc);
+    }
 }
 
 TEST_F(VorpellineWindowTest, WithoutADocumentTheWindowOpensWithCopyAndDeleteDisabled) {

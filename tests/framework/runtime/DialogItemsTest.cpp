@@ -6,8 +6,10 @@
 #include "host/functions.h"
 #include "host/rect.h"
 #include "markings/TaviFont.h"
+#include "platform/text.h"
 #include "platform/view.h"
 #include "runtime/CocoaGlueWindows.h"
+#include "runtime/TaviEditRange.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
@@ -102,6 +104,46 @@ TEST_F(DialogItemsTest, LengthsFollowTheDocumentsUnit) {
     EXPECT_EQ(TaviUtil::ZEPH_GetCurrentMeasUnits(), hostdlg::kUnitInches);
     SetText(kEdit, u"1.5");
     EXPECT_EQ(TaviUtil::ZEPH_GetDlgItemEVPUVal(window, kEdit), 432) << "1.5 inches";
+}
+
+TEST_F(DialogItemsTest, EditRangesRefuseNumbersOutsideThemWithTheRangeMessage) {
+    const int16_t document = simhost::Host::Get().NewDocument("Units");
+    struct Row {
+        const char16_t* text;
+        int16_t unit;
+        bool length;
+        bool held;
+        const char* message; // shown when refused
+    };
+    const Row rows[] = {
+        {u"32767", hostdlg::kUnitEVPU, false, true, ""},
+        {u"32767.9", hostdlg::kUnitEVPU, false, true, ""}, // a whole number is cut toward zero
+        {u"32768", hostdlg::kUnitEVPU, false, false, "Enter a number from -32768 to 32767."},
+        {u"-99999999999", hostdlg::kUnitEVPU, false, false, "Enter a number from -32768 to 32767."},
+        {u"abc", hostdlg::kUnitEVPU, false, true, ""},                                           // no number reads as 0
+        {u"8191.8", hostdlg::kUnitPoints, true, true, ""},                                       // 32767.2 EVPU
+        {u"8191.9", hostdlg::kUnitPoints, true, false, "Enter a number from -8192 to 8191.75."}, // 32767.6 EVPU
+        {u"113.77", hostdlg::kUnitInches, true, true, ""},
+        {u"114", hostdlg::kUnitInches, true, false, "Enter a number from -113.7778 to 113.7743."},
+        {u"-8192.5", hostdlg::kUnitPoints, true, false, "Enter a number from -8192 to 8191.75."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(platform::text::Utf16ToUtf8(row.text).value_or("?"));
+        ASSERT_TRUE(Service().SetMeasurementUnit(document, row.unit));
+        SetText(kEdit, row.text);
+        const TaviEditRange ranges[] = {{kLabelEdit, 0, 10}, {kEdit, -32768, 32767, row.length}};
+        SetText(kLabelEdit, u"5");
+        const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+        EXPECT_EQ(TaviEditRange::AllHeld(window, ranges), row.held ? 1 : 0);
+        const auto& alerts = simhost::Host::Get().Alerts();
+        if (row.held) {
+            EXPECT_EQ(alerts.size(), alertsBefore);
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), alertsBefore + 1);
+        EXPECT_EQ(platform::text::Utf16ToUtf8(alerts.back().text).value_or("?"), row.message);
+        EXPECT_EQ(Service().FocusedItem(window), kEdit);
+    }
 }
 
 TEST_F(DialogItemsTest, PercentagesAreWrittenWithoutTrailingZeros) {

@@ -269,7 +269,7 @@ TEST_F(MeasurementUnits, EachUnitHasItsNameAndItsEVPUFactor) {
         double of576;   // ZEPH_ConvertEVPUToCurrentMeasUnits(576)
     };
     const Row rows[] = {
-        {0, 0, 576},    {1, 20091, 576}, {2, 20090, 2}, {3, 20089, 576.0 / 114}, {4, 20088, 96}, {5, 20087, 12},
+        {0, 0, 576},    {1, 20091, 576}, {2, 20090, 2}, {3, 20089, 576.0 / 114}, {4, 20088, 144}, {5, 20087, 12},
         {6, 20086, 24}, {7, 0, 576},     {-1, 0, 576},
     };
     for (const Row& row : rows) {

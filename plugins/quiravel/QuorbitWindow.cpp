@@ -243,6 +243,9 @@ void Quorbit::OnGo(OpaqueCocoaWindow* window, bool& dismissed) {
 }
 
 void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
+    // What was typed since the last go goes into the document's record and, when the window
+    // closes, into the stored options.
+    CopyDialogToConfigData(window);
     const twobyte current = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
     if (current != 0) {
         const TaviDoc document(current);

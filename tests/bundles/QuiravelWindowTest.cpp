@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace bundletest {
@@ -294,6 +295,43 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelWindowTest, ClosingKeepsTheOffsetsTypedSinceTheLastGo) {
+    LoadedPlugin& plugin = StartQuiravel();
+    PutTemplateCategory(GraceScore());
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo)); // links the definitions and keeps them in the document
+    ASSERT_TRUE(Type(window, kLeftH, u"-30"));
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(StoredField(6), std::optional<int16_t>(-30)) << "the options keep the typed offset";
+    // Offered again from the document's record as well as from the options.
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kLeftH), u"-30");
+}
+
+TEST_F(QuiravelWindowTest, ClosingWithoutADocumentOpensNoEdit) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kGo));
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    simhost::Host::Get().CloseDocument(document);
+    const size_t edits = simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16");
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16"), edits);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
 TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenBefore) {

@@ -19,6 +19,7 @@
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,28 @@ protected:
         bytes.assign(12, 0);
         std::memcpy(bytes.data(), name, sizeof name);
         ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryName, EDataID{{4, 0, 0, 0}}, bytes));
+    }
+    // The marker definition the apply places, as text definition 1 of the category.
+    static void PutSpacingMarker(int16_t document, uint16_t category = 4) {
+        EDTTextExpression2012 fixed{};
+        fixed.hAlign = 3;
+        fixed.category = category;
+        const std::u16string description = u"Palvorin: ignore grace notes";
+        std::vector<uint8_t> bytes(sizeof fixed + (description.size() + 1) * 2, 0);
+        std::memcpy(bytes.data(), &fixed, sizeof fixed);
+        std::memcpy(bytes.data() + sizeof fixed, description.data(), description.size() * 2);
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::TextExpression, EDataID{{1, 0, 0, 0}}, bytes));
+    }
+    // The expression assignments of measure 1 that name text definition 1.
+    static size_t SpacingMarkers(int16_t document) {
+        size_t count = 0;
+        for (uint16_t inci = 0;; ++inci) {
+            const auto bytes = simhost::Host::Get().GetRecord(document, tag::ScoreExpr, EDataID{{1, inci, 0, 0}});
+            if (!bytes) return count;
+            uint16_t definition = 0;
+            std::memcpy(&definition, bytes->data(), std::min(bytes->size(), sizeof definition));
+            if (definition == 1) ++count;
+        }
     }
     // A 16-bit field of the options as the last apply stored them; none when nothing is stored.
     static std::optional<int16_t> StoredField(size_t offset) {
@@ -295,6 +318,25 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    PutTemplateCategory(document);
+    PutSpacingMarker(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo));
+    ASSERT_EQ(SpacingMarkers(document), 1u);
+
+    ASSERT_TRUE(Press(window, kGo));
+
+    EXPECT_EQ(SpacingMarkers(document), 1u);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
 TEST_F(QuiravelWindowTest, ClosingKeepsTheOffsetsTypedSinceTheLastGo) {

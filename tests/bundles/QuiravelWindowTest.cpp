@@ -220,6 +220,26 @@ TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
     EXPECT_EQ(shown.substr(0, 4), u"'\uE0F5' ") << std::string(shown.begin(), shown.end());
 }
 
+TEST_F(QuiravelWindowTest, ATypedNumberThatIsNoCharacterKeepsThePreviousOne) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const std::u16string text : {u"#110000", u"#d800", u"#0000e0f5", u"#ffffffff"}) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        // The go before linked the definition it made: unlinked, the character is read again.
+        if (Title(window, kLeftLink) == u"Unlink") {
+            ASSERT_TRUE(Press(window, kLeftLink));
+        }
+        ASSERT_TRUE(Type(window, kLeftChar, text));
+        ASSERT_TRUE(Press(window, kGo));
+        // The left character is the 32-bit field at offset 2: '(' still.
+        EXPECT_EQ(StoredField(2), std::optional<int16_t>('('));
+        EXPECT_EQ(StoredField(4), std::optional<int16_t>(0));
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(QuiravelWindowTest, ALinkButtonUnlinksAndLinksAPickedDefinition) {
     LoadedPlugin& plugin = StartQuiravel();
     GraceScore();

@@ -359,6 +359,34 @@ TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
+TEST_F(QuiravelWindowTest, ASpacingMarkerWithoutACategoryIsPlacedWithoutAnAlert) {
+    struct Row {
+        const char* sentence;
+        uint16_t category;
+    };
+    const Row rows[] = {{"category 0", 0}, {"a category the document lacks", 9}};
+    LoadedPlugin& plugin = StartQuiravel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = GraceScore();
+        PutTemplateCategory(document);
+        PutSpacingMarker(document, row.category);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
+        // The first record kept in the document asks to make its marking category.
+        Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+
+        ASSERT_TRUE(Press(window, kGo));
+
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        EXPECT_NE(GraceOffset(document), 0) << "the run went through";
+        EXPECT_EQ(SpacingMarkers(document), 1u);
+        ASSERT_TRUE(Press(window, kClose));
+        simhost::Host::Get().CloseDocument(document);
+    }
+}
+
 TEST_F(QuiravelWindowTest, ClosingKeepsTheOffsetsTypedSinceTheLastGo) {
     LoadedPlugin& plugin = StartQuiravel();
     PutTemplateCategory(GraceScore());

@@ -23,6 +23,10 @@ char gMainWindow;
 
 constexpr int16_t kMaxScoreSize = 0x7FFF;
 
+bool IsZeroed(const EMUSICPOINT& point) {
+    return point.iuList == 0 && point.slot == 0 && point.meas == 0 && point.pos == 0;
+}
+
 } // namespace
 
 std::u16string TextFromHost(const eUniChar16* text) {
@@ -217,7 +221,9 @@ EREGION Host::WholeDocumentRegion(int16_t document) const {
 bool Host::SetSelection(int16_t document, const EREGION* region) {
     Document* found = state_->Find(document);
     if (!found) return false;
-    found->selection = region ? std::optional<EREGION>(*region) : std::nullopt;
+    // A zeroed region selects no measure: it is how a plug-in clears the selection.
+    const bool nothing = !region || (IsZeroed(region->start) && IsZeroed(region->end));
+    found->selection = nothing ? std::nullopt : std::optional<EREGION>(*region);
     return true;
 }
 

@@ -81,6 +81,27 @@ TEST_F(HostServices, RegionsReportTheSelectionAndTheWholeDocument) {
     EXPECT_FALSE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
 }
 
+TEST_F(HostServices, AZeroedRegionSetAsTheSelectionSelectsNothing) {
+    auto& host = Host::Get();
+    const int16_t document = host.NewDocument("Cleared");
+    ASSERT_TRUE(host.SetScoreSize(document, 2, 4));
+    const EREGION chosen{{0, 1, 2, 0}, {0, 2, 3, kEndOfMeasure}};
+    ASSERT_TRUE(simhost::fx::FX_SetCurERegionMac(&chosen, V));
+    const EREGION none{};
+
+    EXPECT_TRUE(simhost::fx::FX_SetCurERegionMac(&none, V));
+
+    EREGION selection;
+    std::memset(&selection, 0xAA, sizeof selection);
+    EXPECT_FALSE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+    EXPECT_TRUE(SameRegion(selection, EREGION{}));
+    EXPECT_EQ(host.Selection(document), std::nullopt);
+    // A region of measure 0 that names a staff is no cleared selection: kept as it was given.
+    const EREGION odd{{0, 1, 0, 0}, {0, 1, 0, 0}};
+    ASSERT_TRUE(simhost::fx::FX_SetCurERegionMac(&odd, V));
+    EXPECT_TRUE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+}
+
 TEST_F(HostServices, WindowInfoDescribesTheCurrentDocumentsWindow) {
     auto& host = Host::Get();
     EWINDOWINFO info{};

@@ -7,6 +7,7 @@
 
 #include "host/identifiers.h"
 #include "platform/bundle.h"
+#include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/HostFunctions.h"
 #include "simhost/Metrics.h"
@@ -26,6 +27,9 @@ constexpr int16_t kMaxScoreSize = 0x7FFF;
 bool IsZeroed(const EMUSICPOINT& point) {
     return point.iuList == 0 && point.slot == 0 && point.meas == 0 && point.pos == 0;
 }
+
+// The window property that marks a plug-in window as never main.
+constexpr const char* kWindowMarkProperty = "canBecomeMainWindow_6_10";
 
 } // namespace
 
@@ -83,6 +87,9 @@ Host::~Host() = default;
 
 void Host::Reset() {
     state_ = std::make_unique<State>();
+    // The component of the host process that installs the family's main-window swizzle gives
+    // every window the mark property the bundles set on their modeless windows.
+    platform::ui::SupplyWindowBoolProperty(kWindowMarkProperty);
     Dialogs::Get().Reset();
     DocumentServices::Get().Reset();
     ResetMassEdits();

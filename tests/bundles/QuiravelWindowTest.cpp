@@ -11,8 +11,10 @@
 #include "host/dialogs.h"
 #include "host/expressions.h"
 #include "host/tags.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
+#include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
@@ -128,6 +130,17 @@ TEST_F(QuiravelWindowTest, OpensWithTheOptionsAndNoLinks) {
     EXPECT_TRUE(Enabled(window, kFontButton));
     EXPECT_TRUE(Enabled(window, kGo));
     EXPECT_EQ(Value(window, kClearNoteheads), 1);
+}
+
+TEST_F(QuiravelWindowTest, TheWindowIsMarkedNeverMainWithoutAnException) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    platform::ClearCapturedLog();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const std::string& line : platform::CapturedLog())
+        EXPECT_EQ(line.find("Exception"), std::string::npos) << line;
+    EXPECT_TRUE(platform::ui::WindowBoolProperty(Dialogs::PlatformWindow(window), "canBecomeMainWindow_6_10"));
 }
 
 TEST_F(QuiravelWindowTest, TheFontButtonNeedsADocument) {

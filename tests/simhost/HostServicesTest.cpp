@@ -1,7 +1,9 @@
 // Documents, part views, selection, windows, alerts, pickers and menu commands as bundles see them.
 #include "RecordCalls.h"
 
+#include "platform/runtime.h"
 #include "platform/url.h"
+#include "platform/window.h"
 #include "simhost/Host.h"
 #include "testsupport/HostTest.h"
 
@@ -100,6 +102,25 @@ TEST_F(HostServices, AZeroedRegionSetAsTheSelectionSelectsNothing) {
     const EREGION odd{{0, 1, 0, 0}, {0, 1, 0, 0}};
     ASSERT_TRUE(simhost::fx::FX_SetCurERegionMac(&odd, V));
     EXPECT_TRUE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+}
+
+TEST_F(HostServices, TheHostsWindowsAnswerThePlugInWindowMark) {
+    constexpr const char* kMark = "canBecomeMainWindow_6_10";
+    namespace ui = platform::ui;
+    namespace rt = platform::runtime;
+    for (const char* className : {ui::kWindowClassName, "EDLGWindow"}) {
+        SCOPED_TRACE(className);
+        ui::Window* window = ui::NewWindow(className, {0, 0, 100, 100}, u"Plug-in");
+        EXPECT_FALSE(ui::WindowBoolProperty(window, kMark));
+        EXPECT_NO_THROW(ui::SetWindowBoolProperty(window, kMark, true));
+        EXPECT_TRUE(ui::WindowBoolProperty(window, kMark));
+        ui::CloseWindow(window);
+    }
+    // A window of a class outside the host's window classes lacks it.
+    rt::DefineClass("ForeignWindow", nullptr);
+    ui::Window* foreign = ui::NewWindow("ForeignWindow", {0, 0, 100, 100}, u"Foreign");
+    EXPECT_THROW(ui::SetWindowBoolProperty(foreign, kMark, true), rt::Exception);
+    ui::CloseWindow(foreign);
 }
 
 TEST_F(HostServices, WindowInfoDescribesTheCurrentDocumentsWindow) {

@@ -8,6 +8,7 @@
 #include "runtime/TaviException.h"
 #include "score/TaviDoc.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,17 @@ unsigned DescriptionMarker(const std::u16string& description, unsigned mask) {
     return 0;
 }
 
+// Whether the definition's marking category places it on a staff list; nullopt when the category
+// is 0 or does not load.
+std::optional<bool> CategoryUsesStaffList(const TaviTextExpression& definition) {
+    const utwobyte category = definition.GetCategoryID();
+    if (category == 0) return std::nullopt;
+    const TaviDocSwitch inDocument(definition);
+    TaviMarkingCategory marking(category);
+    if (!marking.Load()) return std::nullopt;
+    return (marking.flags & kCatUsesStaffList) != 0;
+}
+
 } // namespace
 
 unsigned TaviTextExpression::ActionFlags(unsigned mask) const {
@@ -76,18 +88,21 @@ tbool TaviTextExpression::IsRehearsalMark() const {
 }
 
 tbool TaviTextExpression::UsesStaffList() const {
-    const TaviDocSwitch inDocument(*this);
-    TaviMarkingCategory marking(GetCategoryID());
-    if (GetCategoryID() == 0 || !marking.Load())
+    const std::optional<bool> uses = CategoryUsesStaffList(*this);
+    if (!uses)
         return TaviLoadEDataFailed("tbool TaviTextExpression::UsesStaffList() const", tag::MarkingCategory).Raise();
-    return (marking.flags & kCatUsesStaffList) != 0;
+    return *uses;
 }
 
 tbool TaviTextExpression::LoadForExpFlagIgnoreGraceNotes() {
     SetCmper1(0);
     Init(0);
+    // A marker without a category (0, or one the document lacks) is on no staff list: it is the
+    // one, and nothing went wrong.
     while (LoadNextWhole())
-        if (EqualsWidened(GetDescription(), kIgnoreGraceNotesMarkerText) && !UsesStaffList()) return 1;
+        if (EqualsWidened(GetDescription(), kIgnoreGraceNotesMarkerText) &&
+            !CategoryUsesStaffList(*this).value_or(false))
+            return 1;
     SetCmper1(0);
     Init(0);
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <plist/plist.h>
 
 namespace platform::prefs {
@@ -73,8 +74,16 @@ Domain DomainFromPlist(const files::PlistPtr& plist) {
     return domain;
 }
 
+// A missing file is an empty domain; a damaged one too, said once in the log.
 Domain ReadDomainFile(const std::string& path) {
-    return path.empty() ? Domain{} : DomainFromPlist(files::ReadPlist(path, kMaxFileBytes));
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) return {};
+    const files::PlistPtr plist = files::ReadPlist(path, kMaxFileBytes);
+    if (!plist || plist_get_node_type(static_cast<plist_t>(plist.get())) != PLIST_DICT) {
+        Log("Preferences file " + path + " is damaged; it reads as empty");
+        return {};
+    }
+    return DomainFromPlist(plist);
 }
 
 bool WriteDomainFile(const std::string& path, const Domain& domain) {

@@ -12,6 +12,7 @@
 #include "host/tags.h"
 #include "markings/TaviDocumentSettings.h"
 #include "markings/TaviFont.h"
+#include "markings/TaviScoreExpr.h"
 #include "markings/TaviTextExpression.h"
 #include "records/TaviGfhold.h"
 #include "runtime/TaviAlert.h"
@@ -19,6 +20,7 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
+#include "score/TaviRegion.h"
 
 #include <algorithm>
 #include <climits>
@@ -99,6 +101,20 @@ void AddToHorizontalOffset(const TaviEntryPtr& entry, fourbyte delta) {
     if (!record) return;
     const fourbyte sum = fourbyte(record->hOffset) + delta;
     record->hOffset = twobyte(std::clamp<fourbyte>(sum, SHRT_MIN, SHRT_MAX));
+}
+
+// Whether the measure already holds an assignment of the marker definition on staff. The records
+// alone are read: a shape placement names a shape definition, never the marker.
+bool HasMarker(twobyte measure, twobyte staff, utwobyte marker) {
+    const TaviRegion region(staff, measure);
+    TaviScoreExpr assignment(&region, nullptr, utwobyte(measure), 0);
+    for (twobyte inci = 0; inci < kMaxEntries; ++inci) {
+        assignment.Init(inci);
+        if (!assignment.TaviMeasOther::Load()) return false;
+        if (assignment.assignFlags & kExprAssignShape) continue;
+        if (assignment.expressionID == marker && assignment.EffectiveInst(region) == staff) return true;
+    }
+    return false;
 }
 
 bool IsTrillToGrace(const TaviEntryPtr& entry, twobyte duration) {
@@ -444,7 +460,10 @@ tbool Quorbit::AlignPoint(twobyte pass, const PointKey& key, fourbyte& value) {
             if (!AlignFrame(pass, staff, key, layer, value)) return 0;
         }
     }
-    if (pass == 1 && m_marker != 0) TaviMeas(utwobyte(key.measure), 1).CreateNewExp(m_marker, staff, 0, 0, 0);
+    // One marker per staff and measure: the positions of a measure share it, and a run again
+    // finds the one placed before.
+    if (pass == 1 && m_marker != 0 && !HasMarker(key.measure, staff, m_marker))
+        TaviMeas(utwobyte(key.measure), 1).CreateNewExp(m_marker, staff, 0, 0, 0);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/CocoaGlue.h"
 #include "runtime/TaviUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -34,18 +35,27 @@ int HexDigit(char16_t unit) {
     return -1;
 }
 
-// "#" and one or more hexadecimal digits as a number; false for any other text or a number too
-// long for a code point.
-bool ParseHex(const std::u16string& text, eUniChar32& value) {
-    if (text.size() < 2 || text[0] != u'#' || text.size() > 9) return false;
-    eUniChar32 result = 0;
-    for (size_t i = 1; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0) return false;
-        result = (result << 4) | eUniChar32(digit);
-    }
-    value = result;
-    return true;
+// Most hexadecimal digits of a code point typed as a number.
+constexpr size_t kMaxHexDigits = 6;
+
+// "#" followed by one or more hexadecimal digits.
+bool IsHexNumber(const std::u16string& text) {
+    if (text.size() < 2 || text[0] != u'#') return false;
+    return std::all_of(text.begin() + 1, text.end(), [](char16_t unit) { return HexDigit(unit) >= 0; });
+}
+
+bool IsScalarValue(eUniChar32 codePoint) {
+    return codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
+
+// The number of a hexadecimal text (IsHexNumber); previous when it has too many digits or is no
+// scalar value.
+eUniChar32 HexValue(const std::u16string& text, eUniChar32 previous) {
+    if (text.size() - 1 > kMaxHexDigits) return previous;
+    eUniChar32 value = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+        value = (value << 4) | eUniChar32(HexDigit(text[i]));
+    return IsScalarValue(value) ? value : previous;
 }
 
 } // namespace
@@ -63,14 +73,13 @@ std::u16string QuorbitCharText(eUniChar32 codePoint, bool hexMode) {
     return text;
 }
 
-eUniChar32 QuorbitCharFromText(const std::u16string& text, bool hexMode) {
-    eUniChar32 value = 0;
-    if (hexMode && ParseHex(text, value)) return value;
+eUniChar32 QuorbitCharFromText(const std::u16string& text, bool hexMode, eUniChar32 previous) {
+    if (hexMode && IsHexNumber(text)) return HexValue(text, previous);
     if (text.empty()) return 0;
     const char16_t first = text[0];
     const bool pair = first >= 0xD800 && first <= 0xDBFF && text.size() >= 2 && text[1] >= 0xDC00 && text[1] <= 0xDFFF;
-    if (!pair) return first;
-    return 0x10000 + ((eUniChar32(first) - 0xD800) << 10) + (eUniChar32(text[1]) - 0xDC00);
+    if (pair) return 0x10000 + ((eUniChar32(first) - 0xD800) << 10) + (eUniChar32(text[1]) - 0xDC00);
+    return IsScalarValue(first) ? eUniChar32(first) : previous;
 }
 
 void TaviEditUnicodeChar::SetValue_UTF32(eUniChar32 codePoint) {
@@ -78,13 +87,13 @@ void TaviEditUnicodeChar::SetValue_UTF32(eUniChar32 codePoint) {
     SetValue_UTF16(reinterpret_cast<const eUniChar16*>(text.c_str()));
 }
 
-eUniChar32 TaviEditUnicodeChar::Value_UTF32() const {
+eUniChar32 TaviEditUnicodeChar::Value_UTF32(eUniChar32 previous) const {
     std::array<eUniChar16, kCharTextUnits + 1> units{};
     Value_UTF16(units.data(), units.size());
     std::u16string text;
     for (size_t i = 0; i < kCharTextUnits && units[i] != 0; ++i)
         text.push_back(char16_t(units[i]));
-    return QuorbitCharFromText(text, m_hexMode);
+    return QuorbitCharFromText(text, m_hexMode, previous);
 }
 
 void TaviStatefulCommandButton::SetValue(int value) {

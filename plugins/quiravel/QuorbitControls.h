@@ -11,18 +11,19 @@
 // The text of a code point in a character edit: in hexadecimal mode a code point above 255 is "#"
 // and lower-case hexadecimal digits; otherwise the character itself (a surrogate pair above 0xFFFF).
 std::u16string QuorbitCharText(eUniChar32 codePoint, bool hexMode);
-// The code point a character edit's text stands for: in hexadecimal mode "#" followed by one or
-// more hexadecimal digits is that number; any other text is the code point of its first character
-// (a surrogate pair combined); an empty text is 0.
-eUniChar32 QuorbitCharFromText(const std::u16string& text, bool hexMode);
+// The code point a character edit's text stands for: in hexadecimal mode "#" followed by one to
+// six hexadecimal digits is that number; any other text is the code point of its first character
+// (a surrogate pair combined); an empty text is 0. A text that stands for no Unicode scalar value
+// (more digits, above 0x10FFFF, a surrogate) answers previous.
+eUniChar32 QuorbitCharFromText(const std::u16string& text, bool hexMode, eUniChar32 previous);
 
 // An edit of one character.
 class TaviEditUnicodeChar : public TaviEditText {
 public:
     TaviEditUnicodeChar(twobyte itemID, bool hexMode) : TaviEditText(itemID), m_hexMode(hexMode) {}
     void SetValue_UTF32(eUniChar32 codePoint);
-    // Reads at most the first 128 units of the item's text.
-    eUniChar32 Value_UTF32() const;
+    // Reads at most the first 128 units of the item's text; previous when they name no character.
+    eUniChar32 Value_UTF32(eUniChar32 previous) const;
     bool HexMode() const { return m_hexMode; }
 
 private:

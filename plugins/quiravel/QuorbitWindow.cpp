@@ -152,11 +152,11 @@ void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     config.restOptions = uint16_t((config.restOptions & ~QuorbitConfig::kAlsoRestMains) |
                                   (m_alsoRestMains.UserSelectedValue() ? QuorbitConfig::kAlsoRestMains : 0));
     m_left = twobyte(m_leftLink.Value());
-    config.leftChar = m_leftChar.Value_UTF32();
+    config.leftChar = m_leftChar.Value_UTF32(config.leftChar);
     config.leftH = Word(m_leftH.Value());
     config.leftV = Word(m_leftV.Value());
     m_right = twobyte(m_rightLink.Value());
-    config.rightChar = m_rightChar.Value_UTF32();
+    config.rightChar = m_rightChar.Value_UTF32(config.rightChar);
     config.rightH = Word(m_rightH.Value());
     config.rightV = Word(m_rightV.Value());
     config.gap = Word(m_gap.Value());
@@ -243,6 +243,9 @@ void Quorbit::OnGo(OpaqueCocoaWindow* window, bool& dismissed) {
 }
 
 void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
+    // What was typed since the last go goes into the document's record and, when the window
+    // closes, into the stored options.
+    CopyDialogToConfigData(window);
     const twobyte current = twobyte(FX_GetCurrentEnigmaDocument(kVersion));
     if (current != 0) {
         const TaviDoc document(current);
@@ -303,8 +306,8 @@ tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& 
 
 void Quorbit::OnSelectFont(OpaqueCocoaWindow* window) {
     if (!DocumentCurrent()) return;
-    const std::u16string title =
-        QuorbitCharText(m_leftChar.Value_UTF32(), false) + u" " + QuorbitCharText(m_rightChar.Value_UTF32(), false);
+    const std::u16string title = QuorbitCharText(m_leftChar.Value_UTF32(Config().leftChar), false) + u" " +
+                                 QuorbitCharText(m_rightChar.Value_UTF32(Config().rightChar), false);
     TaviFont chosen = m_font;
     if (!chosen.QueryUserForFont(window, reinterpret_cast<const eUniChar16*>(title.c_str()), 0, 0)) return;
     chosen.Name(m_fontName);

@@ -7,6 +7,7 @@
 
 #include "host/identifiers.h"
 #include "platform/bundle.h"
+#include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/HostFunctions.h"
 #include "simhost/Metrics.h"
@@ -22,6 +23,13 @@ namespace {
 char gMainWindow;
 
 constexpr int16_t kMaxScoreSize = 0x7FFF;
+
+bool IsZeroed(const EMUSICPOINT& point) {
+    return point.iuList == 0 && point.slot == 0 && point.meas == 0 && point.pos == 0;
+}
+
+// The window property that marks a plug-in window as never main.
+constexpr const char* kWindowMarkProperty = "canBecomeMainWindow_6_10";
 
 } // namespace
 
@@ -79,6 +87,9 @@ Host::~Host() = default;
 
 void Host::Reset() {
     state_ = std::make_unique<State>();
+    // The component of the host process that installs the family's main-window swizzle gives
+    // every window the mark property the bundles set on their modeless windows.
+    platform::ui::SupplyWindowBoolProperty(kWindowMarkProperty);
     Dialogs::Get().Reset();
     DocumentServices::Get().Reset();
     ResetMassEdits();
@@ -217,7 +228,9 @@ EREGION Host::WholeDocumentRegion(int16_t document) const {
 bool Host::SetSelection(int16_t document, const EREGION* region) {
     Document* found = state_->Find(document);
     if (!found) return false;
-    found->selection = region ? std::optional<EREGION>(*region) : std::nullopt;
+    // A zeroed region selects no measure: it is how a plug-in clears the selection.
+    const bool nothing = !region || (IsZeroed(region->start) && IsZeroed(region->end));
+    found->selection = nothing ? std::nullopt : std::optional<EREGION>(*region);
     return true;
 }
 

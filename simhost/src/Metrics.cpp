@@ -23,6 +23,12 @@
 //     entry's stem (kStemWidth wide, kStemLength beyond the outer note) is up when frozen up, or,
 //     not frozen, when its outer notes lie below the middle line on average. A rest has no stem:
 //     its stem rectangle is its note rectangle. The stem offset (+46) is the notehead's width.
+//   - Entry edges (+48 right, +52 left, drawn): the outermost sides of the noteheads and the stem;
+//     the layout draws no accidentals or dots beside them. +356 + i holds 1 for each note i the
+//     metrics list (368-byte layout).
+//   - Staff lines (+30 top line, +34 bottom line): vertical positions as +26, the bottom line
+//     four spaces below the top one at the staff's size. +68 is the measure's horizontal
+//     position, its left (+38): the lead-in lies inside the measure's room.
 //   - Notes listed: every note of a note entry, lowest first; only the highest when the view's
 //     part-voicing record of the staff ('otVD') has the voiced flag; none for a rest. Hidden
 //     entries have no metrics.
@@ -63,6 +69,7 @@ constexpr int32_t kStemWidth = 2;         // EVPU
 constexpr int32_t kStemLength = 84;       // EVPU beyond the outer note
 constexpr int32_t kMiddleLine = -4;       // staff position of the middle line
 constexpr int32_t kMiddleCPosition = -10; // staff position of displacement 0
+constexpr int32_t kBottomLine = -8;       // staff position of the bottom line
 
 struct MetricsState {
     MeasureMetricsHook measureHook;
@@ -161,7 +168,10 @@ EMeasureMetrics MeasureBlock(const Geometry& geometry, int16_t staff, int16_t me
     block.scale18 = geometry.s18;
     block.systemTop = geometry.systemTop;
     block.staffTop = geometry.staffTop;
+    block.value30 = geometry.Vertical(0);
+    block.value34 = geometry.Vertical(kBottomLine);
     block.left = geometry.left;
+    block.value68 = geometry.left;
     const int32_t leadIn = std::min(kLeadIn, geometry.room);
     block.width10 = int16_t(leadIn);
     block.width46 = int16_t(std::clamp<int32_t>(geometry.room - leadIn, 0, INT16_MAX));
@@ -284,6 +294,16 @@ void FillNotes(EEntryMetrics2014& block, const Geometry& geometry, const EXENTRY
         note.noteID = entry.notes[slot].noteID;
     }
     block.head.noteCount = int16_t(count - first);
+    for (int16_t slot = first; slot < count && slot < int16_t(sizeof block.reserved356); ++slot)
+        block.reserved356[slot] = 1;
+}
+
+// The entry's outermost left and right sides (+52, +48).
+void FillEdges(EEntryMetricsHead& head) {
+    const int32_t right = std::max(head.noteRect.right, head.stemRect.right);
+    const int32_t left = std::min(head.noteRect.left, head.stemRect.left);
+    std::memcpy(head.reserved48, &right, sizeof right);
+    std::memcpy(head.reserved48 + sizeof right, &left, sizeof left);
 }
 
 EEntryMetrics2014 EntryBlock(Document& document, const Geometry& geometry, int16_t staff, int16_t measure,
@@ -295,6 +315,7 @@ EEntryMetrics2014 EntryBlock(Document& document, const Geometry& geometry, int16
         FillNotes(block, geometry, found.entry, x, IsVoiced(document, staff));
     else
         FillRest(block, geometry, x);
+    FillEdges(block.head);
     if (M().entryHook) M().entryHook(staff, measure, found.entry.entryNumber, block);
     return block;
 }

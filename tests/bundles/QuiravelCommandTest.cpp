@@ -290,7 +290,7 @@ TEST_F(QuiravelCommand, AMainNoteMarkedToBeSkippedKeepsItsGraceNoteAsItWas) {
     }
 }
 
-TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerMovedPositionWhenAskedFor) {
+TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerStaffAndMeasureWhenAskedFor) {
     struct Case {
         const char* sentence;
         int16_t placeMarker;
@@ -298,7 +298,7 @@ TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerMovedPositionWhenAskedFor
         size_t assignments;
     };
     const Case cases[] = {
-        {"asked for: one per position, also two in one measure", 1, true, 2},
+        {"asked for: one for the two positions of the measure", 1, true, 1},
         {"not asked for", 0, true, 0},
         {"asked for without a definition", 1, false, 0},
     };
@@ -318,8 +318,24 @@ TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerMovedPositionWhenAskedFor
             EXPECT_EQ(assign.expressionID, 3);
             EXPECT_EQ(assign.staff, 1);
         }
+        Apply(doc);
+        EXPECT_EQ(expression_fixture::AssignCount(doc, 1), c.assignments) << "a second run adds none";
         Host::Get().CloseDocument(doc);
     }
+}
+
+TEST_F(QuiravelCommand, TheSpacingMarkerOfAnotherStaffOrAnotherDefinitionDoesNotCount) {
+    const int16_t doc = ScoreWith({Grace(kQuarter), Note(kQuarter, {0}, kUp)});
+    expression_fixture::PutTextDef(doc, 2, {.description = u"Tempo", .category = 4});
+    expression_fixture::PutTextDef(doc, 3, {.description = u"Palvorin: ignore grace notes", .category = 4});
+    expression_fixture::PutAssigns(doc, 1, {{3, 2}, {2, 1}});
+    FirstRunOptions().placeMarker = 1;
+    Apply(doc);
+    EXPECT_EQ(Tavi::pException, nullptr);
+    ASSERT_EQ(expression_fixture::AssignCount(doc, 1), 3u);
+    const MyExpressionAssign added = expression_fixture::StoredAssign(doc, 1, 2);
+    EXPECT_EQ(added.expressionID, 3);
+    EXPECT_EQ(added.staff, 1);
 }
 
 TEST_F(QuiravelCommand, ShortGraceNotesLoseTheirBeamsAndChordsCentreTheirParentheses) {

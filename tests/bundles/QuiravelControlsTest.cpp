@@ -35,6 +35,7 @@ TEST(QuorbitCharText, ShowsCharactersOrHexadecimalNumbers) {
 }
 
 TEST(QuorbitCharFromText, ReadsNumberSignsAsHexadecimalOnlyInHexadecimalMode) {
+    constexpr eUniChar32 kPrevious = '(';
     struct Case {
         std::u16string text;
         bool hex;
@@ -47,24 +48,32 @@ TEST(QuorbitCharFromText, ReadsNumberSignsAsHexadecimalOnlyInHexadecimalMode) {
         {u"#xyz", true, '#'},   // not all digits: the number sign itself
         {u"#", true, '#'},      // no digits
         {u"#12g", true, '#'},
-        {u"#123456789", true, '#'}, // too long for a code point
+        {u"#10ffff", true, 0x10FFFF},   // the last code point
+        {u"#000041", true, 'A'},        // six digits
+        {u"#0000041", true, kPrevious}, // seven digits: no character
+        {u"#123456789", true, kPrevious},
+        {u"#110000", true, kPrevious}, // above the last code point
+        {u"#d800", true, kPrevious},   // surrogates are no characters
+        {u"#dfff", true, kPrevious},
+        {u"#e000", true, 0xE000},
         {u"(", true, '('},
         {u"ab", true, 'a'},             // the first character only
         {u"\U0001D11E", true, 0x1D11E}, // a surrogate pair combined
-        {u"\xD834", true, 0xD834},      // a lone high surrogate stays itself
+        {u"\xD834", true, kPrevious},   // a lone high surrogate is no character
+        {u"\xDC00", false, kPrevious},  // nor a lone low one
         {u"", true, 0},
         {u"#\uFF10", true, '#'}, // a full-width digit is no hexadecimal digit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(QuorbitCharFromText(c.text, c.hex), c.codePoint);
+        EXPECT_EQ(QuorbitCharFromText(c.text, c.hex, kPrevious), c.codePoint);
     }
 }
 
 TEST(QuorbitCharText, RoundTripsThroughTheEdit) {
     for (const eUniChar32 codePoint : {eUniChar32('('), eUniChar32(0xE0F5), eUniChar32(0x1D11E)})
         for (const bool hex : {false, true})
-            EXPECT_EQ(QuorbitCharFromText(QuorbitCharText(codePoint, hex), hex), codePoint);
+            EXPECT_EQ(QuorbitCharFromText(QuorbitCharText(codePoint, hex), hex, 0), codePoint);
 }
 
 class QuorbitLinkButton : public EntryTest {

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 namespace quiravel_scores {
 
-// A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note,
-// selected and current.
-inline int16_t GraceScore() {
+// A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note on
+// the given beat (quarter notes fill the beats before it), selected and current.
+inline int16_t GraceScoreOnBeat(int beat) {
     const auto loaded = simhost::LoadScore({{"title", "Trills"},
                                             {"staves", nlohmann::json::array({{{"id", 1}}})},
                                             {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
@@ -26,17 +28,25 @@ inline int16_t GraceScore() {
     main.flags = kEntryNote;
     grace.noteCount = main.noteCount = 1;
     grace.notes[0].displacement = 4;
-    EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, {grace, main}));
+    std::vector<EXENTRY> entries(size_t(beat - 1), main);
+    entries.push_back(grace);
+    entries.push_back(main);
+    EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries));
     EXPECT_TRUE(simhost::UpdateLayout(document));
     const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
     EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
     return document;
 }
 
-// The stored horizontal offset of the grace note.
-inline int16_t GraceOffset(int16_t document) {
+inline int16_t GraceScore() {
+    return GraceScoreOnBeat(1);
+}
+
+// The stored horizontal offset of the grace note of GraceScoreOnBeat(beat).
+inline int16_t GraceOffset(int16_t document, int beat = 1) {
     const auto entries = simhost::StoredEntries(document, 1, 1, 0);
-    return entries && !entries->empty() ? (*entries)[0].hOffset : int16_t(0);
+    const size_t slot = size_t(beat - 1);
+    return entries && entries->size() > slot ? (*entries)[slot].hOffset : int16_t(0);
 }
 
 } // namespace quiravel_scores

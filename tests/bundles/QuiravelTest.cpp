@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace bundletest {
 namespace {
@@ -85,6 +87,24 @@ TEST_F(QuiravelTest, AGraceNoteUnreadInTheFirstAlignmentPassIsNotMovedByTheSecon
 
     EXPECT_EQ(GraceOffset(document), placed) << "placed right of its main note, not moved again";
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(QuiravelTest, AGraceNoteMovesByItsDistanceToItsMainNoteOnEveryBeatAndOnlyOnce) {
+    // The grace note stands where its main note stands. Its left parenthesis (15 left of it) is
+    // to sit the gap (15) right of the main note's right edge, one notehead (24) further right.
+    constexpr int16_t kMove = 24 + 15 + 15;
+    PutSavedSetting(kQuiravelBaseID, 1, {.name = "Now", .skipOptions = 1, .serial = 1, .options = std::nullopt});
+    LoadedPlugin& plugin = StartQuiravel();
+    for (const int beat : {1, 2, 4}) {
+        SCOPED_TRACE("grace note on beat " + std::to_string(beat));
+        const int16_t document = quiravel_scores::GraceScoreOnBeat(beat);
+        plugin.Invoke(1);
+        EXPECT_EQ(quiravel_scores::GraceOffset(document, beat), kMove);
+        plugin.Invoke(1);
+        EXPECT_EQ(quiravel_scores::GraceOffset(document, beat), kMove) << "a second run leaves it where it is";
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        simhost::Host::Get().CloseDocument(document);
+    }
 }
 
 TEST_F(QuiravelTest, EveryItemCarriesTheSelectionWord) {

@@ -11,18 +11,22 @@
 #include "host/dialogs.h"
 #include "host/expressions.h"
 #include "host/tags.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
+#include "platform/window.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace bundletest {
@@ -76,6 +80,28 @@ protected:
         std::memcpy(bytes.data(), name, sizeof name);
         ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryName, EDataID{{4, 0, 0, 0}}, bytes));
     }
+    // The marker definition the apply places, as text definition 1 of the category.
+    static void PutSpacingMarker(int16_t document, uint16_t category = 4) {
+        EDTTextExpression2012 fixed{};
+        fixed.hAlign = 3;
+        fixed.category = category;
+        const std::u16string description = u"Palvorin: ignore grace notes";
+        std::vector<uint8_t> bytes(sizeof fixed + (description.size() + 1) * 2, 0);
+        std::memcpy(bytes.data(), &fixed, sizeof fixed);
+        std::memcpy(bytes.data() + sizeof fixed, description.data(), description.size() * 2);
+        ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::TextExpression, EDataID{{1, 0, 0, 0}}, bytes));
+    }
+    // The expression assignments of measure 1 that name text definition 1.
+    static size_t SpacingMarkers(int16_t document) {
+        size_t count = 0;
+        for (uint16_t inci = 0;; ++inci) {
+            const auto bytes = simhost::Host::Get().GetRecord(document, tag::ScoreExpr, EDataID{{1, inci, 0, 0}});
+            if (!bytes) return count;
+            uint16_t definition = 0;
+            std::memcpy(&definition, bytes->data(), std::min(bytes->size(), sizeof definition));
+            if (definition == 1) ++count;
+        }
+    }
     // A 16-bit field of the options as the last apply stored them; none when nothing is stored.
     static std::optional<int16_t> StoredField(size_t offset) {
         platform::prefs::ResetForTesting();
@@ -104,6 +130,17 @@ TEST_F(QuiravelWindowTest, OpensWithTheOptionsAndNoLinks) {
     EXPECT_TRUE(Enabled(window, kFontButton));
     EXPECT_TRUE(Enabled(window, kGo));
     EXPECT_EQ(Value(window, kClearNoteheads), 1);
+}
+
+TEST_F(QuiravelWindowTest, TheWindowIsMarkedNeverMainWithoutAnException) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    platform::ClearCapturedLog();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const std::string& line : platform::CapturedLog())
+        EXPECT_EQ(line.find("Exception"), std::string::npos) << line;
+    EXPECT_TRUE(platform::ui::WindowBoolProperty(Dialogs::PlatformWindow(window), "canBecomeMainWindow_6_10"));
 }
 
 TEST_F(QuiravelWindowTest, TheFontButtonNeedsADocument) {
@@ -194,6 +231,26 @@ TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
     EXPECT_EQ(Title(window, kLeftLink), u"Unlink");
     const std::u16string shown = Title(window, kLeftValue);
     EXPECT_EQ(shown.substr(0, 4), u"'\uE0F5' ") << std::string(shown.begin(), shown.end());
+}
+
+TEST_F(QuiravelWindowTest, ATypedNumberThatIsNoCharacterKeepsThePreviousOne) {
+    LoadedPlugin& plugin = StartQuiravel();
+    GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const std::u16string text : {u"#110000", u"#d800", u"#0000e0f5", u"#ffffffff"}) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        // The go before linked the definition it made: unlinked, the character is read again.
+        if (Title(window, kLeftLink) == u"Unlink") {
+            ASSERT_TRUE(Press(window, kLeftLink));
+        }
+        ASSERT_TRUE(Type(window, kLeftChar, text));
+        ASSERT_TRUE(Press(window, kGo));
+        // The left character is the 32-bit field at offset 2: '(' still.
+        EXPECT_EQ(StoredField(2), std::optional<int16_t>('('));
+        EXPECT_EQ(StoredField(4), std::optional<int16_t>(0));
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(QuiravelWindowTest, ALinkButtonUnlinksAndLinksAPickedDefinition) {
@@ -294,6 +351,90 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
     EXPECT_EQ(simhost::DocumentJson(document), before);
+}
+
+TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    PutTemplateCategory(document);
+    PutSpacingMarker(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo));
+    ASSERT_EQ(SpacingMarkers(document), 1u);
+
+    ASSERT_TRUE(Press(window, kGo));
+
+    EXPECT_EQ(SpacingMarkers(document), 1u);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
+TEST_F(QuiravelWindowTest, ASpacingMarkerWithoutACategoryIsPlacedWithoutAnAlert) {
+    struct Row {
+        const char* sentence;
+        uint16_t category;
+    };
+    const Row rows[] = {{"category 0", 0}, {"a category the document lacks", 9}};
+    LoadedPlugin& plugin = StartQuiravel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = GraceScore();
+        PutTemplateCategory(document);
+        PutSpacingMarker(document, row.category);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
+        // The first record kept in the document asks to make its marking category.
+        Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+
+        ASSERT_TRUE(Press(window, kGo));
+
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        EXPECT_NE(GraceOffset(document), 0) << "the run went through";
+        EXPECT_EQ(SpacingMarkers(document), 1u);
+        ASSERT_TRUE(Press(window, kClose));
+        simhost::Host::Get().CloseDocument(document);
+    }
+}
+
+TEST_F(QuiravelWindowTest, ClosingKeepsTheOffsetsTypedSinceTheLastGo) {
+    LoadedPlugin& plugin = StartQuiravel();
+    PutTemplateCategory(GraceScore());
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // The first record kept in the document asks to make its marking category.
+    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
+    ASSERT_TRUE(Press(window, kGo)); // links the definitions and keeps them in the document
+    ASSERT_TRUE(Type(window, kLeftH, u"-30"));
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(StoredField(6), std::optional<int16_t>(-30)) << "the options keep the typed offset";
+    // Offered again from the document's record as well as from the options.
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window, kLeftH), u"-30");
+}
+
+TEST_F(QuiravelWindowTest, ClosingWithoutADocumentOpensNoEdit) {
+    LoadedPlugin& plugin = StartQuiravel();
+    const int16_t document = GraceScore();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kGo));
+    ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
+    simhost::Host::Get().CloseDocument(document);
+    const size_t edits = simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16");
+
+    ASSERT_TRUE(Press(window, kClose));
+
+    EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
+    EXPECT_EQ(simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16"), edits);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
 TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenBefore) {

@@ -3,7 +3,11 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
 
 namespace platform::testing {
 namespace {
@@ -90,6 +94,38 @@ TEST_F(Preferences, DomainsAreSeparateFiles) {
     EXPECT_TRUE(CopyMultiple("org.tavi.test.other").empty());
 }
 
+// A binary property list of one dictionary whose key is the given UTF-16 units, holding the data
+// bytes 1, 2.
+std::string BinaryWithKey(std::initializer_list<uint16_t> key) {
+    const std::string dictionary("\xD1\x01\x02", 3); // one entry: key object 1, value object 2
+    std::string text(1, char(0x60 | key.size()));
+    for (const uint16_t unit : key) {
+        text.push_back(char(unit >> 8));
+        text.push_back(char(unit & 0xFF));
+    }
+    const std::string data("\x42\x01\x02", 3);
+    std::string file = "bplist00";
+    const size_t offsets[] = {file.size(), file.size() + dictionary.size(),
+                              file.size() + dictionary.size() + text.size()};
+    file += dictionary + text + data;
+    const size_t table = file.size();
+    for (const size_t offset : offsets)
+        file.push_back(char(offset));
+    // Trailer: six unused bytes, one-byte offsets and references, three objects, the dictionary
+    // on top, the offset table's place.
+    file += std::string(6, '\0') + "\x01\x01";
+    for (const uint64_t word : {uint64_t(3), uint64_t(0), uint64_t(table)})
+        for (int shift = 56; shift >= 0; shift -= 8)
+            file.push_back(char((word >> shift) & 0xFF));
+    return file;
+}
+
+TEST_F(Preferences, ABinaryFileWithUtf16KeysReads) {
+    WriteFile(DomainFile(), BinaryWithKey({u'Z', u'\u00E9', 0xD834, 0xDD1E}));
+    EXPECT_EQ(CopyMultiple(kDomain), (std::map<std::string, Value>{{"Z\u00E9\U0001D11E", Bytes({1, 2})}}));
+    EXPECT_TRUE(CapturedLog().empty());
+}
+
 struct DamagedFile {
     const char* what;
     std::string contents;
@@ -100,7 +136,9 @@ class DamagedPreferences : public Preferences, public ::testing::WithParamInterf
 TEST_P(DamagedPreferences, ReadAsEmptyAndAreReplacedByTheNextWrite) {
     const auto& c = GetParam();
     WriteFile(DomainFile(), c.contents);
+    ClearCapturedLog();
     EXPECT_TRUE(CopyMultiple(kDomain).empty()) << c.what;
+    EXPECT_EQ(CapturedLog().size(), 1u) << c.what << ": said once";
     SetValue("key", Bytes({7}), kDomain);
     ASSERT_TRUE(Synchronize(kDomain)) << c.what;
     prefs::ResetForTesting();
@@ -113,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"an empty file", ""}, DamagedFile{"random text", "this is not a property list"},
         DamagedFile{"XML cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><da"},
         DamagedFile{"a binary header with garbage", std::string("bplist00\xFF\x01\x02\x03", 12)},
-        DamagedFile{"a root that is not a dictionary", "<plist version=\"1.0\"><array><true/></array></plist>"}));
+        DamagedFile{"a root that is not a dictionary", "<plist version=\"1.0\"><array><true/></array></plist>"},
+        DamagedFile{"a binary key holding U+0000", BinaryWithKey({u'A', 0, u'B'})},
+        DamagedFile{"a binary key of U+0000 alone", BinaryWithKey({0})},
+        DamagedFile{"a binary key with a lone high surrogate", BinaryWithKey({0xD800, u'A'})},
+        DamagedFile{"a binary key with a lone low surrogate", BinaryWithKey({0xDC00})},
+        DamagedFile{"a binary file cut short", BinaryWithKey({u'A'}).substr(0, 40)}));
 
 TEST_F(Preferences, ValuesOfOtherKindsInTheFileAreIgnored) {
     WriteFile(DomainFile(), R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -1,7 +1,9 @@
 // Documents, part views, selection, windows, alerts, pickers and menu commands as bundles see them.
 #include "RecordCalls.h"
 
+#include "platform/runtime.h"
 #include "platform/url.h"
+#include "platform/window.h"
 #include "simhost/Host.h"
 #include "testsupport/HostTest.h"
 
@@ -79,6 +81,46 @@ TEST_F(HostServices, RegionsReportTheSelectionAndTheWholeDocument) {
     EXPECT_TRUE(SameRegion(selection, chosen));
     ASSERT_TRUE(host.SetSelection(document, nullptr));
     EXPECT_FALSE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+}
+
+TEST_F(HostServices, AZeroedRegionSetAsTheSelectionSelectsNothing) {
+    auto& host = Host::Get();
+    const int16_t document = host.NewDocument("Cleared");
+    ASSERT_TRUE(host.SetScoreSize(document, 2, 4));
+    const EREGION chosen{{0, 1, 2, 0}, {0, 2, 3, kEndOfMeasure}};
+    ASSERT_TRUE(simhost::fx::FX_SetCurERegionMac(&chosen, V));
+    const EREGION none{};
+
+    EXPECT_TRUE(simhost::fx::FX_SetCurERegionMac(&none, V));
+
+    EREGION selection;
+    std::memset(&selection, 0xAA, sizeof selection);
+    EXPECT_FALSE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+    EXPECT_TRUE(SameRegion(selection, EREGION{}));
+    EXPECT_EQ(host.Selection(document), std::nullopt);
+    // A region of measure 0 that names a staff is no cleared selection: kept as it was given.
+    const EREGION odd{{0, 1, 0, 0}, {0, 1, 0, 0}};
+    ASSERT_TRUE(simhost::fx::FX_SetCurERegionMac(&odd, V));
+    EXPECT_TRUE(simhost::fx::FX_GetCurERegions(&selection, nullptr, V));
+}
+
+TEST_F(HostServices, TheHostsWindowsAnswerThePlugInWindowMark) {
+    constexpr const char* kMark = "canBecomeMainWindow_6_10";
+    namespace ui = platform::ui;
+    namespace rt = platform::runtime;
+    for (const char* className : {ui::kWindowClassName, "EDLGWindow"}) {
+        SCOPED_TRACE(className);
+        ui::Window* window = ui::NewWindow(className, {0, 0, 100, 100}, u"Plug-in");
+        EXPECT_FALSE(ui::WindowBoolProperty(window, kMark));
+        EXPECT_NO_THROW(ui::SetWindowBoolProperty(window, kMark, true));
+        EXPECT_TRUE(ui::WindowBoolProperty(window, kMark));
+        ui::CloseWindow(window);
+    }
+    // A window of a class outside the host's window classes lacks it.
+    rt::DefineClass("ForeignWindow", nullptr);
+    ui::Window* foreign = ui::NewWindow("ForeignWindow", {0, 0, 100, 100}, u"Foreign");
+    EXPECT_THROW(ui::SetWindowBoolProperty(foreign, kMark, true), rt::Exception);
+    ui::CloseWindow(foreign);
 }
 
 TEST_F(HostServices, WindowInfoDescribesTheCurrentDocumentsWindow) {

@@ -100,7 +100,7 @@ public:
     int16_t Measures(int16_t document) const;
     EREGION WholeDocumentRegion(int16_t document) const;
 
-    // Selection: null selects nothing.
+    // Selection: null, or a zeroed region, selects nothing.
     bool SetSelection(int16_t document, const EREGION* region);
     std::optional<EREGION> Selection(int16_t document) const;
 

@@ -351,11 +351,27 @@ TEST_F(ScoreExprTest, WithoutAnIgnoreGraceNotesMarkerOffStaffListsNoneIsFound) {
     EXPECT_FALSE(marker.IsLoaded());
 }
 
-TEST_F(ScoreExprTest, AnIgnoreGraceNotesMarkerWhoseCategoryIsMissingIsTakenWithTheLoadErrorPending) {
+TEST_F(ScoreExprTest, AnIgnoreGraceNotesMarkerWithoutACategoryIsOnNoStaffListAndTakenWithoutAnError) {
+    struct Row {
+        const char* sentence;
+        uint16_t category;
+    };
+    const Row rows[] = {{"category 0", 0}, {"a category the document lacks", 9}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        PutTextDef(document, 10, {u"Palvorin: ignore grace notes", row.category});
+        TaviTextExpression marker(0);
+        ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
+        EXPECT_EQ(marker.GetCmper1(), 10);
+        EXPECT_EQ(PendingCode(), 0);
+    }
+}
+
+TEST_F(ScoreExprTest, UsesStaffListOfADefinitionWithoutACategoryIsALoadError) {
     PutTextDef(document, 10, {u"Palvorin: ignore grace notes", 9});
-    TaviTextExpression marker(0);
-    ASSERT_TRUE(marker.LoadForExpFlagIgnoreGraceNotes());
-    EXPECT_EQ(marker.GetCmper1(), 10);
+    TaviTextExpression definition(10);
+    ASSERT_TRUE(definition.Load());
+    EXPECT_FALSE(definition.UsesStaffList());
     EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
 }
 

@@ -426,7 +426,11 @@ tbool TaviArticulationMetatool::PutSerializedDependentStruct(twobyte n, utwobyte
     if (n != kDefinitionDependent) return 0;
     TaviArticulationDefinition named{kNewRecord};
     TaviArticulationDefinition compared{utwobyte(value)};
-    value = twobyte(named.PutAndCommitValueForSerialization(in, size, compared, 0, IsScratch()));
+    const utwobyte number = named.PutAndCommitValueForSerialization(in, size, compared, 0, IsScratch());
+    // A definition that could not be committed leaves the metatool on its old one, with the
+    // commit's error pending. An empty value, or one a scratch copy does not find, names none.
+    if (number == 0 && !IsScratch() && named.HoldsSerializedValue(in, size)) return 0;
+    value = twobyte(number);
     return 1;
 }
 

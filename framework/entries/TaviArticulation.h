@@ -126,7 +126,9 @@ public:
     // A copy of the source's definition in the current document becomes this metatool's; 0 stays 0.
     tbool CopyDependentStructs(const TaviEnigmaData& source, TaviEnigmaCache& cache, twobyte forceCopy) override;
     tbool IsSerializedValueASerialization() const override { return 1; }
-    // Dependent record 2: the named definition's serialization.
+    // Dependent record 2: the named definition's serialization. Putting it commits the definition
+    // (or finds an equal one) and takes its number; when the commit fails the answer is false and
+    // the number stays.
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,

@@ -196,7 +196,8 @@ public:
     void SetHeight(twobyte first, twobyte second);
 
     // ---- Length and span ----
-    // Horizontal length in EVPU; 0 with an error pending.
+    // Horizontal length in EVPU; 0 when working it out raised an error. An error pending from
+    // before does not zero it, and stays the pending one.
     fourbyte Length(twobyte crossCheck) const;
     // 0 short, 1 medium, 2 long; 3 for every tie-end record when the options say so.
     twobyte SpanType(twobyte crossCheck) const;
@@ -219,6 +220,8 @@ private:
     twobyte NeighbourStemDirection(twobyte stem) const;
     // The end's type of a tie-start object without a tied-to note, from the entry after it.
     twobyte NextEntryEndType(twobyte direction, twobyte crossCheck) const;
+    // Length with an empty error slot: 0 when it raised.
+    fourbyte MeasuredLength(twobyte crossCheck) const;
     // A slur search along the tie chain (see TaviTie.cpp).
     tbool SlurSearch(bool forward, bool fromOtherNote, twobyte followChain, bool (*test)(const TaviEntryPtr&),
                      TaviNotePtr* found) const;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -250,6 +252,18 @@ fourbyte TaviTie::GetRelativeOffsetFromNotehead(twobyte tieDirection, twobyte fl
 // ---- Length ----
 
 fourbyte TaviTie::Length(twobyte crossCheck) const {
+    // An error left by earlier code is set aside while the length is worked out, so that only
+    // this computation's own errors zero it; the earlier error, raised first, stays pending.
+    std::unique_ptr<TaviException> earlier(std::exchange(Tavi::pException, nullptr));
+    const fourbyte length = MeasuredLength(crossCheck);
+    if (earlier) {
+        delete Tavi::pException;
+        Tavi::pException = earlier.release();
+    }
+    return length;
+}
+
+fourbyte TaviTie::MeasuredLength(twobyte crossCheck) const {
     if (!HasNote()) return 0;
     ENoteMetrics own{};
     EMeasureMetrics measure{};

@@ -79,7 +79,8 @@ public:
     // Decodes terminated digits into buffer (at most size bytes, the rest zero-filled) or, with a
     // null buffer, only counts them; 0 for bad digits (then buffer is left as it was).
     static unsigned long GetDataFromStringizedData(const eUniChar16* digits, void* buffer, unsigned long size);
-    // The key of a record text: the decimal number between its first and second colon.
+    // The key of a record text: the decimal number between its first and second colon, read from
+    // ASCII only (a unit beyond ASCII ends it).
     static ufourbyte GetSettingIndexFromPlainText(const eUniChar16* text);
     // The position after the text's first blank (its end when it has none).
     static const eUniChar16* GetStringizedDataFromPlainText(const eUniChar16* text);

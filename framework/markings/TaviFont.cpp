@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,11 +53,22 @@ std::u16string Utf16Of(eUniChar32 character) {
     return TextOf(units);
 }
 
+// Whether path names a regular file that opens for reading. The open does not wait (a FIFO
+// would block until a writer came), and only a regular file counts.
 bool Opens(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return false;
+    struct stat status {};
+    const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(file);
+    return regular;
+}
+
+// A font name comes from the document: it names one folder and one file, so a name that could
+// lead elsewhere (a separator, a parent step, an embedded NUL) or is empty is refused.
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -220,6 +234,7 @@ tbool TaviFont::IsSMuFL() const {
     Name(name);
     // The file system takes UTF-8 paths.
     const std::string utf8 = platform::text::Utf16ToUtf8(TextOf(name)).value_or(std::string());
+    if (!IsPlainFileName(utf8)) return 0;
     const std::string relative = "/SMuFL/Fonts/" + utf8 + "/" + utf8 + ".json";
     if (const char* home = std::getenv("HOME");
         home && Opens(std::string(home) + "/Library/Application Support" + relative))

@@ -71,7 +71,8 @@ public:
     twobyte QueryUserForFont(OpaqueCocoaWindow* window, const char* title, twobyte options1, twobyte options2);
 
     // Whether the font is a SMuFL music font: its metadata file
-    // <Application Support>/SMuFL/Fonts/<name>/<name>.json opens in the user's or the system's folder.
+    // <Application Support>/SMuFL/Fonts/<name>/<name>.json is a regular file that opens in the user's
+    // or the system's folder. A name that is empty or holds "/", ".." or NUL is no SMuFL font.
     tbool IsSMuFL() const;
 
     // Dependent record 2: the font's name as the document writes font names for serialization;

@@ -110,8 +110,13 @@ public:
     virtual tbool CacheEveryInci(TaviEnigmaCache& cache);
     // The settings-copy value of the record (TaviEnigmaDataSerialization.cpp).
     virtual fourbyte LoadAndGetValueForSerialization(void* out, fourbyte size);
+    // Commits the record a settings-copy value describes (an equal record found first unless
+    // directWrite) and answers its number; 0 for an empty value, a record not found with findOnly,
+    // or a value that could not be taken or committed.
     virtual utwobyte PutAndCommitValueForSerialization(const void* value, fourbyte size, TaviEnigmaData& scratch,
                                                        twobyte directWrite, twobyte findOnly);
+    // Whether a settings-copy value describes a record (it is not the empty placeholder).
+    tbool HoldsSerializedValue(const void* value, fourbyte size) const;
     virtual tbool ValidForSerilization() const; // 1
     // Switches the layout version word passed to the host.
     virtual void ChangeToStruct(ufourbyte newVersion);

@@ -185,10 +185,14 @@ fourbyte TaviEnigmaData::LoadAndGetValueForSerialization(void* out, fourbyte siz
     return GetSerializedValue(out, size);
 }
 
+tbool TaviEnigmaData::HoldsSerializedValue(const void* value, fourbyte size) const {
+    return IsEmptyValue(value, size, IsSerializedValueASerialization()) ? 0 : 1;
+}
+
 utwobyte TaviEnigmaData::PutAndCommitValueForSerialization(const void* value, fourbyte size,
                                                            TaviEnigmaData& scratchRecord, twobyte directWrite,
                                                            twobyte findOnly) {
-    if (IsEmptyValue(value, size, IsSerializedValueASerialization())) return 0;
+    if (!HoldsSerializedValue(value, size)) return 0;
     if (!directWrite) {
         scratchRecord.SetScratch(1);
         if (!scratchRecord.CopySerializedValue(value, size)) return 0;

@@ -297,7 +297,9 @@ void Tavi::PutSettings(const eUniChar16* name) const {
     }
     char nativeName[kNativeNameBytes];
     TaviUniStringUtil::UniChar_Nativeencode(nativeName, name, sizeof nativeName);
-    TaviUtil::ZEPH_PutSettings(kOptionsTag, SettingsID(), self->ConfigData(), self->ConfigDataSize(), nativeName, 0);
+    if (!TaviUtil::ZEPH_PutSettings(kOptionsTag, SettingsID(), self->ConfigData(), self->ConfigDataSize(), nativeName,
+                                    0))
+        TaviConfigWriteError("Tavi::PutSettings").Raise();
 }
 
 tbool Tavi::RememberedAnswer(twobyte questionID, twobyte* answer) {

@@ -144,7 +144,8 @@ public:
     // Reads the options stored under name (or the chosen saved setting) into buffer; answers the
     // number of bytes stored, 0 when nothing is stored.
     fourbyte GetSettingsBuffer(const eUniChar16* name, void* buffer, fourbyte size);
-    // Writes ConfigData() under name (or into the chosen saved setting).
+    // Writes ConfigData() under name (or into the chosen saved setting). A failed write leaves
+    // TaviConfigWriteError pending.
     void PutSettings(const eUniChar16* name) const;
 
     OpaqueCocoaWindow* Window() const { return m_window; }

@@ -70,7 +70,8 @@ public:
     // Reads the remembered answer of stringID (defaults when none is stored) and the question's
     // localized text. owner may be null; the dialog part takes it as its owner.
     TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte dialogID, const eUniChar16* positionKey);
-    // Stores the remembered answer, also when it was only read.
+    // Stores the remembered answer when it differs from the one read at construction; a record
+    // that was only read is not written again.
     ~TaviAlert();
     TaviAlert(const TaviAlert&) = delete;
     TaviAlert& operator=(const TaviAlert&) = delete;
@@ -139,6 +140,7 @@ private:
     twobyte m_dialogID;            // dialog resource of the question (20001)
     eUniChar16 m_positionKey[256]; // name the window position is stored under, terminated
     TaviAlertRecord m_record;      // remembered answer: read at construction, stored at destruction
+    TaviAlertRecord m_read;        // the remembered answer as read at construction (with defaults)
     fourbyte m_stringID;           // the question's localized text; also the record's number
     utwobyte m_buttonSet;          // 4 Yes/No, 1 OK/Cancel, 0 OK only; other values are refused
     twobyte m_result = 0;          // button pressed: 6/7 or 1/2; 0 until one is pressed

@@ -5,6 +5,7 @@
 #include "runtime/TaviUtil.h"
 
 #include "platform/preferences.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +28,6 @@ std::string TagText(ufourbyte tag) {
     for (int shift = 24; shift >= 0; shift -= 8)
         text += static_cast<char>((tag >> shift) & 0xFF);
     return text;
-}
-
-bool IsAsciiText(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::optional<std::vector<uint8_t>> ReadData(ufourbyte tag, twobyte number, const char* name) {
@@ -74,8 +71,9 @@ std::optional<std::string> TaviPreferences::MakeKey(ufourbyte tag, twobyte numbe
     key += ' ';
     if (name) key += name;
     if (key.size() > kMaxKeyLength) key.resize(kMaxKeyLength);
-    if (!IsAsciiText(key)) return std::nullopt;
-    return key;
+    // The name is native 8-bit text: the key holds its characters, so a name such as "Café" has a
+    // key of its own instead of none.
+    return platform::text::Utf16ToUtf8(platform::text::MacRomanToUtf16(key));
 }
 
 fourbyte TaviUtil::ZEPH_GetSettings(ufourbyte tag, twobyte number, void* buffer, fourbyte size, const char* name,

@@ -16,7 +16,7 @@ public:
     static constexpr const char* kLegacyDomain = "org.tavi.plugins.legacy";
 
     // The key of a record: the tag's four characters (high byte first), the number as an
-    // unsigned 16-bit value with at least five digits, a blank and the name, cut to 79
-    // characters. nullopt when the key would not be ASCII text.
+    // unsigned 16-bit value with at least five digits, a blank and the name (native 8-bit text),
+    // cut to 79 characters, as UTF-8. An ASCII name is its own key text.
     static std::optional<std::string> MakeKey(ufourbyte tag, twobyte number, const char* name);
 };

@@ -4,6 +4,7 @@
 #include "runtime/TaviException.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -87,7 +88,12 @@ fourbyte TaviInstrumentUsed::GetFieldSize(twobyte field, utwobyte) const {
 
 tbool TaviInstrumentUsed::GetField(twobyte field, utwobyte version, void* out, fourbyte size) const {
     if (!out || size < GetFieldSize(field, version) || GetFieldSize(field, version) == 0) return 0;
-    const twobyte value = field == kStaffField ? staff : twobyte(offset); // the offset's low 16 bits
+    // The offset travels as 16 bits; one that does not fit is refused rather than cut short.
+    if (field == kOffsetField && (offset < INT16_MIN || offset > INT16_MAX))
+        return TaviAppError("virtual tbool TaviInstrumentUsed::GetField(twobyte, utwobyte, void *, fourbyte) const",
+                            "The staff offset does not fit in 16 bits.")
+            .Raise();
+    const twobyte value = field == kStaffField ? staff : twobyte(offset);
     std::memcpy(out, &value, sizeof value);
     return 1;
 }

@@ -40,8 +40,9 @@ public:
     // Moves every later slot of the list by delta EVPU and saves it. False when a save fails.
     tbool ShiftBy(fourbyte delta) const;
 
-    // Field-wise serialization: 1 the staff id (2 bytes), 2 the offset (2 bytes: only the low 16
-    // bits travel, read back sign-extended). A field is taken only when it holds data.
+    // Field-wise serialization: 1 the staff id (2 bytes), 2 the offset (2 bytes, read back
+    // sign-extended). An offset outside -32768..32767 is not written: GetField answers false with
+    // TaviAppError pending. A field is taken only when it holds data.
     fourbyte GetFieldSize(twobyte field, utwobyte version) const override;
     tbool GetField(twobyte field, utwobyte version, void* out, fourbyte size) const override;
     tbool PutField(twobyte field, utwobyte version, const void* in, fourbyte size) override;

@@ -235,6 +235,8 @@ std::u16string TaviMeasNumberRegion::NumberText(twobyte number) const {
 void TaviMeasNumberRegion::DisplayNumString(eUniChar16* out, uint64_t size, twobyte number) const {
     if (!out || size == 0) return;
     out[0] = 0;
+    // Letters count from 1: below that a lettered style has no character to show.
+    if (radix > 1 && !(flags & kMeasNumPositional) && number < 1) return;
     std::u16string text = FieldText(prefix, kMeasNumTextUnits);
     if (text.size() >= size) text.clear();
     const std::u16string digits = NumberText(number);

@@ -80,6 +80,7 @@ public:
     twobyte RawNum(twobyte number) const;
     // prefix + number in the region's style + suffix, at most size - 1 units, terminated. When the
     // prefix and the number do not fit, the text is "#" (nothing for size 1). Size 0 writes nothing.
+    // In a lettered style (bijective, radix above 1) a number below 1 shows no text at all.
     void DisplayNumString(eUniChar16* out, uint64_t size, twobyte number) const;
     void DisplayNumString(TaviVarStringUtf16& out, twobyte number) const;
     // "region: first - last (shown numbers)" by string 20085, cut to size.

@@ -381,7 +381,8 @@ public:
     // note spacing along. False when a split of a measure-number region or the host refuses.
     tbool InsertMeasures(twobyte count, tbool insertAfter, TaviMeasureNumberRegionAdjustType adjustType,
                          ufourbyte letter) const;
-    // Deletes the region's measures, carrying the same data along.
+    // Deletes the region's measures, carrying the same data along once the host has deleted them.
+    // When the host refuses, nothing is carried and TaviAppError is left pending.
     tbool DeleteMeasures(TaviMeasureNumberRegionAdjustType adjustType) const;
     // Makes the region everything after it (to the document's last measure); false, unchanged,
     // when nothing follows it.

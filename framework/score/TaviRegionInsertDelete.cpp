@@ -4,6 +4,7 @@
 // their layouts, freeze records and baselines.
 #include "host/functions.h"
 #include "markings/TaviBaseline.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviBookmark.h"
 #include "score/TaviMeas.h"
@@ -267,15 +268,20 @@ tbool TaviRegion::DeleteMeasures(TaviMeasureNumberRegionAdjustType adjustType) c
             if (LoadRegion(region, number) && !region.SplitAt(twobyte(last + 1))) return 0;
         }
     }
-    if (adjustType != kMeasNumberRegionsKeep) {
-        AdjustBookmarksForDelete(first, last);
-        ShiftRepeatTargets(last, twobyte(-n));
-    }
 
     const TaviScoreView score;
     const TaviViewSwitch inScore(score);
-    if (!FX_DeleteMeasures(first, n, kHostMeasureFlag, kHostInterfaceVersion)) return 0;
-    if (adjustType != kMeasNumberRegionsKeep) ShiftRegionsForDelete(first, n, LastMeas());
+    // What the host leaves behind is moved only once it has deleted; a refusal is the caller's
+    // error to show, and its edit is cancelled.
+    if (!FX_DeleteMeasures(first, n, kHostMeasureFlag, kHostInterfaceVersion))
+        return TaviAppError("tbool TaviRegion::DeleteMeasures(TaviMeasureNumberRegionAdjustType) const",
+                            "The host did not delete the measures.")
+            .Raise();
+    if (adjustType != kMeasNumberRegionsKeep) {
+        AdjustBookmarksForDelete(first, last);
+        ShiftRepeatTargets(last, twobyte(-n));
+        ShiftRegionsForDelete(first, n, LastMeas());
+    }
     if (moves) {
         MoveBy(following, twobyte(-n));
         following.ApplyPartsPalvorinCache(spacing);

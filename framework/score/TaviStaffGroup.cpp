@@ -24,6 +24,10 @@ enum GroupField : twobyte {
 constexpr size_t kAttributesFrom = 6, kAttributesTo = 22;
 constexpr size_t kDisplayFrom = 10, kDisplayTo = 20;
 
+// The abbreviated name's alignment (in its alignment word) and justification (in its flags).
+constexpr utwobyte kAlignmentBits = 0x0038;
+constexpr utwobyte kJustificationBits = 0x000C;
+
 bool SameBytes(const EDTGroupSpec& a, const EDTGroupSpec& b, size_t from, size_t to) {
     return std::memcmp(reinterpret_cast<const char*>(&a) + from, reinterpret_cast<const char*>(&b) + from, to - from) ==
            0;
@@ -312,9 +316,11 @@ void TaviStaffGroup::SetAbrvNamePos(twobyte hOffset, twobyte vOffset, utwobyte a
                                     twobyte expand) {
     abrvNameHOffset = hOffset;
     abrvNameVOffset = vOffset;
-    abrvNameAlign = utwobyte(abrvNameAlign | ((alignment & 7) << 3) | kGroupAbrvNamePosSet);
+    // The new alignment and justification replace the old ones; the other bits stay.
+    abrvNameAlign = utwobyte((abrvNameAlign & ~kAlignmentBits) | ((alignment & 7) << 3) | kGroupAbrvNamePosSet);
     const utwobyte expandBit = expand ? kGroupAbrvNameExpand : 0;
-    abrvNameFlags = utwobyte(((abrvNameFlags & ~kGroupAbrvNameExpand) | expandBit) | ((justification & 3) << 2));
+    abrvNameFlags = utwobyte((abrvNameFlags & ~(kGroupAbrvNameExpand | kJustificationBits)) | expandBit |
+                             ((justification & 3) << 2));
 }
 
 // ---- Multi-staff instruments and chains ----

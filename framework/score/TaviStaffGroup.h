@@ -94,7 +94,8 @@ public:
     // Both of the group's end staves lie in the region's slot range.
     tbool StavesContainedByRegion(const TaviRegion& region) const;
     // Gives the abbreviated name its own position: offsets (EVPU), alignment (0-7), justification
-    // (0-3), expand. Alignment and justification are OR-ed in; earlier bits are not cleared.
+    // (0-3), expand. Alignment (bits 0x0038 of abrvNameAlign) and justification (bits 0x000C of
+    // abrvNameFlags) replace the earlier values; the other bits of both words are kept.
     void SetAbrvNamePos(twobyte hOffset, twobyte vOffset, utwobyte alignment, utwobyte justification, twobyte expand);
 
     // ---- Multi-staff instruments and chains ----

@@ -319,6 +319,9 @@ TEST_F(KestruneDispatch, ACommandThatFailsCancelsItsEdit) {
     EXPECT_EQ(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    // The user is told that the host refused.
+    ASSERT_EQ(Host::Get().Alerts().size(), 1u);
+    EXPECT_NE(Host::Get().Alerts()[0].text.find(u"The host did not delete the measures."), std::u16string::npos);
 }
 
 TEST_F(KestruneDispatch, InsertingMeasuresAsksAndInsertsInOneEdit) {

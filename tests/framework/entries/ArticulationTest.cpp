@@ -604,6 +604,29 @@ TEST_F(ArticulationTest, AMetatoolSerializesItsDefinitionWithShapesAndFontNames)
     EXPECT_EQ(Host::Get().RecordCount(target, tag::Shape), 1u);
 }
 
+TEST_F(ArticulationTest, AMetatoolWhoseDefinitionCannotBeCommittedKeepsItsNumber) {
+    const int16_t source = OpenNamed();
+    PutDefinition(source, 1, CharDefinition(0x3E));
+    TaviArticulationMetatool tool(3);
+    tool.value = 1;
+    const fourbyte size = tool.GetSerializedDependentStruct(2, 2, nullptr, 0);
+    ASSERT_GT(size, 1);
+    std::vector<uint8_t> value(size_t(size), 0);
+    ASSERT_EQ(tool.GetSerializedDependentStruct(2, 2, value.data(), size), size);
+
+    const int16_t target = Host::Get().NewDocument("Target");
+    PutDefinition(target, 1, CharDefinition(0x21));
+    Host::Get().FailCall("FX_CreateEData", tag::ArticulationDefinition);
+    TaviArticulationMetatool put(3);
+    put.value = 1;
+    EXPECT_FALSE(put.PutSerializedDependentStruct(2, 2, value.data(), size));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(put.DefinitionNumber(), 1) << "not definition 0";
+    EXPECT_EQ(Definitions(target), 1u);
+    ASSERT_NE(Tavi::pException, nullptr) << "the commit's error";
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviCreateEDataFailed);
+}
+
 // ---- Wrong classes ----
 
 TEST_F(ArticulationTest, OperationsGivenAnotherClassLeaveAnErrorAndAnswerFalse) {

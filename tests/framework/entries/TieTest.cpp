@@ -1052,6 +1052,30 @@ TEST_F(TieLength, MissingMetricsLeaveTheErrorAndNoLength) {
     EXPECT_NE(Tavi::pException, nullptr);
 }
 
+TEST_F(TieLength, AnErrorLeftByEarlierCodeNeitherZeroesTheLengthNorIsReplaced) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    ASSERT_TRUE(simhost::UpdateLayout(doc));
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    TaviAppError("Earlier::Work", "left pending").Raise();
+    EXPECT_EQ(tie.Length(0), 500 - 224 - 12);
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "Earlier::Work");
+}
+
+TEST_F(TieLength, ItsOwnErrorStillZeroesTheLengthWhenAnEarlierOneIsPending) {
+    const int16_t doc = OpenScore();
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    const TaviTGFPtr frame(1, 1, 0, doc);
+    const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
+    TaviAppError("Earlier::Work", "left pending").Raise();
+    EXPECT_EQ(tie.Length(0), 0);
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "Earlier::Work") << "the first error raised stays pending";
+}
+
 TEST_F(TieLength, SpanTypesByTheContourLimits) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});

@@ -414,6 +414,9 @@ TEST_F(DocumentSettings, KeyTextIsReadBetweenTheFirstTwoColons) {
         {u"21800:99999999999999999999: 0A", 4294967295u, u"0A"},
         {u"21800:12", 12, u""},
         {u"no colon", 0, u"colon"},
+        {u"21800:\u0131\u0032: 0A", 0, u"0A"}, // a dotless i (low byte "1") is no digit
+        {u"21800:1\u0130: 0A", 1, u"0A"},      // nor is a dotted I (low byte "0")
+        {u"21800:\u2135: 0A", 0, u"0A"},       // nor an alef symbol (low byte "5")
     };
     for (const Row& row : rows) {
         EXPECT_EQ(TaviDocumentSettings::GetSettingIndexFromPlainText(W(row.text)), row.key)

@@ -14,11 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +220,54 @@ TEST_F(Fonts, SmuflFontHasItsMetadataFileInTheUsersFolder) {
     EXPECT_TRUE(Font(notation, 24, 0).IsSMuFL());
     EXPECT_FALSE(Font(garamond, 24, 0).IsSMuFL());
     EXPECT_FALSE(Font(0, 24, 0).IsSMuFL()) << "no font";
+}
+
+TEST_F(Fonts, SmuflTestRefusesAFontNameThatLeadsOutOfItsFolder) {
+    // Each name, put into the metadata path, reaches a file that exists; none is a plain name.
+    struct Row {
+        std::u16string name;
+        std::string reachedFile; // under the user's SMuFL folder
+    };
+    const Row rows[] = {
+        {u"Sub/Name", "Fonts/Sub/Name/Sub/Name.json"}, {u"../Other", "Other.json"}, // Fonts/../Other/../Other.json
+    };
+    const std::filesystem::path smufl = std::filesystem::path(Home()) / "Library/Application Support/SMuFL";
+    std::filesystem::create_directories(smufl / "Fonts" / "Sub" / "Name" / "Sub");
+    std::filesystem::create_directories(smufl / "Other");
+    for (const Row& row : rows) {
+        std::ofstream(smufl / row.reachedFile) << "{}";
+        const utwobyte number = DocumentServices::Get().AddFont(document, row.name);
+        EXPECT_FALSE(Font(number, 24, 0).IsSMuFL()) << std::string(row.name.begin(), row.name.end());
+    }
+}
+
+TEST_F(Fonts, SmuflTestCountsOnlyARegularFile) {
+    const std::filesystem::path fonts = std::filesystem::path(Home()) / "Library/Application Support/SMuFL/Fonts";
+    // A folder in the place of the metadata file.
+    std::filesystem::create_directories(fonts / "Folder" / "Folder.json");
+    EXPECT_FALSE(Font(DocumentServices::Get().AddFont(document, u"Folder"), 24, 0).IsSMuFL());
+
+    // A FIFO in its place: the test answers at once instead of waiting for a writer. Should the
+    // open wait, the writer below lets it go on, so a faulty test ends with a wrong answer.
+    std::filesystem::create_directories(fonts / "Pipe");
+    const std::string pipe = (fonts / "Pipe" / "Pipe.json").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> answered{false};
+    std::thread writer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            const int end = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0) {
+                ::close(end);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const tbool smufl = Font(DocumentServices::Get().AddFont(document, u"Pipe"), 24, 0).IsSMuFL();
+    answered = true;
+    writer.join();
+    EXPECT_FALSE(smufl);
 }
 
 TEST_F(Fonts, NameCarriesTheFontIntoAnotherDocument) {

@@ -11,8 +11,10 @@
 #include "runtime/TaviUtil.h"
 #include "simhost/Host.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,17 +123,34 @@ TEST_F(AlertTest, RememberedAnswerIsReadWithItsDefaults) {
             EXPECT_EQ(alert.Record().dontShowAgain, c.expected.dontShowAgain) << c.what;
             EXPECT_EQ(alert.Record().answer, c.expected.answer) << c.what;
         }
-        // Every use stores the whole record back.
-        EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(c.expected.dontShowAgain, c.expected.answer)) << c.what;
+        // Reading it writes nothing: the record stays as stored, or absent.
+        const auto unchanged = c.stored.empty() ? std::nullopt : std::optional<std::vector<uint8_t>>(c.stored);
+        EXPECT_EQ(StoredRecord(kQuestion), unchanged) << c.what;
         TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
     }
 }
 
-TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedButItsDefaultIsStored) {
+TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedAndNothingIsStored) {
     twobyte answer = -1;
     EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 0);
     EXPECT_EQ(answer, -1);
-    EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(0, 6));
+    EXPECT_EQ(StoredRecord(kQuestion), std::nullopt);
+}
+
+TEST_F(AlertTest, LookingUpARememberedAnswerWritesNoPreferencesFile) {
+    Store(kQuestion, RecordBytes(1, 7));
+    const std::filesystem::path file =
+        std::filesystem::path(Home()) / "Library/Preferences" / (std::string(TaviPreferences::kDomain) + ".plist");
+    ASSERT_TRUE(std::filesystem::remove(file)) << "the stored record reached the disk";
+    twobyte answer = 0;
+    for (int check = 0; check < 3; ++check) { // as the menu status checks of a bundle do
+        EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 1);
+        EXPECT_EQ(answer, 7);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a lookup wrote the preferences";
+    // A change is written.
+    TaviAlert::SetAlertCheckAgainResult(nullptr, 4, kQuestion, 6);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(AlertTest, SetResultChangesTheAnswerAndKeepsTheFlag) {
@@ -212,7 +231,7 @@ TEST_F(AlertTest, ButtonsSetTheResultAndCopyTheBoxIntoTheRecord) {
         {"No with the box unchecked remembers No but asks again", 4, 2, 0, 7, {0, 7}},
         {"No with the box checked remembers No", 4, 2, 1, 7, {1, 7}},
         {"OK with the box checked remembers OK", 1, 1, 1, 1, {1, 1}},
-        {"Cancel leaves the record as it was", 1, 2, 1, 2, {0, 1}},
+        {"Cancel leaves the record as it was: nothing is written", 1, 2, 1, 2, {0, 1}},
     };
     for (const auto& c : cases) {
         {
@@ -225,7 +244,11 @@ TEST_F(AlertTest, ButtonsSetTheResultAndCopyTheBoxIntoTheRecord) {
             EXPECT_EQ(items.dismissals, 1) << c.what;
             EXPECT_EQ(alert.Result(), c.result) << c.what;
         }
-        EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(c.record.dontShowAgain, c.record.answer)) << c.what;
+        // Only a record that changed from its start is written.
+        const bool changed = c.record.dontShowAgain != 0 || c.record.answer != (c.buttonSet == 4 ? 6 : 1);
+        const auto written =
+            changed ? std::optional(RecordBytes(c.record.dontShowAgain, c.record.answer)) : std::nullopt;
+        EXPECT_EQ(StoredRecord(kQuestion), written) << c.what;
         TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
     }
 }

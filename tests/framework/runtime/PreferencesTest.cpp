@@ -3,9 +3,12 @@
 #include "FrameworkTest.h"
 
 #include "platform/preferences.h"
+#include "runtime/Tavi.h"
+#include "runtime/TaviException.h"
 #include "runtime/TaviPreferences.h"
 #include "runtime/TaviUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -30,6 +33,13 @@ bool Stored(const std::string& key) {
     return platform::prefs::CopyValue(key, TaviPreferences::kDomain).has_value();
 }
 
+std::string Repeated(const std::string& text, size_t times) {
+    std::string repeated;
+    for (size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 class PreferencesTest : public FrameworkTest {};
 
 struct KeyCase {
@@ -42,6 +52,7 @@ struct KeyCase {
 
 TEST_F(PreferencesTest, KeysAreTagFiveDigitsBlankAndName) {
     const std::string longName(100, 'x');
+    const std::string longNativeName(100, '\x8E');
     const KeyCase cases[] = {
         {"a saved setting", MakeTag("ZESC"), 20501, "Save Settings", "ZESC20501 Save Settings"},
         {"a small number gets leading zeros", kZECF, 7, "Kestrune", "ZECF00007 Kestrune"},
@@ -49,7 +60,9 @@ TEST_F(PreferencesTest, KeysAreTagFiveDigitsBlankAndName) {
         {"-1 is 65535", kCKAT, -1, "x", "CKAT65535 x"},
         {"a long name is cut to 79 characters", kZECF, 20100, longName.c_str(), "ZECF20100 " + longName.substr(0, 69)},
         {"a null name is empty", kZECF, 1, nullptr, "ZECF00001 "},
-        {"a name that is not ASCII makes no key", kZECF, 20100, "Caf\xC3\xA9", std::nullopt},
+        {"a native name keeps its characters", kZECF, 20100, "Caf\x8E", "ZECF20100 Caf\xC3\xA9"},
+        {"a native name is cut to 79 characters, not bytes", kZECF, 20100, longNativeName.c_str(),
+         "ZECF20100 " + Repeated("\xC3\xA9", 69)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TaviPreferences::MakeKey(c.tag, c.number, c.name), c.key) << c.what;
@@ -145,15 +158,48 @@ TEST_F(PreferencesTest, DeleteWithBit8000RemovesEveryRecordOfTheTag) {
     EXPECT_TRUE(Stored("ZECF20003 Dont Show Again Alert"));
 }
 
-TEST_F(PreferencesTest, NameThatIsNotAsciiReadsNothingWritesNothingDeletesNothing) {
-    const char* name = "Caf\xC3\xA9";
+TEST_F(PreferencesTest, NameThatIsNotAsciiIsWrittenReadAndDeleted) {
+    const char* name = "Caf\x8E"; // native 8-bit text
     const auto bytes = Counting(4);
-    EXPECT_EQ(TaviUtil::ZEPH_PutSettings(kZECF, 1, bytes.data(), 4, name, 0), 0);
-    EXPECT_TRUE(platform::prefs::CopyMultiple(TaviPreferences::kDomain).empty());
+    EXPECT_EQ(TaviUtil::ZEPH_PutSettings(kZECF, 1, bytes.data(), 4, name, 0), 1);
+    EXPECT_TRUE(Stored("ZECF00001 Caf\xC3\xA9"));
     uint8_t buffer[4] = {9, 9, 9, 9};
-    EXPECT_EQ(TaviUtil::ZEPH_GetSettings(kZECF, 1, buffer, 4, name, nullptr), 0);
-    EXPECT_EQ(buffer[0], 0);
-    EXPECT_EQ(buffer[3], 0);
+    EXPECT_EQ(TaviUtil::ZEPH_GetSettings(kZECF, 1, buffer, 4, name, nullptr), 4);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), bytes);
+    TaviUtil::ZEPH_DeleteSettings(kZECF, 1, name);
+    EXPECT_TRUE(platform::prefs::CopyMultiple(TaviPreferences::kDomain).empty());
+}
+
+// A plug-in object with a four-byte options record.
+class OptionsPlugIn : public Tavi {
+public:
+    OptionsPlugIn() : Tavi(nullptr, 29500, 0) {}
+    twobyte ConfigDataSize() override { return sizeof options; }
+    void* ConfigData() override { return options; }
+    const eUniChar16* PlugInName() override { return reinterpret_cast<const eUniChar16*>(u"Caf\u00E9"); }
+    uint8_t options[4] = {};
+};
+
+TEST_F(PreferencesTest, OptionsOfAPlugInWhoseNameIsNotAsciiAreStoredAndReadBack) {
+    {
+        OptionsPlugIn plugIn;
+        std::copy_n(Counting(4, 40).begin(), 4, plugIn.options);
+        plugIn.PutSettings(plugIn.PlugInName());
+        EXPECT_EQ(Tavi::pException, nullptr);
+    }
+    EXPECT_TRUE(Stored("ZECF29500 Caf\xC3\xA9"));
+    OptionsPlugIn later;
+    EXPECT_EQ(later.GetSettingsBuffer(later.PlugInName(), later.options, 4), 4);
+    EXPECT_EQ(std::vector<uint8_t>(later.options, later.options + 4), Counting(4, 40));
+}
+
+TEST_F(PreferencesTest, OptionsThatCannotBeStoredLeaveAWriteError) {
+    std::filesystem::create_directories(Home() + "/Library");
+    std::ofstream(Home() + "/Library/Preferences") << "not a folder";
+    OptionsPlugIn plugIn;
+    plugIn.PutSettings(plugIn.PlugInName());
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviConfigWriteError);
 }
 
 TEST_F(PreferencesTest, WrittenRecordsSurviveOnDisk) {

@@ -120,23 +120,30 @@ TEST_F(InstrumentUsedTest, ShiftByAnswersFalseWhenASaveFails) {
     EXPECT_EQ(StoredOffset(2), -300);
 }
 
-TEST_F(InstrumentUsedTest, SerializationKeepsTheStaffAndTheOffsetsLow16Bits) {
-    struct Row {
-        fourbyte offset;
-        fourbyte restored;
-    };
-    const Row rows[] = {
-        {-750, -750}, {32767, 32767}, {-32768, -32768}, {-70000, -70000 + 65536}, // only the low 16 bits travel
-    };
-    for (const Row& row : rows) {
+TEST_F(InstrumentUsedTest, SerializationKeepsTheStaffAndEveryOffsetThatFits16Bits) {
+    for (const fourbyte offset : {-750, 32767, -32768, 0}) {
         TaviInstrumentUsed source(kSystem, 1, 0);
-        source.SetToValues(3, row.offset);
+        source.SetToValues(3, offset);
         std::vector<uint8_t> blob(size_t(source.GetSerializedSize()));
         ASSERT_TRUE(source.GetSerialized(blob.data(), fourbyte(blob.size()), 0));
         TaviInstrumentUsed target(kSystem, 2, 0);
         ASSERT_TRUE(target.PutSerialized(blob.data(), fourbyte(blob.size())));
         EXPECT_EQ(target.Staff(), 3);
-        EXPECT_EQ(target.Offset(), row.restored) << "offset " << row.offset;
+        EXPECT_EQ(target.Offset(), offset);
+        EXPECT_EQ(Tavi::pException, nullptr) << "offset " << offset;
+    }
+}
+
+TEST_F(InstrumentUsedTest, SerializationRefusesAnOffsetOutside16BitsWithAnError) {
+    for (const fourbyte offset : {-70000, 32768, -32769, 70000}) {
+        TaviInstrumentUsed source(kSystem, 1, 0);
+        source.SetToValues(3, offset);
+        std::vector<uint8_t> blob(size_t(source.GetSerializedSize()));
+        EXPECT_FALSE(source.GetSerialized(blob.data(), fourbyte(blob.size()), 0)) << "offset " << offset;
+        ASSERT_NE(Tavi::pException, nullptr) << "offset " << offset;
+        EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
     }
 }
 

@@ -331,6 +331,20 @@ TEST_F(RegionInsertDelete, DeletingMovesNumberingBookmarksAndTargetsBack) {
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
+TEST_F(RegionInsertDelete, AHostThatRefusesToDeleteLeavesEverythingInPlaceAndAnErrorPending) {
+    PutNumbering(doc, 1, 1, 10);
+    PutBookmark(doc, 1, 4);
+    PutBookmark(doc, 2, 8);
+    PutBackwardRepeat(doc, 9, 8);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    Host::Get().FailCall("FX_DeleteMeasures");
+    EXPECT_FALSE(Measures(3, 4).DeleteMeasures(kShift));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(simhost::DocumentJson(doc), before) << "no bookmark, repeat target or region moved or went";
+    ASSERT_NE(Tavi::pException, nullptr);
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
+}
+
 TEST_F(RegionInsertDelete, DeletingWithSplitsKeepsTheNumbersAfterTheGap) {
     PutNumbering(doc, 1, 1, 10);
     ASSERT_TRUE(Measures(3, 4).DeleteMeasures(kSplit));

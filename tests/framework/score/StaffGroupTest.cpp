@@ -276,10 +276,31 @@ TEST_F(StaffGroupTest, TheAbbreviatedNameGetsItsOwnPosition) {
     group.SetAbrvNamePos(10, -20, 5 | 8, 2 | 4, 0);
     EXPECT_EQ(group.abrvNameHOffset, 10);
     EXPECT_EQ(group.abrvNameVOffset, -20);
-    EXPECT_EQ(group.abrvNameAlign, 0x4029) << "alignment 5 in bits 3-5, the position flag, earlier bits kept";
+    EXPECT_EQ(group.abrvNameAlign, 0x4029) << "alignment 5 in bits 3-5, the position flag, other bits kept";
     EXPECT_EQ(group.abrvNameFlags, 0x0009) << "expand cleared, justification 2 in bits 2-3";
     group.SetAbrvNamePos(0, 0, 0, 0, 1);
-    EXPECT_EQ(group.abrvNameFlags, 0x4009);
+    EXPECT_EQ(group.abrvNameAlign, 0x4001) << "alignment 0 clears the earlier 5";
+    EXPECT_EQ(group.abrvNameFlags, 0x4001) << "justification 0 clears the earlier 2";
+}
+
+TEST_F(StaffGroupTest, ANewAbbreviatedNameAlignmentReplacesTheOldOne) {
+    struct Row {
+        utwobyte firstAlignment, firstJustification;
+        utwobyte secondAlignment, secondJustification;
+        utwobyte align, flags; // the words after the second call
+    };
+    const Row rows[] = {
+        {1, 1, 2, 2, 0x4010, 0x0008}, // 1 then 2 is 2, not 3
+        {7, 3, 4, 1, 0x4020, 0x0004},
+        {2, 2, 2, 2, 0x4010, 0x0008},
+    };
+    for (const Row& row : rows) {
+        TaviStaffGroup group(-1, 0);
+        group.SetAbrvNamePos(0, 0, row.firstAlignment, row.firstJustification, 0);
+        group.SetAbrvNamePos(0, 0, row.secondAlignment, row.secondJustification, 0);
+        EXPECT_EQ(group.abrvNameAlign, row.align) << row.firstAlignment << " then " << row.secondAlignment;
+        EXPECT_EQ(group.abrvNameFlags, row.flags) << row.firstJustification << " then " << row.secondJustification;
+    }
 }
 
 // ---- Multi-staff instruments and chains ----

@@ -129,8 +129,9 @@ tbool Tavi::ProcessMeasureList(const eUniChar16* list) {
             --past;
         TaviMeas measure(0, 0);
         if (measure.InitMeas(first, uint64_t(past - first)) && measure.Load()) {
-            ProcessMeasInList(measure);
-            if (HandleException()) return 0;
+            const bool goOn = ProcessMeasInList(measure) != 0;
+            // An error is shown whether or not the hook still answered true.
+            if (HandleException() || !goOn) return 0;
         }
         piece = end + 1;
     }

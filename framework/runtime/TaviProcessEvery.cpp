@@ -14,6 +14,7 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviMassEditProgress.h"
 #include "runtime/TaviUtil.h"
+#include "score/TaviDoc.h"
 #include "score/TaviMeas.h"
 #include "score/TaviMultimeasureRest.h"
 #include "score/TaviPage.h"
@@ -101,7 +102,6 @@ private:
     utwobyte system = 0;                 // the current measure's staff system
     utwobyte leftOutSystem = 0;          // the system leftOut holds answers for (while not empty)
     std::vector<signed char> leftOut;    // per slot of the region: 1 left out of it, 0 in it, -1 not asked
-    bool frameLoaded = false;            // some frame of this document was loaded
     bool frameSaved = false;             // some frame of this document was saved
 };
 
@@ -122,7 +122,8 @@ twobyte TaviDocumentWalker::Run() {
         plugin.m_currentMeasure = twobyte(measure);
     }
     progress.End(reachedEnd ? 0 : 1);
-    return continueFlag || frameLoaded;
+    // A stopped walk did not do what it was asked, whatever it loaded before the stop.
+    return continueFlag;
 }
 
 bool TaviDocumentWalker::Progress(twobyte steps, twobyte staff, twobyte measure, twobyte layer) {
@@ -200,10 +201,8 @@ void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure
     const bool walkable = !hidden && cell.Load() && !(cell.Flag() & kCellNotWalked);
     for (twobyte layer = 0; layer < maxLayers && continueFlag; ++layer) {
         if (walkable && cell.FrameID(layer) != 0 && FX_GetShowLayer(layer, kHostInterfaceVersion)) {
-            if (EXTGF2005a* frame = frames.LoadTGF(region.start.iuList, slot, measure, layer, 1)) {
-                frameLoaded = true;
+            if (EXTGF2005a* frame = frames.LoadTGF(region.start.iuList, slot, measure, layer, 1))
                 WalkFrame(frame, measure);
-            }
         }
         if (!Progress(1, options.showStaff ? staff : twobyte(0), options.showMeasure ? measure : twobyte(0),
                       options.showLayer ? layer : twobyte(-1)))
@@ -223,6 +222,9 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
         const TaviTGFPtr positioned(frame, 0);
         WalkEntries(frame, &positioned, measure, &changed);
     }
+    // An error a hook left pending ends the walk as a false answer does: the document's edit is
+    // cancelled, so the frame is not saved.
+    if (PendingCode() != 0) Stop();
     if (continueFlag) SaveFrame(frame, changed);
     frames.FreeTGF(frame);
 }
@@ -322,15 +324,16 @@ twobyte Tavi::ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twoby
         }
         const bool checkLayout = DoCheckAutoUpdateLayout() != 0;
         const twobyte previousLayout = checkLayout ? TaviUtil::ZEPH_DoAutoUpdateLayout(0) : 0;
-        const twobyte result = ProcessDocument(region, kind, showStaff, showMeasure, showLayer, firstMeasure,
-                                               markerMask, skipCoveredMeasures, continueFlag);
+        twobyte result = ProcessDocument(region, kind, showStaff, showMeasure, showLayer, firstMeasure, markerMask,
+                                         skipCoveredMeasures, continueFlag);
         if (checkLayout) TaviUtil::ZEPH_DoAutoUpdateLayout(previousLayout);
+        // An error a hook left pending stops the pass as a false answer does, so that its
+        // document's edit is cancelled and no further document is walked.
+        if (PendingCode() != 0) continueFlag = 0;
+        if (!continueFlag) result = 0;
         if (document == current) answer = result;
         if (!m_ownsUndo) return;
-        if (continueFlag && DoEndFinaleEdit())
-            FX_EndFinaleEdit(kHostInterfaceVersion);
-        else
-            FX_CancelFinaleEdit(kHostInterfaceVersion);
+        TaviDoc(document).EndFinaleEdit(continueFlag && DoEndFinaleEdit());
         if (result && document != current) FX_RedrawMusic(&region, kHostInterfaceVersion);
     };
     if (!everyDocument) {

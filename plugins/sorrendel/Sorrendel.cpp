@@ -49,6 +49,13 @@ void ZeroEndWords(TaviTieOffsetRecord& record) {
         row.endHoriz = row.endVert = 0;
 }
 
+// Writes the tie's record for the note; a failure leaves TaviAppError with where as its place.
+tbool CommitTie(TaviTie& tie, TaviNotePtr& note, const char* where) {
+    if (tie.CommitForNote(note)) return 1;
+    TaviUtil::ZEPH_RaiseAppError(where, "Call to tie.CommitAltRecord() failed.");
+    return 0;
+}
+
 // The pending error, if any, is shown; answers whether one was shown.
 bool ShowPendingError() {
     if (!Tavi::pException) return false;
@@ -347,10 +354,7 @@ tbool Sorrendel::ChangeTieOnNote(TaviNotePtr& note, TaviTie& tie, twobyte* chang
         if (m_config.applyOffsets) ApplyOffsets(tie);
         if (m_config.setHeight) tie.SetHeight(m_config.height, m_config.heightPercent);
     }
-    if (!tie.CommitForNote(note)) {
-        TaviUtil::ZEPH_RaiseAppError("Sorrendel::ChangeTieOnNote", "Call to tie.CommitAltRecord() failed.");
-        return 0;
-    }
+    if (!CommitTie(tie, note, "Sorrendel::ChangeTieOnNote")) return 0;
     *changed = 1;
     return 1;
 }
@@ -367,9 +371,9 @@ tbool Sorrendel::SysStartOffset(const TaviNotePtr& note, const TaviTie& tie, two
     return 1;
 }
 
-void Sorrendel::FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed) {
-    if (!m_config.sysShowAccidental) return;
-    if (note.EffectiveAlteration() == 0 && !m_config.sysWithoutAlteration) return;
+tbool Sorrendel::FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed) {
+    if (!m_config.sysShowAccidental) return 1;
+    if (note.EffectiveAlteration() == 0 && !m_config.sysWithoutAlteration) return 1;
     ufourbyte flags = note.GetNote().flags | kNoteAccidentalShown;
     if (m_config.sysParentheses) flags |= kNoteAccidentalParentheses;
     note.SetFlags(flags);
@@ -380,22 +384,24 @@ void Sorrendel::FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed) {
         SysStartOffset(note, tie, &vertical)) {
         tie.Offset(TaviTieOffsetSpec{{0, vertical}, {0, vertical}}, 1, 0);
     }
-    tie.CommitForNote(note);
+    if (!CommitTie(tie, note, "Sorrendel::FixUpBegSysTieEnd")) return 0;
     *changed = 1;
+    return 1;
 }
 
-void Sorrendel::FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed) {
+tbool Sorrendel::FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed) {
     const ufourbyte flags = note.GetNote().flags;
     if (m_config.midRemoveAccidental && (flags & kNoteAccidentalShownBit) &&
         ((flags & kNoteAccidentalParentheses) || !m_config.midOnlyParenthesized)) {
         note.SetFlags(flags & ~(kNoteAccidentalShown | kNoteAccidentalParentheses));
         *changed = 1;
     }
-    if (!m_config.midRevertPosition && !m_config.midResetPlacement) return;
+    if (!m_config.midRevertPosition && !m_config.midResetPlacement) return 1;
     TaviTie tie(note, 1, 0);
-    if (!tie.IsLoaded()) return;
+    if (!tie.IsLoaded()) return 1;
     if (m_config.midRevertPosition) tie.RevertPositionToDefault();
     if (m_config.midResetPlacement) tie.localOptions = uint16_t(tie.localOptions & ~kPlacementBits);
-    tie.CommitForNote(note);
+    if (!CommitTie(tie, note, "Sorrendel::FixUpMidSysTieEnd")) return 0;
     *changed = 1;
+    return 1;
 }

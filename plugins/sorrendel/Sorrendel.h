@@ -91,8 +91,9 @@ public:
     tbool NoteheadMatchesFilter(const TaviNotePtr& note) const;
     // Changes (or reverts) one tie object of note; false only when its commit failed.
     tbool ChangeTieOnNote(TaviNotePtr& note, TaviTie& tie, twobyte* changed);
-    void FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed);
-    void FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed);
+    // The tie-end fix-ups; a failed commit of the tie's record leaves TaviAppError and answers false.
+    tbool FixUpBegSysTieEnd(TaviNotePtr& note, twobyte* changed);
+    tbool FixUpMidSysTieEnd(TaviNotePtr& note, twobyte* changed);
 
     // Whether the host reports a selection in the current document.
     static tbool HostHasSelection();

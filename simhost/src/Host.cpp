@@ -358,14 +358,43 @@ void Host::ClearFaults() {
 }
 
 const std::vector<CallRecord>& Host::CallLog() const {
+    state_->OrderCallLog();
     return state_->callLog;
 }
 void Host::ClearCallLog() {
     state_->callLog.clear();
+    state_->callLogOldest = 0;
+    state_->droppedCalls = 0;
 }
 
 void Host::SetCallLogging(bool on) {
     state_->logCalls = on;
+}
+
+void Host::SetCallLogLimit(size_t limit) {
+    State& state = *state_;
+    state.OrderCallLog();
+    state.callLogLimit = std::max<size_t>(limit, 1);
+    if (state.callLog.size() <= state.callLogLimit) return;
+    const size_t over = state.callLog.size() - state.callLogLimit;
+    state.callLog.erase(state.callLog.begin(), state.callLog.begin() + std::ptrdiff_t(over));
+    state.droppedCalls += over;
+}
+
+size_t Host::DroppedCalls() const {
+    return state_->droppedCalls;
+}
+
+void Host::State::LogOverOldest(const CallRecord& call) {
+    callLog[callLogOldest] = call;
+    callLogOldest = (callLogOldest + 1) % callLog.size();
+    ++droppedCalls;
+}
+
+void Host::State::OrderCallLog() {
+    if (callLogOldest == 0) return;
+    std::rotate(callLog.begin(), callLog.begin() + std::ptrdiff_t(callLogOldest), callLog.end());
+    callLogOldest = 0;
 }
 
 size_t Host::CallCount(const std::string& function) const {

@@ -75,8 +75,13 @@ struct Host::State {
     std::vector<Fault> faults;
     std::set<std::string> removed;
 
+    // The call log: in call order up to its bound; past it, a ring whose oldest record is at
+    // callLogOldest, put back in call order when the log is read (Host::CallLog).
     std::vector<CallRecord> callLog;
-    bool logCalls = true; // off: calls are not logged (faults still apply)
+    bool logCalls = true;                             // off: calls are not logged (faults still apply)
+    size_t callLogLimit = Host::kDefaultCallLogLimit; // records kept at most: the latest calls
+    size_t callLogOldest = 0;
+    size_t droppedCalls = 0; // logged calls whose records made room for later ones
     std::vector<std::string> misuse;
     FrameRegistry frames; // frames handed out and not yet freed (Frames.h)
 
@@ -88,9 +93,18 @@ struct Host::State {
     // a name of the function table (static storage): the log keeps the view, not a copy. Inline:
     // every host call passes here.
     [[gnu::always_inline]] bool BeginCall(std::string_view function, uint32_t tag) {
-        if (logCalls) callLog.push_back({function, tag, current});
+        if (logCalls) {
+            if (callLog.size() < callLogLimit)
+                callLog.push_back({function, tag, current});
+            else
+                LogOverOldest({function, tag, current});
+        }
         return faults.empty() || !FaultedCall(function, tag);
     }
+    // A call logged once the log holds its bound: its record takes the oldest one's place.
+    void LogOverOldest(const CallRecord& call);
+    // The kept records in call order, the oldest first.
+    void OrderCallLog();
     // Counts the call against the injected faults it matches; true when one of them fails it.
     bool FaultedCall(std::string_view function, uint32_t tag);
     void ReportMisuse(std::string_view function, std::string_view what);

@@ -825,6 +825,52 @@ TEST_F(SorrendelCommand, InsideASystemAStoredTieEndIsRevertedAndLosesItsPlacemen
     EXPECT_EQ(simhost::DocumentJson(doc)["entries"][1], measure2Before);
 }
 
+TEST_F(SorrendelCommand, AFixUpWhoseTieCommitFailsStopsTheRunWithItsMessageAndKeepsNothing) {
+    const nlohmann::json wide =
+        nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}});
+    const struct {
+        const char* sentence;
+        bool atSystemStart; // else a tie end inside a system with a stored record
+        const char* failing;
+    } rows[] = {
+        {"a tie end at a system's start", true, "FX_CreateEData"},
+        {"a stored tie end inside a system", false, "FX_SaveEData"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        int16_t doc = 0;
+        if (row.atSystemStart) {
+            doc = TiedScore(wide);
+        } else {
+            doc = OpenScore();
+            Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+            ASSERT_TRUE(simhost::UpdateLayout(doc));
+            const TaviTGFPtr frame(1, 1, 0, doc);
+            TaviNotePtr note(0, frame.Entry(1));
+            TaviTie tie(note, 1, 0);
+            tie.direction = kTieDirectionFixed;
+            tie.localOptions = kTieLocalOuterSet | kTieLocalOuterValue;
+            ASSERT_TRUE(tie.CommitForNote(note));
+            ASSERT_TRUE(frame.SaveTGF());
+        }
+        SorrendelConfig& config = OpenOptions();
+        config.fixUpTieEnds = 1;
+        config.sysWithoutAlteration = 1;
+        Select(doc, 1, row.atSystemStart ? 2 : 1);
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+        simhost::Host::Get().FailCall(row.failing, tag::TieEnd);
+        Apply(doc, 1, row.atSystemStart ? 2 : 1);
+        simhost::Host::Get().ClearFaults();
+        ASSERT_EQ(simhost::Host::Get().Alerts().size(), alertsBefore + 1);
+        EXPECT_NE(AlertTexts().back().find("Call to tie.CommitAltRecord() failed."), std::string::npos)
+            << AlertTexts().back();
+        EXPECT_EQ(simhost::DocumentJson(doc), before) << "the note's accidental goes with the stopped run";
+        EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
+        EXPECT_EQ(Tavi::pException, nullptr);
+    }
+}
+
 // ---- Setters and their errors ----
 
 struct SetterCase {

@@ -151,4 +151,43 @@ TEST_F(Faults, WithTheCallLogOffCallsStillRunAndFailButAreNotLogged) {
     EXPECT_THAT(Host::Get().CallLog(), ElementsAre(CallRecord{"FX_CreateEData", tag::Meas, document_}));
 }
 
+TEST_F(Faults, ABoundedCallLogKeepsTheLatestCallsInOrderAndCountsTheOthers) {
+    Host::Get().ClearCallLog();
+    Host::Get().SetCallLogLimit(3);
+    const auto create = [this](uint16_t cmper) { return CallRecord{"FX_CreateEData", uint32_t(cmper), document_}; };
+    // Record tags tell the calls apart: the tag of call n is n.
+    for (uint16_t n = 1; n <= 4; ++n)
+        CreateThroughLookup(n, n);
+    EXPECT_THAT(Host::Get().CallLog(), ElementsAre(create(2), create(3), create(4)));
+    EXPECT_EQ(Host::Get().DroppedCalls(), 1u);
+    // Reading the log in between changes nothing of what is kept after.
+    for (uint16_t n = 5; n <= 9; ++n)
+        CreateThroughLookup(n, n);
+    EXPECT_THAT(Host::Get().CallLog(), ElementsAre(create(7), create(8), create(9)));
+    EXPECT_EQ(Host::Get().DroppedCalls(), 6u);
+    EXPECT_EQ(Host::Get().CallCount("FX_CreateEData"), 3u);
+
+    // A lower bound keeps the latest of what is there; a higher one lets the log grow again.
+    Host::Get().SetCallLogLimit(2);
+    EXPECT_THAT(Host::Get().CallLog(), ElementsAre(create(8), create(9)));
+    EXPECT_EQ(Host::Get().DroppedCalls(), 7u);
+    Host::Get().SetCallLogLimit(4);
+    CreateThroughLookup(10, 10);
+    EXPECT_THAT(Host::Get().CallLog(), ElementsAre(create(8), create(9), create(10)));
+
+    Host::Get().ClearCallLog();
+    EXPECT_TRUE(Host::Get().CallLog().empty());
+    EXPECT_EQ(Host::Get().DroppedCalls(), 0u);
+}
+
+TEST_F(Faults, AFreshHostLogsEveryCallUpToTheDefaultBound) {
+    Host::Get().SetCallLogLimit(1);
+    Host::Get().Reset();
+    document_ = Host::Get().NewDocument("Faults");
+    for (uint16_t n = 1; n <= 3; ++n)
+        CreateThroughLookup(n, n);
+    EXPECT_EQ(Host::Get().CallLog().size(), 3u);
+    EXPECT_EQ(Host::Get().DroppedCalls(), 0u);
+}
+
 } // namespace

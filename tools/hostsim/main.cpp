@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    simhost::Host::Get();
+    // Nobody reads the host's call log here: on a large score it would keep every call of the run.
+    simhost::Host::Get().SetCallLogging(false);
     std::vector<std::string> errors;
     auto plugins = simhost::LoadAllBundles(options->bundles, &errors);
     for (const std::string& error : errors)

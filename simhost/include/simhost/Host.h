@@ -156,12 +156,23 @@ public:
     void RemoveFunction(const std::string& function);
     void ClearFaults();
 
-    // Every host call, in order (failed ones included).
+    // Records the call log keeps unless told otherwise (Reset restores it): more than any test
+    // makes, about 24 MiB.
+    static constexpr size_t kDefaultCallLogLimit = size_t(1) << 20;
+
+    // Every host call, in order (failed ones included); once more calls were made than the log's
+    // bound, the latest ones.
     const std::vector<CallRecord>& CallLog() const;
+    // Empties the log and the count of dropped calls.
     void ClearCallLog();
-    // The log is a test instrument, on by default; a benchmark of host calls turns it off so that
-    // it measures the calls, not their logging. Injected faults apply either way.
+    // The log is a test instrument, on by default; a benchmark of host calls, or the command-line
+    // host, turns it off so that calls are not logged at all. Injected faults apply either way.
     void SetCallLogging(bool on);
+    // Bounds the log to the latest limit calls (at least 1); records beyond it are dropped, oldest
+    // first, and counted. The records kept stay.
+    void SetCallLogLimit(size_t limit);
+    // Calls logged since the last ClearCallLog whose records were dropped to keep the bound.
+    size_t DroppedCalls() const;
     size_t CallCount(const std::string& function) const;
 
     // Misuse reports ("<host call>: <what was wrong>"). ReportUnfinished adds one for every edit

@@ -27,9 +27,11 @@
 #include <vector>
 
 using simhost::Host;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -117,7 +119,8 @@ public:
     std::vector<std::string> calls;
     std::set<std::string> change;
     std::string stopAt;
-    twobyte stopDocument = 0; // the document stopAt counts in; 0: any
+    std::string raiseAt;      // the call that leaves an error pending and still answers true
+    twobyte stopDocument = 0; // the document stopAt and raiseAt count in; 0: any
     std::string jumpAt;
     twobyte jumpTo = -1;
     twobyte showProgress = 1;
@@ -132,6 +135,7 @@ private:
     twobyte Hook(const std::string& call) {
         calls.push_back(call);
         const bool here = stopDocument == 0 || stopDocument == FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
+        if (here && call == raiseAt) TaviAppError("Walker::Hook", "raised").Raise();
         return !(here && call == stopAt);
     }
 };
@@ -362,13 +366,29 @@ TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     walker.change = {"entry m1 s1 l0 #0", "entry m2 s1 l0 #0"};
     walker.stopAt = "entry m2 s1 l0 #0";
     Host::Get().ClearCallLog();
-    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 1); // a frame was loaded
+    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0) << "a stopped walk answers false, frames loaded or not";
     EXPECT_EQ(Host::Get().CallCount("FX_SaveTGF"), 1u) << "the changed frame of measure 2 is not saved";
     EXPECT_EQ(walker.calls.back(), "entry m2 s1 l0 #0");
     EXPECT_EQ(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
     ASSERT_EQ(simhost::MassEdits().size(), 1u);
     EXPECT_TRUE(simhost::MassEdits()[0].stopped);
+    EXPECT_EQ(LoadedTGFCounter, 0);
+}
+
+TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHookAnsweredTrue) {
+    const int16_t document = OpenSmallScore();
+    const nlohmann::json before = simhost::DocumentJson(document);
+    Walker walker;
+    walker.Select(nullptr);
+    walker.change = {"entry m1 s1 l0 #0"};
+    walker.raiseAt = "entry m2 s1 l0 #0";
+    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0);
+    EXPECT_THAT(walker.calls, Not(Contains("entry m3 s1 l0 #0"))) << "the walk stops at the error";
+    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
+    ASSERT_NE(Tavi::pException, nullptr) << "the error stays for the command to show";
+    EXPECT_STREQ(Tavi::pException->GetWhere(), "Walker::Hook");
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
@@ -541,15 +561,17 @@ TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBack
     struct Case {
         const char* says;
         bool hookStops;         // the hook answers false at the second document's second measure
+        bool hookRaises;        // the hook there leaves an error pending and answers true
         int32_t cancelAtReport; // the user's Cancel at that report (one report per document), 0: none
         bool saveFails;         // the second frame save of the pass fails
         twobyte cancelled;      // the plug-in's cancel afterwards
         size_t alerts;
     };
     const Case cases[] = {
-        {"a hook answers false", true, 0, false, 0, 0},
-        {"the user cancels the progress", false, 2, false, 1, 0},
-        {"a frame save fails", false, 0, true, 0, 1},
+        {"a hook answers false", true, false, 0, false, 0, 0},
+        {"a hook leaves an error pending", false, true, 0, false, 0, 0},
+        {"the user cancels the progress", false, false, 2, false, 1, 0},
+        {"a frame save fails", false, false, 0, true, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -562,8 +584,12 @@ TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBack
         walker.Select(nullptr, true);
         walker.change = {"entry m1 s1 l0 #0"};
         if (c.hookStops) walker.stopAt = "entry m2 s1 l0 #0";
+        if (c.hookRaises) walker.raiseAt = "entry m2 s1 l0 #0";
         walker.stopDocument = documents[1];
-        walker.Run(Tavi::PROCESS_EVERY_ENTRY);
+        EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0) << "the document that was current was stopped";
+        EXPECT_EQ(Tavi::pException != nullptr, c.hookRaises);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
 
         EXPECT_EQ(StoredDuration(documents[0], 1, 1, 0, 0), 512);
         EXPECT_EQ(Host::Get().UndoSteps(documents[0]).size(), 1u);

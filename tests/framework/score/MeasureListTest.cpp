@@ -26,11 +26,12 @@ public:
         EXPECT_TRUE(measure.IsLoaded());
         seen.push_back(measure.MeasNum());
         if (measure.MeasNum() == failAt) TaviAppError("ListPlugIn", "stop").Raise();
-        return 1;
+        return measure.MeasNum() != stopAt;
     }
 
     std::vector<twobyte> seen;
     twobyte failAt = 0;
+    twobyte stopAt = 0; // the measure whose hook answers false
 };
 
 class MeasureListTest : public FrameworkTest {
@@ -66,6 +67,13 @@ TEST_F(MeasureListTest, AnErrorThatStopsEndsTheList) {
     EXPECT_EQ(plugIn.seen, (std::vector<twobyte>{1, 3}));
     EXPECT_EQ(Host::Get().Alerts().size(), 1u) << "the error is shown once";
     EXPECT_EQ(Tavi::pException, nullptr);
+}
+
+TEST_F(MeasureListTest, AHookAnsweringFalseEndsTheListWithoutAMessage) {
+    plugIn.stopAt = 3;
+    EXPECT_EQ(plugIn.ProcessMeasureList(W(u"1,#3,4")), 0);
+    EXPECT_EQ(plugIn.seen, (std::vector<twobyte>{1, 3}));
+    EXPECT_TRUE(Host::Get().Alerts().empty());
 }
 
 TEST_F(MeasureListTest, TheUndoTextNamesTheMeasuresAsTheScoreNumbersThem) {

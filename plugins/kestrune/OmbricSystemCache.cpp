@@ -7,12 +7,14 @@
 #include "platform/text.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
+#include "score/TaviDoc.h"
 #include "score/TaviPartView.h"
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
 #include <compare>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -33,14 +35,6 @@ DocKey CurrentKey() {
     return {FX_GetCurrentEnigmaDocument(kHostInterfaceVersion), FX_GetCurrentPartID(kHostInterfaceVersion)};
 }
 
-// Whether the host still has document open.
-bool IsOpenDocument(twobyte document) {
-    for (twobyte open = FX_GetNextEnigmaDocument(0, kHostInterfaceVersion); open != 0;
-         open = FX_GetNextEnigmaDocument(open, kHostInterfaceVersion))
-        if (open == document) return true;
-    return false;
-}
-
 // The view's name as UTF-8, for the alert's format argument.
 std::string ViewName(twobyte partID) {
     const TaviVarStringUtf16 name = TaviStaffView(partID).Name(0);
@@ -55,7 +49,9 @@ tbool Ombric::HasCachedSystems(twobyte document, twobyte partID) {
 }
 
 void Ombric::ForgetClosedDocuments() {
-    std::erase_if(g_cachedSystems, [](const auto& snapshot) { return !IsOpenDocument(snapshot.first.document); });
+    if (g_cachedSystems.empty()) return;
+    const std::set<twobyte> open = TaviDoc::OpenDocuments();
+    std::erase_if(g_cachedSystems, [&open](const auto& snapshot) { return !open.contains(snapshot.first.document); });
 }
 
 twobyte Ombric::SystemCache() {

@@ -384,5 +384,34 @@ TEST_F(DrummelowWindowTest, CommandsWithoutADocumentReportItAndStoreNothing) {
     EXPECT_TRUE(SlotKeys().empty());
 }
 
+// Every group copied out of one document pastes into another: the slots a copy writes are the
+// ones a paste reads, clef definitions included (they go into the target's array of them).
+TEST_F(DrummelowWindowTest, CopyAllFromOneScoreThenPasteAllIntoAnother) {
+    const auto target = simhost::LoadScoreFile(TAVI_SOURCE_DIR "/examples/beams.json");
+    ASSERT_TRUE(target);
+    const int16_t source = NewDocument("Source");
+    PutRecord(source, 0x21);
+    const EDataID bass{{3, 0, 0, 0}};
+    std::vector<uint8_t> clef = Host::Get().GetRecord(source, MakeTag("gbcf"), bass).value_or(std::vector<uint8_t>{});
+    ASSERT_EQ(clef.size(), 20u);
+    clef[0] = 7; // the bass clef's middle C moved
+    ASSERT_TRUE(Host::Get().PutRecord(source, MakeTag("gbcf"), bass, clef));
+    std::vector<int> every;
+    for (int group = 0; group < 57; ++group)
+        every.push_back(group);
+    StoreOptions(Options(kGroupRP, 0, every));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopyAll));
+    Host::Get().SetCurrentDocument(target.document);
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Undo(target.document), std::vector<std::u16string>{u"Paste All"});
+    EXPECT_EQ(Host::Get().GetRecord(target.document, MakeTag("gbcf"), bass), clef);
+    EXPECT_EQ(Record(target.document), std::vector<uint8_t>(kRecordBytes, 0x21));
+}
+
 } // namespace
 } // namespace bundletest

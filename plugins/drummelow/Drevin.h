@@ -273,8 +273,9 @@ public:
     // ---- Paste engine (DrevinPaste.cpp) ----
 
     // Writes the slot's blocks into the current document. 1: every block written, or some with the
-    // partial-paste message shown; 0: refused, nothing written, or a block failed with an error
-    // pending (the caller cancels the paste).
+    // partial-paste message shown; 0: refused (a damaged slot, with the not-pastable alert, before
+    // anything is written), nothing written, or a block failed with an error pending (the caller
+    // cancels the paste).
     tbool PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const;
     // Deletes every record of the item's tag in the current document; answers 1.
     static tbool DeletePrefItemInDoc(twobyte item);

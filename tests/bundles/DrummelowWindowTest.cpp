@@ -413,5 +413,71 @@ TEST_F(DrummelowWindowTest, CopyAllFromOneScoreThenPasteAllIntoAnother) {
     EXPECT_EQ(Record(target.document), std::vector<uint8_t>(kRecordBytes, 0x21));
 }
 
+// A damaged slot of the layer options (item 4: 4-byte records 'pfLA' of layers 0 to 3): its
+// blocks, each {number, claimed length, bytes present}, under a block count of its own. The total
+// size is the bytes the slot holds, so that it reads back as stored.
+struct StoredBlock {
+    uint16_t number, length;
+    size_t present;
+};
+
+std::vector<uint8_t> LayerSlot(int16_t count, const std::vector<StoredBlock>& blocks) {
+    std::vector<uint8_t> bytes(66, 0);
+    const auto put16 = [&bytes](size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); };
+    const auto put32 = [&bytes](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+    for (const StoredBlock& block : blocks) {
+        const size_t at = bytes.size();
+        bytes.resize(at + 4 + block.present, 0x5A);
+        put16(at, block.number);
+        put16(at + 2, block.length);
+    }
+    put16(2, 66);
+    put32(4, 0x1A100000);
+    std::memcpy(bytes.data() + 8, "Old", 4);
+    put16(56, 4);
+    put32(60, uint32_t(bytes.size()));
+    put16(64, uint16_t(count));
+    return bytes;
+}
+
+struct DamagedSlot {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int16_t button;
+};
+
+void PrintTo(const DamagedSlot& slot, std::ostream* out) {
+    *out << slot.name;
+}
+
+class DrummelowDamagedSlot : public DrummelowWindowTest, public testing::WithParamInterface<DamagedSlot> {};
+
+TEST_P(DrummelowDamagedSlot, IsRefusedWholeAndNothingIsPasted) {
+    constexpr int kGroupLayers = 4;
+    constexpr unsigned kSlotLayers = 20201 + 4;
+    const int16_t target = NewDocument("Target");
+    Store(SlotKey(kSlotLayers), GetParam().bytes);
+    StoreOptions(Options(kGroupLayers, 0, {kGroupLayers}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(target);
+
+    ASSERT_TRUE(Press(window, GetParam().button));
+
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{"The stored data do not fit this version of the program and cannot be pasted."});
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_TRUE(Undo(target).empty()) << "the edit is cancelled";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, DrummelowDamagedSlot,
+    testing::Values(DamagedSlot{"CountAboveTheBlocksPaste", LayerSlot(3, {{0, 4, 4}, {1, 4, 4}}), kPaste},
+                    DamagedSlot{"CountAboveTheBlocksPasteAll", LayerSlot(3, {{0, 4, 4}, {1, 4, 4}}), kPasteAll},
+                    DamagedSlot{"LastBlockRunsPastTheSlotPaste", LayerSlot(2, {{0, 4, 4}, {1, 4, 2}}), kPaste},
+                    DamagedSlot{"LastBlockRunsPastTheSlotPasteAll", LayerSlot(2, {{0, 4, 4}, {1, 4, 2}}), kPasteAll},
+                    DamagedSlot{"LaterBlockOfAnotherSizePaste", LayerSlot(2, {{0, 4, 4}, {1, 2, 2}}), kPaste}),
+    [](const testing::TestParamInfo<DamagedSlot>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace bundletest

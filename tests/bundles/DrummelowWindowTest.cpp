@@ -413,6 +413,36 @@ TEST_F(DrummelowWindowTest, CopyAllFromOneScoreThenPasteAllIntoAnother) {
     EXPECT_EQ(Record(target.document), std::vector<uint8_t>(kRecordBytes, 0x21));
 }
 
+// The music characters pasted from another document: the whole record arrives but the fields the
+// time signature and notes and rests pages keep elsewhere (+204 and +264 to +273), which stay the
+// target's.
+TEST_F(DrummelowWindowTest, MusicCharactersArriveWholeButForTheFieldsOfOtherPages) {
+    constexpr int kGroupMusicCharacters = 5;
+    const uint32_t chars = MakeTag("pfmc");
+    const auto charsWith = [](int16_t document, uint8_t fill) {
+        std::vector<uint8_t> bytes = Host::Get().GetRecord(document, MakeTag("pfmc"), EDataID{}).value();
+        std::fill(bytes.begin(), bytes.end(), fill);
+        return bytes;
+    };
+    const int16_t target = NewDocument("Target");
+    const int16_t source = NewDocument("Source");
+    const std::vector<uint8_t> copied = charsWith(source, 0x11), own = charsWith(target, 0x22);
+    ASSERT_TRUE(Host::Get().PutRecord(source, chars, EDataID{}, copied));
+    ASSERT_TRUE(Host::Get().PutRecord(target, chars, EDataID{}, own));
+    StoreOptions(Options(kGroupMusicCharacters, 0, {kGroupMusicCharacters}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(target);
+
+    ASSERT_TRUE(Press(window, kPaste));
+
+    std::vector<uint8_t> expected = copied;
+    std::copy_n(own.begin() + 204, 4, expected.begin() + 204);
+    std::copy_n(own.begin() + 264, 10, expected.begin() + 264);
+    EXPECT_EQ(Host::Get().GetRecord(target, chars, EDataID{}), expected);
+}
+
 // A damaged slot of the layer options (item 4: 4-byte records 'pfLA' of layers 0 to 3): its
 // blocks, each {number, claimed length, bytes present}, under a block count of its own. The total
 // size is the bytes the slot holds, so that it reads back as stored.

@@ -443,6 +443,33 @@ TEST_F(DrummelowWindowTest, MusicCharactersArriveWholeButForTheFieldsOfOtherPage
     EXPECT_EQ(Host::Get().GetRecord(target, chars, EDataID{}), expected);
 }
 
+// Option Records SP and DA copied from a document without 'otDA' records: the cleared item's slot
+// holds no block, so the group is not pastable on its own (no bullet, Paste disabled); Paste All
+// uses that slot, replacing 'pfSP' and clearing every 'otDA' record.
+TEST_F(DrummelowWindowTest, AGroupWhoseClearedItemWasStoredEmptyPastesOnlyWithPasteAll) {
+    constexpr int kGroupSpacing = 22; // items 26 ('pfSP', 36 bytes) and 27 ('otDA', cleared first)
+    const uint32_t spacing = MakeTag("pfSP"), cleared = MakeTag("otDA");
+    const int16_t target = NewDocument("Target");
+    ASSERT_TRUE(Host::Get().PutRecord(target, cleared, EDataID{{3, 0, 0, 0}}, std::vector<uint8_t>(12, 1)));
+    const int16_t source = NewDocument("Source");
+    ASSERT_TRUE(Host::Get().PutRecord(source, spacing, EDataID{}, std::vector<uint8_t>(36, 7)));
+    StoreOptions(Options(kGroupSpacing, 0, {kGroupSpacing}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(target);
+    const nlohmann::json before = simhost::DocumentJson(target);
+
+    EXPECT_FALSE(Enabled(window, kPaste));
+    EXPECT_FALSE(Press(window, kPaste));
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+    EXPECT_EQ(Host::Get().GetRecord(target, spacing, EDataID{}), std::vector<uint8_t>(36, 7));
+    EXPECT_EQ(Host::Get().RecordCount(target, cleared), 0u);
+    EXPECT_EQ(Undo(target), std::vector<std::u16string>{u"Paste All"});
+}
+
 // A damaged slot of the layer options (item 4: 4-byte records 'pfLA' of layers 0 to 3): its
 // blocks, each {number, claimed length, bytes present}, under a block count of its own. The total
 // size is the bytes the slot holds, so that it reads back as stored.

@@ -212,6 +212,26 @@ TEST_F(LuthwaineTest, EachFailingHostCallOfAMergeIntoAnEmptyLayerLeavesNoHalfCha
     EXPECT_GT(SweepApply(EmptyDestinationScore), 0);
 }
 
+// A layer chosen in a popup that the host no longer has (its layer count went down while the
+// window was open) is kept as the host's last layer, 0-based.
+TEST_F(LuthwaineTest, ALayerBeyondTheHostsLayersIsKeptAsTheLastOne) {
+    LoadedPlugin& plugin = StartLuthwaine();
+    NewScore(1, 1);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kSourcePopup, 5));      // layer 4
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kDestinationPopup, 4)); // layer 4
+    ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(2));
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Press, kClose));
+
+    const std::optional<LuthenConfig> stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->sourceLayer, 1);
+    EXPECT_EQ(stored->destinationLayer, 1);
+}
+
 // A measure selected from beat 2 whose layer 1 is empty and whose layer 2 holds a quarter, a
 // triplet of quarters and a quarter: layer 1 first takes rests of that rhythm, the triplet's record
 // on its first rest, then the run of those rests is replaced by the notes. The replaced rests are

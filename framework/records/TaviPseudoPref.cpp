@@ -365,12 +365,11 @@ tbool TaviMusicCharsPrefs::Load() {
 
 tbool TaviMusicCharsPrefs::Commit() {
     // The time signature and notes and rests pages own these fields: take the host's values so
-    // that a held record does not write stale ones over theirs.
+    // that a held record does not write stale ones over theirs. The time signature page's other
+    // two characters (+216, +220) are the record's own and are written as held.
     TaviMusicChars2012Prefs fresh(0);
     if (!fresh.Load()) return 0;
     record.timeSigCommon = fresh.timeSigCommon;
-    record.timeSigCut = fresh.timeSigCut;
-    record.timeSigPlus = fresh.timeSigPlus;
     record.notesRests5 = fresh.notesRests5;
     record.notesRests6 = fresh.notesRests6;
     record.notesRests7 = fresh.notesRests7;

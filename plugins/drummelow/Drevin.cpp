@@ -82,9 +82,8 @@ tbool Drevin::IsMenuItemVisible(twobyte menuNumber) const {
     return group >= 0 && IsGroupShown(group) && IsGroupValidForFinaleVersion(group) ? 1 : 0;
 }
 
-bool Drevin::SlotHoldsCopy(twobyte item, const DrevinSlot& slot) {
-    const twobyte count = slot.BlockCount();
-    return count > 0 || (count == 0 && prefItem[size_t(item)].deleteFirst);
+bool Drevin::SlotHoldsCopy(const DrevinSlot& slot) {
+    return slot.BlockCount() > 0;
 }
 
 tbool Drevin::IsItemPastable(twobyte menuNumber) {
@@ -92,7 +91,7 @@ tbool Drevin::IsItemPastable(twobyte menuNumber) {
     if (group < 0) return 0;
     for (const twobyte item : prefGroup[size_t(group)].members) {
         const auto slot = GetPrefItemFromCfg(item, SavedSettingSerial());
-        if (!slot || !SlotHoldsCopy(item, *slot)) return 0;
+        if (!slot || !SlotHoldsCopy(*slot)) return 0;
     }
     return 1;
 }

@@ -177,8 +177,7 @@ public:
 
     // The group's mask bit is set and the group is valid for the running host.
     tbool IsMenuItemVisible(twobyte menuNumber) const;
-    // Every item of the group has a stored slot under the current serial with at least one block
-    // (or, for an item cleared before pasting, with none).
+    // Every item of the group has a stored slot under the current serial with at least one block.
     tbool IsItemPastable(twobyte menuNumber);
     // The pop-up text of a group: a bullet when pastable (and size > 1), then its name. At most
     // size - 1 units, terminated.
@@ -232,7 +231,8 @@ public:
     void OnClear(OpaqueCocoaWindow* window, twobyte group);
     // Pastes the group's slots into the current document, or (outside a batch, with the
     // all-documents choice) into every open document, each in its own undoable edit unless
-    // inBatch (the caller's edit). Answers 0 when a slot could not be written.
+    // inBatch (the caller's edit). Answers 0 when a slot could not be written, and outside a batch
+    // also when a slot of the group is stored without records (nothing is written then).
     twobyte OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch);
     void OnCopyAll(OpaqueCocoaWindow* window);
     // Every visible group in two passes, one edit per document; a failed document ends it.
@@ -273,8 +273,9 @@ public:
     // ---- Paste engine (DrevinPaste.cpp) ----
 
     // Writes the slot's blocks into the current document. 1: every block written, or some with the
-    // partial-paste message shown; 0: refused, nothing written, or a block failed with an error
-    // pending (the caller cancels the paste).
+    // partial-paste message shown; 0: refused (a damaged slot, with the not-pastable alert, before
+    // anything is written), nothing written, or a block failed with an error pending (the caller
+    // cancels the paste).
     tbool PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const;
     // Deletes every record of the item's tag in the current document; answers 1.
     static tbool DeletePrefItemInDoc(twobyte item);
@@ -284,9 +285,10 @@ public:
     // (end block: drummelow-eng)
 
 private:
-    // Whether a stored slot holds a complete copy of item: blocks, or none of an item whose
-    // records are cleared before pasting (its copy stands for "no records").
-    static bool SlotHoldsCopy(twobyte item, const DrevinSlot& slot);
+    // Whether a stored slot holds records to paste on their own: at least one block. An item whose
+    // records are cleared before pasting is stored also without any (standing for "no records");
+    // only Paste All, which pastes every group, uses such a slot.
+    static bool SlotHoldsCopy(const DrevinSlot& slot);
     // The pop-up's new choice: a group becomes current, the chooser entry opens the chooser.
     void OnGroupChosen(OpaqueCocoaWindow* window);
     // Whether every item of the group has a stored slot with blocks of the size the item's records
@@ -300,6 +302,8 @@ private:
     // Reads the item out of the current document into a slot of the size found before and
     // stores it under the current serial; false when either step fails.
     tbool CopyItemToCfg(twobyte item, const DrevinSlotHeader& sized, tbool quiet);
+    // Whether a slot of the group is stored without records (see SlotHoldsCopy).
+    bool HoldsEmptySlot(twobyte group);
     // Pastes the group's slots into the current document (see OnPaste); written: something was.
     twobyte PasteIntoDocument(twobyte group, tbool& written);
     // One document of a paste: its edit (unless inBatch), the group's slots written in the view

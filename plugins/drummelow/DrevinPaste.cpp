@@ -273,6 +273,18 @@ bool PutTimeSigMetatool(const Block& block) {
     return PutPlain(fresh, block, {1, 1, 0}) != 0;
 }
 
+// Whether the slot holds every block its count names, each whole, and every block written as a
+// host record has the record's size.
+bool SlotIsWhole(twobyte item, const DrevinSlot& slot) {
+    if (!slot.HoldsEveryBlock()) return false;
+    const Drevin::PrefItem& entry = Drevin::prefItem[size_t(item)];
+    const bool raw = !entry.writeWrapper || item == kPerStaffItem || item == kGridGuideItem;
+    if (!raw) return true;
+    for (const Block& block : slot.Blocks())
+        if (block.length != utwobyte(entry.tableSize)) return false;
+    return true;
+}
+
 // Writes one block; false when it could not be written (an error may be pending).
 bool PutBlock(twobyte item, const Block& block, const EDataID& key, utwobyte maxBefore) {
     const Drevin::PrefItem& entry = Drevin::prefItem[size_t(item)];
@@ -390,6 +402,11 @@ tbool Drevin::PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const {
         TaviAlert::MsgBox(kNotPastableAlertID, 0);
         return 0;
     }
+    // A damaged slot is refused before anything of it is written.
+    if (!SlotIsWhole(item, slot)) {
+        TaviAlert::MsgBox(kNotPastableAlertID, 0);
+        return 0;
+    }
     const PrefItem& entry = prefItem[size_t(item)];
     if (entry.deleteFirst) DeletePrefItemInDoc(item);
     const utwobyte maxBefore = MaxCmperInDoc(item);
@@ -401,11 +418,6 @@ tbool Drevin::PutPrefItemToDoc(twobyte item, const DrevinSlot& slot) const {
         const Block& block = blocks[index];
         repeat = index > 0 && blocks[index - 1].number == block.number ? utwobyte(repeat + 1) : utwobyte(0);
         const EDataID key = BlockKey(item, utwobyte(block.number), repeat);
-        const bool raw = !entry.writeWrapper || item == kPerStaffItem || item == kGridGuideItem;
-        if (raw && block.length != utwobyte(entry.tableSize)) {
-            TaviAlert::MsgBox(kNotPastableAlertID, 0);
-            return 0;
-        }
         if (!PutBlock(item, block, key, maxBefore)) return ReportFailedBlock(*this, item, written);
         ++written;
     }

@@ -42,3 +42,9 @@ std::vector<DrevinSlot::Block> DrevinSlot::Blocks() const {
     }
     return blocks;
 }
+
+bool DrevinSlot::HoldsEveryBlock() const {
+    const DrevinSlotHeader header = Header();
+    if (header.blockCount < 0 || size_t(std::max<int32_t>(header.totalSize, 0)) > m_bytes.size()) return false;
+    return Blocks().size() == size_t(header.blockCount);
+}

@@ -76,6 +76,9 @@ public:
     // The blocks in order, as many as the block count names and the bytes (up to the total size)
     // hold whole; a block that would run past them ends the list.
     std::vector<Block> Blocks() const;
+    // Whether the slot holds every block its count names, each whole within the bytes held and
+    // the total size.
+    bool HoldsEveryBlock() const;
 
 private:
     std::vector<uint8_t> m_bytes;

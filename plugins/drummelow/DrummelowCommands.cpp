@@ -114,6 +114,14 @@ void Drevin::OnClearAll(OpaqueCocoaWindow* window) {
 
 // ---- Paste ----
 
+bool Drevin::HoldsEmptySlot(twobyte group) {
+    for (const twobyte item : prefGroup[size_t(group)].members) {
+        const auto slot = GetPrefItemFromCfg(item, SavedSettingSerial());
+        if (slot && !SlotHoldsCopy(*slot)) return true;
+    }
+    return false;
+}
+
 twobyte Drevin::PasteIntoDocument(twobyte group, tbool& written) {
     written = 0;
     for (const twobyte item : prefGroup[size_t(group)].members) {
@@ -166,6 +174,9 @@ twobyte Drevin::PasteInView(OpaqueCocoaWindow* window, twobyte group, tbool inBa
 
 twobyte Drevin::OnPaste(OpaqueCocoaWindow* window, twobyte group, tbool inBatch) {
     if (!CheckDocsOpen() || !ValidGroup(group)) return 0;
+    // A slot stored without records (of an item cleared before pasting) is used by Paste All
+    // alone: Paste (its button disabled then) writes nothing of its group.
+    if (!inBatch && HoldsEmptySlot(group)) return 0;
     if (!inBatch) FX_GetNextPartID(0, kVersion);
     const bool allDocuments = !inBatch && DoAllDocuments();
     const TaviPartView remembered(FX_GetCurrentPartID(kVersion));

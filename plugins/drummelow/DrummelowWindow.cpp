@@ -132,10 +132,8 @@ tbool Drevin::StoredGroupFits(twobyte group, std::string& source) {
     if (group < 0 || group >= kGroupCount) return 0;
     for (const twobyte item : prefGroup[size_t(group)].members) {
         const auto slot = GetPrefItemFromCfg(item, SavedSettingSerial());
-        if (!slot || !SlotHoldsCopy(item, *slot)) return 0;
+        if (!slot || !SlotHoldsCopy(*slot)) return 0;
         source = slot->SourceDescription();
-        // An empty copy (of an item cleared before pasting) has no record whose size could differ.
-        if (slot->BlockCount() == 0) continue;
         const twobyte tableSize = prefItem[size_t(item)].tableSize;
         const auto blocks = slot->Blocks();
         if (tableSize == 0 || (!blocks.empty() && blocks.front().length == utwobyte(tableSize))) continue;

@@ -80,24 +80,38 @@ void Holmar::ReadEmptyDefaults() {
     config->pctgChoice = HolmarConfig::kNoPctgChoice;
 }
 
-void Holmar::ReadConfig() {
+fourbyte Holmar::ReadStoredHeader(twobyte& storedCount) {
     m_config = CfgDataPtr(0);
     const fourbyte stored = GetSettingsBuffer(PlugInName(), m_config.Data(), HolmarConfig::kHeaderSize);
     // Taken before the upgrade: the header read alone holds fewer entries of an older record
     // than it claims.
-    const twobyte storedCount = m_config.StoredCount();
+    storedCount = m_config.StoredCount();
     m_config.Upgrade();
     if (stored <= 0) ReadEmptyDefaults();
+    return stored;
+}
+
+void Holmar::ReadWholeStored(twobyte storedCount) {
+    CfgDataPtr whole(storedCount);
+    const fourbyte read = GetSettingsBuffer(PlugInName(), whole.Data(), static_cast<fourbyte>(whole.Length()));
+    // The stored length may claim more than the record's count made room for.
+    whole.Assign(whole.Data(), read > 0 ? std::min(static_cast<size_t>(read), whole.Length()) : 0);
+    whole.Upgrade();
+    if (whole.Config() != nullptr) m_config = whole;
+}
+
+void Holmar::ReadStoredConfig() {
+    twobyte storedCount = 0;
+    if (ReadStoredHeader(storedCount) > 0) ReadWholeStored(storedCount);
+}
+
+void Holmar::ReadConfig() {
     if (SavedSettingIndex() > 0) {
-        if (stored <= 0) return;
-        CfgDataPtr whole(storedCount);
-        const fourbyte read = GetSettingsBuffer(PlugInName(), whole.Data(), static_cast<fourbyte>(whole.Length()));
-        // The stored length may claim more than the record's count made room for.
-        whole.Assign(whole.Data(), read > 0 ? std::min(static_cast<size_t>(read), whole.Length()) : 0);
-        whole.Upgrade();
-        if (whole.Config() != nullptr) m_config = whole;
+        ReadStoredConfig();
         return;
     }
+    twobyte storedCount = 0;
+    ReadStoredHeader(storedCount);
     m_readStopped = ReadFromDocument() ? 0 : 1;
 }
 

@@ -58,6 +58,10 @@ public:
     // once the document or part changed since the last time and the stored options let it.
     static void UpdateMenuItemsAsNeeded(twobyte forced);
 
+    // The stored options record as stored, its entries included (the empty defaults when nothing
+    // is stored): what a write that changes none of its staves puts back.
+    void ReadStoredConfig();
+
     CfgDataPtr& Config() { return m_config; }
     twobyte PartID() const { return m_partID; }
     twobyte RecallFlag() const { return m_recall; }
@@ -73,6 +77,11 @@ private:
     twobyte WriteStoredStaves(twobyte list);
     static void DeleteFrom(twobyte list, twobyte position);
     void ReadEmptyDefaults();
+    // The stored header (upgraded), or the empty defaults when nothing is stored; answers the
+    // stored byte count, and in storedCount the entries the stored record claims.
+    fourbyte ReadStoredHeader(twobyte& storedCount);
+    // The whole stored record of storedCount entries, upgraded, in place of the header.
+    void ReadWholeStored(twobyte storedCount);
     tbool ReadFromDocument();
     void BuildTitle(eUniChar16* out, size_t size) const;
     // Steps 2 of the command: the document record and the host list; false after a failure.

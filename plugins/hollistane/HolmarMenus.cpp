@@ -160,8 +160,10 @@ void Holmar::UpdateMenuItemsAsNeeded(twobyte forced) {
     const twobyte document = FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
     const twobyte part = FX_GetCurrentPartID(kHostInterfaceVersion);
     if (!forced && document == m_lastDocID && part == m_lastPartID) return;
+    // The record is stored back with the pair below changed alone: read as stored, not built
+    // from the selection as a command's read is.
     Holmar reader(Tavi::ms_finaleWindow, kNameID, 0);
-    reader.ReadConfig();
+    reader.ReadStoredConfig();
     HolmarConfig* config = reader.Config().Config();
     if (config == nullptr || !TitlesWanted(*config, forced)) return;
     config->namedMajor = kNamedMajor;

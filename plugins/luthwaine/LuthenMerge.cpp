@@ -35,6 +35,24 @@ fourbyte EndBefore(const TaviTGFPtr& frame, twobyte slot) {
     return 0;
 }
 
+// Removes the records of the kinds the merge moves (tuplets included) from the frame's entries of
+// those numbers, which are about to be deleted: a deleted entry's records would belong to no entry.
+bool ClearDetailsOf(const TaviTGFPtr& frame, const std::set<int>& numbers) {
+    for (const int number : numbers) {
+        TaviEntryPtr entry = frame.Entry(frame.EntrySlot(number));
+        twobyte deleted = 0;
+        if (entry.IsValid() && !entry.ClearEntryDetails(Luthen::kRestRunDetailMask, deleted, nullptr, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// Deletes the frame's entries of those numbers with their records and lets the host reduce the
+// frame (saved and reloaded).
+bool DeleteEntries(TaviTGFPtr& frame, const std::set<int>& numbers) {
+    return ClearDetailsOf(frame, numbers) && frame.ReduceEntries(numbers, 1);
+}
+
 } // namespace
 
 struct Luthen::CellMerge {
@@ -55,7 +73,7 @@ tbool Luthen::Luthwaine(twobyte staff, twobyte measure, twobyte sourceLayer, two
     if (!destination.ReloadTGF(0)) return 0;
     if (!FillEmptyDestination(cell, source, destination)) return 0;
     if (!FillRestRuns(cell, source, destination)) return 0;
-    if (!source.ReduceEntries(cell.toDelete, 1)) return 0;
+    if (!DeleteEntries(source, cell.toDelete)) return 0;
     if (cell.filled && !destination.ReduceEntries(0)) return 0;
     if (!destination.SaveTGF()) return 0;
     return MoveTrackingExpressions(cell, destination) ? 1 : 0;
@@ -95,7 +113,7 @@ bool Luthen::MergeChords(CellMerge& cell, TaviTGFPtr& source, TaviTGFPtr& destin
     if (pairs.empty()) return true;
     // The frames changed in the transfer: the receivers' frame is saved, the source reduced.
     if (!destination.SaveTGF()) return false;
-    const bool reduced = source.ReduceEntries(cell.toDelete, 1);
+    const bool reduced = DeleteEntries(source, cell.toDelete);
     cell.toDelete.clear();
     return reduced;
 }
@@ -220,6 +238,10 @@ bool Luthen::FillRestRuns(CellMerge& cell, TaviTGFPtr& source, TaviTGFPtr& desti
 
 bool Luthen::ReplaceRestRun(CellMerge& cell, TaviTGFPtr& source, TaviTGFPtr& destination, twobyte first, twobyte count,
                             twobyte sourceFirst, twobyte sourceCount) const {
+    std::set<int> replaced;
+    for (twobyte slot = first; slot < first + count; ++slot)
+        replaced.insert(int(destination.Entry(slot).GetEntryNumber()));
+    if (!ClearDetailsOf(destination, replaced)) return false;
     {
         const TaviDocSwitch current(destination.GetDoc());
         if (count > 0 && !TaviUtil::ZEPH_DeleteEXENTRY(destination.GetTGF(), first, count, kHostInterfaceVersion))

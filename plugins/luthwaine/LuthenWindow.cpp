@@ -6,6 +6,7 @@
 #include "runtime/TaviUtil.h"
 #include "score/TaviRegion.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -14,10 +15,11 @@ constexpr ufourbyte kVersion = kHostInterfaceVersion;
 // Units of the selection's description.
 constexpr size_t kDescUnits = 1024;
 
-// A popup's layer value held to the layers the host has; -1 (every layer) stays when allowed.
+// A popup's layer value held to the layers the host has (0-based: the last is the count - 1); -1
+// (every layer) stays when allowed.
 int16_t LayerFromPopup(twobyte value, bool allowEvery) {
     const twobyte layers = FX_GetMaxLayers(kVersion);
-    if (value >= layers) return int16_t(layers);
+    if (value >= layers) return int16_t(std::max<twobyte>(twobyte(layers - 1), 0));
     if (value < 0) return allowEvery ? LuthenConfig::kEveryOtherLayer : 0;
     return int16_t(value);
 }

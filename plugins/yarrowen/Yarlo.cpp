@@ -114,7 +114,9 @@ twobyte Yarlo::RunDialog() {
 }
 
 twobyte Yarlo::ChosenCommand() const {
-    if (SavedSettingIndex() > 0) return m_config.forceCreate ? kForceCreate : kCreate;
+    // A saved setting's own item builds rests; the options command only writes its options, also
+    // when its dialog saved a setting (which the run then names).
+    if (MenuIndex() > MaxMenuIndex()) return m_config.forceCreate ? kForceCreate : kCreate;
     return CommandIndex();
 }
 

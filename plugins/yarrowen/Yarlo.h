@@ -101,7 +101,7 @@ protected:
     virtual twobyte RunDialog();
 
 private:
-    // The command to run: a saved setting creates or force-creates.
+    // The command to run: a saved setting's item creates or force-creates; the others run their own.
     twobyte ChosenCommand() const;
     // The automatic-update and centring questions; false ends the command.
     tbool AskAutoUpdate();

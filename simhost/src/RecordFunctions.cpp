@@ -2,6 +2,7 @@
 // the record functions on its current view (ViewRecords.h).
 #include "BookmarkViews.h"
 #include "CellRecords.h"
+#include "ClefArrayView.h"
 #include "ExpressionViews.h"
 #include "FontPreferences.h"
 #include "HostState.h"
@@ -63,18 +64,21 @@ bool BytesIn(const char* function, uint32_t tag, const void* buffer, ufourbyte s
     return true;
 }
 
-// Records the host composes from others (ExpressionViews.h, FontPreferences.h, PieceViews.h).
-bool IsComposedTag(uint32_t tag) {
-    return IsExpressionViewTag(tag) || IsFontPrefViewTag(tag) || IsPieceViewTag(tag);
+// Records the host composes from others (ClefArrayView.h, ExpressionViews.h, FontPreferences.h,
+// PieceViews.h).
+bool IsComposedTag(const ViewRecords& records, uint32_t tag) {
+    return IsExpressionViewTag(tag) || IsFontPrefViewTag(tag) || IsPieceViewTag(tag) || UsesClefArrayView(records, tag);
 }
 
 std::optional<RecordBytes> Composed(const ViewRecords& records, uint32_t tag, const RecordKey& key) {
+    if (UsesClefArrayView(records, tag)) return ClefArrayView(records, key);
     if (IsPieceViewTag(tag)) return PieceView(records, tag, key);
     return IsFontPrefViewTag(tag) ? FontPrefView(records, key) : ExpressionView(records, tag, key);
 }
 
 std::optional<RecordBytes> ComposedStep(const ViewRecords& records, uint32_t tag, RecordKey& key, bool forward,
                                         bool fromStart) {
+    if (UsesClefArrayView(records, tag)) return ClefArrayViewStep(records, key, forward, fromStart);
     if (IsPieceViewTag(tag)) return PieceViewStep(records, tag, key, forward, fromStart);
     return IsFontPrefViewTag(tag) ? FontPrefViewStep(records, key, forward, fromStart)
                                   : ExpressionViewStep(records, tag, key, forward, fromStart);
@@ -88,7 +92,7 @@ tbool Walk(const char* function, bool forward, ufourbyte tag, EDataID* id, void*
     tag = BookmarkStoreTag(tag);
     const ViewRecords records(document->content, document->currentPart);
     RecordKey key = KeyFromId(tag, *id);
-    if (IsComposedTag(tag)) {
+    if (IsComposedTag(records, tag)) {
         const auto view = ComposedStep(records, tag, key, forward, IsNewRecordKey(tag, *id));
         if (!view) return false;
         WriteKey(tag, key, *id);
@@ -114,11 +118,13 @@ tbool Store(const char* function, Write write, ufourbyte tag, EDataID* id, const
     RecordBytes bytes;
     if (!BytesIn(function, tag, buffer, size, records, key, bytes)) return false;
     const bool create = write == &ViewRecords::Create;
-    const bool written = IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
-                         : IsFontPrefViewTag(tag) ? StoreFontPrefView(records, key, bytes, create)
-                         : IsBookmarkTag(tag)     ? StoreBookmark(records, tag, key, bytes, create)
-                         : IsPieceViewTag(tag)    ? StorePieceView(records, tag, key, bytes, create)
-                                                  : (records.*write)(tag, key, bytes);
+    const bool clefArray = !create && UsesClefArrayView(records, tag);
+    const bool written = clefArray                  ? StoreClefArrayView(records, key, bytes)
+                         : IsExpressionViewTag(tag) ? StoreExpressionView(records, tag, key, bytes, create)
+                         : IsFontPrefViewTag(tag)   ? StoreFontPrefView(records, key, bytes, create)
+                         : IsBookmarkTag(tag)       ? StoreBookmark(records, tag, key, bytes, create)
+                         : IsPieceViewTag(tag)      ? StorePieceView(records, tag, key, bytes, create)
+                                                    : (records.*write)(tag, key, bytes);
     if (!written) return false;
     WriteKey(tag, key, *id);
     return true;
@@ -172,7 +178,7 @@ tbool FX_LoadEData(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, uf
         CopyOut(tag, ByteView(raw->data(), raw->size()), buffer, size);
         return true;
     }
-    if (IsComposedTag(tag)) {
+    if (IsComposedTag(records, tag)) {
         const auto view = Composed(records, tag, key);
         if (!view) return false;
         CopyOut(tag, *view, buffer, size);

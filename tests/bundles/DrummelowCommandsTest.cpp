@@ -7,6 +7,7 @@
 #include "host/functions.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviUtil.h"
+#include "simhost/ScoreFile.h"
 
 #include <array>
 #include <cstring>
@@ -184,8 +185,9 @@ TEST_F(ScrapbookCommands, ACopyShowsItsErrorsAndTheNextPasteStillWorks) {
 }
 
 // The records of an item cleared before pasting are stored also when the document has none: such
-// a slot makes the group pastable, and its paste clears the target's records.
-TEST_F(ScrapbookCommands, AGroupWhoseClearedItemHasNoRecordsIsPastable) {
+// a slot is no copy to paste on its own, so the group is not pastable and Paste writes nothing;
+// Paste All, which pastes every group, uses it and clears the target's records.
+TEST_F(ScrapbookCommands, AGroupWhoseClearedItemHasNoRecordsPastesOnlyWithPasteAll) {
     constexpr twobyte kSpacingMenuNumber = 36; // items 26 ('pfSP', 36 bytes) and 27 ('otDA', cleared first)
     const ufourbyte spacing = MakeTag("pfSP");
     const ufourbyte cleared = MakeTag("otDA");
@@ -197,12 +199,17 @@ TEST_F(ScrapbookCommands, AGroupWhoseClearedItemHasNoRecordsIsPastable) {
     plugIn->Config().currentGroup = group;
 
     ASSERT_EQ(plugIn->OnCopy(window, group, 0), 1);
-    EXPECT_TRUE(plugIn->IsItemPastable(kSpacingMenuNumber));
-    EXPECT_EQ(plugIn->Pastable(), 1) << "the Paste button is enabled";
+    EXPECT_FALSE(plugIn->IsItemPastable(kSpacingMenuNumber));
+    EXPECT_EQ(plugIn->Pastable(), 0) << "the Paste button is disabled";
 
     const twobyte target = NewDocument("Target", false);
     ASSERT_TRUE(host.PutRecord(target, cleared, EDataID{{3, 0, 0, 0}}, std::vector<uint8_t>(12, 1)));
-    EXPECT_EQ(plugIn->OnPaste(window, group, 0), 1);
+    const nlohmann::json before = simhost::DocumentJson(target);
+    EXPECT_EQ(plugIn->OnPaste(window, group, 0), 0);
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+
+    plugIn->SetGroupShown(group, true);
+    plugIn->OnPasteAll(window);
     EXPECT_EQ(host.GetRecord(target, spacing, EDataID{}), std::vector<uint8_t>(36, 7));
     EXPECT_EQ(host.RecordCount(target, cleared), 0u);
 }

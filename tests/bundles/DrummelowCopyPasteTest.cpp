@@ -213,8 +213,9 @@ TEST_F(EngineTest, ARawBlockOfAnotherSizeIsRefused) {
     EXPECT_EQ(Count(target, kTextTag), 0u);
 }
 
-TEST_F(EngineTest, BlocksThatRunPastTheSlotAreNotPasted) {
-    // The header names three blocks, but the bytes end inside the second one.
+TEST_F(EngineTest, BlocksThatRunPastTheSlotRefuseTheWholeSlot) {
+    // The header names three blocks, but the bytes end inside the second one: the slot is damaged,
+    // and not even its first block is written.
     DrevinSlot whole =
         MakeSlot({{0, Pattern(kNumberedSize, 1)}, {1, Pattern(kNumberedSize, 2)}, {2, Pattern(kNumberedSize, 3)}});
     Bytes bytes(whole.Data(), whole.Data() + whole.Size());
@@ -225,9 +226,10 @@ TEST_F(EngineTest, BlocksThatRunPastTheSlotAreNotPasted) {
     cut.SetHeader(header);
 
     Use(target);
-    EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, cut), 1);
-    EXPECT_EQ(Get(target, kNumberedTag, DetailKey(0)), Pattern(kNumberedSize, 1));
-    EXPECT_EQ(Count(target, kNumberedTag), 1u);
+    const size_t alerts = AlertCount();
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kNumberedItem, cut), 0);
+    EXPECT_EQ(AlertCount(), alerts + 1);
+    EXPECT_EQ(Count(target, kNumberedTag), 0u);
 }
 
 TEST_F(EngineTest, AFailingBlockEndsThePaste) {

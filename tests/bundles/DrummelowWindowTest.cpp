@@ -384,5 +384,157 @@ TEST_F(DrummelowWindowTest, CommandsWithoutADocumentReportItAndStoreNothing) {
     EXPECT_TRUE(SlotKeys().empty());
 }
 
+// Every group copied out of one document pastes into another: the slots a copy writes are the
+// ones a paste reads, clef definitions included (they go into the target's array of them).
+TEST_F(DrummelowWindowTest, CopyAllFromOneScoreThenPasteAllIntoAnother) {
+    const auto target = simhost::LoadScoreFile(TAVI_SOURCE_DIR "/examples/beams.json");
+    ASSERT_TRUE(target);
+    const int16_t source = NewDocument("Source");
+    PutRecord(source, 0x21);
+    const EDataID bass{{3, 0, 0, 0}};
+    std::vector<uint8_t> clef = Host::Get().GetRecord(source, MakeTag("gbcf"), bass).value_or(std::vector<uint8_t>{});
+    ASSERT_EQ(clef.size(), 20u);
+    clef[0] = 7; // the bass clef's middle C moved
+    ASSERT_TRUE(Host::Get().PutRecord(source, MakeTag("gbcf"), bass, clef));
+    std::vector<int> every;
+    for (int group = 0; group < 57; ++group)
+        every.push_back(group);
+    StoreOptions(Options(kGroupRP, 0, every));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopyAll));
+    Host::Get().SetCurrentDocument(target.document);
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Undo(target.document), std::vector<std::u16string>{u"Paste All"});
+    EXPECT_EQ(Host::Get().GetRecord(target.document, MakeTag("gbcf"), bass), clef);
+    EXPECT_EQ(Record(target.document), std::vector<uint8_t>(kRecordBytes, 0x21));
+}
+
+// The music characters pasted from another document: the whole record arrives but the fields the
+// time signature and notes and rests pages keep elsewhere (+204 and +264 to +273), which stay the
+// target's.
+TEST_F(DrummelowWindowTest, MusicCharactersArriveWholeButForTheFieldsOfOtherPages) {
+    constexpr int kGroupMusicCharacters = 5;
+    const uint32_t chars = MakeTag("pfmc");
+    const auto charsWith = [](int16_t document, uint8_t fill) {
+        std::vector<uint8_t> bytes = Host::Get().GetRecord(document, MakeTag("pfmc"), EDataID{}).value();
+        std::fill(bytes.begin(), bytes.end(), fill);
+        return bytes;
+    };
+    const int16_t target = NewDocument("Target");
+    const int16_t source = NewDocument("Source");
+    const std::vector<uint8_t> copied = charsWith(source, 0x11), own = charsWith(target, 0x22);
+    ASSERT_TRUE(Host::Get().PutRecord(source, chars, EDataID{}, copied));
+    ASSERT_TRUE(Host::Get().PutRecord(target, chars, EDataID{}, own));
+    StoreOptions(Options(kGroupMusicCharacters, 0, {kGroupMusicCharacters}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(target);
+
+    ASSERT_TRUE(Press(window, kPaste));
+
+    std::vector<uint8_t> expected = copied;
+    std::copy_n(own.begin() + 204, 4, expected.begin() + 204);
+    std::copy_n(own.begin() + 264, 10, expected.begin() + 264);
+    EXPECT_EQ(Host::Get().GetRecord(target, chars, EDataID{}), expected);
+}
+
+// Option Records SP and DA copied from a document without 'otDA' records: the cleared item's slot
+// holds no block, so the group is not pastable on its own (no bullet, Paste disabled); Paste All
+// uses that slot, replacing 'pfSP' and clearing every 'otDA' record.
+TEST_F(DrummelowWindowTest, AGroupWhoseClearedItemWasStoredEmptyPastesOnlyWithPasteAll) {
+    constexpr int kGroupSpacing = 22; // items 26 ('pfSP', 36 bytes) and 27 ('otDA', cleared first)
+    const uint32_t spacing = MakeTag("pfSP"), cleared = MakeTag("otDA");
+    const int16_t target = NewDocument("Target");
+    ASSERT_TRUE(Host::Get().PutRecord(target, cleared, EDataID{{3, 0, 0, 0}}, std::vector<uint8_t>(12, 1)));
+    const int16_t source = NewDocument("Source");
+    ASSERT_TRUE(Host::Get().PutRecord(source, spacing, EDataID{}, std::vector<uint8_t>(36, 7)));
+    StoreOptions(Options(kGroupSpacing, 0, {kGroupSpacing}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kCopy));
+    Host::Get().SetCurrentDocument(target);
+    const nlohmann::json before = simhost::DocumentJson(target);
+
+    EXPECT_FALSE(Enabled(window, kPaste));
+    EXPECT_FALSE(Press(window, kPaste));
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+
+    ASSERT_TRUE(Press(window, kPasteAll));
+    EXPECT_EQ(Host::Get().GetRecord(target, spacing, EDataID{}), std::vector<uint8_t>(36, 7));
+    EXPECT_EQ(Host::Get().RecordCount(target, cleared), 0u);
+    EXPECT_EQ(Undo(target), std::vector<std::u16string>{u"Paste All"});
+}
+
+// A damaged slot of the layer options (item 4: 4-byte records 'pfLA' of layers 0 to 3): its
+// blocks, each {number, claimed length, bytes present}, under a block count of its own. The total
+// size is the bytes the slot holds, so that it reads back as stored.
+struct StoredBlock {
+    uint16_t number, length;
+    size_t present;
+};
+
+std::vector<uint8_t> LayerSlot(int16_t count, const std::vector<StoredBlock>& blocks) {
+    std::vector<uint8_t> bytes(66, 0);
+    const auto put16 = [&bytes](size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); };
+    const auto put32 = [&bytes](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+    for (const StoredBlock& block : blocks) {
+        const size_t at = bytes.size();
+        bytes.resize(at + 4 + block.present, 0x5A);
+        put16(at, block.number);
+        put16(at + 2, block.length);
+    }
+    put16(2, 66);
+    put32(4, 0x1A100000);
+    std::memcpy(bytes.data() + 8, "Old", 4);
+    put16(56, 4);
+    put32(60, uint32_t(bytes.size()));
+    put16(64, uint16_t(count));
+    return bytes;
+}
+
+struct DamagedSlot {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int16_t button;
+};
+
+void PrintTo(const DamagedSlot& slot, std::ostream* out) {
+    *out << slot.name;
+}
+
+class DrummelowDamagedSlot : public DrummelowWindowTest, public testing::WithParamInterface<DamagedSlot> {};
+
+TEST_P(DrummelowDamagedSlot, IsRefusedWholeAndNothingIsPasted) {
+    constexpr int kGroupLayers = 4;
+    constexpr unsigned kSlotLayers = 20201 + 4;
+    const int16_t target = NewDocument("Target");
+    Store(SlotKey(kSlotLayers), GetParam().bytes);
+    StoreOptions(Options(kGroupLayers, 0, {kGroupLayers}));
+    OpaqueCocoaWindow* window = OpenWindow(StartDrummelow());
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(target);
+
+    ASSERT_TRUE(Press(window, GetParam().button));
+
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{"The stored data do not fit this version of the program and cannot be pasted."});
+    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_TRUE(Undo(target).empty()) << "the edit is cancelled";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, DrummelowDamagedSlot,
+    testing::Values(DamagedSlot{"CountAboveTheBlocksPaste", LayerSlot(3, {{0, 4, 4}, {1, 4, 4}}), kPaste},
+                    DamagedSlot{"CountAboveTheBlocksPasteAll", LayerSlot(3, {{0, 4, 4}, {1, 4, 4}}), kPasteAll},
+                    DamagedSlot{"LastBlockRunsPastTheSlotPaste", LayerSlot(2, {{0, 4, 4}, {1, 4, 2}}), kPaste},
+                    DamagedSlot{"LastBlockRunsPastTheSlotPasteAll", LayerSlot(2, {{0, 4, 4}, {1, 4, 2}}), kPasteAll},
+                    DamagedSlot{"LaterBlockOfAnotherSizePaste", LayerSlot(2, {{0, 4, 4}, {1, 2, 2}}), kPaste}),
+    [](const testing::TestParamInfo<DamagedSlot>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace bundletest

@@ -626,6 +626,44 @@ TEST_F(HollistaneTest, SlotItemsAreTitledWithTheSetsOfTheCurrentDocument) {
     EXPECT_EQ(titles(), named) << "names shown again";
 }
 
+// With the submenu built, the slot items are retitled after the dialog and when the document
+// changes; the options record that retitling marks keeps the staves the dialog picked.
+TEST_F(HollistaneTest, RetitlingTheSlotItemsKeepsThePickedStavesStored) {
+    LoadedPlugin& plugin = StartHollistane();
+    simhost::FinishLaunching();
+    const int16_t doc = Score();
+    ASSERT_TRUE(Host::Get().SetSelection(doc, nullptr));
+    User().Press(kPickedStaves);
+    User().Press(kPickNone);
+    User().SelectRow(kList, 0);
+    User().SelectRow(kList, 2, true);
+    User().Choose(kSlot, 3);
+    User().Press(kOK);
+    plugin.Invoke(0);
+
+    const Entries picked{{1, -50}, {3, -300}};
+    auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), kHeader + 2 * 12);
+    EXPECT_EQ(EntriesOf(*stored), picked);
+    EXPECT_EQ(I16(*stored, 1040), 6) << "marked as titled by this version";
+    const std::string name = NameOf(*stored);
+
+    // Another document, marked untitled: the menu status retitles and stores the record again.
+    PutI16(*stored, 1040, 0);
+    PutI16(*stored, 1042, 0);
+    platform::prefs::SetValue("ZECF21600 Hollistane", platform::prefs::DataValue(stored->data(), stored->size()),
+                              kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    NewScore(2, 2);
+    plugin.MenuStatus(0);
+    stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(I16(*stored, 1040), 6);
+    EXPECT_EQ(EntriesOf(*stored), picked);
+    EXPECT_EQ(NameOf(*stored), name);
+}
+
 // Reading the selected staves at the start of a recall fails: the command ends there, so the
 // slot's stored definition is not overwritten with a half-read one.
 TEST_F(HollistaneTest, ARecallWhoseReadOfTheStavesFailsKeepsTheStoredDefinition) {

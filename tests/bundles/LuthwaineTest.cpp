@@ -212,5 +212,72 @@ TEST_F(LuthwaineTest, EachFailingHostCallOfAMergeIntoAnEmptyLayerLeavesNoHalfCha
     EXPECT_GT(SweepApply(EmptyDestinationScore), 0);
 }
 
+// A layer chosen in a popup that the host no longer has (its layer count went down while the
+// window was open) is kept as the host's last layer, 0-based.
+TEST_F(LuthwaineTest, ALayerBeyondTheHostsLayersIsKeptAsTheLastOne) {
+    LoadedPlugin& plugin = StartLuthwaine();
+    NewScore(1, 1);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kSourcePopup, 5));      // layer 4
+    ASSERT_TRUE(Do(window, UserAction::Kind::Choose, kDestinationPopup, 4)); // layer 4
+    ASSERT_TRUE(simhost::Host::Get().SetMaxLayers(2));
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Press, kClose));
+
+    const std::optional<LuthenConfig> stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->sourceLayer, 1);
+    EXPECT_EQ(stored->destinationLayer, 1);
+}
+
+// A measure selected from beat 2 whose layer 1 is empty and whose layer 2 holds a quarter, a
+// triplet of quarters and a quarter: layer 1 first takes rests of that rhythm, the triplet's record
+// on its first rest, then the run of those rests is replaced by the notes. The replaced rests are
+// deleted with their records: every tuplet record left belongs to an entry of the score.
+TEST_F(LuthwaineTest, RestsAFillReplacesTakeTheirTupletsAlong) {
+    const LuthenConfig options{int16_t(sizeof(LuthenConfig)), 1, 0, 0, 0, 0};
+    platform::prefs::SetValue(kOptionsKey, platform::prefs::DataValue(&options, sizeof options), kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    LoadedPlugin& plugin = StartLuthwaine();
+    simhost::Host& host = simhost::Host::Get();
+    const int16_t document = score_records::NewScore("Layers", 1, 1);
+    const EREGION region{{0, 1, 1, 1024}, {0, 1, 1, 0x7FFFFFFF}};
+    ASSERT_TRUE(host.SetSelection(document, &region));
+    std::vector<EXENTRY> source = Entries({{1024, true}, {1024, true}, {1024, true}, {1024, true}, {1024, true}}, 1);
+    source[1].flags |= kEntryTupletStart;
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 1, 1, source));
+    EDTTuplet2005 triplet{};
+    triplet.number = 3;
+    triplet.unit = 1024;
+    triplet.referenceNumber = 2;
+    triplet.referenceUnit = 1024;
+    const auto tupletKey = [](uint32_t entry) {
+        EDataID key{};
+        std::memcpy(&key.word[0], &entry, sizeof entry);
+        return key;
+    };
+    std::vector<uint8_t> bytes(sizeof triplet);
+    std::memcpy(bytes.data(), &triplet, sizeof triplet);
+    ASSERT_TRUE(host.PutRecord(document, tag::Tuplet, tupletKey(source[1].entryNumber), bytes));
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(Do(window, UserAction::Kind::Press, kApply));
+
+    const std::optional<std::vector<EXENTRY>> merged = simhost::StoredEntries(document, 1, 1, 0);
+    ASSERT_TRUE(merged.has_value());
+    ASSERT_EQ(merged->size(), 5u);
+    EXPECT_NE((*merged)[1].flags & kEntryNote, 0u) << "the run took the triplet's first note";
+    size_t owned = 0;
+    for (const int16_t layer : {0, 1})
+        for (const EXENTRY& entry : simhost::StoredEntries(document, 1, 1, layer).value_or(std::vector<EXENTRY>{}))
+            owned += host.GetRecord(document, tag::Tuplet, tupletKey(entry.entryNumber)).has_value() ? 1 : 0;
+    EXPECT_EQ(owned, 2u) << "the source keeps its triplet, the destination took one";
+    EXPECT_EQ(host.RecordCount(document, tag::Tuplet), owned) << "no tuplet record of a deleted entry";
+}
+
 } // namespace
 } // namespace bundletest

@@ -347,6 +347,25 @@ TEST_F(YarrowenTest, TheSaveSettingsButtonIsGreyedWhenTheDialogComesFromASavedSe
     }
 }
 
+// The options command saves a setting from its dialog and is then confirmed: it writes the
+// options back and builds no rest, though the run now names the saved setting.
+TEST_F(YarrowenTest, TheOptionsCommandBuildsNoRestAfterSavingASetting) {
+    LoadedPlugin& plugin = StartProductBundle("Yarrowen");
+    Score();
+    Select(2, 6);
+    User().Type(kRestWidth, u"300");
+    User().Press(kSaveSettings);
+    Dialogs::Get().User().In(20003).Type(7, u"Wide").In(20003).Press(1);
+    Dialogs::Get().User().In(20001).Press(1); // the save-settings dialog's question
+    User().Press(kOK);
+
+    plugin.Invoke(0);
+
+    EXPECT_TRUE(Dialogs::Get().User().Empty()) << "both dialogs were shown";
+    EXPECT_EQ(Host::Get().RecordCount(document, tag::MultimeasureRest), 0u);
+    EXPECT_TRUE(SavedSettingBytes(kYarrowenBaseID, 1).has_value()) << "the setting was saved";
+}
+
 TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     const auto loaded = simhost::LoadScore(

@@ -252,13 +252,15 @@ TEST_F(DocumentPrefs, TheMusicCharactersPageLeavesTheFieldsOfOtherPagesAsTheHost
     ASSERT_TRUE(notes.Commit());
 
     chars.Record().symbols[3] = 0xE050;
+    chars.Record().timeSigCut = 0x5555;
+    chars.Record().timeSigPlus = 0x6666;
     chars.musicChars[1] = 17;
     ASSERT_TRUE(chars.Commit());
     const auto stored = ValueOf<EDTMusicCharsPrefs2012>(Record(MC));
     EXPECT_EQ(+stored.symbols[3], 0xE050u);
     EXPECT_EQ(+stored.timeSigCommon, 0x1111);
-    EXPECT_EQ(+stored.timeSigCut, 0x2222);
-    EXPECT_EQ(+stored.timeSigPlus, 0x3333);
+    EXPECT_EQ(+stored.timeSigCut, 0x5555) << "the record's own characters, written as held";
+    EXPECT_EQ(+stored.timeSigPlus, 0x6666);
     EXPECT_EQ(stored.notesRests9, 0x4444);
     EXPECT_EQ(ValueOf<EDTDistancePrefs>(Record(DP)).musicChars1, 17);
 }

@@ -308,9 +308,12 @@ TEST_F(LayoutMetrics, MeasureMetricsGiveTheStaffLinesAndTheMeasuresPlace) {
     PutChord({0});
     EMeasureMetrics measure{};
     ASSERT_TRUE(simhost::fx::FX_GetMeasureMetrics(1, 1, &measure, 0, V));
-    EXPECT_EQ(measure.value30, measure.staffTop) << "+30: the top line";
-    EXPECT_EQ(measure.value34, measure.staffTop - 8 * 12) << "+34: the bottom line, four spaces lower";
-    EXPECT_EQ(measure.value68, measure.left) << "+68: the measure's horizontal position";
+    // The packed fields are copied before they are compared.
+    const int32_t top = measure.value30, bottom = measure.value34, place = measure.value68;
+    const int32_t staffTop = measure.staffTop, left = measure.left;
+    EXPECT_EQ(top, staffTop) << "+30: the top line";
+    EXPECT_EQ(bottom, staffTop - 8 * 12) << "+34: the bottom line, four spaces lower";
+    EXPECT_EQ(place, left) << "+68: the measure's horizontal position";
     EXPECT_TRUE(simhost::fx::FX_FreeMeasureMetrics(&measure, V));
 }
 

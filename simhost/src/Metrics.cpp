@@ -300,8 +300,9 @@ void FillNotes(EEntryMetrics2014& block, const Geometry& geometry, const EXENTRY
 
 // The entry's outermost left and right sides (+52, +48).
 void FillEdges(EEntryMetricsHead& head) {
-    const int32_t right = std::max(head.noteRect.right, head.stemRect.right);
-    const int32_t left = std::min(head.noteRect.left, head.stemRect.left);
+    const ERECT note = head.noteRect, stem = head.stemRect; // copied out of the packed block
+    const int32_t right = std::max(note.right, stem.right);
+    const int32_t left = std::min(note.left, stem.left);
     std::memcpy(head.reserved48, &right, sizeof right);
     std::memcpy(head.reserved48 + sizeof right, &left, sizeof left);
 }

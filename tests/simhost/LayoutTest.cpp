@@ -1,12 +1,15 @@
 // The simulated host's layout: staff systems and pages from the measures, the page format and the
 // systems and pages a view already has, as FX_UpdateLayout leaves them.
 #include "simhost/Layout.h"
+#include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
 #include "simhost/StaffLists.h"
 #include "testsupport/HostTest.h"
 
+#include "host/frames.h"
 #include "host/layout.h"
+#include "host/metrics.h"
 #include "host/mmrest.h"
 #include "host/prefs.h"
 #include "host/records_score.h"
@@ -14,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -245,6 +249,72 @@ TEST_F(Layout, UpdateWithoutCurrentDocumentIsMisuse) {
     Host::Get().CloseDocument(document_);
     EXPECT_FALSE(Update());
     EXPECT_THAT(Host::Get().Misuse(), ElementsAre(::testing::HasSubstr("FX_UpdateLayout")));
+}
+
+} // namespace
+
+namespace {
+
+class LayoutMetrics : public Layout {
+protected:
+    // A laid-out measure 1 of staff 1 holding the given notes (displacements) as one entry.
+    uint32_t PutChord(std::vector<int16_t> displacements) {
+        EXENTRY entry{};
+        entry.duration = 4096;
+        entry.flags = kEntryNote;
+        entry.noteCount = int16_t(displacements.size());
+        for (size_t slot = 0; slot < displacements.size(); ++slot) {
+            entry.notes[slot].displacement = displacements[slot];
+            entry.notes[slot].noteID = int16_t(slot + 1);
+        }
+        EXPECT_TRUE(simhost::PutEntries(document_, 1, 1, 0, {entry}));
+        EXPECT_TRUE(Update());
+        const auto stored = simhost::StoredEntries(document_, 1, 1, 0);
+        return stored && !stored->empty() ? (*stored)[0].entryNumber : 0;
+    }
+    static int32_t Edge(const EEntryMetrics2014& metrics, size_t at) {
+        int32_t value = 0;
+        std::memcpy(&value, metrics.head.reserved48 + at, sizeof value);
+        return value;
+    }
+};
+
+TEST_F(LayoutMetrics, EntryMetricsGiveTheOuterEdgesAndTheNotesTheyList) {
+    struct Row {
+        const char* sentence;
+        std::vector<int16_t> displacements;
+        std::vector<uint8_t> listed; // bytes +356 ..
+    };
+    const Row rows[] = {
+        {"a low note: stem up, on the notehead's right", {0}, {1, 0, 0}},
+        {"a high chord of two: stem down, on the notehead's left", {10, 12}, {1, 1, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const uint32_t number = PutChord(row.displacements);
+        EEntryMetrics2014 metrics{};
+        EMeasureMetrics measure{};
+        ASSERT_TRUE(simhost::fx::FX_GetEntryMetrics2014(1, 1, number, &metrics, &measure, 0, V));
+        const ERECT note = metrics.head.noteRect, stem = metrics.head.stemRect;
+        EXPECT_EQ(Edge(metrics, 0), std::max(note.right, stem.right)) << "+48: the right edge";
+        EXPECT_EQ(Edge(metrics, 4), std::min(note.left, stem.left)) << "+52: the left edge";
+        EXPECT_EQ(std::vector<uint8_t>(metrics.reserved356, metrics.reserved356 + row.listed.size()), row.listed);
+        EXPECT_TRUE(simhost::fx::FX_FreeEntryMetrics(&metrics, V));
+        EXPECT_TRUE(simhost::fx::FX_FreeMeasureMetrics(&measure, V));
+    }
+}
+
+TEST_F(LayoutMetrics, MeasureMetricsGiveTheStaffLinesAndTheMeasuresPlace) {
+    PutChord({0});
+    EMeasureMetrics measure{};
+    ASSERT_TRUE(simhost::fx::FX_GetMeasureMetrics(1, 1, &measure, 0, V));
+    // The packed fields are copied before they are compared.
+    const int32_t top = measure.value30, bottom = measure.value34, place = measure.value68;
+    const int32_t staffTop = measure.staffTop, left = measure.left;
+    EXPECT_EQ(top, staffTop) << "+30: the top line";
+    EXPECT_EQ(bottom, staffTop - 8 * 12) << "+34: the bottom line, four spaces lower";
+    EXPECT_EQ(place, left) << "+68: the measure's horizontal position";
+    EXPECT_TRUE(simhost::fx::FX_FreeMeasureMetrics(&measure, V));
 }
 
 } // namespace

@@ -38,13 +38,13 @@ struct EMeasureMetrics {
     int32_t scale18;                 // +18: scale word, 1/10000 (as drawn); 0 in unusable metrics
     int32_t systemTop;               // +22: vertical position subtracted for system-relative extents
     int32_t staffTop;                // +26: vertical position of the staff's lines
-    int32_t value30;                 // +30: the host's own
-    int32_t value34;                 // +34: the host's own
+    int32_t value30;                 // +30: vertical position of the staff's top line (as +26)
+    int32_t value34;                 // +34: vertical position of the staff's bottom line (as +26)
     int32_t left;                    // +38: left position of the measure
     int32_t reserved42;              // +42: the host's own
     int16_t width46;                 // +46: the second width of the right edge (EVPU)
     uint8_t reserved48[20];          // +48: the host's own
-    int32_t value68;                 // +68: the host's own
+    int32_t value68;                 // +68: horizontal position of the measure (as +38)
     EMetricsAttachment* attachments; // +72: the measure's attachment list (owned by the host); null = none
     int16_t attachmentCount;         // +80
     int16_t reserved82;              // +82: the host's own
@@ -58,7 +58,7 @@ struct EEntryMetricsHead {
     ERECT noteRect;        // +14: noteheads, scaled
     ERECT stemRect;        // +30: stem, scaled
     int16_t stemOffset;    // +46: horizontal stem offset (EVPU)
-    uint8_t reserved48[8]; // +48: the host's own
+    uint8_t reserved48[8]; // +48: i32 right and (+52) i32 left edge of the whole entry, scaled
 };
 
 // One shown note in the 200-byte entry metrics (12 bytes).
@@ -92,7 +92,7 @@ struct EEntryMetrics2014 {
     ENoteMetrics2014 notes[12];      // +56
     EMetricsAttachment* attachments; // +344: the entry's own attachment list (owned by the host); null = none
     int32_t attachmentCount;         // +352
-    uint8_t reserved356[12];         // +356: the host's own
+    uint8_t reserved356[12];         // +356: per note of the entry, non-zero when the notes listed hold it
 };
 
 #pragma pack(pop)

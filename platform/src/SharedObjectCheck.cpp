@@ -2,6 +2,7 @@
 // first touch of such a page kills the process with a bus error instead of a refusal.
 #include "SharedObjectCheck.h"
 
+#include <cstring>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +28,6 @@ bool Inside(uint64_t offset, uint64_t length, uint64_t size) {
 }
 
 std::string CheckHeader(const Elf64_Ehdr& header, uint64_t size) {
-    if (header.e_ident[EI_MAG0] != ELFMAG0 || header.e_ident[EI_MAG1] != ELFMAG1 ||
-        header.e_ident[EI_MAG2] != ELFMAG2 || header.e_ident[EI_MAG3] != ELFMAG3)
-        return "not a shared object of this system";
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB)
         return "a shared object for another kind of machine";
     if (kMachine != EM_NONE && header.e_machine != kMachine) return "a shared object for another processor";
@@ -51,8 +49,10 @@ std::string CheckSharedObject(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (error || !file) return "the binary cannot be read";
     Elf64_Ehdr header{};
-    if (size < sizeof header || !file.read(reinterpret_cast<char*>(&header), sizeof header))
-        return "truncated: shorter than a shared object's header";
+    file.read(reinterpret_cast<char*>(&header), sizeof header);
+    if (size >= SELFMAG && std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return "not a shared object of this system";
+    if (size < sizeof header || !file) return "truncated: shorter than a shared object's header";
     if (std::string why = CheckHeader(header, size); !why.empty()) return why;
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     file.seekg(std::streamoff(header.e_phoff));

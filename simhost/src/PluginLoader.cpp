@@ -35,17 +35,15 @@ namespace {
 // The result of the plug-in command the last chosen menu item ran (nullopt: it ran none).
 std::optional<int16_t> s_lastInvokeResult;
 
-// A plug-in menu item: the bundle and index it invokes, and what the enumeration gave.
-struct PluginItemLink {
-    std::weak_ptr<LoadedPlugin::Exports> exports;
+// The action of a plug-in menu item: the host asks the bundle's menu status as the menu opens (a
+// greyed item cannot be chosen) and invokes the index on the current document. A named type, so
+// that an item's action is recognised as the host's own wherever a bundle moved or copied it.
+struct PluginItemAction {
+    std::weak_ptr<LoadedPlugin::Exports> exports; // weak: the action outlives nothing
     int index = 0;
-    PluginMenuItem item;
+    PluginMenuItem item; // what the enumeration gave
+    void operator()() const;
 };
-// By menu item; an entry may outlive its item (ItemExists tells).
-std::map<const platform::menu::MenuItem*, PluginItemLink>& PluginItems() {
-    static auto* items = new std::map<const platform::menu::MenuItem*, PluginItemLink>;
-    return *items;
-}
 
 template <size_t N> std::u16string FieldText(const eUniChar16 (&field)[N]) {
     std::u16string text;
@@ -129,6 +127,12 @@ std::string CheckBundle(const std::string& bundlePath) {
             return "dialog resource " + it->path().filename().string() + " " + why;
     }
     return {};
+}
+
+void PluginItemAction::operator()() const {
+    const std::shared_ptr<LoadedPlugin::Exports> plugin = exports.lock();
+    if (plugin && plugin->bundle && plugin->menuStatus(index))
+        s_lastInvokeResult = InvokeOnCurrentDocument(*plugin, index);
 }
 
 PluginMenuItem ReadMenuItemRecord(const FINALEMENUITEM_UTF16& record) {
@@ -238,16 +242,8 @@ void LoadedPlugin::AddToPluginMenu() {
     Menu* menu = PluginMenu();
     for (size_t index = 0; index < menuItems_.size(); ++index) {
         MenuItem* item = NewItem(menuItems_[index].text);
-        std::weak_ptr<Exports> weak = exports_;
-        const int menuIndex = static_cast<int>(index);
-        ItemSetAction(item, [weak, menuIndex] {
-            const std::shared_ptr<Exports> exports = weak.lock();
-            // The host asks the status as the menu opens; a greyed item cannot be chosen.
-            if (exports && exports->bundle && exports->menuStatus(menuIndex))
-                s_lastInvokeResult = InvokeOnCurrentDocument(*exports, menuIndex);
-        });
+        ItemSetAction(item, PluginItemAction{exports_, static_cast<int>(index), menuItems_[index]});
         MenuAppendItem(menu, item);
-        PluginItems()[item] = {exports_, menuIndex, menuItems_[index]};
     }
 }
 
@@ -332,14 +328,15 @@ std::optional<MenuItemState> MenuItemStateOf(const std::u16string& title) {
     if (!item) return std::nullopt;
     MenuItemState state;
     state.enabled = platform::menu::ItemEnabled(item);
-    const auto link = PluginItems().find(item);
-    if (link == PluginItems().end()) return state;
+    const std::function<void()>* action = platform::menu::ItemAction(item);
+    const PluginItemAction* link = action ? action->target<PluginItemAction>() : nullptr;
+    if (!link) return state;
     state.plugin = true;
-    state.description = link->second.item.description;
-    state.opensDialog = link->second.item.opensDialog;
-    const std::shared_ptr<LoadedPlugin::Exports> exports = link->second.exports.lock();
+    state.description = link->item.description;
+    state.opensDialog = link->item.opensDialog;
+    const std::shared_ptr<LoadedPlugin::Exports> exports = link->exports.lock();
     state.bundleGone = !exports || !exports->bundle;
-    state.greyedByPlugin = !state.bundleGone && !exports->menuStatus(link->second.index);
+    state.greyedByPlugin = !state.bundleGone && !exports->menuStatus(link->index);
     state.enabled = state.enabled && !state.bundleGone && !state.greyedByPlugin;
     return state;
 }

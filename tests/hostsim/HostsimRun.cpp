@@ -72,12 +72,22 @@ ProcessRun HostsimRun::Session(const std::string& session, std::initializer_list
     return Hostsim({"--bundles", Bundles(bundles), "--fresh-prefs", "--session", Fixtures() + "/" + session});
 }
 
+namespace {
+
+// A pattern ending in '*' matches the lines that start with what comes before it.
+bool Matches(const std::string& line, const std::string& pattern) {
+    if (!pattern.empty() && pattern.back() == '*') return line.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return line == pattern;
+}
+
+} // namespace
+
 ::testing::AssertionResult LinesInOrder(const std::string& trace, const std::vector<std::string>& expected) {
     std::istringstream lines(trace);
     size_t next = 0;
     for (std::string line; next < expected.size() && std::getline(lines, line);) {
         const size_t start = line.find_first_not_of(' ');
-        if (start != std::string::npos && line.substr(start) == expected[next]) ++next;
+        if (start != std::string::npos && Matches(line.substr(start), expected[next])) ++next;
     }
     if (next == expected.size()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "missing (in order) from the trace: \"" << expected[next] << "\"\n"

@@ -37,7 +37,8 @@ private:
 };
 
 // Every expected line is a whole line of the trace (leading spaces aside), in this order; other
-// lines may come between them.
+// lines may come between them. An expected line ending in '*' matches any line starting with the
+// rest (what a change line says in detail belongs to the change list, checked in saved files).
 ::testing::AssertionResult LinesInOrder(const std::string& trace, const std::vector<std::string>& expected);
 
 } // namespace hostsimtest

@@ -4,10 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 namespace hostsimtest {
 namespace {
 
 using SessionTest = HostsimRun;
+
+// A file as JSON; null when it cannot be read.
+nlohmann::json ReadJson(const std::string& path) {
+    std::ifstream file(path);
+    return nlohmann::json::parse(file, nullptr, false);
+}
 
 TEST_F(SessionTest, GlemmothTakesTheSourceThenCopiesOntoANewSelection) {
     const ProcessRun run = Session("glemmoth-copy.json", {"Glemmoth"});
@@ -23,13 +31,47 @@ TEST_F(SessionTest, GlemmothTakesTheSourceThenCopiesOntoANewSelection) {
                                           "changed Etude: staff 2 measure 3 layer 0 entry 2: hOffset: none -> -12",
                                           "step 7: save \"Etude\"",
                                       }));
-    // Only the selection took the copy: the source and the other cells are as they were.
-    const nlohmann::json saved = nlohmann::json::parse(ReadFile(Fixtures() + "/glemmoth-out.json"));
-    int offsets = 0;
-    for (const auto& cell : saved["entries"])
-        for (const auto& entry : cell["list"])
-            offsets += entry.contains("hOffset");
-    EXPECT_EQ(offsets, 4);
+    // Only the selection took the copy: the source and every other cell are as they were.
+    const nlohmann::json saved = ReadJson(Fixtures() + "/glemmoth-out.json");
+    ASSERT_TRUE(saved.is_object());
+    for (const auto& cell : saved["entries"]) {
+        const bool source = cell["staff"] == 1 && cell["measure"] == 1;
+        const bool target = cell["staff"] == 2 && cell["measure"] == 3;
+        SCOPED_TRACE(cell.dump());
+        EXPECT_EQ(cell["list"][0].value("hOffset", 0), source || target ? 24 : 0);
+        EXPECT_EQ(cell["list"][1].value("hOffset", 0), source || target ? -12 : 0);
+        EXPECT_EQ(cell["list"][2].value("hOffset", 0), 0);
+    }
+}
+
+TEST_F(SessionTest, KestruneRestoresTheSystemLayoutSavedBeforeAChange) {
+    const ProcessRun run = Session("kestrune-system-layout.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Save System Layout\"",
+                                          "message \"The layout of every staff system of Score is saved.\"",
+                                          "message \"The layout of every staff system of Score is saved.\" "
+                                          "answered OK (don't show again: off)",
+                                          "result 1",
+                                          "nothing changed: message shown: \"The layout of every staff system of "
+                                          "Score is saved.\"",
+                                          "step 6: menu \"Resize Staves...\"",
+                                          "dialog 21405 \"Resize Staves v6.10\" opened (modeless)",
+                                          "undo Etude \"Resize Staves\" committed",
+                                          "dialog 21405 \"Resize Staves v6.10\" closed: item 2 \"Close\"",
+                                          "changed Etude: *",
+                                          "step 8: menu \"Restore System Layout\"",
+                                          "undo Etude \"Restore System Layout\" committed",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+    // The restore takes back all the resize did (the selection was cleared for it).
+    nlohmann::json saved = ReadJson(Fixtures() + "/layout-saved.json");
+    nlohmann::json restored = ReadJson(Fixtures() + "/layout-restored.json");
+    ASSERT_TRUE(saved.is_object());
+    saved.erase("selection");
+    restored.erase("selection");
+    EXPECT_EQ(restored, saved);
 }
 
 } // namespace

@@ -499,7 +499,7 @@ void Runner::ReportChanges(const std::map<int16_t, json>& before) {
 std::string Runner::WhyNothingChanged() const {
     const Trace::Notes& notes = trace_.StepNotes();
     if (!notes.cancelled.empty()) return "cancelled (" + notes.cancelled.front() + ")";
-    if (!notes.alert.empty()) return "error shown: " + Quoted(notes.alert);
+    if (!notes.alert.empty()) return notes.alert;
     const int16_t document = simhost::Host::Get().CurrentDocument();
     if (!document) return "no document is open";
     if (!simhost::Host::Get().Selection(document)) return "no selection";

@@ -133,10 +133,13 @@ void Trace::OnEvent(const HostEvent& event) {
 
 void Trace::DialogShown(const HostEvent& event) {
     if (event.id == kQuestionDialog) {
-        const std::string text = ItemText(event.window, 3);
-        questions_[event.window] = text;
-        notes_.alert = text;
-        Emit("question-shown", "question " + Quoted(text), {{"dialog", event.id}, {"text", text}});
+        const platform::ui::View* second = simhost::Dialogs::Get().Item(event.window, 2);
+        const Question question{second && !platform::ui::ViewHidden(second) ? "question" : "message",
+                                ItemText(event.window, 3)};
+        questions_[event.window] = question;
+        notes_.alert = question.kind + " shown: " + Quoted(question.text);
+        Emit(question.kind + "-shown", question.kind + " " + Quoted(question.text),
+             {{"dialog", event.id}, {"text", question.text}});
         return;
     }
     const std::string title = Utf8(event.text);
@@ -152,16 +155,16 @@ void Trace::DialogClosed(const HostEvent& event) {
     const bool cancelled = event.how != HostEvent::Closed::Handler || IsCancelCaption(caption);
     const auto question = questions_.find(event.window);
     if (question != questions_.end()) {
-        const std::string text = question->second;
+        const Question asked = question->second;
         questions_.erase(question);
         const platform::ui::View* box = simhost::Dialogs::Get().Item(event.window, 4);
         const bool remembered = box && platform::ui::ControlIntValue(box) == 1;
         const std::string answer = caption.empty() ? how : caption;
-        if (cancelled) notes_.cancelled.push_back("question answered " + answer);
-        Emit("question-answered",
-             "question " + Quoted(text) + " answered " + answer + " (don't show again: " + (remembered ? "on" : "off") +
-                 ")",
-             {{"dialog", event.id}, {"text", text}, {"answer", answer}, {"dontShowAgain", remembered}});
+        if (cancelled) notes_.cancelled.push_back(asked.kind + " answered " + answer);
+        Emit(asked.kind + "-answered",
+             asked.kind + " " + Quoted(asked.text) + " answered " + answer +
+                 " (don't show again: " + (remembered ? "on" : "off") + ")",
+             {{"dialog", event.id}, {"text", asked.text}, {"answer", answer}, {"dontShowAgain", remembered}});
         return;
     }
     const std::string title = Utf8(event.text);
@@ -172,7 +175,7 @@ void Trace::DialogClosed(const HostEvent& event) {
 
 void Trace::Alert(const HostEvent& event) {
     const std::string text = Utf8(event.text);
-    notes_.alert = text;
+    notes_.alert = "error shown: " + Quoted(text);
     Emit("alert", "alert " + Quoted(text) + " answered " + std::to_string(event.value),
          {{"text", text}, {"answer", event.value}});
 }

@@ -39,7 +39,7 @@ public:
     // What the current step showed, for telling why it changed nothing.
     struct Notes {
         std::vector<std::string> cancelled; // dialogs and edits cancelled, as told
-        std::string alert;                  // the last alert or question text shown
+        std::string alert;                  // the last alert, message or question shown: "<kind> shown: <text>"
         int committed = 0;                  // undo steps committed
     };
     const Notes& StepNotes() const { return notes_; }
@@ -61,7 +61,11 @@ private:
     std::function<std::string(int16_t)> documentName_;
     int step_ = 0;
     Notes notes_;
-    std::map<const void*, std::string> questions_; // open question dialogs: their text
+    struct Question {
+        std::string kind; // "question", or "message" when it has no second button
+        std::string text;
+    };
+    std::map<const void*, Question> questions_; // open question dialogs
     ScopedProgressBar progress_;
 };
 

@@ -74,5 +74,44 @@ TEST_F(SessionTest, KestruneRestoresTheSystemLayoutSavedBeforeAChange) {
     EXPECT_EQ(restored, saved);
 }
 
+TEST_F(SessionTest, AHostCallFailingMidCommandShowsItsAlertAndCancelsTheUndoStep) {
+    const ProcessRun run = Session("kestrune-failed-call.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: fail \"FX_SaveEData\"",
+                                          "the next plug-in step sees FX_SaveEData fail at call 1 for SOSS records",
+                                          "step 4: menu \"Resize Staves...\"",
+                                          "alert \"TaviEnigmaData::Save: The record 'SOSS' could not be saved.\" "
+                                          "answered 1",
+                                          "undo Etude \"Resize Staves\" cancelled",
+                                          "nothing changed: cancelled (undo \"Resize Staves\" cancelled in Etude) "
+                                          "after error shown: \"TaviEnigmaData::Save: The record 'SOSS' could not "
+                                          "be saved.\"",
+                                          // The fault held for that step only: Apply again works.
+                                          "step 5: act [\"@21405 press 1\"]",
+                                          "undo Etude \"Resize Staves\" committed",
+                                          "changed Etude: *",
+                                      }));
+}
+
+TEST_F(SessionTest, EveryOpenDocumentModeRollsBackTheDocumentThatFailedAndKeepsTheFirst) {
+    const ProcessRun run = Session("embersall-every-document.json", {"Embersall"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 6: menu \"Embersall...\"",
+                                          "dialog 21300 \"Embersall v6.10\" opened (modeless)",
+                                          "undo First \"Add 1 Blank Pages\" committed",
+                                          "alert *",
+                                          "undo Second \"Add 1 Blank Pages\" cancelled",
+                                          "dialog 21300 \"Embersall v6.10\" closed: item 2 \"Close\"",
+                                          "changed First: *",
+                                      }));
+    EXPECT_EQ(run.out.find("changed Second:"), std::string::npos) << run.out;
+    const nlohmann::json before = ReadJson(Fixtures() + "/every-second-before.json");
+    ASSERT_TRUE(before.is_object());
+    EXPECT_EQ(ReadJson(Fixtures() + "/every-second-after.json"), before);
+    EXPECT_NE(ReadJson(Fixtures() + "/every-first-after.json"), before);
+}
+
 } // namespace
 } // namespace hostsimtest

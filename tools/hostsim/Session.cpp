@@ -376,7 +376,13 @@ int Runner::Keys(const json& spec) {
 int Runner::FailNext(const json& spec) {
     uint32_t tag = 0;
     if (spec.contains("tag")) simhost::ParseTagText(spec["tag"], tag);
-    faults_.push_back({spec["fail"], tag, spec.value("call", 0)});
+    const Fault fault{spec["fail"], tag, spec.value("call", 0)};
+    faults_.push_back(fault);
+    trace_.Emit("fail",
+                "the next plug-in step sees " + fault.function + " fail" +
+                    (fault.call ? " at call " + std::to_string(fault.call) : std::string(" at every call")) +
+                    (tag ? " for " + simhost::TagText(tag) + " records" : std::string()),
+                {{"function", fault.function}, {"call", fault.call}, {"tag", tag ? simhost::TagText(tag) : ""}});
     return 0;
 }
 
@@ -498,7 +504,8 @@ void Runner::ReportChanges(const std::map<int16_t, json>& before) {
 
 std::string Runner::WhyNothingChanged() const {
     const Trace::Notes& notes = trace_.StepNotes();
-    if (!notes.cancelled.empty()) return "cancelled (" + notes.cancelled.front() + ")";
+    if (!notes.cancelled.empty())
+        return "cancelled (" + notes.cancelled.front() + ")" + (notes.alert.empty() ? "" : " after " + notes.alert);
     if (!notes.alert.empty()) return notes.alert;
     const int16_t document = simhost::Host::Get().CurrentDocument();
     if (!document) return "no document is open";

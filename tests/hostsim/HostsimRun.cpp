@@ -82,6 +82,14 @@ bool Matches(const std::string& line, const std::string& pattern) {
 
 } // namespace
 
+int CountLines(const std::string& text, const std::string& part) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
 ::testing::AssertionResult LinesInOrder(const std::string& trace, const std::vector<std::string>& expected) {
     std::istringstream lines(trace);
     size_t next = 0;

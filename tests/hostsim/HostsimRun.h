@@ -41,4 +41,7 @@ private:
 // rest (what a change line says in detail belongs to the change list, checked in saved files).
 ::testing::AssertionResult LinesInOrder(const std::string& trace, const std::vector<std::string>& expected);
 
+// How many lines of text hold part.
+int CountLines(const std::string& text, const std::string& part);
+
 } // namespace hostsimtest

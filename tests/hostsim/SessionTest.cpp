@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sstream>
 
 namespace hostsimtest {
 namespace {
@@ -111,6 +112,30 @@ TEST_F(SessionTest, EveryOpenDocumentModeRollsBackTheDocumentThatFailedAndKeepsT
     ASSERT_TRUE(before.is_object());
     EXPECT_EQ(ReadJson(Fixtures() + "/every-second-after.json"), before);
     EXPECT_NE(ReadJson(Fixtures() + "/every-first-after.json"), before);
+}
+
+TEST_F(SessionTest, FindArticulationAsksThePickerOnceAndOptionFindsAgain) {
+    const ProcessRun run = Session("kestrune-find.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Find Articulation...\"",
+                                          "picker articulation (was 0) answered 5",
+                                          "undo Etude \"Find Articulation\" committed",
+                                          "result 1",
+                                          "step 4: keys [\"option\"]",
+                                          "step 5: menu \"Find Articulation...\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                          "step 7: menu \"Find Articulation...\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "picker "), 1) << "with Option held the search asks nothing";
+    // The third use of the definition in score order: staff 2, measure 3, selected.
+    const nlohmann::json saved = ReadJson(Fixtures() + "/find-out.json");
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["selection"]["start"]["slot"], 2);
+    EXPECT_EQ(saved["selection"]["start"]["measure"], 3);
 }
 
 } // namespace

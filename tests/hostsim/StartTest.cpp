@@ -23,14 +23,6 @@ void Overwrite(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
-int CountLines(const std::string& text, const std::string& part) {
-    std::istringstream lines(text);
-    int count = 0;
-    for (std::string line; std::getline(lines, line);)
-        count += line.find(part) != std::string::npos;
-    return count;
-}
-
 struct Damage {
     const char* what;
     std::function<void(const fs::path& contents)> apply;

@@ -4,6 +4,7 @@
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
+#include "simhost/ScoreFile.h"
 
 #include <ostream>
 
@@ -210,9 +211,11 @@ void Trace::SavePanel(const HostEvent& event) {
 void Trace::MenuCommand(const HostEvent& event) {
     const std::string document = event.document ? documentName_(event.document) : "no document";
     const std::string selection = event.document ? SelectionText(event.document) : "";
-    Emit("host-command",
-         "host command " + std::to_string(event.code) + " on " + document + (selection.empty() ? "" : ": " + selection),
-         {{"command", event.code}, {"document", document}, {"selection", selection}});
+    // Host commands are four-character codes; one that is not printable shows as its number.
+    const std::string code = simhost::TagText(event.code);
+    const std::string name = code.find('\\') == std::string::npos ? Quoted(code) : std::to_string(event.code);
+    Emit("host-command", "host command " + name + " on " + document + (selection.empty() ? "" : ": " + selection),
+         {{"command", event.code}, {"code", code}, {"document", document}, {"selection", selection}});
 }
 
 void Trace::UndoStep(const HostEvent& event) {

@@ -138,5 +138,35 @@ TEST_F(SessionTest, FindArticulationAsksThePickerOnceAndOptionFindsAgain) {
     EXPECT_EQ(saved["selection"]["start"]["measure"], 3);
 }
 
+// The question a plug-in asks before it keeps data in a document for the first time, as traced.
+constexpr const char* kCategoryQuestion =
+    R"("This plug-in keeps its data in the document, in a marking category named \"Vesk Plug-In Data\". )"
+    R"(Create the category?")";
+
+TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
+    const ProcessRun run = Session("hollistane-staff-sets.json", {"Hollistane"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(
+        LinesInOrder(run.out, {
+                                  "step 3: menu \"Staff Set...\"",
+                                  "dialog 20700 \"Hollistane Staff Set\" opened (modal)",
+                                  "dialog 20700 \"Hollistane Staff Set\" closed: item 1 \"OK\"",
+                                  std::string("question ") + kCategoryQuestion,
+                                  std::string("question ") + kCategoryQuestion + " answered OK (don't show again: off)",
+                                  "host command \"StS3\" on Sets: slot 1 measure 1 .. slot 3 measure 2",
+                                  "undo Sets \"Staff Set\" committed",
+                                  "changed Sets: *",
+                                  // The slot item now carries the set's name and shows it.
+                                  "step 5: menu \"Staff Set 3 - Outer\"",
+                                  "host command \"StS3\" on Sets: no selection",
+                                  "undo Sets \"Staff Set 3\" committed",
+                                  "nothing changed: in the documents; the host ran \"VwSc\", \"StS3\"",
+                                  // A set of no staves shows every staff.
+                                  "step 6: menu \"Staff Set...\"",
+                                  "host command \"StS0\" on Sets: no selection",
+                                  "undo Sets \"Staff Set\" committed",
+                              }));
+}
+
 } // namespace
 } // namespace hostsimtest

@@ -118,7 +118,7 @@ void PrintDialog(OpaqueCocoaWindow* window, int16_t id, bool modal, std::ostream
 std::string NearestMenuText(const std::string& text) {
     const std::string wanted = Folded(text);
     std::string nearest;
-    size_t best = std::max<size_t>(3, wanted.size() / 3) + 1;
+    size_t best = std::max<size_t>(3, wanted.size() / 2) + 1;
     for (const std::u16string& title : simhost::MenuLeafTitles()) {
         const std::string candidate = Utf8(title);
         const size_t distance = EditDistance(wanted, Folded(candidate));

@@ -507,6 +507,12 @@ std::string Runner::WhyNothingChanged() const {
     if (!notes.cancelled.empty())
         return "cancelled (" + notes.cancelled.front() + ")" + (notes.alert.empty() ? "" : " after " + notes.alert);
     if (!notes.alert.empty()) return notes.alert;
+    if (!notes.commands.empty()) {
+        std::string commands;
+        for (const std::string& command : notes.commands)
+            commands += (commands.empty() ? "" : ", ") + command;
+        return "in the documents; the host ran " + commands;
+    }
     const int16_t document = simhost::Host::Get().CurrentDocument();
     if (!document) return "no document is open";
     if (!simhost::Host::Get().Selection(document)) return "no selection";

@@ -214,6 +214,7 @@ void Trace::MenuCommand(const HostEvent& event) {
     // Host commands are four-character codes; one that is not printable shows as its number.
     const std::string code = simhost::TagText(event.code);
     const std::string name = code.find('\\') == std::string::npos ? Quoted(code) : std::to_string(event.code);
+    notes_.commands.push_back(name);
     Emit("host-command", "host command " + name + " on " + document + (selection.empty() ? "" : ": " + selection),
          {{"command", event.code}, {"code", code}, {"document", document}, {"selection", selection}});
 }

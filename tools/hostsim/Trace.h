@@ -41,6 +41,7 @@ public:
         std::vector<std::string> cancelled; // dialogs and edits cancelled, as told
         std::string alert;                  // the last alert, message or question shown: "<kind> shown: <text>"
         int committed = 0;                  // undo steps committed
+        std::vector<std::string> commands;  // host commands run
     };
     const Notes& StepNotes() const { return notes_; }
     std::string DocumentName(int16_t document) const { return documentName_(document); }

@@ -168,5 +168,24 @@ TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
                               }));
 }
 
+TEST_F(SessionTest, DrummelowCopiesInOneOpenDocumentAndPastesIntoAnother) {
+    const ProcessRun run = Session("drummelow-copy-paste.json", {"Drummelow"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 4: menu \"Drummelow...\"",
+                                          "dialog 20200 \"Drummelow v6.10\" opened (modeless)",
+                                          "step 6: act [\"@20200 tick\",\"@20200 press 4\"]",
+                                          "undo Target \"Paste Beams\" committed",
+                                          "changed Target: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "changed Source:"), 0) << "a copy changes no document";
+    EXPECT_EQ(CountLines(run.out, "undo Source"), 0) << run.out;
+    // The target now has the source's beam slope.
+    const nlohmann::json pasted = ReadJson(Fixtures() + "/pasted.json");
+    ASSERT_TRUE(pasted.is_object());
+    EXPECT_NE(pasted.dump().find(R"("beamSlope":9)"), std::string::npos);
+    EXPECT_EQ(ReadJson(Fixtures() + "/quarters.json").dump().find("beamSlope"), std::string::npos);
+}
+
 } // namespace
 } // namespace hostsimtest

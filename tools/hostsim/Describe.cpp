@@ -99,6 +99,20 @@ std::string ItemValue(simhost::ItemKind kind, const ui::View* view) {
     }
 }
 
+// The entries of a popup or list, numbered as the scripted user chooses them (popup entries from
+// 1, list rows from 0).
+void PrintEntries(simhost::ItemKind kind, const ui::View* view, std::ostream& out) {
+    if (kind == simhost::ItemKind::Popup) {
+        for (int index = 0; index < ui::PopupItemCount(view); ++index)
+            if (!ui::PopupItemIsSeparator(view, index))
+                out << "    entry " << index + 1 << " " << Quoted(Utf8(ui::PopupItemTitle(view, index)))
+                    << (ui::PopupItemEnabled(view, index) ? "" : " disabled") << "\n";
+    } else if (kind == simhost::ItemKind::List) {
+        for (int row = 0; row < ui::ListRowCount(view); ++row)
+            out << "    row " << row << " " << Quoted(Utf8(ui::ListRowText(view, row))) << "\n";
+    }
+}
+
 void PrintDialog(OpaqueCocoaWindow* window, int16_t id, bool modal, std::ostream& out) {
     const simhost::Dialogs& dialogs = simhost::Dialogs::Get();
     out << "opens: dialog " << id << " " << Quoted(Utf8(ui::WindowTitle(simhost::Dialogs::PlatformWindow(window))))
@@ -110,6 +124,7 @@ void PrintDialog(OpaqueCocoaWindow* window, int16_t id, bool modal, std::ostream
         const std::string value = ItemValue(kind, view);
         if (!value.empty()) out << " value " << value;
         out << (ui::ViewEnabled(view) ? "" : " disabled") << (ui::ViewHidden(view) ? " hidden" : "") << "\n";
+        PrintEntries(kind, view, out);
     }
 }
 

@@ -187,5 +187,25 @@ TEST_F(SessionTest, DrummelowCopiesInOneOpenDocumentAndPastesIntoAnother) {
     EXPECT_EQ(ReadJson(Fixtures() + "/quarters.json").dump().find("beamSlope"), std::string::npos);
 }
 
+TEST_F(SessionTest, APartViewCurrentKeepsItsOwnSystemLayout) {
+    const ProcessRun run = Session("kestrune-part-view.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 2: part \"Flute\"",
+                                          "current view: part 1 \"Flute\"",
+                                          "message \"The layout of every staff system of Flute is saved.\"",
+                                          "step 4: part \"score\"",
+                                          "current view: score",
+                                          // The layout was saved in the part: the score has none.
+                                          "nothing changed: \"Restore System Layout\" is disabled: greyed by its "
+                                          "plug-in, with nothing selected",
+                                          "step 6: part 1",
+                                          "current view: part 1 \"Flute\"",
+                                          "undo Duet \"Restore System Layout\" committed",
+                                          "result 1",
+                                          "nothing changed: the command's edit was committed with no change",
+                                      }));
+}
+
 } // namespace
 } // namespace hostsimtest

@@ -156,7 +156,7 @@ std::string DisabledReason(const simhost::MenuItemState& state) {
     simhost::Host& host = simhost::Host::Get();
     const int16_t document = host.CurrentDocument();
     if (!document) return "greyed by its plug-in (no document is open)";
-    if (!host.Selection(document)) return "greyed by its plug-in (nothing is selected)";
+    if (!host.Selection(document)) return "greyed by its plug-in, with nothing selected";
     return "greyed by its plug-in";
 }
 

@@ -513,9 +513,10 @@ std::string Runner::WhyNothingChanged() const {
             commands += (commands.empty() ? "" : ", ") + command;
         return "in the documents; the host ran " + commands;
     }
+    if (notes.committed > 0) return "the command's edit was committed with no change";
     const int16_t document = simhost::Host::Get().CurrentDocument();
     if (!document) return "no document is open";
-    if (!simhost::Host::Get().Selection(document)) return "no selection";
+    if (!simhost::Host::Get().Selection(document)) return "the command changed nothing, with nothing selected";
     return "the command changed nothing";
 }
 

@@ -36,11 +36,23 @@ std::string RememberedAnswer(const std::vector<uint8_t>& bytes) {
     return std::string("don't show again ") + (flag ? "on" : "off") + ", answer " + std::to_string(answer) + name;
 }
 
+// "WPOS<id> ...": where a dialog was last placed, {i16 x, i16 y}.
+bool IsWindowPosition(const std::string& key) {
+    return key.rfind("WPOS", 0) == 0;
+}
+
+std::string WindowPosition(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() != 4) return "window position, damaged (" + std::to_string(bytes.size()) + " bytes)";
+    return "window position " + std::to_string(int16_t(bytes[0] | bytes[1] << 8)) + ", " +
+           std::to_string(int16_t(bytes[2] | bytes[3] << 8));
+}
+
 } // namespace
 
 std::string DescribeValue(const std::string& key, const platform::prefs::Value& value) {
     if (value.kind == platform::prefs::Value::Kind::Boolean) return value.boolean ? "true" : "false";
     if (IsRememberedAnswer(key)) return RememberedAnswer(value.data);
+    if (IsWindowPosition(key)) return WindowPosition(value.data);
     return std::to_string(value.data.size()) + " bytes " + Hex(value.data);
 }
 

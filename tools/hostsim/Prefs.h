@@ -1,5 +1,6 @@
 // What the plug-ins stored in the preferences, readable: per domain every key with its value,
-// decoded where the record is known (a question's remembered answer), else as bytes.
+// decoded where the record is known (a question's remembered answer, a dialog's position), else
+// as bytes.
 #pragma once
 
 #include "platform/preferences.h"

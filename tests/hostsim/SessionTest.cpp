@@ -31,7 +31,13 @@ TEST_F(SessionTest, GlemmothTakesTheSourceThenCopiesOntoANewSelection) {
                                           "changed Etude: staff 2 measure 3 layer 0 entry 1: hOffset: none -> 24",
                                           "changed Etude: staff 2 measure 3 layer 0 entry 2: hOffset: none -> -12",
                                           "step 7: save \"Etude\"",
+                                          // Chosen again, the item brings back its open window.
+                                          "step 8: menu \"Glemmoth...\"",
+                                          "step 9: close-window 20500",
+                                          "dialog 20500 \"Glemmoth v6.10\" closed: close box",
+                                          "nothing changed: the command changed nothing",
                                       }));
+    EXPECT_EQ(CountLines(run.out, "dialog 20500 \"Glemmoth v6.10\" opened"), 1) << "one window";
     // Only the selection took the copy: the source and every other cell are as they were.
     const nlohmann::json saved = ReadJson(Fixtures() + "/glemmoth-out.json");
     ASSERT_TRUE(saved.is_object());
@@ -165,6 +171,11 @@ TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
                                   "step 6: menu \"Staff Set...\"",
                                   "host command \"StS0\" on Sets: no selection",
                                   "undo Sets \"Staff Set\" committed",
+                                  // In scroll view the plug-in leaves the view alone.
+                                  "step 7: view \"scroll\"",
+                                  "step 8: menu \"Staff Set 3 - Outer\"",
+                                  "host command \"StS3\" on Sets: no selection",
+                                  "nothing changed: in the documents; the host ran \"StS3\"",
                               }));
 }
 

@@ -153,7 +153,8 @@ void Trace::DialogShown(const HostEvent& event) {
 void Trace::DialogClosed(const HostEvent& event) {
     std::string caption;
     const std::string how = ClosedBy(event, caption);
-    const bool cancelled = event.how != HostEvent::Closed::Handler || IsCancelCaption(caption);
+    // Closing a modeless window is no cancel: it stays open between commands and is closed when done.
+    const bool cancelled = event.modal && (event.how != HostEvent::Closed::Handler || IsCancelCaption(caption));
     const auto question = questions_.find(event.window);
     if (question != questions_.end()) {
         const Question asked = question->second;

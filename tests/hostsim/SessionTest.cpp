@@ -218,5 +218,24 @@ TEST_F(SessionTest, APartViewCurrentKeepsItsOwnSystemLayout) {
                                       }));
 }
 
+TEST_F(SessionTest, SettingStepsAreTracedAndAStepThatFailsEndsTheSession) {
+    const ProcessRun run = Session("settings.json", {"Embersall"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "current document: A",
+                                          "unit: centimeters",
+                                          "window: scroll view, page 1",
+                                          "selection: slot 1 measure 2 .. slot 2 measure 3",
+                                          "selection: no selection",
+                                          "selection: slot 1 measure 1 .. slot 2 measure 4",
+                                          "held for the next menu choice: option, shift",
+                                          "saved A to settings-out.json",
+                                          "step 11: document \"C\"",
+                                          "error: no open document \"C\"",
+                                      }));
+    // The unit is the document's own setting and is saved with it.
+    EXPECT_NE(ReadJson(Fixtures() + "/settings-out.json").dump().find(R"("measurementUnit":3)"), std::string::npos);
+}
+
 } // namespace
 } // namespace hostsimtest

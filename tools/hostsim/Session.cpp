@@ -285,6 +285,7 @@ int Runner::MakeCurrent(const json& spec) {
     const auto document = Named(spec["document"]);
     if (!document) return Fail("no open document " + Quoted(spec["document"]));
     simhost::Host::Get().SetCurrentDocument(*document);
+    trace_.Emit("current", "current document: " + NameOf(*document), {{"document", NameOf(*document)}});
     return 0;
 }
 
@@ -316,6 +317,9 @@ int Runner::View(const json& spec) {
     state.pageView = spec["view"] == "page";
     if (spec.contains("page")) state.currentPage = spec["page"].get<int16_t>();
     if (!simhost::Host::Get().SetViewState(document, state)) return Fail("the view cannot be set");
+    const std::string view =
+        std::string(state.pageView ? "page" : "scroll") + " view, page " + std::to_string(state.currentPage);
+    trace_.Emit("view", "window: " + view, {{"page", state.pageView}, {"currentPage", state.currentPage}});
     return 0;
 }
 
@@ -350,13 +354,11 @@ int Runner::Select(const json& spec) {
     const int16_t document = Current();
     if (!document) return Fail("no document is open");
     const json& value = spec["select"];
-    if (value.is_null()) {
-        host.SetSelection(document, nullptr);
-        return 0;
-    }
     EREGION region = host.WholeDocumentRegion(document);
     if (value.is_object()) region = {Point(value["start"], 0), Point(value["end"], kEndOfMeasure)};
-    if (!host.SetSelection(document, &region)) return Fail("the selection cannot be set");
+    if (!host.SetSelection(document, value.is_null() ? nullptr : &region)) return Fail("the selection cannot be set");
+    const std::string selection = SelectionText(document);
+    trace_.Emit("selection", "selection: " + selection, {{"selection", selection}});
     return 0;
 }
 
@@ -365,11 +367,17 @@ int Runner::Unit(const json& spec) {
     if (!document) return Fail("no document is open");
     if (!simhost::Dialogs::Get().SetMeasurementUnit(document, Units().at(spec["unit"])))
         return Fail("the unit cannot be set");
+    trace_.Emit("unit", "unit: " + spec["unit"].get<std::string>(), {{"unit", spec["unit"]}});
     return 0;
 }
 
 int Runner::Keys(const json& spec) {
     keys_ = spec["keys"];
+    std::string keys;
+    for (const auto& key : keys_)
+        keys += (keys.empty() ? "" : ", ") + key.get<std::string>();
+    trace_.Emit("keys", "held for the next menu choice: " + (keys.empty() ? std::string("no key") : keys),
+                {{"keys", keys_}});
     return 0;
 }
 

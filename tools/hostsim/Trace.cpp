@@ -53,6 +53,8 @@ bool IsCancelCaption(const std::string& caption) {
     return caption == "Cancel" || caption == "No";
 }
 
+} // namespace
+
 std::string SelectionText(int16_t document) {
     const auto selection = simhost::Host::Get().Selection(document);
     if (!selection) return "no selection";
@@ -61,8 +63,6 @@ std::string SelectionText(int16_t document) {
     };
     return point(selection->start) + " .. " + point(selection->end);
 }
-
-} // namespace
 
 std::string Utf8(const std::u16string& text) {
     return platform::text::Utf16ToUtf8(text).value_or("?");

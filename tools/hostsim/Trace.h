@@ -70,6 +70,8 @@ private:
     ScopedProgressBar progress_;
 };
 
+// The document's selection: "slot S measure M .. slot S measure M", or "no selection".
+std::string SelectionText(int16_t document);
 // UTF-16 text as UTF-8 ("?" when it is not valid).
 std::string Utf8(const std::u16string& text);
 // A text in double quotes, with quotes and backslashes escaped.

@@ -156,6 +156,7 @@ bool Synchronize(const std::string& domain) {
 
 void ResetForTesting() {
     Domains().clear();
+    ChosenFolder().reset();
 }
 
 void SetFolder(const std::optional<std::string>& folder) {

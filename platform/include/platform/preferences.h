@@ -41,7 +41,8 @@ void SetFolder(const std::optional<std::string>& folder);
 std::string Folder();
 
 // Drops every domain held in memory, so that the next read comes from disk (tests use it to show
-// that values survive on disk, and to start each case afresh with its own HOME).
+// that values survive on disk, and to start each case afresh with its own HOME), and goes back to
+// the default folder.
 void ResetForTesting();
 
 } // namespace platform::prefs

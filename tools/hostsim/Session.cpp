@@ -15,11 +15,13 @@
 #include "simhost/PluginLoader.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace hostsim {
 

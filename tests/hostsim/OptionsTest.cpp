@@ -117,6 +117,9 @@ TEST_F(OptionsTest, AMalformedSessionIsRefusedBeforeAnyStepRuns) {
          "step 1: \"fail\" names no host function"},
         {"a malformed script line", R"({"steps": [{"menu": "Embersall...", "user": ["push 2"]}]})",
          "step 1: answers: \"user\": line 1"},
+        {"a font answer with a size that is no number",
+         R"({"steps": [{"menu": "Embersall...", "fonts": [{"name": "Times", "size": "big"}]}]})",
+         "step 1: answers: \"fonts\""},
         {"a bad picker answer", R"({"steps": [{"menu": "Embersall...", "pickers": [{"id": -1}]}]})",
          "step 1: answers: \"pickers\""},
     };

@@ -237,5 +237,24 @@ TEST_F(SessionTest, SettingStepsAreTracedAndAStepThatFailsEndsTheSession) {
     EXPECT_NE(ReadJson(Fixtures() + "/settings-out.json").dump().find(R"("measurementUnit":3)"), std::string::npos);
 }
 
+TEST_F(SessionTest, TheHostsFontDialogIsAnsweredOrCancelledFromTheSession) {
+    const ProcessRun run = Session("yarrowen-number-font.json", {"Yarrowen"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 2: menu \"Multimeasure Rest Options...\"",
+                                          "font dialog \"1 2 3 4 5 6 7 8 9 0\" cancelled",
+                                          "undo Etude \"Choose Font\" cancelled",
+                                          "dialog 21700 \"Multimeasure Rests v6.10\" closed: item 2 \"Cancel\"",
+                                          "nothing changed: cancelled (font dialog cancelled)",
+                                          "step 3: menu \"Multimeasure Rest Options...\"",
+                                          "font dialog \"1 2 3 4 5 6 7 8 9 0\" answered Courier 14 effects 0",
+                                          "undo Etude \"Choose Font\" committed",
+                                          "undo Etude \"Multimeasure Rest Number Font\" committed",
+                                          "dialog 21700 \"Multimeasure Rests v6.10\" closed: item 1 \"OK\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+}
+
 } // namespace
 } // namespace hostsimtest

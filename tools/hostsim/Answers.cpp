@@ -26,6 +26,10 @@ std::string RememberedAnswerKey(uint16_t question) {
     return key;
 }
 
+bool IsUnsigned16(const nlohmann::json& value) {
+    return value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= UINT16_MAX;
+}
+
 bool IsAnswer(const nlohmann::json& value) {
     return value.is_number_integer() && value.get<int64_t>() >= INT16_MIN && value.get<int64_t>() <= INT16_MAX;
 }
@@ -108,7 +112,7 @@ bool ParsePickers(const nlohmann::json& list, Answers& answers, std::string& err
         if (!value.is_object() || !value.contains("id")) return false;
         const nlohmann::json id = value["id"];
         const nlohmann::json category = value.value("category", nlohmann::json(0));
-        if (!id.is_number_unsigned() || id.get<uint64_t>() > UINT16_MAX || !IsAnswer(category)) return false;
+        if (!IsUnsigned16(id) || !IsAnswer(category)) return false;
         answers.pickers.push_back({true, id.get<uint16_t>(), category.get<int16_t>()});
     }
     error.clear();
@@ -129,9 +133,7 @@ bool ParseFonts(const nlohmann::json& list, Answers& answers, std::string& error
         const nlohmann::json name = value.value("name", nlohmann::json(""));
         const nlohmann::json size = value.value("size", nlohmann::json(0));
         const nlohmann::json effects = value.value("effects", nlohmann::json(0));
-        if (!name.is_string() || !IsAnswer(size) || !effects.is_number_unsigned() ||
-            effects.get<uint64_t>() > UINT16_MAX)
-            return false;
+        if (!name.is_string() || !IsAnswer(size) || !IsUnsigned16(effects)) return false;
         const auto text = platform::text::Utf8ToUtf16(name.get<std::string>());
         if (!text || text->size() > 255) return false;
         answer.name = *text;

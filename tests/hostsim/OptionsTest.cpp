@@ -150,6 +150,7 @@ TEST_F(OptionsTest, PreferencesGoToTheChosenFolderAndAFreshRunReadsAndWritesNone
     // The remembered answer holds in the next run with the same folder: the message is not shown.
     const ProcessRun second = Hostsim({"--bundles", bundles, "--prefs", folder, "--session", session});
     EXPECT_EQ(CountLines(second.out, message), 0) << second.out;
+    EXPECT_TRUE(LinesInOrder(second.out, {"result 1", "unused: 2 user actions"})) << "the answers nothing asked for";
 
     // A fresh run reads none (the message is shown again) and writes none.
     const auto written = fs::last_write_time(folder + "/org.tavi.plugins.plist");

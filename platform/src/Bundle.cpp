@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "LocalizedStrings.h"
+#include "SharedObjectCheck.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -112,7 +113,42 @@ void Changed() {
     ++detail::registryGeneration;
 }
 
+// The Info.plist of a bundle folder and the canonical path of its shared object, checked whole
+// (a damaged one would crash the process when mapped); what is wrong in *reason otherwise.
+std::optional<InfoPlist> ReadLoadable(const std::string& folder, std::string& executable, std::string& reason) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        reason = "no such folder";
+        return std::nullopt;
+    }
+    auto info = ReadInfoPlist(folder);
+    if (!info)
+        reason = "Contents/Info.plist missing or unreadable";
+    else if (info->executable.empty() || info->executable.find('/') != std::string::npos)
+        reason = "Info.plist names no valid CFBundleExecutable";
+    else if ((executable = Canonical(folder + "/Contents/MacOS/" + info->executable)).empty())
+        reason = "executable " + info->executable + " missing";
+    else
+        reason = CheckSharedObject(executable);
+    if (!reason.empty()) return std::nullopt;
+    return info;
+}
+
 } // namespace
+
+std::string BundleCheck(const std::string& path) {
+    const std::string folder = Normalized(path);
+    std::string executable, reason;
+    if (!ReadLoadable(folder, executable, reason)) return reason;
+    std::error_code error;
+    const fs::path resources = folder + "/Contents/Resources";
+    for (fs::recursive_directory_iterator it(resources, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() != ".strings") continue;
+        const std::string why = strings::CheckFile(it->path().string());
+        if (!why.empty()) return "string table " + fs::relative(it->path(), folder).string() + " " + why;
+    }
+    return {};
+}
 
 Bundle* BundleLoad(const std::string& path) {
     auto& registry = TheRegistry();
@@ -120,15 +156,9 @@ Bundle* BundleLoad(const std::string& path) {
     for (const auto& bundle : registry.bundles) {
         if (bundle->kind == Bundle::Kind::Disk && bundle->path == folder) return bundle.get();
     }
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return Failed(path, "no such folder");
-    const auto info = ReadInfoPlist(folder);
-    if (!info) return Failed(path, "Contents/Info.plist missing or unreadable");
-    if (info->executable.empty() || info->executable.find('/') != std::string::npos) {
-        return Failed(path, "Info.plist names no valid CFBundleExecutable");
-    }
-    const std::string executable = Canonical(folder + "/Contents/MacOS/" + info->executable);
-    if (executable.empty()) return Failed(path, "executable " + info->executable + " missing");
+    std::string executable, reason;
+    const auto info = ReadLoadable(folder, executable, reason);
+    if (!info) return Failed(path, reason);
     void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();

@@ -148,23 +148,36 @@ private:
 
 } // namespace
 
+namespace {
+
+constexpr size_t kMaxTableBytes = 16 * 1024 * 1024;
+
+// Parses into table; answers what is wrong (empty when nothing is).
+std::string ParseInto(std::string_view utf8, Table& table) {
+    const auto text = text::Utf8ToUtf16(utf8);
+    if (!text) return "is not valid UTF-8";
+    Parser parser(*text);
+    if (parser.Run(table)) return {};
+    return "line " + std::to_string(parser.Line()) + ": " + parser.Error();
+}
+
+} // namespace
+
 Table Parse(std::string_view utf8, std::string_view origin) {
     Table table;
-    const auto text = text::Utf8ToUtf16(utf8);
-    if (!text) {
-        Log(std::string("Strings table ") + std::string(origin) + " is not valid UTF-8");
-        return table;
-    }
-    Parser parser(*text);
-    if (!parser.Run(table)) {
-        Log(std::string("Strings table ") + std::string(origin) + " line " + std::to_string(parser.Line()) + ": " +
-            parser.Error());
-    }
+    const std::string error = ParseInto(utf8, table);
+    if (!error.empty()) Log(std::string("Strings table ") + std::string(origin) + " " + error);
     return table;
 }
 
+std::string CheckFile(const std::string& path) {
+    const auto contents = files::ReadAll(path, kMaxTableBytes);
+    if (!contents) return "cannot be read";
+    Table table;
+    return ParseInto(*contents, table);
+}
+
 Table ReadFile(const std::string& path) {
-    constexpr size_t kMaxTableBytes = 16 * 1024 * 1024;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return {};
     const auto contents = files::ReadAll(path, kMaxTableBytes);

@@ -14,6 +14,10 @@ using Table = std::map<std::string, std::u16string>; // UTF-8 key -> text
 // error goes to the system log together with origin.
 Table Parse(std::string_view utf8, std::string_view origin);
 
+// What is wrong with a table file (unreadable, too long, not UTF-8, a syntax error); empty when
+// it reads whole.
+std::string CheckFile(const std::string& path);
+
 // The table read from a file; empty (and logged) when the file is unreadable or malformed, and
 // empty without a log entry when it does not exist.
 Table ReadFile(const std::string& path);

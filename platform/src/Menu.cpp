@@ -285,6 +285,10 @@ Menu* ItemMenu(const MenuItem* item) {
     return item ? item->menu : nullptr;
 }
 
+const std::function<void()>* ItemAction(const MenuItem* item) {
+    return item && item->action ? &item->action : nullptr;
+}
+
 void ItemSetAction(MenuItem* item, std::function<void()> action) {
     if (item) item->action = std::move(action);
 }

@@ -25,11 +25,16 @@ std::map<std::string, Domain>& Domains() {
     return domains;
 }
 
-// Empty when HOME is not set: the domain then lives in memory only.
+// The folder SetFolder chose; nullopt: the default under HOME.
+std::optional<std::string>& ChosenFolder() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+// Empty when there is no folder: the domain then lives in memory only.
 std::string FilePath(const std::string& domain) {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {};
-    return std::string(home) + "/Library/Preferences/" + domain + ".plist";
+    const std::string folder = Folder();
+    return folder.empty() ? std::string() : folder + "/" + domain + ".plist";
 }
 
 std::optional<Value> ValueFromNode(plist_t node) {
@@ -160,6 +165,18 @@ bool Synchronize(const std::string& domain) {
 
 void ResetForTesting() {
     Domains().clear();
+    ChosenFolder().reset();
+}
+
+void SetFolder(const std::optional<std::string>& folder) {
+    ChosenFolder() = folder;
+}
+
+std::string Folder() {
+    if (ChosenFolder()) return *ChosenFolder();
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    return std::string(home) + "/Library/Preferences";
 }
 
 } // namespace platform::prefs

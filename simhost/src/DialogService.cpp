@@ -161,8 +161,22 @@ std::unique_ptr<OpenDialog> Build(const DialogResource& resource, OpaqueCocoaWin
     return dialog;
 }
 
+// Tells the observer about a dialog shown or closed (the items are still there to read).
+void Notify(HostEvent::Kind kind, const OpenDialog& dialog) {
+    HostEvent event(kind);
+    event.document = Host::Get().CurrentDocument();
+    event.id = dialog.id;
+    event.value = dialog.pressed;
+    event.modal = dialog.modal;
+    event.how = dialog.how;
+    event.text = ui::WindowTitle(dialog.window);
+    event.window = dialog.handle;
+    NotifyHostEvent(event);
+}
+
 void Destroy(OpenDialog& dialog) {
     dialog.destroyed = true;
+    Notify(HostEvent::Kind::DialogClosed, dialog);
     dialogs::Send(dialog, hostdlg::kDestroy, 0, 0);
     for (const auto& [id, timer] : dialog.timers)
         platform::timer::Invalidate(timer);
@@ -210,6 +224,7 @@ bool Actor::Click(int16_t item) const {
     const ItemKind kind = dialog_.kinds.at(item);
     if (kind != ItemKind::Button && kind != ItemKind::CheckBox && kind != ItemKind::Radio && kind != ItemKind::View)
         return Refuse("the item cannot be clicked");
+    if (kind == ItemKind::Button) dialog_.pressed = item;
     if (kind == ItemKind::CheckBox) ui::SetControlIntValue(view, ui::ControlIntValue(view) == 1 ? 0 : 1);
     if (kind == ItemKind::Radio) ui::SetControlIntValue(view, 1);
     return Command(item, hostdlg::kNotifyClick);
@@ -252,6 +267,7 @@ bool Actor::EscapeKey() const {
 
 bool Actor::Run() {
     using Kind = UserAction::Kind;
+    dialog_.how = HostEvent::Closed::Handler; // until a close box or Escape says otherwise
     switch (action_.kind) {
     case Kind::Press:
         return Click(action_.item);
@@ -290,9 +306,11 @@ bool Actor::Run() {
     case Kind::Tick:
         return Ticks();
     case Kind::Close:
+        dialog_.how = HostEvent::Closed::CloseBox;
         dialogs::Send(dialog_, hostdlg::kCloseBox, 0, 0);
         return true;
     case Kind::Escape:
+        dialog_.how = HostEvent::Closed::Escape;
         return EscapeKey();
     case Kind::Save:
         return Refuse("a dialog is no save panel");
@@ -310,6 +328,7 @@ void CancelForWantOfAction(OpenDialog& dialog, const UserAction* next) {
     cancel.kind = UserAction::Kind::Press;
     cancel.item = 2;
     Actor(dialog, cancel).Run();
+    dialog.how = HostEvent::Closed::WantOfAction;
     if (dialog.ended) return;
     S().Note(Name(dialog) + ": Cancel did not end it; the host ended it");
     dialog.ended = true;
@@ -363,6 +382,7 @@ bool Show(int16_t resourceID, FF_DialogHandlerProc handler, OpaqueCocoaWindow* p
     S().Note(Name(dialog) + (dialog.modal ? " shown modally" : " shown modelessly"));
     ++dialog.dispatching; // the dialog stays while it is being shown, even if its handler ends it
     Send(dialog, hostdlg::kInitialize, 0, 0);
+    Notify(HostEvent::Kind::DialogShown, dialog);
     if (!dialog.ended) ui::MakeKeyAndOrderFront(dialog.window);
     if (dialog.modal && !dialog.ended) RunModal(dialog);
     --dialog.dispatching;
@@ -474,6 +494,12 @@ platform::ui::Window* Dialogs::PlatformWindow(OpaqueCocoaWindow* window) {
 platform::ui::View* Dialogs::Item(const OpaqueCocoaWindow* window, int16_t item) const {
     OpenDialog* dialog = state_->Find(window);
     return dialog ? dialogs::ItemView(*dialog, item) : nullptr;
+}
+
+std::vector<std::pair<int16_t, ItemKind>> Dialogs::Items(const OpaqueCocoaWindow* window) const {
+    std::vector<std::pair<int16_t, ItemKind>> items;
+    if (const OpenDialog* dialog = state_->Find(window)) items.assign(dialog->kinds.begin(), dialog->kinds.end());
+    return items;
 }
 
 int16_t Dialogs::FocusedItem(const OpaqueCocoaWindow* window) const {

@@ -4,6 +4,7 @@
 #include "host/dialogs.h"
 #include "platform/timer.h"
 #include "simhost/Dialogs.h"
+#include "simhost/Events.h"
 
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@ struct OpenDialog {
     bool ended = false;     // FX_EndDialog was called (or the host ended it)
     bool destroyed = false; // kDestroy has been sent
     bool loopRunning = false;
-    int dispatching = 0; // handler calls running for this dialog
+    int dispatching = 0;                                // handler calls running for this dialog
+    int16_t pressed = 0;                                // the last button the user pressed; 0: none
+    HostEvent::Closed how = HostEvent::Closed::Handler; // what closed it, as the trace tells
 };
 
 struct Dialogs::State {

@@ -2,6 +2,7 @@
 // commands.
 #include "HostState.h"
 #include "WindowInfo.h"
+#include "simhost/Events.h"
 
 namespace simhost::impl {
 
@@ -60,9 +61,16 @@ tbool FX_SetCurERegionMac(const EREGION* region, ufourbyte) {
 
 twobyte FX_AlertMessage_UTF16(OpaqueCocoaWindow* window, twobyte type, twobyte, const eUniChar16* text, ufourbyte) {
     S().alerts.push_back({window, type, TextFromHost(text)});
-    if (S().alertAnswers.empty()) return 1;
-    const int16_t answer = S().alertAnswers.front();
-    S().alertAnswers.pop_front();
+    int16_t answer = 1;
+    if (!S().alertAnswers.empty()) {
+        answer = S().alertAnswers.front();
+        S().alertAnswers.pop_front();
+    }
+    HostEvent event(HostEvent::Kind::Alert);
+    event.document = S().current;
+    event.value = answer;
+    event.text = S().alerts.back().text;
+    NotifyHostEvent(event);
     return answer;
 }
 
@@ -83,11 +91,21 @@ OpaqueCocoaWindow* FX_GetCurrentWindow(ufourbyte) {
 
 namespace {
 
-// The next scripted picker answer; with none left the user cancels.
+// The next scripted picker answer, told to the observer; with none left the user cancels.
 PickerAnswer NextPickerAnswer() {
-    if (S().pickerAnswers.empty()) return {false, 0, 0};
-    const PickerAnswer answer = S().pickerAnswers.front();
-    S().pickerAnswers.pop_front();
+    PickerAnswer answer{false, 0, 0};
+    if (!S().pickerAnswers.empty()) {
+        answer = S().pickerAnswers.front();
+        S().pickerAnswers.pop_front();
+    }
+    const PickerCall& call = S().pickerCalls.back();
+    HostEvent event(HostEvent::Kind::Picker);
+    event.document = S().current;
+    event.id = call.kind;
+    event.code = call.idIn;
+    event.value = answer.id;
+    event.ok = answer.ok;
+    NotifyHostEvent(event);
     return answer;
 }
 
@@ -120,6 +138,10 @@ tbool FX_SelectExpressionDialog(OpaqueCocoaWindow*, utwobyte* id, twobyte* categ
 
 tbool FX_ExecuteMenuItem(ufourbyte command, OpaqueCocoaWindow*, ufourbyte) {
     S().menuCommands.push_back(command);
+    HostEvent event(HostEvent::Kind::MenuCommand);
+    event.document = S().current;
+    event.code = command;
+    NotifyHostEvent(event);
     const auto action = S().menuActions.find(command);
     if (action == S().menuActions.end()) return false;
     // A copy: the action may register or replace commands while it runs.

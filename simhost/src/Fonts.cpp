@@ -2,9 +2,11 @@
 #include "Documents.h"
 
 #include "platform/text.h"
+#include "simhost/Events.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace simhost {
 
@@ -84,6 +86,10 @@ void DocumentServices::PushFontDialogAnswer(const FontDialogAnswer& answer) {
     state_->fontDialogAnswers.push_back(answer);
 }
 
+size_t DocumentServices::DropFontDialogAnswers() {
+    return std::exchange(state_->fontDialogAnswers, {}).size();
+}
+
 const std::vector<FontDialogCall>& DocumentServices::FontDialogCalls() const {
     return state_->fontDialogCalls;
 }
@@ -123,7 +129,16 @@ twobyte FX_FontDialog_UTF16(OpaqueCocoaWindow*, utwobyte* font, twobyte* size, u
     if (!document) return 0;
     DocumentServices::Get().Internal().fontDialogCalls.push_back({TextFromHost(title), *font, *size, *effects});
     const auto answer = NextFontDialogAnswer();
-    if (!answer || !answer->ok) return 0;
+    const bool ok = answer && answer->ok;
+    HostEvent event(HostEvent::Kind::FontDialog);
+    event.document = document->id;
+    event.code = ok ? answer->effects : 0u;
+    event.value = ok ? answer->size : 0;
+    event.ok = ok;
+    event.text = TextFromHost(title);
+    event.name = ok ? answer->name : std::u16string();
+    NotifyHostEvent(event);
+    if (!ok) return 0;
     if (!answer->name.empty()) *font = FindOrAddFont(document->content, answer->name);
     if (answer->size != 0) *size = answer->size;
     *effects = answer->effects;

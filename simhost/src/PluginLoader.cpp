@@ -4,12 +4,16 @@
 #include "platform/bundle.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
+#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 namespace simhost {
@@ -30,6 +34,16 @@ namespace {
 
 // The result of the plug-in command the last chosen menu item ran (nullopt: it ran none).
 std::optional<int16_t> s_lastInvokeResult;
+
+// The action of a plug-in menu item: the host asks the bundle's menu status as the menu opens (a
+// greyed item cannot be chosen) and invokes the index on the current document. A named type, so
+// that an item's action is recognised as the host's own wherever a bundle moved or copied it.
+struct PluginItemAction {
+    std::weak_ptr<LoadedPlugin::Exports> exports; // weak: the action outlives nothing
+    int index = 0;
+    PluginMenuItem item; // what the enumeration gave
+    void operator()() const;
+};
 
 template <size_t N> std::u16string FieldText(const eUniChar16 (&field)[N]) {
     std::u16string text;
@@ -83,7 +97,43 @@ int16_t InvokeOnCurrentDocument(const LoadedPlugin::Exports& exports, int menuIn
     return exports.invoke(host.MainWindow(), menuIndex, selection ? &*selection : nullptr, &wholeDocument);
 }
 
+// What is wrong with a dialog resource file of a bundle; empty when it reads whole. The id is
+// the file's name.
+std::string CheckDialogFile(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    const long id = std::strtol(stem.c_str(), nullptr, 10);
+    if (stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos || id > INT16_MAX)
+        return "is not named by a dialog id";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxDialogResourceBytes) return "cannot be read or is too long";
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string why;
+    if (!file || !ParseDialogResource(text.str(), int16_t(id), &why)) return why.empty() ? "cannot be read" : why;
+    return {};
+}
+
 } // namespace
+
+std::string CheckBundle(const std::string& bundlePath) {
+    if (std::string why = platform::BundleCheck(bundlePath); !why.empty()) return why;
+    std::error_code error;
+    const std::filesystem::path dialogs = std::filesystem::path(bundlePath) / "Contents/Resources/Dialogs";
+    for (std::filesystem::directory_iterator it(dialogs, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() != ".json") continue;
+        if (std::string why = CheckDialogFile(it->path()); !why.empty())
+            return "dialog resource " + it->path().filename().string() + " " + why;
+    }
+    return {};
+}
+
+void PluginItemAction::operator()() const {
+    const std::shared_ptr<LoadedPlugin::Exports> plugin = exports.lock();
+    if (plugin && plugin->bundle && plugin->menuStatus(index))
+        s_lastInvokeResult = InvokeOnCurrentDocument(*plugin, index);
+}
 
 PluginMenuItem ReadMenuItemRecord(const FINALEMENUITEM_UTF16& record) {
     PluginMenuItem item;
@@ -192,14 +242,7 @@ void LoadedPlugin::AddToPluginMenu() {
     Menu* menu = PluginMenu();
     for (size_t index = 0; index < menuItems_.size(); ++index) {
         MenuItem* item = NewItem(menuItems_[index].text);
-        std::weak_ptr<Exports> weak = exports_;
-        const int menuIndex = static_cast<int>(index);
-        ItemSetAction(item, [weak, menuIndex] {
-            const std::shared_ptr<Exports> exports = weak.lock();
-            // The host asks the status as the menu opens; a greyed item cannot be chosen.
-            if (exports && exports->bundle && exports->menuStatus(menuIndex))
-                s_lastInvokeResult = InvokeOnCurrentDocument(*exports, menuIndex);
-        });
+        ItemSetAction(item, PluginItemAction{exports_, static_cast<int>(index), menuItems_[index]});
         MenuAppendItem(menu, item);
     }
 }
@@ -228,7 +271,11 @@ std::vector<std::unique_ptr<LoadedPlugin>> LoadAllBundles(const std::string& fol
 
     std::vector<std::unique_ptr<LoadedPlugin>> plugins;
     for (const std::string& path : paths) {
-        std::string reason;
+        std::string reason = CheckBundle(path);
+        if (!reason.empty()) {
+            if (errors) errors->push_back(path + ": left out: " + reason);
+            continue;
+        }
         std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Load(path, &reason);
         if (plugin && plugin->Start(kHostInterfaceVersion, &reason)) {
             plugins.push_back(std::move(plugin));
@@ -253,6 +300,45 @@ platform::menu::Menu* PluginMenu() {
 void FinishLaunching() {
     platform::notify::FinishLaunching();
     platform::notify::DrainMainQueue();
+}
+
+namespace {
+
+void CollectLeafTitles(const platform::menu::Menu* menu, std::vector<std::u16string>& titles) {
+    using namespace platform::menu;
+    for (int i = 0; i < MenuItemCount(menu); ++i) {
+        const MenuItem* item = MenuItemAt(menu, i);
+        if (const Menu* submenu = ItemSubmenu(item))
+            CollectLeafTitles(submenu, titles);
+        else if (!ItemIsSeparator(item))
+            titles.push_back(ItemTitle(item));
+    }
+}
+
+} // namespace
+
+std::vector<std::u16string> MenuLeafTitles() {
+    std::vector<std::u16string> titles;
+    CollectLeafTitles(platform::menu::MainMenu(), titles);
+    return titles;
+}
+
+std::optional<MenuItemState> MenuItemStateOf(const std::u16string& title) {
+    const platform::menu::MenuItem* item = FindLeafByTitle(platform::menu::MainMenu(), title);
+    if (!item) return std::nullopt;
+    MenuItemState state;
+    state.enabled = platform::menu::ItemEnabled(item);
+    const std::function<void()>* action = platform::menu::ItemAction(item);
+    const PluginItemAction* link = action ? action->target<PluginItemAction>() : nullptr;
+    if (!link) return state;
+    state.plugin = true;
+    state.description = link->item.description;
+    state.opensDialog = link->item.opensDialog;
+    const std::shared_ptr<LoadedPlugin::Exports> exports = link->exports.lock();
+    state.bundleGone = !exports || !exports->bundle;
+    state.greyedByPlugin = !state.bundleGone && !exports->menuStatus(link->index);
+    state.enabled = state.enabled && !state.bundleGone && !state.greyedByPlugin;
+    return state;
 }
 
 std::optional<int16_t> PerformMenuItem(const std::u16string& title) {

@@ -11,6 +11,7 @@
 #include "ViewRecords.h"
 #include "host/shapes.h"
 #include "host/tags.h"
+#include "simhost/Events.h"
 
 #include <algorithm>
 #include <cstring>
@@ -219,6 +220,19 @@ tbool FX_DeleteEData(ufourbyte tag, EDataID* id, ufourbyte) {
     return IsExpressionViewTag(tag) ? DeleteExpressionView(records, tag, key) : records.Delete(tag, key);
 }
 
+namespace {
+
+// Tells the observer that the outermost edit of a document ended.
+void NotifyUndoStep(const Document& document, bool committed) {
+    HostEvent event(HostEvent::Kind::UndoStep);
+    event.document = document.id;
+    event.ok = committed;
+    event.text = document.editName;
+    NotifyHostEvent(event);
+}
+
+} // namespace
+
 tbool FX_StartFinaleEdit_UTF16(const eUniChar16* name, ufourbyte) {
     Document* document = S().RequireDocument("FX_StartFinaleEdit_UTF16");
     if (!document) return false;
@@ -231,7 +245,9 @@ tbool FX_EndFinaleEdit(ufourbyte) {
     Document* document = OpenEdit("FX_EndFinaleEdit");
     if (!document) return false;
     document->editLevels.pop_back();
-    if (document->editLevels.empty()) document->undoSteps.push_back(document->editName);
+    if (!document->editLevels.empty()) return true;
+    document->undoSteps.push_back(document->editName);
+    NotifyUndoStep(*document, true);
     return true;
 }
 
@@ -240,6 +256,7 @@ tbool FX_CancelFinaleEdit(ufourbyte) {
     if (!document) return false;
     document->content = std::move(document->editLevels.back());
     document->editLevels.pop_back();
+    if (document->editLevels.empty()) NotifyUndoStep(*document, false);
     return true;
 }
 

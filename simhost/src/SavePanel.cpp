@@ -6,6 +6,7 @@
 
 #include "platform/savepanel.h"
 #include "platform/text.h"
+#include "simhost/Events.h"
 
 namespace simhost {
 
@@ -29,14 +30,20 @@ std::optional<std::u16string> Answer(const platform::savepanel::Request& request
     if (front && front->kind == Kind::Save) {
         std::u16string path = user.Take()->text;
         service.Internal().Note(name + ": saved as \"" + Utf8(path) + "\"");
+        HostEvent event(HostEvent::Kind::SavePanel);
+        event.text = path;
+        NotifyHostEvent(event);
         return path;
     }
     if (front && Cancels(*front)) {
         user.Take();
         service.Internal().Note(name + ": cancelled");
-        return std::nullopt;
+    } else {
+        service.Internal().Note(name + ": no scripted answer; cancelled");
     }
-    service.Internal().Note(name + ": no scripted answer; cancelled");
+    HostEvent event(HostEvent::Kind::SavePanel);
+    event.ok = false;
+    NotifyHostEvent(event);
     return std::nullopt;
 }
 

@@ -101,6 +101,37 @@ INSTANTIATE_TEST_SUITE_P(Bundles, BundleLoadFailure,
                                            LoadFailure{"an executable that is not a shared object", kGoodPlist,
                                                        "plain text"}));
 
+// A copy of the test bundle under home, its binary cut to size bytes (0: whole).
+std::string CopyOfTestBundle(const std::string& home, uintmax_t size) {
+    const std::filesystem::path copy = std::filesystem::path(home) / "Copy.bundle";
+    std::filesystem::copy(kTestBundle, copy, std::filesystem::copy_options::recursive);
+    if (size == 0) return copy.string();
+    for (const auto& entry : std::filesystem::directory_iterator(copy / "Contents/MacOS"))
+        std::filesystem::resize_file(entry.path(), size);
+    return copy.string();
+}
+
+TEST_F(Bundles, ABinaryCutShortIsRefusedBeforeItIsMapped) {
+    // Mapped, a binary cut short kills the process with a bus error at its first touch.
+    for (const uintmax_t size : {uintmax_t{4096}, uintmax_t{40}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(home_ + "/Copy.bundle");
+        const std::string copy = CopyOfTestBundle(home_, size);
+        EXPECT_EQ(BundleLoad(copy), nullptr);
+        EXPECT_TRUE(LogContains("truncated"));
+        EXPECT_NE(BundleCheck(copy).find("truncated"), std::string::npos) << BundleCheck(copy);
+    }
+}
+
+TEST_F(Bundles, TheCheckNamesWhatIsWrongWithoutLoadingAnything) {
+    const std::string copy = CopyOfTestBundle(home_, 0);
+    EXPECT_EQ(BundleCheck(copy), "");
+    EXPECT_EQ(BundleWithIdentifier(kTestBundleId), nullptr) << "checking loads nothing";
+    WriteFile("Copy.bundle/Contents/Resources/en.lproj/Test.strings", "\"a\" = \"b\"\n\"c\" = ;\n");
+    EXPECT_NE(BundleCheck(copy).find("string table"), std::string::npos) << BundleCheck(copy);
+    EXPECT_NE(BundleCheck(home_ + "/Nowhere.bundle").find("no such folder"), std::string::npos);
+}
+
 TEST_F(Bundles, MissingFolderIsNotABundle) {
     EXPECT_EQ(BundleLoad(home_ + "/Nowhere.bundle"), nullptr);
     EXPECT_TRUE(LogContains("Cannot load bundle"));

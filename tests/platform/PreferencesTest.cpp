@@ -180,6 +180,30 @@ TEST_F(Preferences, WithoutHomeValuesLiveInMemoryOnly) {
     EXPECT_FALSE(CopyValue("key", kDomain));
 }
 
+TEST_F(Preferences, AChosenFolderHoldsTheFilesAndAnEmptyOneNone) {
+    const std::string folder = home_ + "/chosen";
+    prefs::SetFolder(folder);
+    EXPECT_EQ(prefs::Folder(), folder);
+    SetValue("key", Bytes({1}), kDomain);
+    ASSERT_TRUE(Synchronize(kDomain));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + kDomain + ".plist"));
+    EXPECT_FALSE(std::filesystem::exists(DomainFile())) << "nothing under the home folder";
+
+    // No folder: nothing is read (the value on disk is not seen) and nothing written.
+    prefs::ResetForTesting();
+    prefs::SetFolder("");
+    EXPECT_EQ(prefs::Folder(), "");
+    EXPECT_FALSE(CopyValue("key", kDomain));
+    SetValue("other", Bytes({2}), kDomain);
+    EXPECT_TRUE(Synchronize(kDomain));
+    EXPECT_FALSE(std::filesystem::exists(DomainFile()));
+
+    // The reset goes back to the default folder under HOME, where the chosen folder's file is not.
+    prefs::ResetForTesting();
+    EXPECT_EQ(prefs::Folder(), home_ + "/Library/Preferences");
+    EXPECT_FALSE(CopyValue("key", kDomain));
+}
+
 TEST_F(Preferences, SynchronizeAnswersFalseWhenTheFileCannotBeWritten) {
     WriteFile("Library", "a file where the folder should be");
     SetValue("key", Bytes({1}), kDomain);

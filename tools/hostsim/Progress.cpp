@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace hostsim {
 
@@ -23,7 +24,11 @@ std::string ProgressBar(int64_t done, int64_t total, int width) {
     return "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '.') + "]" + percent;
 }
 
-ScopedProgressBar::ScopedProgressBar(std::ostream& out, int64_t minimumSteps) : out_(out), minimumSteps_(minimumSteps) {
+ScopedProgressBar::ScopedProgressBar(std::ostream& out, int64_t minimumSteps)
+    : ScopedProgressBar([&out](const std::string& line) { out << line << "\n"; }, minimumSteps) {}
+
+ScopedProgressBar::ScopedProgressBar(std::function<void(const std::string&)> show, int64_t minimumSteps)
+    : show_(std::move(show)), minimumSteps_(minimumSteps) {
     simhost::SetMassEditObserver([this](const simhost::MassEditRecord& edit) { Show(edit); });
 }
 
@@ -37,12 +42,11 @@ void ScopedProgressBar::Show(const simhost::MassEditRecord& edit) {
     const int64_t tenths = std::clamp<int64_t>(edit.done * 10 / edit.total, 0, 10);
     if (tenths > tenthsShown_ && !edit.ended) {
         tenthsShown_ = tenths;
-        out_ << "progress " << ProgressBar(edit.done, edit.total, kBarWidth) << "\n";
+        show_("progress " + ProgressBar(edit.done, edit.total, kBarWidth));
     }
     if (!edit.ended) return;
     const char* how = edit.cancelled ? "cancelled" : edit.stopped ? "stopped" : "done";
-    out_ << "progress " << ProgressBar(edit.stopped ? edit.done : edit.total, edit.total, kBarWidth) << " " << how
-         << "\n";
+    show_("progress " + ProgressBar(edit.stopped ? edit.done : edit.total, edit.total, kBarWidth) + " " + how);
 }
 
 } // namespace hostsim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -24,6 +25,8 @@ std::string ProgressBar(int64_t done, int64_t total, int width);
 class ScopedProgressBar {
 public:
     explicit ScopedProgressBar(std::ostream& out, int64_t minimumSteps = kLongEditSteps);
+    // Hands each line (without its newline) to show instead of printing it.
+    explicit ScopedProgressBar(std::function<void(const std::string&)> show, int64_t minimumSteps = kLongEditSteps);
     ~ScopedProgressBar();
     ScopedProgressBar(const ScopedProgressBar&) = delete;
     ScopedProgressBar& operator=(const ScopedProgressBar&) = delete;
@@ -31,7 +34,7 @@ public:
 private:
     void Show(const simhost::MassEditRecord& edit);
 
-    std::ostream& out_;
+    std::function<void(const std::string&)> show_;
     int64_t minimumSteps_;
     int64_t tenthsShown_ = -1; // tenths of the current edit already printed; -1: none yet
 };

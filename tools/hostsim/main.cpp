@@ -1,17 +1,20 @@
 // hostsim: the command-line host.
 //
-//   hostsim --bundles <folder> [--menu]
-//           [--invoke "<menu text>" --score <file.json> [--answers <file>] [--out <file.json>]]
-//
-// Loads every bundle of the folder through the entry protocol as the host does, finishes
-// launching (so that bundles build their submenus), prints the plug-in menu, and can run a menu
-// command on a score file: the alerts the plug-ins showed and what the command changed in the score
-// are printed, and the changed score is written when asked.
+// Loads every bundle of a folder through the entry protocol as the host does (a bundle that fails
+// its check is reported and left out), finishes launching (so that bundles build their submenus),
+// and then prints the plug-in menu, describes an item, runs one menu command on a score file (the
+// one-shot flags) or runs a whole session of steps with its trace (docs/sessions.md). --help
+// explains every option.
 #include "Answers.h"
 #include "Changes.h"
+#include "Describe.h"
+#include "Prefs.h"
 #include "Progress.h"
+#include "Session.h"
+#include "Trace.h"
 
 #include "platform/menu.h"
+#include "platform/preferences.h"
 #include "platform/text.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
@@ -19,6 +22,7 @@
 #include "simhost/ScoreFile.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,15 +33,106 @@ namespace {
 struct Options {
     std::string bundles;
     bool menu = false;
+    bool details = false;
     std::string invoke;
     std::string score;
     std::string answers;
     std::string out;
+    std::string session;
+    std::string traceJson;
+    std::string describe;
+    std::optional<std::string> prefs; // the preferences folder; "" with --fresh-prefs
+    bool dumpPrefs = false;
+    bool help = false;
 };
 
 constexpr const char* kUsage =
-    "usage: hostsim --bundles <folder> [--menu]\n"
-    "               [--invoke \"<menu text>\" --score <file.json> [--answers <file>] [--out <file.json>]]\n";
+    "usage: hostsim --bundles <folder> [--menu [--details]]\n"
+    "               [--invoke \"<menu text>\" --score <file.json> [--answers <file>] [--out <file.json>]]\n"
+    "               [--session <file.json> [--trace-json <file>]] [--describe \"<menu text>\" [--score <file.json>]]\n"
+    "               [--prefs <folder> | --fresh-prefs] [--dump-prefs]\n"
+    "       hostsim --help\n";
+
+constexpr const char* kHelp =
+    R"(hostsim: the command-line host. Loads the plug-in bundles of a folder as the host does and lets
+you use them as a user of the host would: choose menu items on score files, answer their dialogs,
+questions, alerts and pickers, and see what happened.
+
+Options
+  --bundles <folder>    the folder whose *.bundle folders are loaded (required). Every bundle is
+                        checked first (its binary, Info.plist, string tables and dialog resources);
+                        a bad one is reported in one line and left out. A folder with no loadable
+                        bundle ends the run with status 1.
+  --menu                print the plug-in menu; with --details, each item's state (enabled, or
+                        disabled and why) and its description.
+  --describe "<text>"   the item's description, whether it can be chosen now and why not, and the
+                        dialog it opens with every item (number, kind, caption, value, enabled); the
+                        dialog is cancelled. On --score's document when given, else on an empty one.
+  --invoke "<text>" --score <file.json> [--answers <file>] [--out <file.json>]
+                        one-shot: choose the item on the score, print the alerts, the result and the
+                        changes, and write the changed score to --out.
+  --session <file.json> run the steps of a session file, printing the trace as it happens.
+  --trace-json <file>   also write the trace as JSON lines to that file ("-": standard output
+                        instead of the text lines).
+  --prefs <folder>      keep the preference files in that folder (default $HOME/Library/Preferences).
+  --fresh-prefs         read no preferences and write none.
+  --dump-prefs          print what the plug-ins stored, after everything else ran.
+  --help                this text.
+
+Exit status: 0 done; 1 a step or the command failed (in a one-shot run also: the item is unknown
+or disabled); 2 bad arguments, or a malformed session or answers file; 3 a menu text that names no
+item (sessions and --describe; a near miss gets a suggestion); 4 --describe of a disabled item.
+
+Session files (docs/sessions.md has all of it): a JSON object {"steps": [...]}; each step has one
+verb. Paths are relative to the session file.
+  {"open": "score.json", "as": "A"}      open a score file as document A and make it current
+  {"document": "A"}                      make A current
+  {"part": 1} / {"part": "Flute"} / {"part": "score"}   the current view of the current document
+  {"view": "page" | "scroll", "page": 2} page or scroll view, and the page shown
+  {"select": {"start": {"slot": 1, "measure": 1, "pos": 0}, "end": {"slot": 2, "measure": 3, "pos": "end"}}}
+  {"select": "all"} / {"select": null}   select everything / nothing
+  {"unit": "inches"}                     evpu, inches, centimeters, points, picas, spaces
+  {"keys": ["option", "shift", "command"]}   held for the next menu step only
+  {"fail": "FX_SaveEData", "call": 2, "tag": "pfmc"}   the next plug-in step sees that host call fail
+  {"menu": "<menu text>", answers...}    choose an item (again: brings back its window)
+  {"act": ["<script line>", ...], answers...}   act now in the open windows
+  {"close-window": 20100, answers...}    click the close box of an open window
+  {"close": "A"}                         close document A
+  {"save": "A", "to": "out.json"}        write document A as a score file
+
+Answers (in an answers file, and in the menu, act and close-window steps of a session):
+  "alerts": [1, 2]                       buttons pressed in host alerts, in order (1 when none left)
+  "questions": {"20701": 6}              remembered "don't show again" answers (6 Yes, 7 No), for
+                                         that run or step only
+  "user": ["@20001 press 1", "type 5 \"2.5\""]   the scripted user's actions, in order
+  "dialogs": "<file>" (answers file) / "script": "<file>" (session step)   the same from a file
+  "pickers": [{"id": 12}, {"id": 3, "category": 2}, "cancel"]   articulation, shape, expression pickers
+  "fonts": [{"name": "Times", "size": 12, "effects": 0}, "cancel"]   the font dialog
+Script lines: press <item>, type <item> "<text>", check <item> on|off, choose <item> <entry from 1>,
+row <item> <row from 0> [extend], tab <item> <index>, tick [<count>], close, escape,
+save "<path>" (a save panel). "@<dialog id>" in front says which dialog a line is for; a modal
+dialog with no action left for it is cancelled. Questions of the plug-ins are dialog 20001 (item 1
+Yes/OK, item 2 No/Cancel, item 4 "don't show again").
+
+Example
+  session.json:
+    {"steps": [
+      {"open": "etude.json", "as": "A"},
+      {"select": {"start": {"slot": 1, "measure": 1}, "end": {"slot": 2, "measure": 2}}},
+      {"keys": ["option"]},
+      {"menu": "Options...", "user": ["check 4 on", "press 1"]},
+      {"save": "A", "to": "etude-after.json"}]}
+  hostsim --bundles build/default/bundles --session session.json
+    step 1: open "etude.json"
+      opened A
+    ...
+    step 4: menu "Options..."
+      dialog 20100 "Options" opened (modal)
+      dialog 20100 "Options" closed: item 1 "OK"
+      undo A "Options" committed
+      result 1
+      changed A: <where>: <old> -> <new>
+)";
 
 // The value after a flag; false when it is missing.
 bool TakeValue(int argc, char** argv, int& i, std::string& value) {
@@ -46,36 +141,51 @@ bool TakeValue(int argc, char** argv, int& i, std::string& value) {
     return true;
 }
 
+bool ParseFlag(const std::string& flag, int argc, char** argv, int& i, Options& options) {
+    if (flag == "--bundles") return TakeValue(argc, argv, i, options.bundles);
+    if (flag == "--menu") return options.menu = true;
+    if (flag == "--details") return options.details = true;
+    if (flag == "--invoke") return TakeValue(argc, argv, i, options.invoke);
+    if (flag == "--score") return TakeValue(argc, argv, i, options.score);
+    if (flag == "--answers") return TakeValue(argc, argv, i, options.answers);
+    if (flag == "--out") return TakeValue(argc, argv, i, options.out);
+    if (flag == "--session") return TakeValue(argc, argv, i, options.session);
+    if (flag == "--trace-json") return TakeValue(argc, argv, i, options.traceJson);
+    if (flag == "--describe") return TakeValue(argc, argv, i, options.describe);
+    if (flag == "--dump-prefs") return options.dumpPrefs = true;
+    if (flag == "--help") return options.help = true;
+    if (flag == "--fresh-prefs") {
+        if (options.prefs) return false;
+        options.prefs = "";
+        return true;
+    }
+    if (flag == "--prefs") {
+        std::string folder;
+        if (options.prefs || !TakeValue(argc, argv, i, folder) || folder.empty()) return false;
+        options.prefs = folder;
+        return true;
+    }
+    return false;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        bool ok = true;
-        if (flag == "--bundles")
-            ok = TakeValue(argc, argv, i, options.bundles);
-        else if (flag == "--menu")
-            options.menu = true;
-        else if (flag == "--invoke")
-            ok = TakeValue(argc, argv, i, options.invoke);
-        else if (flag == "--score")
-            ok = TakeValue(argc, argv, i, options.score);
-        else if (flag == "--answers")
-            ok = TakeValue(argc, argv, i, options.answers);
-        else if (flag == "--out")
-            ok = TakeValue(argc, argv, i, options.out);
-        else
-            ok = false;
-        if (!ok) return std::nullopt;
-    }
+    for (int i = 1; i < argc; ++i)
+        if (!ParseFlag(argv[i], argc, argv, i, options)) return std::nullopt;
+    if (options.help) return options;
     if (options.bundles.empty()) return std::nullopt;
-    if (options.invoke.empty() != options.score.empty()) return std::nullopt;
-    if (options.invoke.empty() && (!options.answers.empty() || !options.out.empty())) return std::nullopt;
+    const bool oneShot = !options.invoke.empty();
+    if (oneShot && options.score.empty()) return std::nullopt;
+    if (!oneShot && !options.score.empty() && options.describe.empty()) return std::nullopt;
+    if (!oneShot && (!options.answers.empty() || !options.out.empty())) return std::nullopt;
+    if (!options.session.empty() && (oneShot || !options.describe.empty())) return std::nullopt;
+    if (oneShot && !options.describe.empty()) return std::nullopt;
+    if (!options.traceJson.empty() && options.session.empty()) return std::nullopt;
+    if (options.details && !options.menu) return std::nullopt;
     return options;
 }
 
-std::string Utf8(const std::u16string& text) {
-    return platform::text::Utf16ToUtf8(text).value_or("?");
-}
+using hostsim::Utf8;
 
 void PrintAlerts(size_t from) {
     const auto& alerts = simhost::Host::Get().Alerts();
@@ -119,8 +229,14 @@ int InvokeOnScore(const Options& options) {
     }
     PrintAlerts(alertsBefore);
     if (!result) {
-        std::cerr << "hostsim: no enabled menu item \"" << options.invoke << "\"\n";
-        return 1;
+        // Unknown and disabled both end a one-shot run with status 1, as they always did.
+        const auto state = simhost::MenuItemStateOf(*title);
+        std::cerr << "hostsim: "
+                  << (state
+                          ? "disabled item " + hostsim::Quoted(options.invoke) + ": " + hostsim::DisabledReason(*state)
+                          : hostsim::UnknownItemLine(options.invoke))
+                  << "\n";
+        return hostsim::kExitFailed;
     }
     std::cout << "result: " << *result << "\n";
     hostsim::PrintChanges(before, simhost::SaveScore(loaded.document), std::cout);
@@ -131,14 +247,68 @@ int InvokeOnScore(const Options& options) {
     return 0;
 }
 
+// Describes an item on the score given, else on an empty document.
+int DescribeItem(const Options& options) {
+    if (!options.score.empty()) {
+        const simhost::ScoreLoadResult loaded = simhost::LoadScoreFile(options.score);
+        if (!loaded) {
+            std::cerr << "hostsim: " << options.score << ": " << loaded.error << "\n";
+            return hostsim::kExitUsage;
+        }
+        simhost::UpdateLayout(loaded.document);
+    } else {
+        const int16_t document = simhost::Host::Get().NewDocument("Untitled");
+        simhost::Host::Get().SetScoreSize(document, 1, 1);
+        simhost::UpdateLayout(document);
+    }
+    return hostsim::Describe(options.describe, std::cout);
+}
+
+int RunSession(const Options& options) {
+    std::string error;
+    std::optional<hostsim::Session> session = hostsim::Session::Read(options.session, error);
+    if (!session) {
+        std::cerr << "hostsim: " << error << "\n";
+        return hostsim::kExitUsage;
+    }
+    if (options.traceJson == "-") {
+        std::ofstream none;
+        none.setstate(std::ios::badbit); // the text lines go nowhere
+        return session->Run(none, &std::cout);
+    }
+    std::ofstream json;
+    if (!options.traceJson.empty()) {
+        json.open(options.traceJson);
+        if (!json) {
+            std::cerr << "hostsim: " << options.traceJson << ": cannot be written\n";
+            return hostsim::kExitUsage;
+        }
+    }
+    return session->Run(std::cout, json.is_open() ? &json : nullptr);
+}
+
+int Run(const Options& options) {
+    if (options.menu)
+        options.details ? hostsim::PrintMenuDetails(std::cout)
+                        : void(std::cout << platform::menu::Outline(simhost::PluginMenu()));
+    if (!options.describe.empty()) return DescribeItem(options);
+    if (!options.session.empty()) return RunSession(options);
+    return options.invoke.empty() ? 0 : InvokeOnScore(options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
         std::cerr << kUsage;
-        return 2;
+        return hostsim::kExitUsage;
     }
+    if (options->help) {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
+    if (options->prefs) platform::prefs::SetFolder(*options->prefs);
 
     // Nobody reads the host's call log here: on a large score it would keep every call of the run.
     simhost::Host::Get().SetCallLogging(false);
@@ -146,10 +316,14 @@ int main(int argc, char** argv) {
     auto plugins = simhost::LoadAllBundles(options->bundles, &errors);
     for (const std::string& error : errors)
         std::cerr << "hostsim: " << error << "\n";
+    if (plugins.empty()) {
+        std::cerr << "hostsim: no loadable bundle in " << options->bundles << "\n";
+        return hostsim::kExitFailed;
+    }
     simhost::FinishLaunching();
 
-    if (options->menu) std::cout << platform::menu::Outline(simhost::PluginMenu());
-    const int status = options->invoke.empty() ? 0 : InvokeOnScore(*options);
+    const int status = Run(*options);
+    if (options->dumpPrefs) hostsim::DumpPreferences(std::cout);
 
     for (auto& plugin : plugins)
         plugin->Terminate();

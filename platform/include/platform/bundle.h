@@ -17,6 +17,12 @@ struct Bundle; // opaque; owned by the registry
 // object cannot be read (the reason goes to the system log).
 Bundle* BundleLoad(const std::string& path);
 
+// Checks a "<Name>.bundle" folder without running any of its code: its Info.plist, its shared
+// object (a shared library of this machine, whole: BundleLoad refuses one cut short, which would
+// otherwise crash the process when mapped) and its string tables. Answers what is wrong, in a few
+// words; empty when the bundle can be loaded.
+std::string BundleCheck(const std::string& path);
+
 // Unloads a bundle loaded from disk (its statics are gone; a later BundleLoad starts afresh) or
 // unregisters an in-process one. Pointers to it become invalid.
 void BundleUnload(Bundle* bundle);

@@ -60,6 +60,9 @@ Menu* ItemSubmenu(const MenuItem* item);
 void ItemSetSubmenu(MenuItem* item, Menu* submenu);
 Menu* ItemMenu(const MenuItem* item); // the menu that holds the item; null when detached
 void ItemSetAction(MenuItem* item, std::function<void()> action);
+// The item's action (null when it has none), so that its maker can recognise its own actions
+// (std::function::target) on items copied or moved since.
+const std::function<void()>* ItemAction(const MenuItem* item);
 // Performs the item's action and posts the "menu did send action" notification with the item
 // (object: its menu; userInfo["MenuItem"]: the item) unless the action freed the item. False,
 // and nothing posted, when the item has no action.

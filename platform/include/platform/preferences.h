@@ -33,8 +33,16 @@ std::map<std::string, Value> CopyMultiple(const std::string& domain);
 // not read back from it as it is (the file on disk is then left unchanged).
 bool Synchronize(const std::string& domain);
 
+// The folder the domains' files are kept in: nullopt restores the default
+// ($HOME/Library/Preferences), an empty text keeps every domain in memory only (nothing is read
+// or written). Takes effect for domains not read yet.
+void SetFolder(const std::optional<std::string>& folder);
+// The folder in use; empty when the domains live in memory only.
+std::string Folder();
+
 // Drops every domain held in memory, so that the next read comes from disk (tests use it to show
-// that values survive on disk, and to start each case afresh with its own HOME).
+// that values survive on disk, and to start each case afresh with its own HOME), and goes back to
+// the default folder.
 void ResetForTesting();
 
 } // namespace platform::prefs

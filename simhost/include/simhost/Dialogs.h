@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -102,8 +103,10 @@ public:
     // A dialog handle is the platform window itself.
     static platform::ui::Window* PlatformWindow(OpaqueCocoaWindow* window);
     platform::ui::View* Item(const OpaqueCocoaWindow* window, int16_t item) const; // null when none
-    int16_t FocusedItem(const OpaqueCocoaWindow* window) const;                    // 0 when none
-    std::vector<int16_t> Timers(const OpaqueCocoaWindow* window) const;            // running ids, ascending
+    // Every item of an open dialog with its kind, by number; empty when the dialog is not open.
+    std::vector<std::pair<int16_t, ItemKind>> Items(const OpaqueCocoaWindow* window) const;
+    int16_t FocusedItem(const OpaqueCocoaWindow* window) const;         // 0 when none
+    std::vector<int16_t> Timers(const OpaqueCocoaWindow* window) const; // running ids, ascending
 
     // Does one action in an open dialog now, as the scripted user would (a modeless window between
     // host calls). False, logged, when the dialog is not open or the action does not fit its item.

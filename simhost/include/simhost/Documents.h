@@ -65,6 +65,8 @@ public:
     // The font dialog: scripted answers given in order (with none left the user cancels), and
     // every opening.
     void PushFontDialogAnswer(const FontDialogAnswer& answer);
+    // Forgets the answers no opening has used; answers how many there were.
+    size_t DropFontDialogAnswers();
     const std::vector<FontDialogCall>& FontDialogCalls() const;
 
     // The service's state; for the host's own sources.

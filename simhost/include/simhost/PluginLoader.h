@@ -86,8 +86,13 @@ private:
     std::vector<PluginMenuItem> menuItems_;
 };
 
-// Loads and starts every "*.bundle" folder of folder, in name order. A bundle that cannot be
-// loaded or declines to start is left out; the reasons go to *errors.
+// Checks a bundle folder before anything of it is loaded: its Info.plist, its shared object (a
+// truncated or foreign binary), its string tables and its dialog resources. Answers the first
+// fault in a few words; empty when the bundle can be loaded.
+std::string CheckBundle(const std::string& bundlePath);
+
+// Loads and starts every "*.bundle" folder of folder, in name order. A bundle that fails its check,
+// cannot be loaded or declines to start is left out; the reasons go to *errors, one line each.
 std::vector<std::unique_ptr<LoadedPlugin>> LoadAllBundles(const std::string& folder,
                                                           std::vector<std::string>* errors = nullptr);
 
@@ -98,6 +103,22 @@ platform::menu::Menu* PluginMenu();
 // The host has finished launching: posts the notice and runs the main queue, so that the
 // bundles' submenu builders run.
 void FinishLaunching();
+
+// A leaf item of the main menu as the user finds it when the menu opens.
+struct MenuItemState {
+    bool enabled = false;        // it can be chosen now
+    bool plugin = false;         // an item a bundle enumerated (its menu status decides)
+    bool greyedByPlugin = false; // its bundle's menu status greys it
+    bool bundleGone = false;     // its bundle was forgotten
+    bool opensDialog = false;    // a plug-in item that says it opens a dialog
+    std::u16string description;  // a plug-in item's description
+};
+
+// The state of the first leaf item of the main menu (depth first) whose title is title, asking a
+// plug-in item's bundle for its menu status; nullopt when there is no such item.
+std::optional<MenuItemState> MenuItemStateOf(const std::u16string& title);
+// The titles of every leaf item of the main menu, depth first (separators left out).
+std::vector<std::u16string> MenuLeafTitles();
 
 // Chooses the first leaf item of the main menu (depth first) whose title is title, as the user
 // does: a plug-in item asks its bundle's menu status first and runs only when enabled. Answers

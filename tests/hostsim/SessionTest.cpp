@@ -1,0 +1,260 @@
+// Whole jobs of the plug-ins done as a user does them, one session file each, through hostsim
+// itself; each trace is checked, not only the final score.
+#include "HostsimRun.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace hostsimtest {
+namespace {
+
+using SessionTest = HostsimRun;
+
+// A file as JSON; null when it cannot be read.
+nlohmann::json ReadJson(const std::string& path) {
+    std::ifstream file(path);
+    return nlohmann::json::parse(file, nullptr, false);
+}
+
+TEST_F(SessionTest, GlemmothTakesTheSourceThenCopiesOntoANewSelection) {
+    const ProcessRun run = Session("glemmoth-copy.json", {"Glemmoth"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Glemmoth...\"",
+                                          "dialog 20500 \"Glemmoth v6.10\" opened (modeless)",
+                                          "step 4: act [\"@20500 press 5\"]",
+                                          "nothing changed: the command changed nothing",
+                                          "step 6: act [\"@20500 check 21 on\",\"@20500 press 1\"]",
+                                          "undo Etude \"Glemmoth 3\" committed",
+                                          "changed Etude: staff 2 measure 3 layer 0 entry 1: hOffset: none -> 24",
+                                          "changed Etude: staff 2 measure 3 layer 0 entry 2: hOffset: none -> -12",
+                                          "step 7: save \"Etude\"",
+                                          // Chosen again, the item brings back its open window.
+                                          "step 8: menu \"Glemmoth...\"",
+                                          "step 9: close-window 20500",
+                                          "dialog 20500 \"Glemmoth v6.10\" closed: close box",
+                                          "nothing changed: the command changed nothing",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "dialog 20500 \"Glemmoth v6.10\" opened"), 1) << "one window";
+    // Only the selection took the copy: the source and every other cell are as they were.
+    const nlohmann::json saved = ReadJson(Fixtures() + "/glemmoth-out.json");
+    ASSERT_TRUE(saved.is_object());
+    for (const auto& cell : saved["entries"]) {
+        const bool source = cell["staff"] == 1 && cell["measure"] == 1;
+        const bool target = cell["staff"] == 2 && cell["measure"] == 3;
+        SCOPED_TRACE(cell.dump());
+        EXPECT_EQ(cell["list"][0].value("hOffset", 0), source || target ? 24 : 0);
+        EXPECT_EQ(cell["list"][1].value("hOffset", 0), source || target ? -12 : 0);
+        EXPECT_EQ(cell["list"][2].value("hOffset", 0), 0);
+    }
+}
+
+TEST_F(SessionTest, KestruneRestoresTheSystemLayoutSavedBeforeAChange) {
+    const ProcessRun run = Session("kestrune-system-layout.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Save System Layout\"",
+                                          "message \"The layout of every staff system of Score is saved.\"",
+                                          "message \"The layout of every staff system of Score is saved.\" "
+                                          "answered OK (don't show again: off)",
+                                          "result 1",
+                                          "nothing changed: message shown: \"The layout of every staff system of "
+                                          "Score is saved.\"",
+                                          "step 6: menu \"Resize Staves...\"",
+                                          "dialog 21405 \"Resize Staves v6.10\" opened (modeless)",
+                                          "undo Etude \"Resize Staves\" committed",
+                                          "dialog 21405 \"Resize Staves v6.10\" closed: item 2 \"Close\"",
+                                          "changed Etude: *",
+                                          "step 8: menu \"Restore System Layout\"",
+                                          "undo Etude \"Restore System Layout\" committed",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+    // The restore takes back all the resize did (the selection was cleared for it).
+    nlohmann::json saved = ReadJson(Fixtures() + "/layout-saved.json");
+    nlohmann::json restored = ReadJson(Fixtures() + "/layout-restored.json");
+    ASSERT_TRUE(saved.is_object());
+    saved.erase("selection");
+    restored.erase("selection");
+    EXPECT_EQ(restored, saved);
+}
+
+TEST_F(SessionTest, AHostCallFailingMidCommandShowsItsAlertAndCancelsTheUndoStep) {
+    const ProcessRun run = Session("kestrune-failed-call.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: fail \"FX_SaveEData\"",
+                                          "the next plug-in step sees FX_SaveEData fail at call 1 for SOSS records",
+                                          "step 4: menu \"Resize Staves...\"",
+                                          "alert \"TaviEnigmaData::Save: The record 'SOSS' could not be saved.\" "
+                                          "answered 1",
+                                          "undo Etude \"Resize Staves\" cancelled",
+                                          "nothing changed: cancelled (undo \"Resize Staves\" cancelled in Etude) "
+                                          "after error shown: \"TaviEnigmaData::Save: The record 'SOSS' could not "
+                                          "be saved.\"",
+                                          // The fault held for that step only: Apply again works.
+                                          "step 5: act [\"@21405 press 1\"]",
+                                          "undo Etude \"Resize Staves\" committed",
+                                          "changed Etude: *",
+                                      }));
+}
+
+TEST_F(SessionTest, EveryOpenDocumentModeRollsBackTheDocumentThatFailedAndKeepsTheFirst) {
+    const ProcessRun run = Session("embersall-every-document.json", {"Embersall"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 6: menu \"Embersall...\"",
+                                          "dialog 21300 \"Embersall v6.10\" opened (modeless)",
+                                          "undo First \"Add 1 Blank Pages\" committed",
+                                          "alert *",
+                                          "undo Second \"Add 1 Blank Pages\" cancelled",
+                                          "dialog 21300 \"Embersall v6.10\" closed: item 2 \"Close\"",
+                                          "changed First: *",
+                                      }));
+    EXPECT_EQ(run.out.find("changed Second:"), std::string::npos) << run.out;
+    const nlohmann::json before = ReadJson(Fixtures() + "/every-second-before.json");
+    ASSERT_TRUE(before.is_object());
+    EXPECT_EQ(ReadJson(Fixtures() + "/every-second-after.json"), before);
+    EXPECT_NE(ReadJson(Fixtures() + "/every-first-after.json"), before);
+}
+
+TEST_F(SessionTest, FindArticulationAsksThePickerOnceAndOptionFindsAgain) {
+    const ProcessRun run = Session("kestrune-find.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Find Articulation...\"",
+                                          "picker articulation (was 0) answered 5",
+                                          "undo Etude \"Find Articulation\" committed",
+                                          "result 1",
+                                          "step 4: keys [\"option\"]",
+                                          "step 5: menu \"Find Articulation...\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                          "step 7: menu \"Find Articulation...\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "picker "), 1) << "with Option held the search asks nothing";
+    // The third use of the definition in score order: staff 2, measure 3, selected.
+    const nlohmann::json saved = ReadJson(Fixtures() + "/find-out.json");
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["selection"]["start"]["slot"], 2);
+    EXPECT_EQ(saved["selection"]["start"]["measure"], 3);
+}
+
+// The question a plug-in asks before it keeps data in a document for the first time, as traced.
+constexpr const char* kCategoryQuestion =
+    R"("This plug-in keeps its data in the document, in a marking category named \"Vesk Plug-In Data\". )"
+    R"(Create the category?")";
+
+TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
+    const ProcessRun run = Session("hollistane-staff-sets.json", {"Hollistane"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(
+        LinesInOrder(run.out, {
+                                  "step 3: menu \"Staff Set...\"",
+                                  "dialog 20700 \"Hollistane Staff Set\" opened (modal)",
+                                  "dialog 20700 \"Hollistane Staff Set\" closed: item 1 \"OK\"",
+                                  std::string("question ") + kCategoryQuestion,
+                                  std::string("question ") + kCategoryQuestion + " answered OK (don't show again: off)",
+                                  "host command \"StS3\" on Sets: slot 1 measure 1 .. slot 3 measure 2",
+                                  "undo Sets \"Staff Set\" committed",
+                                  "changed Sets: *",
+                                  // The slot item now carries the set's name and shows it.
+                                  "step 5: menu \"Staff Set 3 - Outer\"",
+                                  "host command \"StS3\" on Sets: no selection",
+                                  "undo Sets \"Staff Set 3\" committed",
+                                  "nothing changed: in the documents; the host ran \"VwSc\", \"StS3\"",
+                                  // A set of no staves shows every staff.
+                                  "step 6: menu \"Staff Set...\"",
+                                  "host command \"StS0\" on Sets: no selection",
+                                  "undo Sets \"Staff Set\" committed",
+                                  // In scroll view the plug-in leaves the view alone.
+                                  "step 7: view \"scroll\"",
+                                  "step 8: menu \"Staff Set 3 - Outer\"",
+                                  "host command \"StS3\" on Sets: no selection",
+                                  "nothing changed: in the documents; the host ran \"StS3\"",
+                              }));
+}
+
+TEST_F(SessionTest, DrummelowCopiesInOneOpenDocumentAndPastesIntoAnother) {
+    const ProcessRun run = Session("drummelow-copy-paste.json", {"Drummelow"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 4: menu \"Drummelow...\"",
+                                          "dialog 20200 \"Drummelow v6.10\" opened (modeless)",
+                                          "step 6: act [\"@20200 tick\",\"@20200 press 4\"]",
+                                          "undo Target \"Paste Beams\" committed",
+                                          "changed Target: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "changed Source:"), 0) << "a copy changes no document";
+    EXPECT_EQ(CountLines(run.out, "undo Source"), 0) << run.out;
+    // The target now has the source's beam slope.
+    const nlohmann::json pasted = ReadJson(Fixtures() + "/pasted.json");
+    ASSERT_TRUE(pasted.is_object());
+    EXPECT_NE(pasted.dump().find(R"("beamSlope":9)"), std::string::npos);
+    EXPECT_EQ(ReadJson(Fixtures() + "/quarters.json").dump().find("beamSlope"), std::string::npos);
+}
+
+TEST_F(SessionTest, APartViewCurrentKeepsItsOwnSystemLayout) {
+    const ProcessRun run = Session("kestrune-part-view.json", {"Kestrune"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 2: part \"Flute\"",
+                                          "current view: part 1 \"Flute\"",
+                                          "message \"The layout of every staff system of Flute is saved.\"",
+                                          "step 4: part \"score\"",
+                                          "current view: score",
+                                          // The layout was saved in the part: the score has none.
+                                          "nothing changed: \"Restore System Layout\" is disabled: greyed by its "
+                                          "plug-in, with nothing selected",
+                                          "step 6: part 1",
+                                          "current view: part 1 \"Flute\"",
+                                          "undo Duet \"Restore System Layout\" committed",
+                                          "result 1",
+                                          "nothing changed: the command's edit was committed with no change",
+                                      }));
+}
+
+TEST_F(SessionTest, SettingStepsAreTracedAndAStepThatFailsEndsTheSession) {
+    const ProcessRun run = Session("settings.json", {"Embersall"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "current document: A",
+                                          "unit: centimeters",
+                                          "window: scroll view, page 1",
+                                          "selection: slot 1 measure 2 .. slot 2 measure 3",
+                                          "selection: no selection",
+                                          "selection: slot 1 measure 1 .. slot 2 measure 4",
+                                          "held for the next menu choice: option, shift",
+                                          "saved A to settings-out.json",
+                                          "step 11: document \"C\"",
+                                          "error: no open document \"C\"",
+                                      }));
+    // The unit is the document's own setting and is saved with it.
+    EXPECT_NE(ReadJson(Fixtures() + "/settings-out.json").dump().find(R"("measurementUnit":3)"), std::string::npos);
+}
+
+TEST_F(SessionTest, TheHostsFontDialogIsAnsweredOrCancelledFromTheSession) {
+    const ProcessRun run = Session("yarrowen-number-font.json", {"Yarrowen"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 2: menu \"Multimeasure Rest Options...\"",
+                                          "font dialog \"1 2 3 4 5 6 7 8 9 0\" cancelled",
+                                          "undo Etude \"Choose Font\" cancelled",
+                                          "dialog 21700 \"Multimeasure Rests v6.10\" closed: item 2 \"Cancel\"",
+                                          "nothing changed: cancelled (font dialog cancelled)",
+                                          "step 3: menu \"Multimeasure Rest Options...\"",
+                                          "font dialog \"1 2 3 4 5 6 7 8 9 0\" answered Courier 14 effects 0",
+                                          "undo Etude \"Choose Font\" committed",
+                                          "undo Etude \"Multimeasure Rest Number Font\" committed",
+                                          "dialog 21700 \"Multimeasure Rests v6.10\" closed: item 1 \"OK\"",
+                                          "result 1",
+                                          "changed Etude: *",
+                                      }));
+}
+
+} // namespace
+} // namespace hostsimtest

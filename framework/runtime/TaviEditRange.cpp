@@ -6,23 +6,10 @@
 #include "runtime/TaviUtil.h"
 
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace {
 
 constexpr ufourbyte kVersion = kHostInterfaceVersion;
-
-// A number as the host's edit boxes show it: at most four decimals, without trailing zeros.
-std::string Shown(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string shown = text;
-    while (shown.back() == '0')
-        shown.pop_back();
-    if (shown.back() == '.') shown.pop_back();
-    return shown == "-0" ? "0" : shown;
-}
 
 } // namespace
 
@@ -43,7 +30,8 @@ tbool TaviEditRange::AllHeld(OpaqueCocoaWindow* window, std::span<const TaviEdit
     for (const TaviEditRange& range : ranges) {
         if (range.Holds(window)) continue;
         const auto end = [&range](fourbyte value) {
-            return Shown(range.length ? TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(value) : double(value));
+            return TaviUtil::ZEPH_NumberText(range.length ? TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(value)
+                                                          : double(value));
         };
         TaviAlert::AlertStrIDWithParams(window, 0, kMessageID, end(range.low), end(range.high));
         FX_SetDlgFocus(window, twobyte(range.item), kVersion);

@@ -127,6 +127,17 @@ double TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(fourbyte evpu) {
     return evpu / kEVPUPerUnit[unit];
 }
 
+std::string TaviUtil::ZEPH_NumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string shown = text;
+    if (shown.find('.') == std::string::npos) return shown; // not finite
+    while (shown.back() == '0')
+        shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown == "-0" ? "0" : shown;
+}
+
 tbool TaviUtil::ZEPH_EffectiveDigit(fourbyte& digit, ufourbyte character, ufourbyte base, ufourbyte firstCharacter,
                                     twobyte zeroBased) {
     // Unsigned arithmetic: a character below firstCharacter wraps to a value no base reaches.

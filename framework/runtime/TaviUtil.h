@@ -3,6 +3,8 @@
 
 #include "host/types.h"
 
+#include <string>
+
 class TaviVarStringUtf16;
 class TaviFont;
 struct ETextStyle;
@@ -162,9 +164,12 @@ public:
     static twobyte ZEPH_GetCurrentMeasUnits();
     // The string id of that unit's name (20091 EVPU down to 20086 spaces); 0 for any other unit.
     static twobyte ZEPH_GetCurrentMeasUnitsStrID();
-    // evpu in that unit (inches 288, centimeters 114, points 6, picas 48, spaces 24 EVPU each);
+    // evpu in that unit (inches 288, centimeters 114, points 4, picas 48, spaces 24 EVPU each);
     // in EVPU for any other unit.
     static double ZEPH_ConvertEVPUToCurrentMeasUnits(fourbyte evpu);
+    // A number as the host's edit boxes show one: at most four decimals, no trailing zeros, no bare
+    // point, "0" for a negative zero.
+    static std::string ZEPH_NumberText(double value);
 
     // dialog items (TaviDialogItems.cpp)
     // Each takes the host's dialog handle and an item number and reads or writes the item through

@@ -12,7 +12,6 @@
 #include "score/TaviSelectedPartsList.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,19 +33,6 @@ std::string LocalizedUtf8(fourbyte stringID) {
     std::vector<char> text(kTextUnits * 3 + 1, 0);
     TaviUtil::ZEPH_GetStringFromID(text.data(), text.size(), stringID);
     return text.data();
-}
-
-// A floating value as the entry texts show it: at most four decimals, trailing zeros dropped.
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string shown = text;
-    while (shown.find('.') != std::string::npos && (shown.back() == '0' || shown.back() == '.')) {
-        const bool dot = shown.back() == '.';
-        shown.pop_back();
-        if (dot) break;
-    }
-    return shown;
 }
 
 } // namespace
@@ -79,8 +65,8 @@ eUniChar16* PalvorinOpts::GetDescription(eUniChar16* out, size_t size) const {
     if (flags & kWholePiece) flagTexts += LocalizedUtf8(kWholePieceStringID);
     if (region != 0) flagTexts += LocalizedUtf8(kRegionStringID);
     if (flags & kShortestBeat) flagTexts += LocalizedUtf8(kShortestBeatStringID);
-    const std::string width = Number(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(referenceWidth));
-    const std::string scale = Number(scaling / 10000.0);
+    const std::string width = TaviUtil::ZEPH_NumberText(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(referenceWidth));
+    const std::string scale = TaviUtil::ZEPH_NumberText(scaling / 10000.0);
     TaviVarStringUtf16 text;
     text.CreateFromFormatStrID(kFormatStringID, Utf8(range), referenceDuration, flagTexts, width, scale);
     TaviUniStringUtil::UniChar_SafeStrcpy(out, text.GetText() ? text.GetText() : range, size);

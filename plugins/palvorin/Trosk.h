@@ -125,6 +125,8 @@ public:
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     void OnInitializeWindowSize(OpaqueCocoaWindow*) override {}
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The option boxes of the options record: what its 16-bit words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     // Follows the host: a changed selection, part or part list shows the entry of the first

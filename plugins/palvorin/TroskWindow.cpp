@@ -449,7 +449,15 @@ void Trosk::OnClose(OpaqueCocoaWindow* window, bool& dismissed) {
     dismissed = true;
 }
 
+std::vector<TaviEditRange> Trosk::EditRangesInUse(OpaqueCocoaWindow*) const {
+    // What the options' 16-bit words hold: the line reference in EVPU, the reduction in EFIX (64
+    // to the EVPU, so whole EVPU from -512 to 511).
+    return {{kLineReference, INT16_MIN, INT16_MAX, true}, {kMusicCharsReduction, INT16_MIN / 64, INT16_MAX / 64, true}};
+}
+
 tbool Trosk::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A number the options may not hold is refused before anything is stored.
+    if ((item == kGo || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kGo:
         OnGo(window, dismissed);

@@ -116,6 +116,9 @@ public:
     void OnInitializeWindowSize(OpaqueCocoaWindow* window) override;
     // Answers 1 for the window's items, 0 for others.
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The page boxes in use (with single-page texts: the chosen range's, the destination page and,
+    // when repeated, the count): what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // The statics and the options from the shown window; nothing while no window is shown.
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
     // Refills both document popups keeping their choices, and follows them.

@@ -208,7 +208,24 @@ void Vorpin::OnOpenDocumentsChanged(OpaqueCocoaWindow* window) {
 
 // ---- Commands ----
 
+std::vector<TaviEditRange> Vorpin::EditRangesInUse(OpaqueCocoaWindow*) const {
+    if (!m_singleTexts.Value()) return {};
+    std::vector<TaviEditRange> ranges;
+    const auto word = [&ranges](long item) { ranges.push_back({item, INT16_MIN, INT16_MAX}); };
+    if (m_pageRange.Value() == 1) word(kOnePageEdit);
+    if (m_pageRange.Value() == 2) {
+        word(kFirstPageEdit);
+        word(kLastPageEdit);
+    }
+    word(kDestPageEdit);
+    if (m_repeat.Value()) word(kCopiesEdit);
+    return ranges;
+}
+
 tbool Vorpin::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A number a box in use may not hold is refused before anything is stored.
+    const bool stores = item == kCopy || item == kDelete || item == kClose || item == kSaveSettings;
+    if (stores && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kCopy:
         OnGo(window, kTaskCopy, dismissed);

@@ -915,6 +915,51 @@ TEST_F(PalvorinWindowTest, EveryOptionBoxIsStoredAtClosing) {
     EXPECT_EQ(stored->data[14], 0) << "ignore grace notes in parts";
 }
 
+// The line reference (EVPU) and the reduction (EFIX) go into 16-bit words of the options: a
+// number they cannot hold is refused at Go, close and save settings, and nothing is spaced or
+// stored (40000 EVPU wrapped round to a negative line reference).
+TEST_F(PalvorinWindowTest, OptionNumbersBeyondTheirWordsAreRefusedAndNeverStored) {
+    constexpr int16_t kLineReference = 22, kReduction = 24, kSaveSettings = 28;
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const Row rows[] = {
+        {kLineReference, u"40000", "Enter a number from -32768 to 32767."},
+        {kReduction, u"600", "Enter a number from -512 to 511."},
+        {kReduction, u"-513", "Enter a number from -512 to 511."},
+    };
+    const auto storedOptions = [] {
+        platform::prefs::ResetForTesting();
+        return platform::prefs::CopyValue("ZECF21800 Palvorin", "org.tavi.plugins");
+    };
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        const auto before = storedOptions();
+        const nlohmann::json document = simhost::DocumentJson(doc);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        runs.clear();
+        for (const int16_t button : {kGo, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, row.message));
+        EXPECT_EQ(runs, std::vector<SpacingRun>{});
+        EXPECT_EQ(simhost::DocumentJson(doc), document);
+        EXPECT_EQ(storedOptions(), before);
+        ASSERT_TRUE(Dialogs::Get().IsOpen(window));
+        ASSERT_TRUE(Type(window, row.item, u"2"));
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_FALSE(Dialogs::Get().IsOpen(window));
+    }
+}
+
 TEST_F(PalvorinWindowTest, TheEndsOfTheScalingRangeAreAccepted) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

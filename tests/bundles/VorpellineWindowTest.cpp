@@ -467,7 +467,7 @@ TEST_F(VorpellineWindowTest, CloseWritesTheWindowIntoTheOptions) {
     };
     ASSERT_TRUE(Type(window, kOnePageEdit, u"2"));
     ASSERT_TRUE(Type(window, kFirstPageEdit, u"1"));
-    ASSERT_TRUE(Type(window, kLastPageEdit, u"70000"));
+    ASSERT_TRUE(Type(window, kLastPageEdit, u"32767"));
     ASSERT_TRUE(Type(window, kDestPageEdit, u"-4"));
     ASSERT_TRUE(SetCheck(window, kRangeTexts, true));
     for (const Case& c : {Case{kAllPages, 1, 3, 0}, Case{kOnePage, 2, 2, 1}, Case{kFromTo, 1, 0x7FFF, 2}}) {
@@ -478,7 +478,7 @@ TEST_F(VorpellineWindowTest, CloseWritesTheWindowIntoTheOptions) {
         ASSERT_EQ(words.size(), 18u);
         EXPECT_EQ(words[kPageRangeWord], c.range);
         EXPECT_EQ(words[kFirstPageWord], c.first);
-        EXPECT_EQ(words[kLastPageWord], c.last) << "a page beyond the host's pages is held to the highest";
+        EXPECT_EQ(words[kLastPageWord], c.last) << "the highest page number a box may hold is kept";
         EXPECT_EQ(words[kDestPageWord], 1) << "the destination page is at least 1";
         EXPECT_EQ(words[kRangeTextsWord], 1);
         EXPECT_EQ(words[kSingleTextsWord], 1);
@@ -487,8 +487,46 @@ TEST_F(VorpellineWindowTest, CloseWritesTheWindowIntoTheOptions) {
         // The window shows the stored pages again (held to the source's last page).
         ASSERT_TRUE(Type(window, kOnePageEdit, u"2"));
         ASSERT_TRUE(Type(window, kFirstPageEdit, u"1"));
-        ASSERT_TRUE(Type(window, kLastPageEdit, u"70000"));
+        ASSERT_TRUE(Type(window, kLastPageEdit, u"32767"));
         ASSERT_TRUE(Type(window, kDestPageEdit, u"-4"));
+    }
+}
+
+// A page number beyond what the options' words hold is refused with the range message at copy,
+// delete, close and save settings: nothing is copied or deleted and nothing stored.
+TEST_F(VorpellineWindowTest, PageNumbersBeyondTheOptionsWordsAreRefusedAndNeverStored) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {
+        {kOnePageEdit, u"70000"},  {kFirstPageEdit, u"-40000"}, {kLastPageEdit, u"32768"},
+        {kDestPageEdit, u"99999"}, {kCopiesEdit, u"65536"},
+    };
+    const std::vector<int16_t> stored = Options({{kRepeatWord, 1}});
+    PutOptionWords(stored);
+    LoadedPlugin& plugin = StartVorpelline();
+    const int16_t doc = PagedScore("Score", 3);
+    PutSinglePageTexts(doc, {u"title"});
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, row.item, row.typed)); // a page edit chooses its radio button
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        for (const int16_t button : {kCopy, kDelete, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(4, "Enter a number from -32768 to 32767."));
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_EQ(StoredWords(), stored);
+        ASSERT_TRUE(Type(window, row.item, u"1"));
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_FALSE(Dialogs::Get().IsOpen(window));
+        PutOptionWords(stored);
     }
 }
 

@@ -285,6 +285,14 @@ TEST_F(MeasurementUnits, EachUnitHasItsNameAndItsEVPUFactor) {
     EXPECT_DOUBLE_EQ(TaviUtil::ZEPH_ConvertEVPUToCurrentMeasUnits(-144), -0.5);
 }
 
+TEST(NumberText, NumbersAreShownWithAtMostFourDecimalsAndNoTrailingZeros) {
+    const std::pair<double, std::string> rows[] = {
+        {2, "2"}, {1.5, "1.5"}, {-32768, "-32768"}, {32767.0 / 288, "113.7743"}, {-0.00001, "0"}, {0.25, "0.25"},
+    };
+    for (const auto& [value, text] : rows)
+        EXPECT_EQ(TaviUtil::ZEPH_NumberText(value), text) << value;
+}
+
 TEST_F(MeasurementUnits, WithoutGeneralOptionsLengthsStayInEVPU) {
     SetUnit(2);
     Host::Get().FailCall("FX_LoadEData", tag::GeneralPrefs);

@@ -30,7 +30,7 @@ tbool TaviBeam::CreateAltRecord() {
     const ufourbyte recordTag = GetExTag(99, 0);
     if (!first.CreateEntryDetail(recordTag, &AltRecord(), kAltSize, 0, kHostInterfaceVersion)) {
         loadedTag = 0;
-        return TaviSaveEDataFailed("TaviBeam::CreateAltRecord", recordTag).Raise();
+        return TaviCreateEDataFailed("TaviBeam::CreateAltRecord", recordTag).Raise();
     }
     loadedTag = recordTag;
     return 1;

@@ -220,7 +220,7 @@ tbool TaviBeam::CreateSecAltRecord(const TaviEntryPtr& entry, EDTBeamAltRecord& 
                                    twobyte direction) const {
     const ufourbyte recordTag = GetExTag(direction, 1);
     if (!entry.CreateEntryDetail(recordTag, &record, kAltSize, -1, kHostInterfaceVersion))
-        return TaviSaveEDataFailed("TaviBeam::CreateSecAltRecord", recordTag).Raise();
+        return TaviCreateEDataFailed("TaviBeam::CreateSecAltRecord", recordTag).Raise();
     inci = entry.GetDetailIncidence();
     return 1;
 }

@@ -89,7 +89,7 @@ tbool TaviStem::LoadAltRecord() {
 tbool TaviStem::CreateAltRecord() {
     if (loaded) return 1;
     loaded = entry.CreateEntryDetail(Tag(), &AltRecord(), sizeof(STHG), 0, kHostInterfaceVersion) ? 1 : 0;
-    if (!loaded) return TaviSaveEDataFailed("TaviStem::CreateAltRecord", Tag()).Raise();
+    if (!loaded) return TaviCreateEDataFailed("TaviStem::CreateAltRecord", Tag()).Raise();
     return 1;
 }
 

@@ -155,7 +155,7 @@ tbool TaviPageText::Delete() {
 
 tbool TaviPageText::CopyAttributes(const TaviEnigmaData& other) {
     const auto* source = dynamic_cast<const TaviPageText*>(&other);
-    if (!source) return TaviAppError("TaviPageText::CopyAttributes", "dynamic cast failed.").Raise();
+    if (!source) return TaviAppError("TaviPageText::CopyAttributes", "dynamic_cast failed.").Raise();
     const utwobyte keep = textBlock;
     *static_cast<EDTPageText*>(this) = *static_cast<const EDTPageText*>(source);
     textBlock = keep;

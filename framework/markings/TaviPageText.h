@@ -62,7 +62,7 @@ public:
     // Deletes the text block, then the record; answers the record's deletion.
     tbool Delete() override;
     // Takes other's record (keeping this record's text block number) and its block's fields and
-    // text. other must be a page text (else TaviAppError "dynamic cast failed." and 0).
+    // text. other must be a page text (else TaviAppError "dynamic_cast failed." and 0).
     tbool CopyAttributes(const TaviEnigmaData& other) override;
     tbool IsEmpty() const override; // no text block
     // Same pages, flags (the hidden bit aside) and raw text; exactly also the same offsets and

@@ -210,7 +210,7 @@ tbool TaviStaffStyleAssign::DeleteInCurrentView() {
     const EDTStaffStyleAssign record = *this;
     if (!TaviEnigmaData::Delete()) return 0;
     if (hasLeft && !CommitShoulder(left, record, "Unable to create left shoulder.")) return 0;
-    if (hasRight && !CommitShoulder(right, record, "Unable to create right\t\tshoulder.")) return 0;
+    if (hasRight && !CommitShoulder(right, record, "Unable to create right shoulder.")) return 0;
     return 1;
 }
 

@@ -371,13 +371,14 @@ TEST_F(BeamSecondaryTest, FailedSecondaryWritesLeaveTheirErrors) {
     struct Case {
         const char* function;
         const char* where;
+        fourbyte code;
         bool storeFirst;
         int16_t adjust;
     };
     const Case cases[] = {
-        {"FX_CreateEData", "TaviBeam::CreateSecAltRecord", false, 3},
-        {"FX_SaveEData", "TaviBeam::SaveSecAltRecord", true, 4},
-        {"FX_DeleteEData", "TaviBeam::DeleteSecAltRecord", true, 0},
+        {"FX_CreateEData", "TaviBeam::CreateSecAltRecord", kTaviCreateEDataFailed, false, 3},
+        {"FX_SaveEData", "TaviBeam::SaveSecAltRecord", kTaviSaveEDataFailed, true, 4},
+        {"FX_DeleteEData", "TaviBeam::DeleteSecAltRecord", kTaviDeleteEDataFailed, true, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.function);
@@ -398,6 +399,7 @@ TEST_F(BeamSecondaryTest, FailedSecondaryWritesLeaveTheirErrors) {
         const auto* error = dynamic_cast<const TaviEDataIOFailed*>(Tavi::pException);
         ASSERT_NE(error, nullptr);
         EXPECT_STREQ(error->GetWhere(), row.where);
+        EXPECT_EQ(error->GetCode(), row.code);
         EXPECT_EQ(error->GetTag(), tag::SecondaryBeamAlt);
         simhost::Host::Get().ClearFaults();
         delete Tavi::pException;

@@ -155,7 +155,7 @@ TEST_F(BeamTest, RecordFailuresLeaveTheirErrors) {
         int16_t adjust;  // the working record's left vertical adjustment at the failing commit
     };
     const Case cases[] = {
-        {"FX_CreateEData", "TaviBeam::CreateAltRecord", kTaviSaveEDataFailed, false, 5},
+        {"FX_CreateEData", "TaviBeam::CreateAltRecord", kTaviCreateEDataFailed, false, 5},
         {"FX_SaveEData", "TaviBeam::SaveAltRecord", kTaviSaveEDataFailed, true, 6},
         {"FX_DeleteEData", "TaviBeam::DeleteAltRecord", kTaviDeleteEDataFailed, true, 0},
     };

@@ -404,7 +404,7 @@ TEST_F(StemTest, HostRefusalsAreReportedWithTheOperation) {
         const char* where;
     };
     const Row rows[] = {
-        {"FX_CreateEData", false, 6, kTaviSaveEDataFailed, "TaviStem::CreateAltRecord"},
+        {"FX_CreateEData", false, 6, kTaviCreateEDataFailed, "TaviStem::CreateAltRecord"},
         {"FX_SaveEData", true, 6, kTaviSaveEDataFailed, "TaviStem::SaveAltRecord"},
         {"FX_DeleteEData", true, 0, kTaviDeleteEDataFailed, "TaviStem::DeleteAltRecord"},
     };

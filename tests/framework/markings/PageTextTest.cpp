@@ -419,6 +419,9 @@ TEST_F(PageTexts, CopyAttributesTakesTheRecordAndTextButKeepsItsOwnBlock) {
 
     EXPECT_FALSE(target.CopyAttributes(TaviMeas(1, 1)));
     EXPECT_EQ(PendingCode(), kTaviAppError);
+    const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetText(), "dynamic_cast failed.");
 }
 
 TEST_F(PageTexts, ScaleByPercentRoundsHalvesAwayFromZero) {

@@ -76,7 +76,11 @@ tbool TaviExpressionMetatool::PutSerializedDependentStruct(twobyte n, utwobyte, 
     if (n != kDefinitionDependent) return 0;
     const auto definition = DefinitionOf(IsTextExpression(), kNewRecord);
     const auto scratch = DefinitionOf(IsTextExpression(), kNewRecord);
-    value = twobyte(definition->PutAndCommitValueForSerialization(in, size, *scratch, 0, IsScratch()));
+    const utwobyte number = definition->PutAndCommitValueForSerialization(in, size, *scratch, 0, IsScratch());
+    // A definition that could not be committed leaves the metatool on its old one, with the
+    // commit's error pending. An empty value, or one a scratch copy does not find, names none.
+    if (number == 0 && !IsScratch() && definition->HoldsSerializedValue(in, size)) return 0;
+    value = twobyte(number);
     return 1;
 }
 

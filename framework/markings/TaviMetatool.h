@@ -81,7 +81,8 @@ public:
     // Settings copies carry the full serialization (with the dependent records).
     tbool IsSerializedValueASerialization() const override { return 1; }
     // Dependent record 2: the named definition as a settings-copy value (a scratch metatool only
-    // looks it up).
+    // looks it up). When the definition cannot be committed the put answers false and the
+    // metatool keeps its number.
     fourbyte GetSerializedDependentStruct(twobyte n, utwobyte version, void* out, fourbyte size) const override;
     tbool PutSerializedDependentStruct(twobyte n, utwobyte version, const void* in, fourbyte size) override;
     tbool PutSerializedDependentStructToCache(twobyte n, utwobyte version, const void* in, fourbyte size,

@@ -57,7 +57,7 @@ twobyte ShowHostAlert(OpaqueCocoaWindow* window, twobyte type, const std::string
 
 TaviAlert::TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte dialogID,
                      const eUniChar16* positionKey)
-    : m_owner(owner), m_dialogID(dialogID), m_record{0, 0}, m_read{0, 0}, m_stringID(stringID), m_buttonSet(buttonSet) {
+    : m_owner(owner), m_dialogID(dialogID), m_record{0, 0}, m_stringID(stringID), m_buttonSet(buttonSet) {
     m_positionKey[0] = 0;
     if (positionKey) TaviUniStringUtil::UniChar_SafeStrcpy(m_positionKey, positionKey, std::size(m_positionKey));
     m_text[0] = 0;
@@ -69,12 +69,12 @@ TaviAlert::TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte
     m_record.dontShowAgain = length > 0 ? stored.dontShowAgain : 0;
     // An answer needs at least one of its bytes stored; a shorter record keeps only the flag.
     m_record.answer = length >= 3 ? stored.answer : DefaultAnswer();
-    m_read = m_record;
+    if (length == fourbyte(sizeof stored)) m_stored = stored;
 }
 
 TaviAlert::~TaviAlert() {
     // A lookup (menu status checks make many) leaves the preferences as they are.
-    if (m_record.dontShowAgain == m_read.dontShowAgain && m_record.answer == m_read.answer) return;
+    if (m_stored && m_record.dontShowAgain == m_stored->dontShowAgain && m_record.answer == m_stored->answer) return;
     TaviUtil::ZEPH_PutSettings(kRecordTag, static_cast<twobyte>(m_stringID), &m_record, sizeof m_record, kRecordName,
                                0);
 }

@@ -9,6 +9,8 @@
 // presenter is installed. A question that cannot be shown is answered 0 (no answer).
 #pragma once
 
+#include <optional>
+
 #include "host/types.h"
 #include "runtime/TaviSafeFormat.h"
 
@@ -70,7 +72,7 @@ public:
     // Reads the remembered answer of stringID (defaults when none is stored) and the question's
     // localized text. owner may be null; the dialog part takes it as its owner.
     TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte dialogID, const eUniChar16* positionKey);
-    // Stores the remembered answer when it differs from the one read at construction; a record
+    // Stores the remembered answer unless the preferences hold that very record already: a record
     // that was only read is not written again.
     ~TaviAlert();
     TaviAlert(const TaviAlert&) = delete;
@@ -136,13 +138,13 @@ private:
     // The answer of a button press, and whether the press is remembered.
     void Press(TaviAlertItems& items, twobyte result, bool remembered, bool& dismissed);
 
-    Tavi* m_owner;                 // plug-in that asks; may be null
-    twobyte m_dialogID;            // dialog resource of the question (20001)
-    eUniChar16 m_positionKey[256]; // name the window position is stored under, terminated
-    TaviAlertRecord m_record;      // remembered answer: read at construction, stored at destruction
-    TaviAlertRecord m_read;        // the remembered answer as read at construction (with defaults)
-    fourbyte m_stringID;           // the question's localized text; also the record's number
-    utwobyte m_buttonSet;          // 4 Yes/No, 1 OK/Cancel, 0 OK only; other values are refused
-    twobyte m_result = 0;          // button pressed: 6/7 or 1/2; 0 until one is pressed
-    char m_text[kTextBytes];       // localized text (UTF-8), later the formatted text; terminated
+    Tavi* m_owner;                           // plug-in that asks; may be null
+    twobyte m_dialogID;                      // dialog resource of the question (20001)
+    eUniChar16 m_positionKey[256];           // name the window position is stored under, terminated
+    TaviAlertRecord m_record;                // remembered answer: read at construction, stored at destruction
+    std::optional<TaviAlertRecord> m_stored; // the whole record found at construction; none when absent or short
+    fourbyte m_stringID;                     // the question's localized text; also the record's number
+    utwobyte m_buttonSet;                    // 4 Yes/No, 1 OK/Cancel, 0 OK only; other values are refused
+    twobyte m_result = 0;                    // button pressed: 6/7 or 1/2; 0 until one is pressed
+    char m_text[kTextBytes];                 // localized text (UTF-8), later the formatted text; terminated
 };

@@ -149,4 +149,29 @@ TEST_F(ExpressionMetatools, SerializedDefinitionIsFoundOrCreatedWhereItIsPut) {
     EXPECT_EQ(Host::Get().RecordCount(target, tag::MarkingCategoryRaw), 1u);
 }
 
+TEST_F(ExpressionMetatools, AMetatoolWhoseDefinitionCannotBeCommittedKeepsItsNumber) {
+    TaviTextExpression loud(TaviEnigmaData::kNewRecord, W(u"^fontTxt(Times)ff"));
+    ASSERT_TRUE(loud.Commit());
+    TaviExpressionMetatool source(4);
+    source.value = int16_t(loud.GetCmper1());
+    source.kind = 1;
+    const fourbyte size = source.GetSerializedDependentStruct(2, 2, nullptr, 0);
+    ASSERT_GT(size, 1);
+    std::vector<uint8_t> value(size_t(size), 0);
+    ASSERT_EQ(source.GetSerializedDependentStruct(2, 2, value.data(), size), size);
+
+    const twobyte target = Host::Get().NewDocument("Target");
+    Definition(u"^fontTxt(Times)p");
+    Host::Get().FailCall("FX_CreateEData", tag::TextExpression);
+    TaviExpressionMetatool put(4);
+    put.kind = 1;
+    put.value = 1;
+    EXPECT_FALSE(put.PutSerializedDependentStruct(2, 2, value.data(), size));
+    Host::Get().ClearFaults();
+    EXPECT_EQ(int(put.value), 1) << "not definition 0";
+    EXPECT_EQ(Host::Get().RecordCount(target, tag::TextExpression), 1u);
+    ASSERT_NE(Tavi::pException, nullptr) << "the commit's error";
+    EXPECT_EQ(Tavi::pException->GetCode(), kTaviCreateEDataFailed);
+}
+
 } // namespace

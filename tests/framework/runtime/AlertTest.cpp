@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,18 +122,17 @@ TEST_F(AlertTest, RememberedAnswerIsReadWithItsDefaults) {
             EXPECT_EQ(alert.Record().dontShowAgain, c.expected.dontShowAgain) << c.what;
             EXPECT_EQ(alert.Record().answer, c.expected.answer) << c.what;
         }
-        // Reading it writes nothing: the record stays as stored, or absent.
-        const auto unchanged = c.stored.empty() ? std::nullopt : std::optional<std::vector<uint8_t>>(c.stored);
-        EXPECT_EQ(StoredRecord(kQuestion), unchanged) << c.what;
+        // A record absent or short is stored whole; a whole one read as it is stays untouched.
+        EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(c.expected.dontShowAgain, c.expected.answer)) << c.what;
         TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
     }
 }
 
-TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedAndNothingIsStored) {
+TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedButItsDefaultIsStored) {
     twobyte answer = -1;
     EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 0);
     EXPECT_EQ(answer, -1);
-    EXPECT_EQ(StoredRecord(kQuestion), std::nullopt);
+    EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(0, 6));
 }
 
 TEST_F(AlertTest, LookingUpARememberedAnswerWritesNoPreferencesFile) {
@@ -231,7 +229,7 @@ TEST_F(AlertTest, ButtonsSetTheResultAndCopyTheBoxIntoTheRecord) {
         {"No with the box unchecked remembers No but asks again", 4, 2, 0, 7, {0, 7}},
         {"No with the box checked remembers No", 4, 2, 1, 7, {1, 7}},
         {"OK with the box checked remembers OK", 1, 1, 1, 1, {1, 1}},
-        {"Cancel leaves the record as it was: nothing is written", 1, 2, 1, 2, {0, 1}},
+        {"Cancel leaves the record as it was", 1, 2, 1, 2, {0, 1}},
     };
     for (const auto& c : cases) {
         {
@@ -244,11 +242,7 @@ TEST_F(AlertTest, ButtonsSetTheResultAndCopyTheBoxIntoTheRecord) {
             EXPECT_EQ(items.dismissals, 1) << c.what;
             EXPECT_EQ(alert.Result(), c.result) << c.what;
         }
-        // Only a record that changed from its start is written.
-        const bool changed = c.record.dontShowAgain != 0 || c.record.answer != (c.buttonSet == 4 ? 6 : 1);
-        const auto written =
-            changed ? std::optional(RecordBytes(c.record.dontShowAgain, c.record.answer)) : std::nullopt;
-        EXPECT_EQ(StoredRecord(kQuestion), written) << c.what;
+        EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(c.record.dontShowAgain, c.record.answer)) << c.what;
         TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
     }
 }

@@ -2,7 +2,7 @@
 // twice: through the framework's region walker (Tavi::ProcessEvery, entry by entry) and straight
 // through the simulated host's frame calls (load, read each entry, free). Both walks must read
 // the same entries and leave no frame loaded; the run ends with the ratio of their fastest runs
-// (target: the walker within 1.5 times the direct walk).
+// (target: the walker within 1.2 times the direct walk).
 #include "host/functions.h"
 #include "host/identifiers.h"
 #include "platform/bundle.h"
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     const auto framework = reporter.times.find("WalkThroughFramework");
     const auto direct = reporter.times.find("WalkDirectThroughHost");
     if (framework == reporter.times.end() || direct == reporter.times.end() || direct->second <= 0) return 0;
-    std::printf("ratio framework / direct (fastest of %d runs each): %.2f (target at most 1.50)\n", kRuns,
+    std::printf("ratio framework / direct (fastest of %d runs each): %.2f (target at most 1.20)\n", kRuns,
                 framework->second / direct->second);
     return 0;
 }

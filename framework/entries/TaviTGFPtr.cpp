@@ -62,6 +62,11 @@ tbool TaviTGFPtr::DeleteTGFPtr() {
 
 EXTGF2005a* TaviTGFPtr::LoadTGF(utwobyte list, twobyte slot, twobyte measure, twobyte layer, twobyte flag) const {
     TaviDocSwitch current(document);
+    return LoadInCurrentDocument(list, slot, measure, layer, flag);
+}
+
+EXTGF2005a* TaviTGFPtr::LoadInCurrentDocument(utwobyte list, twobyte slot, twobyte measure, twobyte layer,
+                                              twobyte flag) {
     EXTGF2005a* loaded = FX_LoadTGF(list, slot, measure, layer, flag, kHostInterfaceVersion);
     // The bundle's count of frames it holds; the host reads it to find frames never freed.
     if (loaded) ++LoadedTGFCounter;
@@ -76,6 +81,10 @@ tbool TaviTGFPtr::SaveTGF(EXTGF2005a* hostFrame) const {
 
 tbool TaviTGFPtr::FreeTGF(EXTGF2005a* hostFrame) const {
     TaviDocSwitch current(document);
+    return FreeInCurrentDocument(hostFrame);
+}
+
+tbool TaviTGFPtr::FreeInCurrentDocument(EXTGF2005a* hostFrame) {
     const tbool freed = FX_FreeTGF(hostFrame, kHostInterfaceVersion);
     if (freed) --LoadedTGFCounter;
     return freed;

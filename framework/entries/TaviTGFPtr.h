@@ -52,6 +52,10 @@ public:
 
     // FX_LoadTGF with the handle's document current; null when the host gives no frame.
     EXTGF2005a* LoadTGF(utwobyte list, twobyte slot, twobyte measure, twobyte layer, twobyte flag) const;
+    // FX_LoadTGF and FX_FreeTGF in the current document, counted in LoadedTGFCounter: for a walk
+    // that keeps its document current itself.
+    static EXTGF2005a* LoadInCurrentDocument(utwobyte list, twobyte slot, twobyte measure, twobyte layer, twobyte flag);
+    static tbool FreeInCurrentDocument(EXTGF2005a* frame);
     // FX_SaveTGF; refused (TaviAppError, 0) unless the handle's document is the current one.
     tbool SaveTGF() const { return SaveTGF(frame); }
     // The same for a frame of the handle's document that no handle holds.

@@ -106,11 +106,6 @@ void TaviGfhold::ClearClefPercent() {
     ClearFlag(kGfholdClefPercent);
 }
 
-twobyte TaviGfhold::FrameID(twobyte layer) const {
-    if (!loaded || layer < 0 || size_t(layer) >= layerFrames.size()) return 0;
-    return layerFrames[size_t(layer)];
-}
-
 tbool TaviGfhold::HasFrame() const {
     return loaded && std::any_of(layerFrames.begin(), layerFrames.end(), [](twobyte frame) { return frame != 0; });
 }

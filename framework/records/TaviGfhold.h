@@ -57,7 +57,11 @@ public:
     void ClearClefPercent();
 
     // The frame of layer (0-based); 0 when not loaded or for a layer the cell does not have.
-    twobyte FrameID(twobyte layer) const;
+    // Inline: walks ask it for every layer of every cell.
+    twobyte FrameID(twobyte layer) const {
+        if (!loaded || layer < 0 || size_t(layer) >= layerFrames.size()) return 0;
+        return layerFrames[size_t(layer)];
+    }
     // Loaded and some layer has a frame.
     tbool HasFrame() const;
     // More than one layer has a frame.

@@ -21,6 +21,7 @@
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,17 +58,32 @@ fourbyte PendingCode() {
 } // namespace
 
 // The walk of one document: the state of one DoProcessDocument call.
+//
+// What the rules ask of the host once per cell, per measure or per walk is asked there and kept:
+// the cell record once for all its layers, a slot's staff and whether a layer is shown once per
+// walk (the walk's hooks change neither the staff list nor the shown layers), and which document
+// is current only after plug-in code ran.
 class TaviDocumentWalker {
 public:
     TaviDocumentWalker(Tavi& plugin, const EREGION& region, const WalkOptions& options, twobyte& continueFlag)
         : plugin(plugin), region(region), options(options), continueFlag(continueFlag), progress(&region, 0),
           maxLayers(FX_GetMaxLayers(kHostInterfaceVersion)), staves(twobyte(region.end.slot - region.start.slot + 1)),
-          pageView(TaviUtil::ZEPH_GetPageView() != 0) {}
+          slots(size_t(std::max(region.end.slot - region.start.slot + 1, 0))),
+          pageView(TaviUtil::ZEPH_GetPageView() != 0), document(frames.GetDoc().GetDocumentID()),
+          staffOfSlot(slots, kNotAsked), shownLayers(size_t(std::max<twobyte>(maxLayers, 0)), -1) {}
 
     twobyte Run();
 
 private:
+    // A staff the host was not yet asked for.
+    static constexpr int kNotAsked = -1 - 0xFFFF;
+
     void Stop() { continueFlag = 0; }
+    // Plug-in code ran: it may have left another document current.
+    void PluginCodeRan() { documentKnownCurrent = false; }
+    // Runs read (a host read or free of the walked document) with that document current, as a
+    // scoped document switch does, asking the host only when plug-in code ran since it last did.
+    template <class Read> auto InDocument(Read read);
     // Counts progress steps; false (the user cancelled) sets the plug-in's cancel and stops.
     bool Progress(twobyte steps, twobyte staff, twobyte measure, twobyte layer);
     // A measure inside a multimeasure rest after its first; notes the span of a rest that starts here.
@@ -76,14 +92,21 @@ private:
     bool LoadSystem(twobyte measure);
     void WalkMeasure(twobyte measure);
     void WalkStaff(twobyte slot, twobyte measure);
+    // The staff of a slot of the region in the region's staff list.
+    twobyte StaffOfSlot(twobyte slot);
     // The staff is not in the current system's staff list.
     bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
+    // Whether the host shows the layer.
+    bool IsShown(twobyte layer);
+    // The cell of staff and measure, loaded into the walk's one cell record; false when it does not load.
+    bool LoadCell(twobyte staff, twobyte measure);
     void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
     // positioned: a handle on frame that positions its entries; null where every entry of the
     // measure is inside the region.
     void WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positioned, twobyte measure, twobyte* changed);
-    void WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed);
+    // False when a hook stopped the walk.
+    bool WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed);
     // Whether the entry at index lies inside the region.
     bool InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const;
     void SaveFrame(EXTGF2005a* frame, twobyte changed);
@@ -93,17 +116,34 @@ private:
     const WalkOptions& options;
     twobyte& continueFlag; // the pass's: cleared by any stop
     TaviMassEditProgress progress;
-    const TaviTGFPtr frames{nullptr, 0}; // loads, saves and frees frames of the current document
-    twobyte maxLayers;                   // layers of a cell
-    twobyte staves;                      // slots of the region
-    bool pageView;                       // the document window shows the page view
-    twobyte lastCovered = 0;             // last measure of the latest multimeasure rest met
-    twobyte searchFrom = 1;              // system the next system search starts at
-    utwobyte system = 0;                 // the current measure's staff system
-    utwobyte leftOutSystem = 0;          // the system leftOut holds answers for (while not empty)
-    std::vector<signed char> leftOut;    // per slot of the region: 1 left out of it, 0 in it, -1 not asked
-    bool frameSaved = false;             // some frame of this document was saved
+    const TaviTGFPtr frames{nullptr, 0};  // saves frames of the walked document (current when the walk starts)
+    twobyte maxLayers;                    // layers of a cell
+    twobyte staves;                       // slots of the region
+    size_t slots;                         // slots of the region, none when it names none
+    bool pageView;                        // the document window shows the page view
+    twobyte document;                     // the walked document
+    bool documentKnownCurrent = false;    // the walked document is current and no plug-in code ran since
+    std::optional<TaviGfhold> cell;       // the cell record, made at the first cell
+    std::vector<int> staffOfSlot;         // per slot of the region: its staff, or kNotAsked
+    std::vector<signed char> shownLayers; // per layer: 1 shown, 0 hidden, -1 not asked
+    twobyte lastCovered = 0;              // last measure of the latest multimeasure rest met
+    twobyte searchFrom = 1;               // system the next system search starts at
+    utwobyte system = 0;                  // the current measure's staff system
+    utwobyte leftOutSystem = 0;           // the system leftOut holds answers for (while not empty)
+    std::vector<signed char> leftOut;     // per slot of the region: 1 left out of it, 0 in it, -1 not asked
+    bool frameSaved = false;              // some frame of this document was saved
 };
+
+template <class Read> auto TaviDocumentWalker::InDocument(Read read) {
+    if (!documentKnownCurrent) {
+        if (TaviDoc::Current().GetDocumentID() != document) {
+            const TaviDocSwitch walked{TaviDoc(document)};
+            return read();
+        }
+        documentKnownCurrent = true;
+    }
+    return read();
+}
 
 twobyte TaviDocumentWalker::Run() {
     EREGION whole{};
@@ -161,6 +201,8 @@ bool TaviDocumentWalker::LoadSystem(twobyte measure) {
 }
 
 void TaviDocumentWalker::WalkMeasure(twobyte measure) {
+    // The hooks of the measure before, of the start of the document, or of the measure stack.
+    PluginCodeRan();
     if (IsCovered(measure) || !LoadSystem(measure)) return;
     if (options.markerMask != 0) plugin.GetExpressionFlags(measure, options.markerMask);
     if (options.kind == Tavi::PROCESS_EVERY_MEASSTACK) {
@@ -173,8 +215,14 @@ void TaviDocumentWalker::WalkMeasure(twobyte measure) {
         WalkStaff(twobyte(slot), measure);
 }
 
+twobyte TaviDocumentWalker::StaffOfSlot(twobyte slot) {
+    int& staff = staffOfSlot[size_t(slot - region.start.slot)];
+    if (staff == kNotAsked) staff = FX_SlotToInst(slot, region.start.iuList, kHostInterfaceVersion);
+    return twobyte(staff);
+}
+
 void TaviDocumentWalker::WalkStaff(twobyte slot, twobyte measure) {
-    const twobyte staff = FX_SlotToInst(slot, region.start.iuList, kHostInterfaceVersion);
+    const twobyte staff = StaffOfSlot(slot);
     if (options.kind == Tavi::PROCESS_EVERY_MEASURE) {
         if (!plugin.ProcessMeas(slot, staff, measure, system)) Stop();
         Progress(maxLayers, 0, measure, -1);
@@ -189,20 +237,34 @@ bool TaviDocumentWalker::IsLeftOutOfSystem(twobyte slot, twobyte staff) {
     // A system's staves stay as they are during a walk: each slot is asked once per system.
     if (leftOut.empty() || leftOutSystem != system) {
         leftOutSystem = system;
-        leftOut.assign(size_t(std::max<twobyte>(staves, 0)), -1);
+        leftOut.assign(slots, -1);
     }
     signed char& known = leftOut[size_t(slot - region.start.slot)];
     if (known < 0) known = FX_InstToSlot(staff, twobyte(system), kHostInterfaceVersion) == 0;
     return known != 0;
 }
 
+bool TaviDocumentWalker::IsShown(twobyte layer) {
+    signed char& shown = shownLayers[size_t(layer)];
+    if (shown < 0) shown = FX_GetShowLayer(layer, kHostInterfaceVersion) != 0;
+    return shown != 0;
+}
+
+bool TaviDocumentWalker::LoadCell(twobyte staff, twobyte measure) {
+    if (!cell) cell.emplace(utwobyte(staff), utwobyte(measure));
+    cell->SetCmper1(utwobyte(staff));
+    cell->SetCmper2(utwobyte(measure));
+    cell->SetLoaded(0);
+    return InDocument([this] { return cell->Load() != 0; });
+}
+
 void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden) {
-    TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
-    const bool walkable = !hidden && cell.Load() && !(cell.Flag() & kCellNotWalked);
+    const bool walkable = !hidden && LoadCell(staff, measure) && !(cell->Flag() & kCellNotWalked);
     for (twobyte layer = 0; layer < maxLayers && continueFlag; ++layer) {
-        if (walkable && cell.FrameID(layer) != 0 && FX_GetShowLayer(layer, kHostInterfaceVersion)) {
-            if (EXTGF2005a* frame = frames.LoadTGF(region.start.iuList, slot, measure, layer, 1))
-                WalkFrame(frame, measure);
+        if (walkable && cell->FrameID(layer) != 0 && IsShown(layer)) {
+            EXTGF2005a* frame = InDocument(
+                [&] { return TaviTGFPtr::LoadInCurrentDocument(region.start.iuList, slot, measure, layer, 1); });
+            if (frame) WalkFrame(frame, measure);
         }
         if (!Progress(1, options.showStaff ? staff : twobyte(0), options.showMeasure ? measure : twobyte(0),
                       options.showLayer ? layer : twobyte(-1)))
@@ -222,11 +284,12 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
         const TaviTGFPtr positioned(frame, 0);
         WalkEntries(frame, &positioned, measure, &changed);
     }
+    PluginCodeRan();
     // An error a hook left pending ends the walk as a false answer does: the document's edit is
     // cancelled, so the frame is not saved.
     if (PendingCode() != 0) Stop();
     if (continueFlag) SaveFrame(frame, changed);
-    frames.FreeTGF(frame);
+    InDocument([frame] { return TaviTGFPtr::FreeInCurrentDocument(frame); });
 }
 
 bool TaviDocumentWalker::InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const {
@@ -242,32 +305,34 @@ void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positi
     // The count is read again at each step: a hook may add or remove entries. The index is wider
     // than an entry index, so that a jump to the last index a hook can name ends the frame rather
     // than wrapping round to its start.
-    for (int next = 0; continueFlag && next < TaviTGFPtr::EntryCount(frame); ++next) {
+    const bool notes = options.kind == Tavi::PROCESS_EVERY_NOTE;
+    for (int next = 0; next < TaviTGFPtr::EntryCount(frame); ++next) {
         const auto index = static_cast<twobyte>(next);
         if (!InRegion(positioned, index, measure)) continue;
-        if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
-            WalkNotes(frame, index, changed);
+        if (notes) {
+            if (!WalkNotes(frame, index, changed)) return;
             continue;
         }
         twobyte continueAfter = -1;
         if (!plugin.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, system)) {
             Stop();
-        } else if (continueAfter > index) {
-            next = continueAfter;
+            return;
         }
+        if (continueAfter > index) next = continueAfter;
     }
 }
 
-void TaviDocumentWalker::WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed) {
+bool TaviDocumentWalker::WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed) {
     // The entry and its notes are read again after each call: a hook may change them.
     for (twobyte note = 0; index < TaviTGFPtr::EntryCount(frame); ++note) {
         EXENTRY* entry = frame->entries + index;
-        if (note >= std::clamp<twobyte>(entry->noteCount, 0, kMaxNotesPerEntry)) return;
+        if (note >= std::clamp<twobyte>(entry->noteCount, 0, kMaxNotesPerEntry)) return true;
         if (!plugin.ProcessNote(frame, entry, entry->notes + note, changed, system)) {
             Stop();
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // Saves what a hook changed, and the first frame with entries of the pass in any case.

@@ -119,7 +119,9 @@ public:
     std::vector<std::string> calls;
     std::set<std::string> change;
     std::string stopAt;
-    std::string raiseAt;      // the call that leaves an error pending and still answers true
+    std::string raiseAt;  // the call that leaves an error pending and still answers true
+    std::string switchAt; // the call that makes switchTo current and leaves it so
+    twobyte switchTo = 0;
     twobyte stopDocument = 0; // the document stopAt and raiseAt count in; 0: any
     std::string jumpAt;
     twobyte jumpTo = -1;
@@ -136,6 +138,7 @@ private:
         calls.push_back(call);
         const bool here = stopDocument == 0 || stopDocument == FX_GetCurrentEnigmaDocument(kHostInterfaceVersion);
         if (here && call == raiseAt) TaviAppError("Walker::Hook", "raised").Raise();
+        if (call == switchAt) FX_SetCurrentEnigmaDocument(switchTo, kHostInterfaceVersion);
         return !(here && call == stopAt);
     }
 };
@@ -390,6 +393,25 @@ TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHook
     ASSERT_NE(Tavi::pException, nullptr) << "the error stays for the command to show";
     EXPECT_STREQ(Tavi::pException->GetWhere(), "Walker::Hook");
     EXPECT_EQ(LoadedTGFCounter, 0);
+}
+
+TEST_F(DriverTest, FramesAreReadFromTheWalkedDocumentThoughAHookLeavesAnotherCurrent) {
+    const int16_t other = OpenScore(2, 3, "Other"); // the same staves and measures, without entries
+    const int16_t document = OpenSmallScore();
+    Walker walker;
+    walker.Select(nullptr);
+    walker.switchAt = "entry m2 s1 l0 #0"; // after the first frame's save: no save is refused
+    walker.switchTo = other;
+    EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 1);
+    EXPECT_THAT(walker.calls,
+                ElementsAre("start", "entry m1 s1 l0 #0", "entry m1 s1 l0 #1", "entry m1 s1 l0 #2", "entry m1 s1 l0 #3",
+                            "entry m2 s1 l0 #0", "entry m2 s1 l0 #1", "entry m2 s1 l0 #2", "entry m2 s1 l0 #3",
+                            "entry m2 s2 l1 #0", "entry m2 s2 l1 #1", "entry m3 s1 l0 #0", "entry m3 s1 l0 #1",
+                            "entry m3 s1 l0 #2", "entry m3 s1 l0 #3"));
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u) << "the walked document's edit is ended in it";
+    EXPECT_THAT(Host::Get().UndoSteps(other), IsEmpty());
+    EXPECT_EQ(LoadedTGFCounter, 0);
+    EXPECT_EQ(simhost::LiveFrames(), 0u);
 }
 
 TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {

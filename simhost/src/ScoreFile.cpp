@@ -6,6 +6,7 @@
 #include "FramesFile.h"
 #include "HostState.h"
 #include "MultimeasureRestsFile.h"
+#include "ScoreFileDefaults.h"
 #include "ScorePreferences.h"
 #include "ScoreStructureFile.h"
 #include "ViewRecords.h"
@@ -320,6 +321,7 @@ ScoreLoadResult LoadScore(const json& file) {
     const int16_t id = host.NewDocument(score.title);
     Document& document = *host.Internal().Find(id);
     AddMissingDefaultPreferences(score.records);
+    AddScoreFileDefaults(score.records, score.staves, score.measures);
     FoldFontPrefViews(score.records);
     for (auto& [part, records] : score.partRecords)
         FoldFontPrefViews(records, &score.records);
@@ -368,15 +370,16 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
-    json score = {{"title", found->title},
-                  {"staves", StavesJson(found->content)},
-                  {"measures", MeasuresJson(found->content)},
-                  {"parts", parts},
-                  {"selection", selection},
-                  {"preferences", PreferenceRecordsJson(found->content.records)},
-                  {"records", RecordsJson(WithoutPartDefinitions(
-                                  *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                              WithoutReadablePreferences(found->content.records)))))}};
+    json score = {
+        {"title", found->title},
+        {"staves", StavesJson(found->content)},
+        {"measures", MeasuresJson(found->content)},
+        {"parts", parts},
+        {"selection", selection},
+        {"preferences", PreferenceRecordsJson(found->content.records)},
+        {"records", RecordsJson(WithoutPartDefinitions(
+                        *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
+                                    WithoutReadablePreferences(WithoutScoreFileDefaults(found->content.records))))))}};
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.

@@ -12,11 +12,17 @@
 #include "ViewRecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simhost {
 
@@ -390,12 +396,74 @@ json SaveScore(int16_t document) {
     return score;
 }
 
+namespace {
+
+// A temporary file beside path, open for writing; -1 when none can be made.
+int OpenTemporaryBeside(const std::string& path, std::string& temporary) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    return mkstemp(temporary.data());
+}
+
+// The file keeps the mode of the one it replaces; a new one gets what the user's mask allows.
+mode_t ModeFor(const std::string& path) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += size_t(count);
+    }
+    return true;
+}
+
+bool Refuse(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+} // namespace
+
+bool CheckScoreFileWritable(const std::string& path, std::string& error) {
+    std::error_code code;
+    if (path.empty()) return Refuse(&error, "no file name");
+    if (std::filesystem::is_directory(path, code)) return Refuse(&error, path + " is a folder");
+    std::string temporary;
+    const int fd = OpenTemporaryBeside(path, temporary);
+    if (fd < 0) return Refuse(&error, path + ": cannot write in its folder (" + std::strerror(errno) + ")");
+    close(fd);
+    std::remove(temporary.c_str());
+    return true;
+}
+
+bool WriteScoreFile(const json& score, const std::string& path, std::string* error) {
+    if (score.is_null()) return Refuse(error, "no such document");
+    if (std::filesystem::is_directory(path)) return Refuse(error, path + " is a folder");
+    const std::string text = score.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string temporary;
+    const int fd = OpenTemporaryBeside(path, temporary);
+    if (fd < 0) return Refuse(error, path + ": cannot write in its folder (" + std::strerror(errno) + ")");
+    const bool written = fchmod(fd, ModeFor(path)) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int failure = written ? errno : writeError;
+        std::remove(temporary.c_str());
+        return Refuse(error, path + ": cannot be written (" + std::strerror(failure) + ")");
+    }
+    return true;
+}
+
 bool SaveScoreFile(int16_t document, const std::string& path) {
-    const json score = SaveScore(document);
-    if (score.is_null()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << score.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
-    return bool(out.flush());
+    return WriteScoreFile(SaveScore(document), path);
 }
 
 json DocumentJson(int16_t document) {

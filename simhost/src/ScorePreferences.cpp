@@ -427,9 +427,12 @@ private:
 
 bool ReadPreferenceRecords(const json& preferences, RecordStore& records, std::string& error) {
     PreferenceReader reader(error);
-    if (!preferences.is_array()) return reader.Fail("\"preferences\" is not an array");
-    for (const auto& entry : preferences)
-        if (!reader.Record(entry, records)) return false;
+    if (!preferences.is_array()) return reader.Fail("/preferences: not an array");
+    for (size_t i = 0; i < preferences.size(); ++i)
+        if (!reader.Record(preferences[i], records)) {
+            error = "/preferences/" + std::to_string(i) + ": " + error; // the item's path first
+            return false;
+        }
     return true;
 }
 

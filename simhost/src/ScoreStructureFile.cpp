@@ -268,7 +268,7 @@ bool ParseTimeText(const std::string& text, int16_t& beats, int16_t& divBeat) {
     const std::string top = text.substr(0, slash), bottom = text.substr(slash + 1);
     if (!digits(top) || !digits(bottom)) return false;
     const long count = std::stol(top), unit = std::stol(bottom);
-    if (count > 0x7FFF || unit < 1 || unit > 4096 || (unit & (unit - 1))) return false;
+    if (count < 1 || count > 0x7FFF || unit < 1 || unit > 4096 || (unit & (unit - 1))) return false;
     beats = int16_t(count);
     divBeat = int16_t(4096 / unit);
     return true;
@@ -285,6 +285,7 @@ bool ReadTime(Reader& reader, const json& time, EDTMeasureSpec2014& measure, con
     if (!reader.Int(time, "beats", INT16_MIN, INT16_MAX, beats, where) ||
         !reader.Int(time, "divBeat", INT16_MIN, INT16_MAX, divBeat, where))
         return false;
+    if (beats == 0 || divBeat == 0) return reader.Fail(where + ": a time signature of no beats or no beat length");
     measure.beats = int16_t(beats);
     measure.divBeat = int16_t(divBeat);
     return true;
@@ -423,14 +424,17 @@ Readable ReadableOf(const RecordStore& records) {
 
 bool ReadList(Reader& reader, const json& list, const char* what, RecordStore& records) {
     int16_t next = 1;
-    for (const auto& entry : list) {
-        if (std::string(what) == "staves") {
-            if (!ReadStaff(reader, entry, records)) return false;
-        } else {
-            if (!ReadMeasure(reader, entry, next, records)) return false;
-            if (next == 0x7FFF && &entry != &list.back()) return reader.Fail("measure numbers past 32767");
-            ++next;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& entry = list[i];
+        const std::string path = std::string("/") + what + "/" + std::to_string(i);
+        const bool staves = std::string(what) == "staves";
+        if (!(staves ? ReadStaff(reader, entry, records) : ReadMeasure(reader, entry, next, records))) {
+            reader.error = path + ": " + reader.error; // the item's path first
+            return false;
         }
+        if (staves) continue;
+        if (next == 0x7FFF && i + 1 < list.size()) return reader.Fail(path + ": measure numbers past 32767");
+        ++next;
     }
     return true;
 }

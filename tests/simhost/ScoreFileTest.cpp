@@ -95,7 +95,7 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"a file that is not an object", R"([])", "JSON object"},
-    {"an unknown field", R"({"title": "x", "tempo": 3})", "unknown field \"tempo\""},
+    {"an unknown field", R"({"title": "x", "tempo": 3})", "/tempo: unknown field"},
     {"a title that is not text", R"({"title": 5})", "title"},
     {"a negative staff count", R"({"staves": -1})", "out of range"},
     {"a measure count beyond 32767", R"({"measures": 40000})", "out of range"},
@@ -111,7 +111,8 @@ const BadFile kBadFiles[] = {
      "out of range"},
     {"records that are not a list", R"({"records": 3})", "records"},
     {"a tag of three characters", R"({"records": [{"tag": "SOM", "key": [1, 0], "bytes": ""}]})", "tag"},
-    {"a key one field short", R"({"records": [{"tag": "SOMS", "key": [1], "bytes": ""}]})", "key needs 2"},
+    {"a key one field short", R"({"records": [{"tag": "SOMS", "key": [1], "bytes": ""}]})",
+     "/records/0/key: the key of SOMS needs 2 fields"},
     {"a key field beyond 16 bits", R"({"records": [{"tag": "SOMS", "key": [65536, 0], "bytes": ""}]})", "out of range"},
     {"an entry number beyond 32 bits", R"({"records": [{"tag": "edIM", "key": [4294967296, 0], "bytes": ""}]})",
      "out of range"},

@@ -5,6 +5,7 @@
 #include "FontPreferences.h"
 #include "FramesFile.h"
 #include "HostState.h"
+#include "MarkingsFile.h"
 #include "MultimeasureRestsFile.h"
 #include "ScoreFileDefaults.h"
 #include "ScorePreferences.h"
@@ -12,6 +13,7 @@
 #include "ViewRecords.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -289,11 +291,11 @@ bool InSection(Reader& reader, const char* section, bool read) {
 
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
     if (!file.is_object()) return reader.Fail("/: a score file is a JSON object");
-    if (!reader.OnlyKeys(file,
-                         {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries",
-                          "fonts", "multimeasureRests"},
-                         ""))
-        return false;
+    static constexpr std::array kSections = {"title",       "staves",  "measures", "parts", "selection",
+                                             "preferences", "records", "entries",  "fonts", "multimeasureRests"};
+    for (const auto& item : file.items())
+        if (std::find(kSections.begin(), kSections.end(), item.key()) == kSections.end() && !IsMarkingList(item.key()))
+            return reader.Fail("/" + item.key() + ": unknown field");
     if (file.contains("fonts"))
         if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail("/fonts: " + *bad);
     if (file.contains("title")) {
@@ -312,6 +314,7 @@ bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
         !InSection(reader, "preferences", ReadPreferenceRecords(file["preferences"], score.records, reader.error)))
         return false;
     if (file.contains("records") && !ReadRecords(reader, file["records"], score.records, "/records")) return false;
+    if (!ReadMarkings(file, score.records, reader.error)) return false;
     if (!ReadScoreStructure(file, score.records, reader.error)) return false;
     if (!InSection(reader, "multimeasureRests", ReadMultimeasureRests(file, score.records, reader.error))) return false;
     const ScoreExtent extent = ExtentOf(score);
@@ -327,11 +330,14 @@ json PointJson(const EMUSICPOINT& point) {
     return {{"list", list}, {"slot", slot}, {"measure", measure}, {"pos", pos}};
 }
 
-json RecordsJson(const RecordStore& store) {
+// The generic form of the records of store; with readableMarkings, not those the marking lists
+// hold (MarkingsFile.h).
+json RecordsJson(const RecordStore& store, bool readableMarkings = false) {
     json records = json::array();
     for (const auto& [tag, byKey] : store.All()) {
         const int count = KeyFieldsOf(tag).count;
         for (const auto& [key, bytes] : *byKey) {
+            if (readableMarkings && IsReadableMarking(tag, bytes)) continue;
             json fields = json::array();
             for (int field = 0; field < count; ++field)
                 fields.push_back(key.fields[field]);
@@ -467,9 +473,12 @@ json SaveScore(int16_t document) {
         {"parts", parts},
         {"selection", selection},
         {"preferences", PreferenceRecordsJson(found->content.records)},
-        {"records", RecordsJson(WithoutPartDefinitions(
-                        *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                    WithoutReadablePreferences(WithoutScoreFileDefaults(found->content.records))))))}};
+        {"records",
+         RecordsJson(WithoutPartDefinitions(
+                         *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
+                                     WithoutReadablePreferences(WithoutScoreFileDefaults(found->content.records))))),
+                     true)}};
+    AddMarkingsJson(found->content.records, score);
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.

@@ -3,6 +3,7 @@
 #include "simhost/ScoreFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -320,6 +321,31 @@ void Measures(Differ& differ, const json& before, const json& after) {
         [&](const Item& x, const Item& y) { differ.Changed(where(x), x.value, y.value); });
 }
 
+// Any other list of records in readable form: items told by the key fields they name.
+void KeyedList(Differ& differ, const std::string& name, const json& before, const json& after) {
+    static const std::array<const char*, 9> kKeyNames = {"list", "staff",  "measure", "page", "entry",
+                                                         "id",   "center", "group",   "inci"};
+    const auto identity = [](const json& item, size_t index) {
+        Identity values;
+        for (const char* keyName : kKeyNames)
+            if (const json* value = Member(item, keyName)) values.push_back(Number(value));
+        if (values.empty()) values.push_back(int64_t(index)); // no key: its place
+        return values;
+    };
+    const auto where = [&](const Item& item) {
+        std::string text = name;
+        const char* separator = " ";
+        for (const char* keyName : kKeyNames)
+            if (const json* value = Member(*item.value, keyName)) {
+                text += separator + std::string(keyName) + " " + std::to_string(Number(value));
+                separator = ", ";
+            }
+        return text;
+    };
+    Merge(differ, before, after, identity, where,
+          [&](const Item& a, const Item& b) { differ.Changed(where(a), a.value, b.value); });
+}
+
 void Scores(Differ& differ, const json& before, const json& after) {
     const json empty = json::object();
     const json& a = before.is_object() ? before : empty;
@@ -348,6 +374,8 @@ void Scores(Differ& differ, const json& before, const json& after) {
             Numbered(differ, "first", "multimeasure rest at measure", la, lb);
         else if (lists && name == "measures")
             Measures(differ, la, lb);
+        else if (lists && name != "fonts")
+            KeyedList(differ, name, la, lb);
         else
             differ.Changed(name, va, vb);
         if (takeA) ++x;

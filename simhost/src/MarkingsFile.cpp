@@ -3,7 +3,10 @@
 
 #include "RecordFields.h"
 
+#include "platform/text.h"
+
 #include "host/articulations.h"
+#include "host/expressions.h"
 #include "host/frames.h"
 #include "host/page_text.h"
 #include "host/smart_shapes.h"
@@ -128,6 +131,17 @@ constexpr std::array kStaffGroupFields = {
 };
 static_assert(CoversExactly(kStaffGroupFields, sizeof(EDTGroupSpec)));
 
+constexpr std::array kCategoryFields = {
+    FIELD(EDTMarkingCategoryRaw, type),
+    FieldInfo{"textFont", offsetof(EDTMarkingCategoryRaw, textFont), 2, false, 3},
+    FieldInfo{"musicFont", offsetof(EDTMarkingCategoryRaw, musicFont), 2, false, 3},
+    FieldInfo{"numberFont", offsetof(EDTMarkingCategoryRaw, numberFont), 2, false, 3},
+    FIELD(EDTMarkingCategoryRaw, positioning),
+    FIELD(EDTMarkingCategoryRaw, flags),
+    FIELD(EDTMarkingCategoryRaw, staffList),
+};
+static_assert(CoversExactly(kCategoryFields, sizeof(EDTMarkingCategoryRaw)));
+
 #undef END_FIELDS
 #undef PART
 
@@ -179,6 +193,42 @@ const Kind* KindOf(uint32_t tag) {
     return nullptr;
 }
 
+constexpr size_t kMaxCategoryNameUnits = 127;
+constexpr size_t kNameChunk = 12;
+
+RecordKey CategoryKey(uint16_t id, uint16_t inci) {
+    EDataID key{};
+    key.word[0] = id;
+    key.word[1] = inci;
+    return KeyFromId(tag::MarkingCategoryRaw, key);
+}
+
+// A name as the host keeps it: UTF-16 with its terminator, zero-padded to whole 12-byte records.
+RecordBytes NameBytes(const std::u16string& units) {
+    RecordBytes bytes((units.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), units.data(), units.size() * 2);
+    bytes.resize((bytes.size() + kNameChunk - 1) / kNameChunk * kNameChunk, 0);
+    return bytes;
+}
+
+// The name of category id, when its name records are exactly what NameBytes makes of it.
+std::optional<std::u16string> CategoryName(const RecordStore& records, uint16_t id) {
+    RecordBytes stored;
+    for (uint16_t inci = 0;; ++inci) {
+        const RecordBytes* chunk = records.Find(tag::MarkingCategoryName, CategoryKey(id, inci));
+        if (!chunk) break;
+        stored.insert(stored.end(), chunk->begin(), chunk->end());
+    }
+    std::u16string units;
+    for (size_t at = 0; at + 1 < stored.size(); at += 2) {
+        const char16_t unit = char16_t(stored[at] | (stored[at + 1] << 8));
+        if (unit == 0) break;
+        units.push_back(unit);
+    }
+    if (stored.empty() || units.size() > kMaxCategoryNameUnits || NameBytes(units) != stored) return std::nullopt;
+    return units;
+}
+
 struct Reader {
     std::string& error;
 
@@ -213,6 +263,20 @@ struct Reader {
         return true;
     }
 
+    // The fields of item other than skip into bytes (zero where left out).
+    bool Fields(std::span<const FieldInfo> fields, const json& item, std::span<const char* const> skip,
+                RecordBytes& bytes, const std::string& where) {
+        for (const auto& [name, value] : item.items()) {
+            if (std::any_of(skip.begin(), skip.end(), [&](const char* other) { return other && name == other; }))
+                continue;
+            const auto field =
+                std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& each) { return name == each.name; });
+            if (field == fields.end()) return Fail(where + "/" + name + ": unknown field");
+            if (!Field(value, *field, bytes, where + "/" + name)) return false;
+        }
+        return true;
+    }
+
     bool Item(const Kind& kind, const json& item, RecordStore& records, const std::string& where) {
         if (!item.is_object()) return Fail(where + ": not an object");
         RecordKey key;
@@ -228,17 +292,36 @@ struct Reader {
         if (keyFields.incidence >= 0 && key.fields[keyFields.incidence] == kNewIncidence)
             return Fail(where + "/inci: 65535 is not a stored incidence");
         RecordBytes bytes(kind.size, 0);
-        for (const auto& [name, value] : item.items()) {
-            if (std::find_if(kind.keyNames.begin(), kind.keyNames.end(),
-                             [&](const char* keyName) { return keyName && name == keyName; }) != kind.keyNames.end())
-                continue;
-            const auto field = std::find_if(kind.fields.begin(), kind.fields.end(),
-                                            [&](const FieldInfo& each) { return name == each.name; });
-            if (field == kind.fields.end()) return Fail(where + "/" + name + ": unknown field");
-            if (!Field(value, *field, bytes, where + "/" + name)) return false;
-        }
+        if (!Fields(kind.fields, item, kind.keyNames, bytes, where)) return false;
         if (records.Find(kind.tag, key)) return Fail(where + ": the record is given twice");
         records.Put(kind.tag, key, bytes);
+        return true;
+    }
+
+    // A marking category: its raw record and its name in 12-byte name records.
+    bool Category(const json& item, RecordStore& records, const std::string& where) {
+        if (!item.is_object()) return Fail(where + ": not an object");
+        int64_t id = 0;
+        const auto idValue = item.find("id");
+        if (idValue == item.end()) return Fail(where + "/id: missing");
+        if (!Integer(*idValue, 1, 0x7FFF, id, where + "/id")) return false;
+        const auto name = item.find("name");
+        const auto units = name != item.end() && name->is_string()
+                               ? platform::text::Utf8ToUtf16(name->get<std::string>())
+                               : std::nullopt;
+        if (!units || units->size() > kMaxCategoryNameUnits || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + "/name: not a name of at most 127 units");
+        RecordBytes bytes(sizeof(EDTMarkingCategoryRaw), 0);
+        static constexpr std::array<const char*, 2> kNotFields = {"id", "name"};
+        if (!Fields(kCategoryFields, item, kNotFields, bytes, where)) return false;
+        const RecordKey key = CategoryKey(uint16_t(id), 0);
+        if (records.Find(tag::MarkingCategoryRaw, key) || records.Find(tag::MarkingCategoryName, key))
+            return Fail(where + ": category " + std::to_string(id) + " is given twice");
+        records.Put(tag::MarkingCategoryRaw, key, bytes);
+        const RecordBytes text = NameBytes(*units);
+        for (size_t at = 0; at < text.size(); at += kNameChunk)
+            records.Put(tag::MarkingCategoryName, CategoryKey(uint16_t(id), uint16_t(at / kNameChunk)),
+                        RecordBytes(text.begin() + long(at), text.begin() + long(at + kNameChunk)));
         return true;
     }
 };
@@ -266,27 +349,62 @@ bool ReadMarkings(const json& file, RecordStore& records, std::string& error) {
         for (size_t i = 0; i < list->size(); ++i)
             if (!reader.Item(kind, (*list)[i], records, where + "/" + std::to_string(i))) return false;
     }
+    const auto categories = file.find("markingCategories");
+    if (categories == file.end()) return true;
+    if (!categories->is_array()) return reader.Fail("/markingCategories: not an array");
+    for (size_t i = 0; i < categories->size(); ++i)
+        if (!reader.Category((*categories)[i], records, "/markingCategories/" + std::to_string(i))) return false;
     return true;
 }
 
-bool IsReadableMarking(uint32_t tag, const RecordBytes& bytes) {
-    const Kind* kind = KindOf(tag);
-    return kind && bytes.size() == kind->size;
-}
-
 bool IsMarkingList(const std::string& name) {
-    return std::any_of(Kinds().begin(), Kinds().end(), [&](const Kind& kind) { return name == kind.list; });
+    return name == "markingCategories" ||
+           std::any_of(Kinds().begin(), Kinds().end(), [&](const Kind& kind) { return name == kind.list; });
 }
 
-void AddMarkingsJson(const RecordStore& records, json& score) {
+namespace {
+
+// The categories of records whose raw record has the host's size and whose name reads back.
+void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& covered) {
+    const RecordStore::Records* raws = records.Of(tag::MarkingCategoryRaw);
+    if (!raws) return;
+    json list = json::array();
+    const RecordBytes zero(sizeof(EDTMarkingCategoryRaw), 0);
+    for (const auto& [key, bytes] : *raws) {
+        if (bytes.size() != zero.size() || key.fields[0] < 1 || key.fields[0] > 0x7FFF || key.fields[1] != 0) continue;
+        const uint16_t id = uint16_t(key.fields[0]);
+        const auto name = CategoryName(records, id);
+        const auto utf8 = name ? platform::text::Utf16ToUtf8(*name) : std::nullopt;
+        if (!utf8) continue;
+        json item = {{"id", id}, {"name", *utf8}};
+        for (const FieldInfo& field : kCategoryFields)
+            if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+        list.push_back(std::move(item));
+        covered.Put(tag::MarkingCategoryRaw, key, bytes);
+        for (uint16_t inci = 0;
+             const RecordBytes* chunk = records.Find(tag::MarkingCategoryName, CategoryKey(id, inci)); ++inci)
+            covered.Put(tag::MarkingCategoryName, CategoryKey(id, inci), *chunk);
+    }
+    if (!list.empty()) score["markingCategories"] = std::move(list);
+}
+
+} // namespace
+
+RecordStore AddMarkingsJson(const RecordStore& records, json& score) {
+    RecordStore covered;
     for (const Kind& kind : Kinds()) {
         const RecordStore::Records* stored = KindOf(kind.tag) ? records.Of(kind.tag) : nullptr;
         if (!stored) continue;
         json list = json::array();
-        for (const auto& [key, bytes] : *stored)
-            if (bytes.size() == kind.size) list.push_back(ItemJson(kind, key, bytes));
+        for (const auto& [key, bytes] : *stored) {
+            if (bytes.size() != kind.size) continue;
+            list.push_back(ItemJson(kind, key, bytes));
+            covered.Put(kind.tag, key, bytes);
+        }
         if (!list.empty()) score[kind.list] = std::move(list);
     }
+    AddCategoriesJson(records, score, covered);
+    return covered;
 }
 
 } // namespace simhost

@@ -11,7 +11,11 @@
 // form only when it has its structure's size; every other record stays in the generic form.
 // The lists: tuplets, tieStarts, tieEnds (tie alterations), articulations,
 // articulationDefinitions, smartShapes, centerShapes, smartShapeMeasures, smartShapeEntries,
-// pageTexts, staffGroups.
+// pageTexts, staffGroups; and markingCategories, a category with its name:
+//
+//   "markingCategories": [{"id": 8, "name": "Counts", "type": 4, "textFont": [1, 12, 0], "flags": 143}]
+//
+// (a category is written so when its name records hold exactly its name).
 #pragma once
 
 #include "RecordStore.h"
@@ -26,11 +30,9 @@ namespace simhost {
 // why (the JSON path first) and the answer is false.
 bool ReadMarkings(const nlohmann::json& file, RecordStore& records, std::string& error);
 
-// Puts the marking lists of records into score (lists without records are left out).
-void AddMarkingsJson(const RecordStore& records, nlohmann::json& score);
-
-// Whether tag is one the marking lists hold, and whether a record of it is written there.
-bool IsReadableMarking(uint32_t tag, const RecordBytes& bytes);
+// Puts the marking lists of records into score (lists without records are left out); answers the
+// records the lists stand for, which the generic form then leaves out.
+RecordStore AddMarkingsJson(const RecordStore& records, nlohmann::json& score);
 
 // The top-level names of the marking lists.
 bool IsMarkingList(const std::string& name);

@@ -330,14 +330,13 @@ json PointJson(const EMUSICPOINT& point) {
     return {{"list", list}, {"slot", slot}, {"measure", measure}, {"pos", pos}};
 }
 
-// The generic form of the records of store; with readableMarkings, not those the marking lists
-// hold (MarkingsFile.h).
-json RecordsJson(const RecordStore& store, bool readableMarkings = false) {
+// The generic form of the records of store, but for those a readable form covers.
+json RecordsJson(const RecordStore& store, const RecordStore& covered = {}) {
     json records = json::array();
     for (const auto& [tag, byKey] : store.All()) {
         const int count = KeyFieldsOf(tag).count;
         for (const auto& [key, bytes] : *byKey) {
-            if (readableMarkings && IsReadableMarking(tag, bytes)) continue;
+            if (covered.Find(tag, key)) continue;
             json fields = json::array();
             for (int field = 0; field < count; ++field)
                 fields.push_back(key.fields[field]);
@@ -466,19 +465,18 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
-    json score = {
-        {"title", found->title},
-        {"staves", StavesJson(found->content)},
-        {"measures", MeasuresJson(found->content)},
-        {"parts", parts},
-        {"selection", selection},
-        {"preferences", PreferenceRecordsJson(found->content.records)},
-        {"records",
-         RecordsJson(WithoutPartDefinitions(
-                         *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                     WithoutReadablePreferences(WithoutScoreFileDefaults(found->content.records))))),
-                     true)}};
-    AddMarkingsJson(found->content.records, score);
+    const RecordStore differing = WithoutScoreFileDefaults(found->content.records);
+    json score = {{"title", found->title},
+                  {"staves", StavesJson(found->content)},
+                  {"measures", MeasuresJson(found->content)},
+                  {"parts", parts},
+                  {"selection", selection}};
+    const RecordStore markings = AddMarkingsJson(differing, score);
+    score["preferences"] = PreferenceRecordsJson(found->content.records);
+    score["records"] =
+        RecordsJson(WithoutPartDefinitions(*found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
+                                                       WithoutReadablePreferences(differing)))),
+                    markings);
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.

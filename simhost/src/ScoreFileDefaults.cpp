@@ -94,8 +94,31 @@ const std::vector<DefaultRecord>& FixedDefaults() {
     return records;
 }
 
-bool IsFixedDefault(uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
+// The name records of a category, in incidence order.
+std::vector<const RecordBytes*> NameRun(const RecordStore& records, uint32_t id) {
+    std::vector<const RecordBytes*> run;
+    for (uint16_t inci = 0; const RecordBytes* chunk = records.Find(tag::MarkingCategoryName,
+                                                                    Key(tag::MarkingCategoryName, uint16_t(id), inci));
+         ++inci)
+        run.push_back(chunk);
+    return run;
+}
+
+// Whether a record is still its default. A category's name records count only as a whole run:
+// a renamed category keeps every record of its name.
+bool IsFixedDefault(const RecordStore& records, uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
     if (tag != tag::MarkingCategoryRaw && tag != tag::MarkingCategoryName && tag != tag::ClefArray) return false;
+    if (tag == tag::MarkingCategoryName) {
+        const std::vector<const RecordBytes*> run = NameRun(records, key.fields[0]);
+        size_t matched = 0;
+        for (const DefaultRecord& record : FixedDefaults())
+            if (record.tag == tag && record.key.fields[0] == key.fields[0]) {
+                const uint32_t inci = record.key.fields[1];
+                if (inci >= run.size() || *run[inci] != record.bytes) return false;
+                ++matched;
+            }
+        return matched > 0 && matched == run.size();
+    }
     for (const DefaultRecord& record : FixedDefaults())
         if (record.tag == tag && record.key == key) return record.bytes == bytes;
     return false;
@@ -177,7 +200,7 @@ RecordStore WithoutScoreFileDefaults(const RecordStore& records) {
     for (const auto& [tag, byKey] : records.All())
         for (const auto& [key, bytes] : *byKey) {
             if (tag == tag::InstrumentUsed && key.fields[0] == 0 && defaultList) continue;
-            if (!IsFixedDefault(tag, key, bytes)) rest.Put(tag, key, bytes);
+            if (!IsFixedDefault(records, tag, key, bytes)) rest.Put(tag, key, bytes);
         }
     return rest;
 }

@@ -543,8 +543,19 @@ protected:
             const int16_t second = secondDiffers ? int16_t(pitches[m] + int16_t(m)) : pitches[m];
             Put(doc, 2, int16_t(m + 1), 0, {Note(4096, {second})});
         }
-        if (withTemplate) PutTemplateCategory(doc);
+        if (withTemplate)
+            PutTemplateCategory(doc);
+        else
+            RemoveTemplateCategory();
         return doc;
+    }
+    // A new document has the category; this one loses it (the current document).
+    static void RemoveTemplateCategory() {
+        EDataID key{};
+        key.word[0] = Tindle::kCategoryTemplate;
+        EXPECT_TRUE(FX_DeleteEData(tag::MarkingCategoryRaw, &key, kHostInterfaceVersion));
+        while (FX_DeleteEData(tag::MarkingCategoryName, &key, kHostInterfaceVersion)) {
+        }
     }
     // The category repeated-measure numbers' categories are made from.
     static void PutTemplateCategory(int16_t doc) {

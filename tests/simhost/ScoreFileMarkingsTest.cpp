@@ -110,6 +110,48 @@ TEST_F(ScoreFileMarkings, AHandWrittenTupletAndSmartShapeGiveTheirStructures) {
     EXPECT_EQ(readShape.left.x, 0);
 }
 
+// A category's name as the host keeps it: UTF-16 with its terminator in 12-byte records.
+void PutCategoryName(int16_t document, uint16_t id, const std::u16string& name) {
+    std::u16string units = name + u'\0';
+    units.resize((units.size() + 5) / 6 * 6, u'\0');
+    for (uint16_t chunk = 0; chunk * 6 < units.size(); ++chunk) {
+        std::vector<uint8_t> bytes(12);
+        std::memcpy(bytes.data(), units.data() + chunk * 6, 12);
+        ASSERT_TRUE(Host::Get().PutRecord(document, tag::MarkingCategoryName, Id({id, chunk}), bytes));
+    }
+}
+
+TEST_F(ScoreFileMarkings, CategoriesAreWrittenWithTheirNamesAndTheDefaultOnesOnlyWhenChanged) {
+    auto& host = Host::Get();
+    const auto bare = simhost::LoadScore(json::parse(R"({"staves": 1, "measures": 1})"));
+    ASSERT_TRUE(bare) << bare.error;
+    const int16_t document = bare.document;
+    EXPECT_FALSE(simhost::SaveScore(document).contains("markingCategories")) << "the defaults are not written";
+
+    std::vector<uint8_t> raw(36, 0);
+    raw[0] = 4;  // type
+    raw[2] = 1;  // text font 1
+    raw[4] = 12; // size 12
+    raw[32] = 0x8F;
+    ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryRaw, Id({8, 0}), raw));
+    PutCategoryName(document, 8, u"Vesk Plug-In Data");
+    PutCategoryName(document, 3, u"Tempo"); // a default category renamed to a shorter name
+    const json saved = simhost::SaveScore(document);
+    ASSERT_TRUE(saved.contains("markingCategories"));
+    EXPECT_EQ(
+        saved["markingCategories"],
+        json::parse(R"([{"id": 8, "name": "Vesk Plug-In Data", "type": 4, "textFont": [1, 12, 0], "flags": 143}])"));
+
+    const auto loaded = simhost::LoadScore(saved);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryRaw, Id({8, 0})), raw);
+    for (uint16_t chunk = 0; chunk < 4; ++chunk)
+        EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryName, Id({3, chunk})),
+                  host.GetRecord(document, tag::MarkingCategoryName, Id({3, chunk})))
+            << "name record " << chunk << " of the renamed category";
+    EXPECT_EQ(simhost::SaveScore(loaded.document), saved);
+}
+
 TEST_F(ScoreFileMarkings, ARecordOfAnotherSizeStaysInHex) {
     auto& host = Host::Get();
     const int16_t document = host.NewDocument("Short");
@@ -134,6 +176,9 @@ TEST_F(ScoreFileMarkings, BadItemsAreRefusedWithTheirPath) {
         {R"({"pageTexts": [{"page": 1, "inci": 0}, {"page": 1, "inci": 0}]})",
          "/pageTexts/1: the record is given twice"},
         {R"({"pageTexts": {}})", "/pageTexts: not an array"},
+        {R"({"markingCategories": [{"id": 9}]})", "/markingCategories/0/name: not a name of at most 127 units"},
+        {R"({"markingCategories": [{"id": 9, "name": "A", "textFont": [1, 12]}]})",
+         "/markingCategories/0/textFont: needs a list of 3 numbers"},
     };
     for (const auto& row : rows) {
         const auto result = simhost::LoadScore(json::parse(row.file));

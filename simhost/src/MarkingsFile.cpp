@@ -266,7 +266,9 @@ struct Reader {
     // The fields of item other than skip into bytes (zero where left out).
     bool Fields(std::span<const FieldInfo> fields, const json& item, std::span<const char* const> skip,
                 RecordBytes& bytes, const std::string& where) {
-        for (const auto& [name, value] : item.items()) {
+        for (const auto& member : item.items()) {
+            const std::string& name = member.key();
+            const json& value = member.value();
             if (std::any_of(skip.begin(), skip.end(), [&](const char* other) { return other && name == other; }))
                 continue;
             const auto field =

@@ -203,30 +203,46 @@ RecordKey CategoryKey(uint16_t id, uint16_t inci) {
     return KeyFromId(tag::MarkingCategoryRaw, key);
 }
 
-// A name as the host keeps it: UTF-16 with its terminator, zero-padded to whole 12-byte records.
-RecordBytes NameBytes(const std::u16string& units) {
+// A name as the host keeps it: UTF-16 with its terminator in 12-byte records, the last one as
+// long as the name needs or (padded) zero-padded to 12 bytes.
+RecordBytes NameBytes(const std::u16string& units, bool padded) {
     RecordBytes bytes((units.size() + 1) * 2, 0);
     std::memcpy(bytes.data(), units.data(), units.size() * 2);
-    bytes.resize((bytes.size() + kNameChunk - 1) / kNameChunk * kNameChunk, 0);
+    if (padded) bytes.resize((bytes.size() + kNameChunk - 1) / kNameChunk * kNameChunk, 0);
     return bytes;
 }
 
+struct CategoryNameRun {
+    std::u16string units;
+    bool padded = false;
+};
+
 // The name of category id, when its name records are exactly what NameBytes makes of it.
-std::optional<std::u16string> CategoryName(const RecordStore& records, uint16_t id) {
+std::optional<CategoryNameRun> CategoryName(const RecordStore& records, uint16_t id) {
     RecordBytes stored;
     for (uint16_t inci = 0;; ++inci) {
         const RecordBytes* chunk = records.Find(tag::MarkingCategoryName, CategoryKey(id, inci));
         if (!chunk) break;
         stored.insert(stored.end(), chunk->begin(), chunk->end());
     }
-    std::u16string units;
+    CategoryNameRun name;
     for (size_t at = 0; at + 1 < stored.size(); at += 2) {
         const char16_t unit = char16_t(stored[at] | (stored[at + 1] << 8));
         if (unit == 0) break;
-        units.push_back(unit);
+        name.units.push_back(unit);
     }
-    if (stored.empty() || units.size() > kMaxCategoryNameUnits || NameBytes(units) != stored) return std::nullopt;
-    return units;
+    if (stored.empty() || name.units.size() > kMaxCategoryNameUnits) return std::nullopt;
+    if (NameBytes(name.units, false) == stored) return name;
+    name.padded = true;
+    if (NameBytes(name.units, true) == stored) return name;
+    return std::nullopt;
+}
+
+// Puts a name's records under category id.
+void PutName(RecordStore& records, uint16_t id, const RecordBytes& text) {
+    for (size_t at = 0; at < text.size(); at += kNameChunk)
+        records.Put(tag::MarkingCategoryName, CategoryKey(id, uint16_t(at / kNameChunk)),
+                    RecordBytes(text.begin() + long(at), text.begin() + long(std::min(at + kNameChunk, text.size()))));
 }
 
 struct Reader {
@@ -313,17 +329,19 @@ struct Reader {
                                : std::nullopt;
         if (!units || units->size() > kMaxCategoryNameUnits || units->find(u'\0') != std::u16string::npos)
             return Fail(where + "/name: not a name of at most 127 units");
+        bool padded = false;
+        if (const auto flag = item.find("paddedName"); flag != item.end()) {
+            if (!flag->is_boolean()) return Fail(where + "/paddedName: not true or false");
+            padded = flag->get<bool>();
+        }
         RecordBytes bytes(sizeof(EDTMarkingCategoryRaw), 0);
-        static constexpr std::array<const char*, 2> kNotFields = {"id", "name"};
+        static constexpr std::array<const char*, 3> kNotFields = {"id", "name", "paddedName"};
         if (!Fields(kCategoryFields, item, kNotFields, bytes, where)) return false;
         const RecordKey key = CategoryKey(uint16_t(id), 0);
         if (records.Find(tag::MarkingCategoryRaw, key) || records.Find(tag::MarkingCategoryName, key))
             return Fail(where + ": category " + std::to_string(id) + " is given twice");
         records.Put(tag::MarkingCategoryRaw, key, bytes);
-        const RecordBytes text = NameBytes(*units);
-        for (size_t at = 0; at < text.size(); at += kNameChunk)
-            records.Put(tag::MarkingCategoryName, CategoryKey(uint16_t(id), uint16_t(at / kNameChunk)),
-                        RecordBytes(text.begin() + long(at), text.begin() + long(at + kNameChunk)));
+        PutName(records, uint16_t(id), NameBytes(*units, padded));
         return true;
     }
 };
@@ -376,9 +394,10 @@ void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& cov
         if (bytes.size() != zero.size() || key.fields[0] < 1 || key.fields[0] > 0x7FFF || key.fields[1] != 0) continue;
         const uint16_t id = uint16_t(key.fields[0]);
         const auto name = CategoryName(records, id);
-        const auto utf8 = name ? platform::text::Utf16ToUtf8(*name) : std::nullopt;
+        const auto utf8 = name ? platform::text::Utf16ToUtf8(name->units) : std::nullopt;
         if (!utf8) continue;
         json item = {{"id", id}, {"name", *utf8}};
+        if (name->padded) item["paddedName"] = true;
         for (const FieldInfo& field : kCategoryFields)
             if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
         list.push_back(std::move(item));

@@ -15,7 +15,8 @@
 //
 //   "markingCategories": [{"id": 8, "name": "Counts", "type": 4, "textFont": [1, 12, 0], "flags": 143}]
 //
-// (a category is written so when its name records hold exactly its name).
+// (a category is written so when its name records hold exactly its name; "paddedName": true when
+// the last name record is padded to 12 bytes).
 #pragma once
 
 #include "RecordStore.h"

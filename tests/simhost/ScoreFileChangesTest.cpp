@@ -111,6 +111,14 @@ TEST(ChangeList, ScalarsPreferencesAndStavesAreComparedByIdentity) {
     EXPECT_NE(lines.find("summary: 1 added, 1 removed, 2 changed\n"), std::string::npos) << lines;
 }
 
+TEST(ChangeList, AMeasureCountAgainstAListComparesMeasureByMeasure) {
+    json before = Score(kRecords), after = Score(kRecords);
+    after["measures"] = json::array({{{"flags", {"expressions"}}}, json::object(), json::object()});
+    EXPECT_EQ(Report(before, after), "changed: measure 1: flags: none -> [\"expressions\"]\n"
+                                     "added: measure 3: {}\n"
+                                     "summary: 1 added, 0 removed, 1 changed\n");
+}
+
 TEST(ChangeList, TheSummaryGivesTheCommandsTimeWhenToldIt) {
     EXPECT_EQ(Report(Score(kRecords), Score(kRecords),
                      [] {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -111,12 +112,13 @@ TEST_F(ScoreFileMarkings, AHandWrittenTupletAndSmartShapeGiveTheirStructures) {
 }
 
 // A category's name as the host keeps it: UTF-16 with its terminator in 12-byte records.
-void PutCategoryName(int16_t document, uint16_t id, const std::u16string& name) {
+// Padded, the last record is filled to 12 bytes; else it is as long as the name needs.
+void PutCategoryName(int16_t document, uint16_t id, const std::u16string& name, bool padded = true) {
     std::u16string units = name + u'\0';
-    units.resize((units.size() + 5) / 6 * 6, u'\0');
+    if (padded) units.resize((units.size() + 5) / 6 * 6, u'\0');
     for (uint16_t chunk = 0; chunk * 6 < units.size(); ++chunk) {
-        std::vector<uint8_t> bytes(12);
-        std::memcpy(bytes.data(), units.data() + chunk * 6, 12);
+        std::vector<uint8_t> bytes(std::min<size_t>(12, (units.size() - chunk * 6) * 2));
+        std::memcpy(bytes.data(), units.data() + chunk * 6, bytes.size());
         ASSERT_TRUE(Host::Get().PutRecord(document, tag::MarkingCategoryName, Id({id, chunk}), bytes));
     }
 }
@@ -134,17 +136,25 @@ TEST_F(ScoreFileMarkings, CategoriesAreWrittenWithTheirNamesAndTheDefaultOnesOnl
     raw[4] = 12; // size 12
     raw[32] = 0x8F;
     ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryRaw, Id({8, 0}), raw));
-    PutCategoryName(document, 8, u"Vesk Plug-In Data");
+    PutCategoryName(document, 8, u"Plug-In Data");
+    ASSERT_TRUE(host.PutRecord(document, tag::MarkingCategoryRaw, Id({9, 0}), raw));
+    PutCategoryName(document, 9, u"Counts of rests", false);
     PutCategoryName(document, 3, u"Tempo"); // a default category renamed to a shorter name
     const json saved = simhost::SaveScore(document);
     ASSERT_TRUE(saved.contains("markingCategories"));
-    EXPECT_EQ(
-        saved["markingCategories"],
-        json::parse(R"([{"id": 8, "name": "Vesk Plug-In Data", "type": 4, "textFont": [1, 12, 0], "flags": 143}])"));
+    EXPECT_EQ(saved["markingCategories"],
+              json::parse(R"([{"id": 8, "name": "Plug-In Data", "paddedName": true, "type": 4,
+                                          "textFont": [1, 12, 0], "flags": 143},
+                                         {"id": 9, "name": "Counts of rests", "type": 4,
+                                          "textFont": [1, 12, 0], "flags": 143}])"));
 
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryRaw, Id({8, 0})), raw);
+    for (uint16_t chunk = 0; chunk < 4; ++chunk)
+        EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryName, Id({9, chunk})),
+                  host.GetRecord(document, tag::MarkingCategoryName, Id({9, chunk})))
+            << "name record " << chunk << " of the unpadded name";
     for (uint16_t chunk = 0; chunk < 4; ++chunk)
         EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryName, Id({3, chunk})),
                   host.GetRecord(document, tag::MarkingCategoryName, Id({3, chunk})))

@@ -346,6 +346,16 @@ void KeyedList(Differ& differ, const std::string& name, const json& before, cons
           [&](const Item& a, const Item& b) { differ.Changed(where(a), a.value, b.value); });
 }
 
+// A staff or measure count as the list it stands for (staves 1..n, measures as new), so that a
+// count on one side and a list on the other compare item by item.
+json CountAsList(const std::string& name, const json* value) {
+    if (!value || !value->is_number_integer() || (name != "staves" && name != "measures")) return nullptr;
+    json list = json::array();
+    for (int64_t i = 1; i <= std::min<int64_t>(value->get<int64_t>(), 0x7FFF); ++i)
+        list.push_back(name == "staves" ? json{{"id", i}} : json::object());
+    return list;
+}
+
 void Scores(Differ& differ, const json& before, const json& after) {
     const json empty = json::object();
     const json& a = before.is_object() ? before : empty;
@@ -357,6 +367,14 @@ void Scores(Differ& differ, const json& before, const json& after) {
         const std::string& name = takeA ? x.key() : y.key();
         const json* va = takeA ? &x.value() : nullptr;
         const json* vb = takeB ? &y.value() : nullptr;
+        // A count against a list: the count as its list.
+        json countA, countB;
+        if (va && vb && va->is_array() != vb->is_array()) {
+            countA = CountAsList(name, va);
+            countB = CountAsList(name, vb);
+            if (!countA.is_null()) va = &countA;
+            if (!countB.is_null()) vb = &countB;
+        }
         const json& la = va && va->is_array() ? *va : EmptyList();
         const json& lb = vb && vb->is_array() ? *vb : EmptyList();
         const bool lists = (!va || va->is_array()) && (!vb || vb->is_array());

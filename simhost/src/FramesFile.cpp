@@ -31,6 +31,7 @@ bool Fail(std::string& error, const std::string& message) {
     return false;
 }
 
+// where is the JSON path of object; a field's errors name its own path.
 bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t fallback, int64_t& out,
          std::string& error, const std::string& where) {
     const auto found = object.find(name);
@@ -38,21 +39,38 @@ bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t
         out = fallback;
         return true;
     }
-    if (!found->is_number_integer() && !found->is_number_unsigned())
-        return Fail(error, where + ": \"" + name + "\" is not an integer");
-    if (found->is_number_unsigned() ? found->get<uint64_t>() > uint64_t(max) : found->get<int64_t>() > max)
-        return Fail(error, where + ": \"" + name + "\" out of range");
-    out = found->is_number_unsigned() ? int64_t(found->get<uint64_t>()) : found->get<int64_t>();
-    return out >= min || Fail(error, where + ": \"" + name + "\" out of range");
+    const std::string path = where + "/" + name;
+    if (!found->is_number_integer()) return Fail(error, path + ": not an integer");
+    const bool tooLarge =
+        found->is_number_unsigned() ? found->get<uint64_t>() > uint64_t(max) : found->get<int64_t>() > max;
+    out = found->is_number_unsigned() ? int64_t(std::min<uint64_t>(found->get<uint64_t>(), uint64_t(max)))
+                                      : found->get<int64_t>();
+    if (tooLarge || out < min)
+        return Fail(error, path + ": out of range (" + std::to_string(min) + ".." + std::to_string(max) + ")");
+    return true;
 }
 
-bool Bool(const json& object, const char* name) {
+// A flag: true or false when given.
+bool Bool(const json& object, const char* name, bool& out, std::string& error, const std::string& where) {
     const auto found = object.find(name);
-    return found != object.end() && found->is_boolean() && found->get<bool>();
+    out = false;
+    if (found == object.end()) return true;
+    if (!found->is_boolean()) return Fail(error, where + "/" + name + ": not true or false");
+    out = found->get<bool>();
+    return true;
+}
+
+bool OnlyKeys(const json& object, std::initializer_list<const char*> names, std::string& error,
+              const std::string& where) {
+    for (const auto& item : object.items())
+        if (std::none_of(names.begin(), names.end(), [&](const char* name) { return item.key() == name; }))
+            return Fail(error, where + "/" + item.key() + ": unknown field");
+    return true;
 }
 
 bool ReadNote(const json& value, EXNOTE& note, std::string& error, const std::string& where) {
-    if (!value.is_object()) return Fail(error, where + " is not an object");
+    if (!value.is_object()) return Fail(error, where + ": not an object");
+    if (!OnlyKeys(value, {"pitch", "alteration", "id", "flags", "tie"}, error, where)) return false;
     int64_t pitch, alteration, id, flags;
     if (!Int(value, "pitch", INT16_MIN, INT16_MAX, 0, pitch, error, where) ||
         !Int(value, "alteration", INT16_MIN, INT16_MAX, 0, alteration, error, where) ||
@@ -69,7 +87,7 @@ bool ReadNote(const json& value, EXNOTE& note, std::string& error, const std::st
         else if (text == "both")
             tie = kTieBits;
         else
-            return Fail(error, where + ": \"tie\" is \"start\", \"end\" or \"both\"");
+            return Fail(error, where + "/tie: \"start\", \"end\" or \"both\"");
     }
     note.displacement = int16_t(pitch);
     note.alteration = int16_t(alteration);
@@ -79,10 +97,15 @@ bool ReadNote(const json& value, EXNOTE& note, std::string& error, const std::st
 }
 
 bool ReadEntry(const json& value, EXENTRY& entry, std::string& error, const std::string& where) {
-    if (!value.is_object()) return Fail(error, where + " is not an object");
+    if (!value.is_object()) return Fail(error, where + ": not an object");
+    if (!OnlyKeys(value,
+                  {"number", "duration", "flags", "flags2", "hOffset", "notes", "note", "rest", "launchesVoice2",
+                   "voice2", "grace", "beamStart"},
+                  error, where))
+        return false;
     int64_t number, duration, flags, flags2, hOffset;
     if (!Int(value, "number", 0, UINT32_MAX, 0, number, error, where) ||
-        !Int(value, "duration", INT16_MIN, INT16_MAX, 0, duration, error, where) ||
+        !Int(value, "duration", 1, INT16_MAX, 1024, duration, error, where) ||
         !Int(value, "flags", 0, UINT32_MAX, 0, flags, error, where) ||
         !Int(value, "flags2", 0, UINT16_MAX, 0, flags2, error, where) ||
         !Int(value, "hOffset", INT16_MIN, INT16_MAX, 0, hOffset, error, where))
@@ -93,43 +116,56 @@ bool ReadEntry(const json& value, EXENTRY& entry, std::string& error, const std:
     entry.hOffset = int16_t(hOffset);
     entry.flags2 = uint16_t(flags2);
     uint32_t bits = uint32_t(flags) & ~kNamedEntryBits;
-    for (const NamedFlag& flag : kEntryFlags)
-        if (Bool(value, flag.name)) bits |= flag.bit;
+    for (const NamedFlag& flag : kEntryFlags) {
+        bool set = false;
+        if (!Bool(value, flag.name, set, error, where)) return false;
+        if (set) bits |= flag.bit;
+    }
+    bool rest = false, note = false;
+    if (!Bool(value, "rest", rest, error, where) || !Bool(value, "note", note, error, where)) return false;
     const auto notes = value.find("notes");
     if (notes != value.end()) {
         if (!notes->is_array() || notes->size() > size_t(kMaxNotesPerEntry))
-            return Fail(error, where + ": \"notes\" is a list of at most 12 notes");
+            return Fail(error, where + "/notes: not a list of at most 12 notes");
+        if (rest && !notes->empty()) return Fail(error, where + "/rest: a rest has no notes");
         for (size_t i = 0; i < notes->size(); ++i) {
-            EXNOTE note{};
-            if (!ReadNote((*notes)[i], note, error, where + " note " + std::to_string(i + 1))) return false;
-            entry.notes[i] = note;
+            EXNOTE read{};
+            if (!ReadNote((*notes)[i], read, error, where + "/notes/" + std::to_string(i))) return false;
+            entry.notes[i] = read;
         }
         entry.noteCount = int16_t(notes->size());
     }
-    if (!Bool(value, "rest") && (notes != value.end() || Bool(value, "note"))) bits |= kEntryNote;
+    if (!rest && (notes != value.end() || note)) bits |= kEntryNote;
     entry.flags = bits;
     return true;
 }
 
-bool ReadCell(const json& value, FrameStore& frames, std::string& error) {
-    const std::string where = "entries";
-    if (!value.is_object()) return Fail(error, where + ": a cell is an object");
+bool ReadCell(const json& value, const ScoreExtent& extent, FileCells& cells, std::string& error,
+              const std::string& where) {
+    if (!value.is_object()) return Fail(error, where + ": not an object");
+    if (!OnlyKeys(value, {"staff", "measure", "layer", "list"}, error, where)) return false;
     int64_t staff, measure, layer;
     if (!Int(value, "staff", 1, INT16_MAX, 0, staff, error, where) ||
         !Int(value, "measure", 1, INT16_MAX, 0, measure, error, where) ||
         !Int(value, "layer", 0, kStoredCellLayers - 1, 0, layer, error, where))
         return false;
-    if (staff == 0 || measure == 0) return Fail(error, where + ": a cell needs \"staff\" and \"measure\"");
-    const std::string cell = where + " of staff " + std::to_string(staff) + ", measure " + std::to_string(measure);
+    if (staff == 0) return Fail(error, where + "/staff: missing");
+    if (measure == 0) return Fail(error, where + "/measure: missing");
+    if (!extent.staves.count(int16_t(staff)))
+        return Fail(error, where + "/staff: the score has no staff " + std::to_string(staff));
+    if (measure > extent.measures)
+        return Fail(error, where + "/measure: the score has " + std::to_string(extent.measures) + " measures");
     const auto list = value.find("list");
     if (list == value.end() || !list->is_array() || list->size() > size_t(kMaxFileEntriesPerCell))
-        return Fail(error, cell + ": \"list\" is a list of at most 4096 entries");
+        return Fail(error, where + "/list: not a list of at most 4096 entries");
     const FrameKey key{int16_t(staff), int16_t(measure), int16_t(layer)};
-    if (frames.Find(key)) return Fail(error, cell + ": cell given twice");
+    if (cells.count(key))
+        return Fail(error, where + ": the cell of staff " + std::to_string(staff) + ", measure " +
+                               std::to_string(measure) + ", layer " + std::to_string(layer) + " is given twice");
     CellEntries entries(list->size());
     for (size_t i = 0; i < list->size(); ++i)
-        if (!ReadEntry((*list)[i], entries[i], error, cell + " entry " + std::to_string(i + 1))) return false;
-    frames.Put(key, std::move(entries));
+        if (!ReadEntry((*list)[i], entries[i], error, where + "/list/" + std::to_string(i))) return false;
+    cells.emplace(key, std::move(entries));
     return true;
 }
 
@@ -169,19 +205,19 @@ json EntryJson(const EXENTRY& entry) {
 
 } // namespace
 
-bool ReadFrames(const json& file, FrameStore& frames, std::string& error) {
+bool ReadFrames(const json& file, const ScoreExtent& extent, FileCells& frames, std::string& error) {
     const auto cells = file.find("entries");
     if (cells == file.end()) return true;
-    if (!cells->is_array()) return Fail(error, "\"entries\" is not an array");
-    for (const auto& cell : *cells)
-        if (!ReadCell(cell, frames, error)) return false;
+    if (!cells->is_array()) return Fail(error, "/entries: not an array");
+    for (size_t i = 0; i < cells->size(); ++i)
+        if (!ReadCell((*cells)[i], extent, frames, error, "/entries/" + std::to_string(i))) return false;
     return true;
 }
 
-void InstallFrames(DocumentContent& content, FrameStore frames) {
+void InstallFrames(DocumentContent& content, FileCells cells) {
     content.frames = FrameStore{};
-    for (const auto& [key, entries] : frames.AllCells())
-        PutCellEntries(content, key, *entries);
+    for (auto& [key, entries] : cells)
+        PutCellEntries(content, key, std::move(entries));
 }
 
 json FramesJson(const FrameStore& frames) {

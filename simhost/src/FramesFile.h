@@ -18,16 +18,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <set>
 #include <string>
 
 namespace simhost {
 
 struct DocumentContent;
 
-// Reads file's "entries" (when present) into frames; false with error set when malformed.
-bool ReadFrames(const nlohmann::json& file, FrameStore& frames, std::string& error);
-// Puts frames into content (cell records follow their layers).
-void InstallFrames(DocumentContent& content, FrameStore frames);
+// The cells of a score file as read, before they go into a document.
+using FileCells = std::map<FrameKey, CellEntries>;
+
+// The staves and measures a cell of the file may be in.
+struct ScoreExtent {
+    std::set<int16_t> staves;
+    int16_t measures = 0;
+};
+
+// Reads file's "entries" (when present) into cells; false with error set (the JSON path of what
+// is wrong first) when malformed or when a cell lies outside the score's extent.
+bool ReadFrames(const nlohmann::json& file, const ScoreExtent& extent, FileCells& cells, std::string& error);
+// Moves cells into content (cell records follow their layers).
+void InstallFrames(DocumentContent& content, FileCells cells);
 // The "entries" list of a document's frames.
 nlohmann::json FramesJson(const FrameStore& frames);
 

@@ -142,9 +142,12 @@ bool ReadMultimeasureRests(const json& file, RecordStore& records, std::string& 
     const auto rests = file.find("multimeasureRests");
     if (rests == file.end()) return true;
     RestReader reader{{error}};
-    if (!rests->is_array()) return reader.Fail("\"multimeasureRests\" is not an array");
-    for (const json& rest : *rests)
-        if (!ReadRest(reader, rest, records)) return false;
+    if (!rests->is_array()) return reader.Fail("/multimeasureRests: not an array");
+    for (size_t i = 0; i < rests->size(); ++i)
+        if (!ReadRest(reader, (*rests)[i], records)) {
+            error = "/multimeasureRests/" + std::to_string(i) + ": " + error; // the item's path first
+            return false;
+        }
     return true;
 }
 

@@ -5,17 +5,26 @@
 #include "FontPreferences.h"
 #include "FramesFile.h"
 #include "HostState.h"
+#include "MarkingsFile.h"
 #include "MultimeasureRestsFile.h"
+#include "ScoreFileDefaults.h"
 #include "ScorePreferences.h"
 #include "ScoreStructureFile.h"
 #include "ViewRecords.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simhost {
 
@@ -26,6 +35,7 @@ using json = nlohmann::json;
 // Bounds on what a score file may ask for: it is outside input.
 constexpr uintmax_t kMaxScoreFileBytes = 64u << 20;
 constexpr size_t kMaxRecordBytes = 1u << 20;
+constexpr int64_t kMaxScoreStaves = 4096;
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -58,7 +68,8 @@ bool ParseHex(const std::string& text, RecordBytes& bytes) {
     return true;
 }
 
-// A score file being read: the first error found stops the read.
+// A score file being read: the first error found stops the read. Every message starts with the
+// JSON path of the value it is about.
 class Reader {
 public:
     bool Fail(const std::string& message) {
@@ -66,44 +77,45 @@ public:
         return false;
     }
 
-    bool Int(const json& object, const char* name, int64_t min, int64_t max, int64_t& out, bool required) {
+    // The integer field name of object (at where); a missing one is refused when required.
+    bool Int(const json& object, const std::string& where, const char* name, int64_t min, int64_t max, int64_t& out,
+             bool required) {
         const auto found = object.find(name);
-        if (found == object.end()) return !required || Fail(std::string("missing \"") + name + "\"");
-        return Int(*found, name, min, max, out);
+        if (found == object.end()) return !required || Fail(where + "/" + name + ": missing");
+        return Int(*found, where + "/" + name, min, max, out);
     }
 
-    bool Int(const json& value, const std::string& what, int64_t min, int64_t max, int64_t& out) {
+    bool Int(const json& value, const std::string& where, int64_t min, int64_t max, int64_t& out) {
+        const std::string range = " (" + std::to_string(min) + ".." + std::to_string(max) + ")";
         if (value.is_number_unsigned()) {
             const uint64_t number = value.get<uint64_t>();
-            if (number > uint64_t(max)) return Fail(what + " out of range");
+            if (number > uint64_t(max)) return Fail(where + ": out of range" + range);
             out = int64_t(number);
         } else if (value.is_number_integer()) {
             out = value.get<int64_t>();
         } else {
-            return Fail(what + " is not an integer");
+            return Fail(where + ": not an integer");
         }
-        return (out >= min && out <= max) || Fail(what + " out of range");
+        return (out >= min && out <= max) || Fail(where + ": out of range" + range);
     }
 
-    bool Point(const json& value, const std::string& what, EMUSICPOINT& point) {
-        if (!value.is_object()) return Fail(what + " is not an object");
-        if (!OnlyKeys(value, {"list", "slot", "measure", "pos"}, what)) return false;
+    bool Point(const json& value, const std::string& where, EMUSICPOINT& point) {
+        if (!value.is_object()) return Fail(where + ": not an object");
+        if (!OnlyKeys(value, {"list", "slot", "measure", "pos"}, where)) return false;
         int64_t list, slot, measure, pos;
-        if (!Int(value, "list", 0, 0xFFFF, list, true) || !Int(value, "slot", INT16_MIN, INT16_MAX, slot, true) ||
-            !Int(value, "measure", INT16_MIN, INT16_MAX, measure, true) ||
-            !Int(value, "pos", INT32_MIN, INT32_MAX, pos, true))
+        if (!Int(value, where, "list", 0, 0xFFFF, list, true) ||
+            !Int(value, where, "slot", INT16_MIN, INT16_MAX, slot, true) ||
+            !Int(value, where, "measure", INT16_MIN, INT16_MAX, measure, true) ||
+            !Int(value, where, "pos", INT32_MIN, INT32_MAX, pos, true))
             return false;
         point = {uint16_t(list), int16_t(slot), int16_t(measure), int32_t(pos)};
         return true;
     }
 
-    bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& what) {
-        for (const auto& [key, value] : object.items()) {
-            bool known = false;
-            for (const char* name : names)
-                known = known || key == name;
-            if (!known) return Fail(what + ": unknown field \"" + key + "\"");
-        }
+    bool OnlyKeys(const json& object, std::initializer_list<const char*> names, const std::string& where) {
+        for (const auto& item : object.items())
+            if (std::none_of(names.begin(), names.end(), [&](const char* name) { return item.key() == name; }))
+                return Fail(where + "/" + item.key() + ": unknown field");
         return true;
     }
 
@@ -121,19 +133,25 @@ struct ParsedScore {
     std::map<int16_t, RecordStore> partRecords;              // by part id: each part's own records
     std::map<int16_t, PartDefinitionFields> partDefinitions; // by part id: list position and name block
     std::optional<std::vector<std::u16string>> fonts;        // the font table; nullopt: a new document's
-    FrameStore frames;                                       // entries and notes per cell layer (FramesFile.h)
+    FileCells frames;                                        // entries and notes per cell layer (FramesFile.h)
 };
 
-bool ReadRecord(Reader& reader, const json& record, RecordStore& records);
+bool ReadRecord(Reader& reader, const json& record, RecordStore& records, const std::string& where);
+
+// A list of generic records at where into store.
+bool ReadRecords(Reader& reader, const json& list, RecordStore& store, const std::string& where) {
+    if (!list.is_array()) return reader.Fail(where + ": not an array");
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!ReadRecord(reader, list[i], store, where + "/" + std::to_string(i))) return false;
+    return true;
+}
 
 // A part's own records: its per-view records and its copies of linked records (ViewRecords.h).
-bool ReadPartRecords(Reader& reader, const json& part, int16_t id, ParsedScore& score) {
+bool ReadPartRecords(Reader& reader, const json& part, int16_t id, ParsedScore& score, const std::string& where) {
     const auto records = part.find("records");
     if (records == part.end()) return true;
-    if (!records->is_array()) return reader.Fail("the records of part " + std::to_string(id) + " are not an array");
     RecordStore store;
-    for (const auto& record : *records)
-        if (!ReadRecord(reader, record, store)) return false;
+    if (!ReadRecords(reader, *records, store, where + "/records")) return false;
     if (store.Count(0) != 0) score.partRecords[id] = std::move(store);
     return true;
 }
@@ -145,31 +163,34 @@ bool CheckPartCopies(Reader& reader, const ParsedScore& score) {
             if (IsPerViewTag(tag)) continue;
             for (const auto& [key, bytes] : *byKey)
                 if (!score.records.Find(tag, key))
-                    return reader.Fail("part " + std::to_string(id) + " record " + TagText(tag) +
+                    return reader.Fail("/parts: part " + std::to_string(id) + " record " + TagText(tag) +
                                        ": a copy of a record the score lacks");
         }
     return true;
 }
 
 bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
-    if (!parts.is_array()) return reader.Fail("\"parts\" is not an array");
+    if (!parts.is_array()) return reader.Fail("/parts: not an array");
     std::set<int16_t> ids;
-    for (const auto& part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const json& part = parts[i];
+        const std::string where = "/parts/" + std::to_string(i);
         int64_t id;
-        if (!part.is_object()) return reader.Fail("a part is not an object");
-        if (!reader.OnlyKeys(part, {"id", "name", "position", "nameBlock", "records"}, "part") ||
-            !reader.Int(part, "id", 1, INT16_MAX, id, true))
+        if (!part.is_object()) return reader.Fail(where + ": not an object");
+        if (!reader.OnlyKeys(part, {"id", "name", "position", "nameBlock", "records"}, where) ||
+            !reader.Int(part, where, "id", 1, INT16_MAX, id, true))
             return false;
         int64_t position = id, nameBlock = 0; // a part without a position keeps its place at the end
-        if (!reader.Int(part, "position", INT16_MIN, INT16_MAX, position, false) ||
-            !reader.Int(part, "nameBlock", 0, 0xFFFF, nameBlock, false))
+        if (!reader.Int(part, where, "position", INT16_MIN, INT16_MAX, position, false) ||
+            !reader.Int(part, where, "nameBlock", 0, 0xFFFF, nameBlock, false))
             return false;
         score.partDefinitions[int16_t(id)] = {int16_t(position), uint16_t(nameBlock)};
-        if (!ids.insert(int16_t(id)).second) return reader.Fail("part " + std::to_string(id) + " given twice");
+        if (!ids.insert(int16_t(id)).second)
+            return reader.Fail(where + "/id: part " + std::to_string(id) + " given twice");
         const auto name = part.find("name");
-        if (name != part.end() && !name->is_string()) return reader.Fail("a part name is not text");
+        if (name != part.end() && !name->is_string()) return reader.Fail(where + "/name: not text");
         score.parts.push_back({int16_t(id), name != part.end() ? name->get<std::string>() : std::string()});
-        if (!ReadPartRecords(reader, part, int16_t(id), score)) return false;
+        if (!ReadPartRecords(reader, part, int16_t(id), score, where)) return false;
     }
     std::sort(score.parts.begin(), score.parts.end(), [](const Part& a, const Part& b) { return a.id < b.id; });
     return true;
@@ -177,78 +198,128 @@ bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
 
 bool ReadSelection(Reader& reader, const json& selection, ParsedScore& score) {
     if (selection.is_null()) return true;
-    if (!selection.is_object()) return reader.Fail("\"selection\" is not an object");
-    if (!reader.OnlyKeys(selection, {"start", "end"}, "selection")) return false;
-    if (!selection.contains("start") || !selection.contains("end")) return reader.Fail("selection needs start and end");
+    if (!selection.is_object()) return reader.Fail("/selection: not an object");
+    if (!reader.OnlyKeys(selection, {"start", "end"}, "/selection")) return false;
+    if (!selection.contains("start") || !selection.contains("end"))
+        return reader.Fail("/selection: needs start and end");
     EREGION region{};
-    if (!reader.Point(selection["start"], "selection start", region.start) ||
-        !reader.Point(selection["end"], "selection end", region.end))
+    if (!reader.Point(selection["start"], "/selection/start", region.start) ||
+        !reader.Point(selection["end"], "/selection/end", region.end))
         return false;
     score.selection = region;
     return true;
 }
 
-bool ReadRecord(Reader& reader, const json& record, RecordStore& records) {
-    if (!record.is_object()) return reader.Fail("a record is not an object");
-    if (!reader.OnlyKeys(record, {"tag", "key", "bytes"}, "record")) return false;
+// A point of the score's own list lies on one of its slots, in one of its measures.
+bool CheckPoint(Reader& reader, const EMUSICPOINT& point, const ScoreExtent& extent, const std::string& where) {
+    const int16_t slot = point.slot, measure = point.meas;
+    const int32_t pos = point.pos;
+    if (point.iuList == 0 && (slot < 1 || size_t(slot) > extent.staves.size()))
+        return reader.Fail(where + "/slot: the score's list has " + std::to_string(extent.staves.size()) + " slots");
+    if (measure < 1 || measure > extent.measures)
+        return reader.Fail(where + "/measure: the score has " + std::to_string(extent.measures) + " measures");
+    if (pos < 0) return reader.Fail(where + "/pos: before the start of the measure");
+    return true;
+}
+
+bool CheckSelection(Reader& reader, const ParsedScore& score, const ScoreExtent& extent) {
+    if (!score.selection) return true;
+    const EMUSICPOINT start = score.selection->start, end = score.selection->end;
+    if (!CheckPoint(reader, start, extent, "/selection/start") || !CheckPoint(reader, end, extent, "/selection/end"))
+        return false;
+    if (start.iuList != end.iuList) return reader.Fail("/selection/end/list: not the start's list");
+    const auto startAt = std::make_pair(int16_t(start.meas), int32_t(start.pos));
+    const auto endAt = std::make_pair(int16_t(end.meas), int32_t(end.pos));
+    if (endAt < startAt || int16_t(end.slot) < int16_t(start.slot))
+        return reader.Fail("/selection/end: before the start");
+    return true;
+}
+
+// The staves and measures of the score as read: the staff count and the staff records, the
+// measure count and the measure records.
+ScoreExtent ExtentOf(const ParsedScore& score) {
+    ScoreExtent extent;
+    for (int16_t staff = 1; staff <= score.staves; ++staff)
+        extent.staves.insert(staff);
+    if (const RecordStore::Records* staves = score.records.Of(tag::Staff))
+        for (const auto& [key, bytes] : *staves)
+            if (key.fields[0] >= 1 && key.fields[0] <= 0x7FFF) extent.staves.insert(int16_t(key.fields[0]));
+    extent.measures = score.measures;
+    if (const RecordStore::Records* measures = score.records.Of(tag::Meas); measures && !measures->empty())
+        extent.measures = std::max<int16_t>(extent.measures,
+                                            int16_t(std::min<uint32_t>(measures->rbegin()->first.fields[0], 0x7FFF)));
+    return extent;
+}
+
+bool ReadRecord(Reader& reader, const json& record, RecordStore& records, const std::string& where) {
+    if (!record.is_object()) return reader.Fail(where + ": not an object");
+    if (!reader.OnlyKeys(record, {"tag", "key", "bytes"}, where)) return false;
     const auto tagText = record.find("tag");
     uint32_t tag;
     if (tagText == record.end() || !tagText->is_string() || !ParseTagText(tagText->get<std::string>(), tag))
-        return reader.Fail("a record's tag is not four characters");
-    const std::string where = "record " + TagText(tag);
+        return reader.Fail(where + "/tag: not four characters");
     const auto keyValue = record.find("key");
     const KeyFields fields = KeyFieldsOf(tag);
     if (keyValue == record.end() || !keyValue->is_array() || keyValue->size() != size_t(fields.count))
-        return reader.Fail(where + ": key needs " + std::to_string(fields.count) + " fields");
+        return reader.Fail(where + "/key: the key of " + TagText(tag) + " needs " + std::to_string(fields.count) +
+                           " fields");
     RecordKey key;
     for (int field = 0; field < fields.count; ++field) {
         int64_t value;
-        if (!reader.Int((*keyValue)[field], where + " key", 0, KeyFieldMax(tag, field), value)) return false;
+        if (!reader.Int((*keyValue)[field], where + "/key/" + std::to_string(field), 0, KeyFieldMax(tag, field), value))
+            return false;
         key.fields[field] = uint32_t(value);
     }
     if (fields.incidence >= 0 && key.fields[fields.incidence] == kNewIncidence)
-        return reader.Fail(where + ": incidence 65535 is not a stored incidence");
+        return reader.Fail(where + "/key/" + std::to_string(fields.incidence) +
+                           ": incidence 65535 is not a stored incidence");
     const auto bytesText = record.find("bytes");
     RecordBytes bytes;
     if (bytesText == record.end() || !bytesText->is_string() || !ParseHex(bytesText->get<std::string>(), bytes))
-        return reader.Fail(where + ": bytes are not hex of at most " + std::to_string(kMaxRecordBytes) + " bytes");
-    if (records.Find(tag, key)) return reader.Fail(where + ": key given twice");
+        return reader.Fail(where + "/bytes: not hex of at most " + std::to_string(kMaxRecordBytes) + " bytes");
+    if (records.Find(tag, key)) return reader.Fail(where + "/key: the record " + TagText(tag) + " is given twice");
     records.Put(tag, key, bytes);
     return true;
 }
 
+// Messages of the readable sections that do not start with a path get the section's.
+bool InSection(Reader& reader, const char* section, bool read) {
+    if (!read && !reader.error.empty() && reader.error.front() != '/')
+        reader.error = std::string("/") + section + ": " + reader.error;
+    return read;
+}
+
 bool ReadScore(Reader& reader, const json& file, ParsedScore& score) {
-    if (!file.is_object()) return reader.Fail("a score file is a JSON object");
-    if (!reader.OnlyKeys(file,
-                         {"title", "staves", "measures", "parts", "selection", "preferences", "records", "entries",
-                          "fonts", "multimeasureRests"},
-                         "score"))
-        return false;
+    if (!file.is_object()) return reader.Fail("/: a score file is a JSON object");
+    static constexpr std::array kSections = {"title",       "staves",  "measures", "parts", "selection",
+                                             "preferences", "records", "entries",  "fonts", "multimeasureRests"};
+    for (const auto& item : file.items())
+        if (std::find(kSections.begin(), kSections.end(), item.key()) == kSections.end() && !IsMarkingList(item.key()))
+            return reader.Fail("/" + item.key() + ": unknown field");
     if (file.contains("fonts"))
-        if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail(*bad);
+        if (const auto bad = ReadFontTable(file["fonts"], score.fonts.emplace())) return reader.Fail("/fonts: " + *bad);
     if (file.contains("title")) {
-        if (!file["title"].is_string()) return reader.Fail("\"title\" is not text");
+        if (!file["title"].is_string()) return reader.Fail("/title: not text");
         score.title = file["title"].get<std::string>();
     }
     int64_t staves = 0, measures = 0;
-    if ((!IsStructureList(file, "staves") && !reader.Int(file, "staves", 0, INT16_MAX, staves, false)) ||
-        (!IsStructureList(file, "measures") && !reader.Int(file, "measures", 0, INT16_MAX, measures, false)))
+    if ((!IsStructureList(file, "staves") && !reader.Int(file, "", "staves", 0, kMaxScoreStaves, staves, false)) ||
+        (!IsStructureList(file, "measures") && !reader.Int(file, "", "measures", 0, INT16_MAX, measures, false)))
         return false;
     score.staves = int16_t(staves);
     score.measures = int16_t(measures);
     if (file.contains("parts") && !ReadParts(reader, file["parts"], score)) return false;
     if (file.contains("selection") && !ReadSelection(reader, file["selection"], score)) return false;
-    if (file.contains("preferences") && !ReadPreferenceRecords(file["preferences"], score.records, reader.error))
+    if (file.contains("preferences") &&
+        !InSection(reader, "preferences", ReadPreferenceRecords(file["preferences"], score.records, reader.error)))
         return false;
-    if (file.contains("records")) {
-        if (!file["records"].is_array()) return reader.Fail("\"records\" is not an array");
-        for (const auto& record : file["records"])
-            if (!ReadRecord(reader, record, score.records)) return false;
-    }
+    if (file.contains("records") && !ReadRecords(reader, file["records"], score.records, "/records")) return false;
+    if (!ReadMarkings(file, score.records, reader.error)) return false;
     if (!ReadScoreStructure(file, score.records, reader.error)) return false;
-    if (!ReadMultimeasureRests(file, score.records, reader.error)) return false;
-    if (!ReadFrames(file, score.frames, reader.error)) return false;
-    return CheckPartCopies(reader, score);
+    if (!InSection(reader, "multimeasureRests", ReadMultimeasureRests(file, score.records, reader.error))) return false;
+    const ScoreExtent extent = ExtentOf(score);
+    if (!ReadFrames(file, extent, score.frames, reader.error)) return false;
+    return CheckSelection(reader, score, extent) && CheckPartCopies(reader, score);
 }
 
 json PointJson(const EMUSICPOINT& point) {
@@ -259,11 +330,13 @@ json PointJson(const EMUSICPOINT& point) {
     return {{"list", list}, {"slot", slot}, {"measure", measure}, {"pos", pos}};
 }
 
-json RecordsJson(const RecordStore& store) {
+// The generic form of the records of store, but for those a readable form covers.
+json RecordsJson(const RecordStore& store, const RecordStore& covered = {}) {
     json records = json::array();
     for (const auto& [tag, byKey] : store.All()) {
         const int count = KeyFieldsOf(tag).count;
         for (const auto& [key, bytes] : *byKey) {
+            if (covered.Find(tag, key)) continue;
             json fields = json::array();
             for (int field = 0; field < count; ++field)
                 fields.push_back(key.fields[field]);
@@ -320,6 +393,7 @@ ScoreLoadResult LoadScore(const json& file) {
     const int16_t id = host.NewDocument(score.title);
     Document& document = *host.Internal().Find(id);
     AddMissingDefaultPreferences(score.records);
+    AddScoreFileDefaults(score.records, score.staves, score.measures);
     FoldFontPrefViews(score.records);
     for (auto& [part, records] : score.partRecords)
         FoldFontPrefViews(records, &score.records);
@@ -335,6 +409,25 @@ ScoreLoadResult LoadScore(const json& file) {
     return {id, {}};
 }
 
+namespace {
+
+// "line:column" (both from 1) of the byte after offset bytes of text, where the parser stopped.
+std::string SyntaxPlace(const std::string& text, size_t offset) {
+    offset = std::min(offset > 0 ? offset - 1 : 0, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+} // namespace
+
 ScoreLoadResult LoadScoreFile(const std::string& path) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
@@ -344,8 +437,12 @@ ScoreLoadResult LoadScoreFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     if (!in) return {0, "cannot read " + path};
-    const json file = json::parse(text.str(), nullptr, false);
-    if (file.is_discarded()) return {0, path + " is not valid JSON"};
+    json file;
+    try {
+        file = json::parse(text.str());
+    } catch (const json::parse_error& error) {
+        return {0, path + ":" + SyntaxPlace(text.str(), error.byte) + ": not valid JSON"};
+    }
     ScoreLoadResult result = LoadScore(file);
     if (!result) result.error = path + ": " + result.error;
     return result;
@@ -368,15 +465,18 @@ json SaveScore(int16_t document) {
     json selection = nullptr;
     if (found->selection)
         selection = {{"start", PointJson(found->selection->start)}, {"end", PointJson(found->selection->end)}};
+    const RecordStore differing = WithoutScoreFileDefaults(found->content.records);
     json score = {{"title", found->title},
                   {"staves", StavesJson(found->content)},
                   {"measures", MeasuresJson(found->content)},
                   {"parts", parts},
-                  {"selection", selection},
-                  {"preferences", PreferenceRecordsJson(found->content.records)},
-                  {"records", RecordsJson(WithoutPartDefinitions(
-                                  *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                              WithoutReadablePreferences(found->content.records)))))}};
+                  {"selection", selection}};
+    const RecordStore markings = AddMarkingsJson(differing, score);
+    score["preferences"] = PreferenceRecordsJson(found->content.records);
+    score["records"] =
+        RecordsJson(WithoutPartDefinitions(*found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
+                                                       WithoutReadablePreferences(differing)))),
+                    markings);
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.
@@ -387,12 +487,74 @@ json SaveScore(int16_t document) {
     return score;
 }
 
+namespace {
+
+// A temporary file beside path, open for writing; -1 when none can be made.
+int OpenTemporaryBeside(const std::string& path, std::string& temporary) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    return mkstemp(temporary.data());
+}
+
+// The file keeps the mode of the one it replaces; a new one gets what the user's mask allows.
+mode_t ModeFor(const std::string& path) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += size_t(count);
+    }
+    return true;
+}
+
+bool Refuse(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+} // namespace
+
+bool CheckScoreFileWritable(const std::string& path, std::string& error) {
+    std::error_code code;
+    if (path.empty()) return Refuse(&error, "no file name");
+    if (std::filesystem::is_directory(path, code)) return Refuse(&error, path + " is a folder");
+    std::string temporary;
+    const int fd = OpenTemporaryBeside(path, temporary);
+    if (fd < 0) return Refuse(&error, path + ": cannot write in its folder (" + std::strerror(errno) + ")");
+    close(fd);
+    std::remove(temporary.c_str());
+    return true;
+}
+
+bool WriteScoreFile(const json& score, const std::string& path, std::string* error) {
+    if (score.is_null()) return Refuse(error, "no such document");
+    if (std::filesystem::is_directory(path)) return Refuse(error, path + " is a folder");
+    const std::string text = score.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string temporary;
+    const int fd = OpenTemporaryBeside(path, temporary);
+    if (fd < 0) return Refuse(error, path + ": cannot write in its folder (" + std::strerror(errno) + ")");
+    const bool written = fchmod(fd, ModeFor(path)) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int failure = written ? errno : writeError;
+        std::remove(temporary.c_str());
+        return Refuse(error, path + ": cannot be written (" + std::strerror(failure) + ")");
+    }
+    return true;
+}
+
 bool SaveScoreFile(int16_t document, const std::string& path) {
-    const json score = SaveScore(document);
-    if (score.is_null()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << score.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
-    return bool(out.flush());
+    return WriteScoreFile(SaveScore(document), path);
 }
 
 json DocumentJson(int16_t document) {

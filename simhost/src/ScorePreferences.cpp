@@ -1,6 +1,7 @@
 #include "ScorePreferences.h"
 
 #include "DocumentDefaults.h"
+#include "RecordFields.h"
 #include "host/clefs.h"
 #include "host/mmrest.h"
 #include "host/parts.h"
@@ -21,33 +22,6 @@ namespace simhost {
 namespace {
 
 using json = nlohmann::json;
-
-// One named field of a host structure: count consecutive values of width bytes at offset.
-struct FieldInfo {
-    const char* name;
-    size_t offset;
-    size_t width; // 2 or 4
-    bool isSigned;
-    size_t count; // 1, or the length of an array field
-};
-
-template <class Member> constexpr FieldInfo MakeField(const char* name, size_t offset) {
-    using Element = std::remove_all_extents_t<Member>;
-    static_assert(sizeof(Element) == 2 || sizeof(Element) == 4, "fields are 16- or 32-bit");
-    return {name, offset, sizeof(Element), std::is_signed_v<Element>, sizeof(Member) / sizeof(Element)};
-}
-
-#define FIELD(T, member) MakeField<decltype(T::member)>(#member, offsetof(T, member))
-
-// Whether the fields cover every byte of a structure of size bytes, in order and without overlap.
-template <size_t N> constexpr bool CoversExactly(const std::array<FieldInfo, N>& fields, size_t size) {
-    size_t next = 0;
-    for (const auto& field : fields) {
-        if (field.offset != next) return false;
-        next += field.width * field.count;
-    }
-    return next == size;
-}
 
 constexpr std::array kDistanceFields = {
     FIELD(EDTDistancePrefs, acci0),
@@ -316,39 +290,6 @@ const DefaultRecord* ReadableDefault(uint32_t tag, const RecordKey& key, const R
     return found && found->bytes.size() == bytes.size() && !FieldsOf(tag).empty() ? found : nullptr;
 }
 
-int64_t ReadValue(const RecordBytes& bytes, size_t at, const FieldInfo& field) {
-    if (field.width == 2) {
-        uint16_t raw;
-        std::memcpy(&raw, bytes.data() + at, sizeof raw);
-        return field.isSigned ? int64_t(int16_t(raw)) : int64_t(raw);
-    }
-    uint32_t raw;
-    std::memcpy(&raw, bytes.data() + at, sizeof raw);
-    return field.isSigned ? int64_t(int32_t(raw)) : int64_t(raw);
-}
-
-void WriteValue(RecordBytes& bytes, size_t at, const FieldInfo& field, int64_t value) {
-    if (field.width == 2) {
-        const uint16_t raw = uint16_t(value);
-        std::memcpy(bytes.data() + at, &raw, sizeof raw);
-        return;
-    }
-    const uint32_t raw = uint32_t(value);
-    std::memcpy(bytes.data() + at, &raw, sizeof raw);
-}
-
-bool SameBytes(const RecordBytes& a, const RecordBytes& b, const FieldInfo& field) {
-    return std::memcmp(a.data() + field.offset, b.data() + field.offset, field.width * field.count) == 0;
-}
-
-json FieldJson(const RecordBytes& bytes, const FieldInfo& field) {
-    if (field.count == 1) return ReadValue(bytes, field.offset, field);
-    json values = json::array();
-    for (size_t i = 0; i < field.count; ++i)
-        values.push_back(ReadValue(bytes, field.offset + i * field.width, field));
-    return values;
-}
-
 // Reading a "preferences" list; the first error found stops it.
 class PreferenceReader {
 public:
@@ -427,9 +368,12 @@ private:
 
 bool ReadPreferenceRecords(const json& preferences, RecordStore& records, std::string& error) {
     PreferenceReader reader(error);
-    if (!preferences.is_array()) return reader.Fail("\"preferences\" is not an array");
-    for (const auto& entry : preferences)
-        if (!reader.Record(entry, records)) return false;
+    if (!preferences.is_array()) return reader.Fail("/preferences: not an array");
+    for (size_t i = 0; i < preferences.size(); ++i)
+        if (!reader.Record(preferences[i], records)) {
+            error = "/preferences/" + std::to_string(i) + ": " + error; // the item's path first
+            return false;
+        }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "ScoreStructureFile.h"
 
 #include "FileReader.h"
+#include "ScoreFileDefaults.h"
 
 #include "host/records_score.h"
 #include "host/tags.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -183,7 +185,7 @@ bool ReadStaff(Reader& reader, const json& entry, RecordStore& records) {
     if (id == 0) return reader.Fail("a staff needs an id");
     if (!reader.OnlyKeys(entry, {"id", "name", "abbreviation", "lines", "transposition"}, where)) return false;
     EDTStaffSpec2014 staff{};
-    staff.lines = 5;
+    std::memcpy(&staff, DefaultStaffBytes().data(), sizeof staff);
     if (entry.contains("lines") && !ReadLines(reader, entry["lines"], staff, where)) return false;
     if (entry.contains("transposition") &&
         !ReadTransposition(reader, entry["transposition"], staff.transposition, where))
@@ -198,7 +200,9 @@ bool ReadStaff(Reader& reader, const json& entry, RecordStore& records) {
 
 // The readable form of a stored staff record (not yet checked against its reading).
 json StaffJson(const RecordStore& records, uint16_t id, const EDTStaffSpec2014& staff) {
-    json entry = {{"id", id}, {"lines", LinesJson(staff)}};
+    json entry = {{"id", id}};
+    // Five lines is what a staff has unless it says otherwise.
+    if (staff.lines != 5 || (staff.lineMask & kStaffCustomLines)) entry["lines"] = LinesJson(staff);
     if (staff.transposition) entry["transposition"] = TranspositionJson(staff.transposition);
     if (staff.fullNameID)
         if (const auto name = NameJson(records, staff.fullNameID)) entry["name"] = *name;
@@ -264,7 +268,7 @@ bool ParseTimeText(const std::string& text, int16_t& beats, int16_t& divBeat) {
     const std::string top = text.substr(0, slash), bottom = text.substr(slash + 1);
     if (!digits(top) || !digits(bottom)) return false;
     const long count = std::stol(top), unit = std::stol(bottom);
-    if (count > 0x7FFF || unit < 1 || unit > 4096 || (unit & (unit - 1))) return false;
+    if (count < 1 || count > 0x7FFF || unit < 1 || unit > 4096 || (unit & (unit - 1))) return false;
     beats = int16_t(count);
     divBeat = int16_t(4096 / unit);
     return true;
@@ -281,6 +285,7 @@ bool ReadTime(Reader& reader, const json& time, EDTMeasureSpec2014& measure, con
     if (!reader.Int(time, "beats", INT16_MIN, INT16_MAX, beats, where) ||
         !reader.Int(time, "divBeat", INT16_MIN, INT16_MAX, divBeat, where))
         return false;
+    if (beats == 0 || divBeat == 0) return reader.Fail(where + ": a time signature of no beats or no beat length");
     measure.beats = int16_t(beats);
     measure.divBeat = int16_t(divBeat);
     return true;
@@ -332,9 +337,8 @@ bool ReadMeasure(Reader& reader, const json& entry, int16_t& number, RecordStore
     const std::string where = "measure " + std::to_string(number);
     if (!reader.OnlyKeys(entry, {"number", "time", "key", "width", "flags", "positioning"}, where)) return false;
     EDTMeasureSpec2014 measure{};
-    measure.beats = 4;
-    measure.divBeat = 1024;
-    int64_t width = 0, positioning = 0;
+    std::memcpy(&measure, DefaultMeasureBytes().data(), sizeof measure);
+    int64_t width = measure.width, positioning = 0;
     if (!reader.Int(entry, "width", INT16_MIN, INT16_MAX, width, where) ||
         !reader.Int(entry, "positioning", 0, kMeas1PositioningMask, positioning, where))
         return false;
@@ -349,9 +353,12 @@ bool ReadMeasure(Reader& reader, const json& entry, int16_t& number, RecordStore
 json MeasureJson(uint16_t number, bool numberFollows, const EDTMeasureSpec2014& measure) {
     json entry = json::object();
     if (!numberFollows) entry["number"] = number;
-    entry["time"] = TimeJson(measure);
-    entry["key"] = KeyJson(measure.keySig);
-    entry["width"] = measure.width;
+    // What a new measure has (4/4, no accidentals, width 0) is left out.
+    if (measure.beats != 4 || measure.divBeat != 1024 ||
+        (measure.measFlags1 & (kMeas1CompositeNumerator | kMeas1CompositeDenominator)))
+        entry["time"] = TimeJson(measure);
+    if (measure.keySig != 0) entry["key"] = KeyJson(measure.keySig);
+    if (measure.width != 0) entry["width"] = measure.width;
     if (const json flags = FlagsJson(measure); !flags.empty()) entry["flags"] = flags;
     if (measure.measFlags1 & kMeas1PositioningMask) entry["positioning"] = measure.measFlags1 & kMeas1PositioningMask;
     return entry;
@@ -417,16 +424,39 @@ Readable ReadableOf(const RecordStore& records) {
 
 bool ReadList(Reader& reader, const json& list, const char* what, RecordStore& records) {
     int16_t next = 1;
-    for (const auto& entry : list) {
-        if (std::string(what) == "staves") {
-            if (!ReadStaff(reader, entry, records)) return false;
-        } else {
-            if (!ReadMeasure(reader, entry, next, records)) return false;
-            if (next == 0x7FFF && &entry != &list.back()) return reader.Fail("measure numbers past 32767");
-            ++next;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& entry = list[i];
+        const std::string path = std::string("/") + what + "/" + std::to_string(i);
+        const bool staves = std::string(what) == "staves";
+        if (!(staves ? ReadStaff(reader, entry, records) : ReadMeasure(reader, entry, next, records))) {
+            reader.error = path + ": " + reader.error; // the item's path first
+            return false;
         }
+        if (staves) continue;
+        if (next == 0x7FFF && i + 1 < list.size()) return reader.Fail(path + ": measure numbers past 32767");
+        ++next;
     }
     return true;
+}
+
+// n when the records of tag are numbered 1..n (incidence 0 alone), else -1.
+int64_t RunFromOne(const RecordStore& records, uint32_t tag) {
+    const RecordStore::Records* all = records.Of(tag);
+    if (!all) return -1;
+    int64_t expected = 1;
+    for (const auto& [key, bytes] : *all)
+        if (key.fields[0] != uint32_t(expected++) || key.fields[1] != 0) return -1;
+    return expected - 1;
+}
+
+// The count form when the records are numbered from 1 and every readable one is as a new record
+// is made (plain tells): reading the count back makes the same records.
+json CountOr(const RecordStore& records, uint32_t tag, const json& readable, int16_t apiCount,
+             const std::function<bool(const json&)>& plain) {
+    if (readable.empty()) return apiCount;
+    const int64_t count = RunFromOne(records, tag);
+    if (count > 0 && std::all_of(readable.begin(), readable.end(), plain)) return count;
+    return readable;
 }
 
 } // namespace
@@ -444,13 +474,13 @@ bool ReadScoreStructure(const json& file, RecordStore& records, std::string& err
 }
 
 json StavesJson(const DocumentContent& content) {
-    const Readable readable = ReadableOf(content.records);
-    return readable.staves.empty() ? json(content.staves) : readable.staves;
+    return CountOr(content.records, tag::Staff, ReadableOf(content.records).staves, content.staves,
+                   [](const json& entry) { return entry.size() == 1; });
 }
 
 json MeasuresJson(const DocumentContent& content) {
-    const Readable readable = ReadableOf(content.records);
-    return readable.measures.empty() ? json(content.measures) : readable.measures;
+    return CountOr(content.records, tag::Meas, ReadableOf(content.records).measures, content.measures,
+                   [](const json& entry) { return entry.empty() || (entry.size() == 1 && entry.contains("number")); });
 }
 
 RecordStore WithoutReadableScoreStructure(const RecordStore& records) {

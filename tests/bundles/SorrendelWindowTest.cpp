@@ -665,6 +665,10 @@ std::vector<int> TieStartDirections(int16_t document) {
         }
     };
     if (score.contains("records")) visit(score["records"]);
+    // The score's tie alterations of the host's size are in their readable list.
+    if (score.contains("tieStarts"))
+        for (const auto& item : score["tieStarts"])
+            directions.push_back(item.value("direction", 0));
     if (score.contains("entries"))
         for (const auto& entry : score["entries"])
             if (entry.contains("records")) visit(entry["records"]);

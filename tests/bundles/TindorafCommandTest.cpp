@@ -26,6 +26,13 @@
 
 namespace {
 
+// The document's records in the score file's form: the generic ones and the marking categories
+// (which a readable list holds).
+nlohmann::json StoredRecords(int16_t doc) {
+    const nlohmann::json score = simhost::DocumentJson(doc);
+    return {score.value("records", nlohmann::json::array()), score.value("markingCategories", nlohmann::json::array())};
+}
+
 using score_records::Key;
 
 constexpr const char* kName = "Tindoraf";
@@ -326,11 +333,11 @@ TEST_F(TindorafCommand, ContinuingNeedsARegionBeforeTheSelection) {
     const int16_t doc = EmptyScore();
     Options(3);
     PutRegion(doc, 1, Different(10, 12));
-    const nlohmann::json before = simhost::DocumentJson(doc)["records"];
+    const nlohmann::json before = StoredRecords(doc);
     EXPECT_FALSE(Preview(doc, 5, 8));
     EXPECT_EQ(PlugIn().ModCode(), REGION_MOD_NO_REGION_BEFORE);
     Apply(doc, 5, 8);
-    EXPECT_EQ(simhost::DocumentJson(doc)["records"], before);
+    EXPECT_EQ(StoredRecords(doc), before);
 }
 
 TEST_F(TindorafCommand, ContinuingMakesANewRegionKeepingTheNearestEarlierOnesLook) {
@@ -558,8 +565,19 @@ protected:
             const int16_t second = secondDiffers ? int16_t(pitches[m] + int16_t(m)) : pitches[m];
             Put(doc, 2, int16_t(m + 1), 0, {Note(4096, {second})});
         }
-        if (withTemplate) PutTemplateCategory(doc);
+        if (withTemplate)
+            PutTemplateCategory(doc);
+        else
+            RemoveTemplateCategory();
         return doc;
+    }
+    // A new document has the category; this one loses it (the current document).
+    static void RemoveTemplateCategory() {
+        EDataID key{};
+        key.word[0] = Tindle::kCategoryTemplate;
+        EXPECT_TRUE(FX_DeleteEData(tag::MarkingCategoryRaw, &key, kHostInterfaceVersion));
+        while (FX_DeleteEData(tag::MarkingCategoryName, &key, kHostInterfaceVersion)) {
+        }
     }
     // The category repeated-measure numbers' categories are made from.
     static void PutTemplateCategory(int16_t doc) {
@@ -659,9 +677,9 @@ TEST_F(TindorafRepeats, NumberingAgainReplacesTheEarlierNumbers) {
 TEST_F(TindorafRepeats, WithoutACategoryNothingIsNumbered) {
     const int16_t doc = Repeats({0, 0, 0, 2}, false, false);
     Options(4);
-    const nlohmann::json before = simhost::DocumentJson(doc)["records"];
+    const nlohmann::json before = StoredRecords(doc);
     Apply(doc, 1, 4);
-    EXPECT_EQ(simhost::DocumentJson(doc)["records"], before);
+    EXPECT_EQ(StoredRecords(doc), before);
     EXPECT_FALSE(simhost::Host::Get().Alerts().empty()) << "the failure is shown";
 }
 
@@ -766,7 +784,7 @@ TEST_F(TindorafCommand, AFailedWriteStopsARangeActionAtThatRegion) {
             region.scoreView.incidence = 3;
             PutRegion(doc, n, region);
         }
-        const nlohmann::json before = simhost::DocumentJson(doc)["records"];
+        const nlohmann::json before = StoredRecords(doc);
         const size_t alerts = simhost::Host::Get().Alerts().size();
         Select(doc, 1, 1);
         EREGION selection{}, whole{};
@@ -779,7 +797,7 @@ TEST_F(TindorafCommand, AFailedWriteStopsARangeActionAtThatRegion) {
         ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
         const std::string shown = platform::text::Utf16ToUtf8(simhost::Host::Get().Alerts().back().text).value_or("");
         EXPECT_NE(shown.find(row.named), std::string::npos) << shown;
-        EXPECT_EQ(simhost::DocumentJson(doc)["records"], before) << "the first region tried was the last one";
+        EXPECT_EQ(StoredRecords(doc), before) << "the first region tried was the last one";
     }
 }
 

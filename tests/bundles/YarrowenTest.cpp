@@ -387,14 +387,19 @@ TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
     const auto placement = Host::Get().GetRecord(document, tag::ScoreExpr, Key(1));
     ASSERT_TRUE(placement) << "the count of the rest";
     EXPECT_FALSE(Host::Get().GetRecord(document, tag::ScoreExpr, EDataID{{1, 1, 0, 0}})) << "one staff: the upper";
+    // The new category takes the number after the document's last one (the default categories 1-7).
+    uint16_t last = 0;
+    while (Host::Get().GetRecord(document, tag::MarkingCategoryRaw, Key(uint16_t(last + 1))))
+        ++last;
+    ASSERT_GT(last, 7);
     std::u16string name;
     for (uint16_t chunk = 0; chunk < 16; ++chunk) {
-        const auto bytes = Host::Get().GetRecord(document, tag::MarkingCategoryName, EDataID{{5, chunk, 0, 0}});
+        const auto bytes = Host::Get().GetRecord(document, tag::MarkingCategoryName, EDataID{{last, chunk, 0, 0}});
         if (!bytes) break;
         for (size_t at = 0; at + 1 < bytes->size(); at += 2)
             if (const char16_t unit = char16_t((*bytes)[at] | ((*bytes)[at + 1] << 8))) name.push_back(unit);
     }
-    EXPECT_EQ(name, u"Multimeasure Rest Counts") << "the new category after category 4";
+    EXPECT_EQ(name, u"Multimeasure Rest Counts") << "the new category after the last one";
 }
 
 TEST_F(YarrowenTest, WithoutASelectionOnlyForceCreateIsGreyed) {

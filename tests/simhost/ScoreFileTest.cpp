@@ -7,7 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
 
 using namespace simhost_test;
 using nlohmann::json;
@@ -90,7 +95,7 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"a file that is not an object", R"([])", "JSON object"},
-    {"an unknown field", R"({"title": "x", "tempo": 3})", "unknown field \"tempo\""},
+    {"an unknown field", R"({"title": "x", "tempo": 3})", "/tempo: unknown field"},
     {"a title that is not text", R"({"title": 5})", "title"},
     {"a negative staff count", R"({"staves": -1})", "out of range"},
     {"a measure count beyond 32767", R"({"measures": 40000})", "out of range"},
@@ -106,7 +111,8 @@ const BadFile kBadFiles[] = {
      "out of range"},
     {"records that are not a list", R"({"records": 3})", "records"},
     {"a tag of three characters", R"({"records": [{"tag": "SOM", "key": [1, 0], "bytes": ""}]})", "tag"},
-    {"a key one field short", R"({"records": [{"tag": "SOMS", "key": [1], "bytes": ""}]})", "key needs 2"},
+    {"a key one field short", R"({"records": [{"tag": "SOMS", "key": [1], "bytes": ""}]})",
+     "/records/0/key: the key of SOMS needs 2 fields"},
     {"a key field beyond 16 bits", R"({"records": [{"tag": "SOMS", "key": [65536, 0], "bytes": ""}]})", "out of range"},
     {"an entry number beyond 32 bits", R"({"records": [{"tag": "edIM", "key": [4294967296, 0], "bytes": ""}]})",
      "out of range"},
@@ -146,6 +152,65 @@ TEST_F(ScoreFiles, FilesRoundTripThroughDiskAndBadFilesAreRefused) {
     std::ofstream(Home() + "/broken.json") << "{\"title\": ";
     EXPECT_THAT(simhost::LoadScoreFile(Home() + "/broken.json").error, HasSubstr("not valid JSON"));
     EXPECT_FALSE(simhost::SaveScoreFile(99, Home() + "/none.json"));
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t FilesIn(const std::string& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+// A write cut short (here by a file size limit, as a full disk would) leaves the file that was
+// there whole, and no temporary file behind.
+TEST_F(ScoreFiles, AFailedWriteLeavesTheOldFileIntact) {
+    const int16_t document = MakeDocument();
+    const std::string folder = Home() + "/out";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/etude.json";
+    std::ofstream(path) << "{\"title\": \"old\"}\n";
+    const std::string old = FileText(path);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = simhost::WriteScoreFile(simhost::SaveScore(document), path, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(written);
+    EXPECT_THAT(error, HasSubstr("cannot be written"));
+    EXPECT_EQ(FileText(path), old);
+    EXPECT_EQ(FilesIn(folder), 1u);
+}
+
+TEST_F(ScoreFiles, TheFileReadCanBeWrittenOverAndAFolderIsNotAFile) {
+    const int16_t document = MakeDocument();
+    const std::string path = Home() + "/same.json";
+    ASSERT_TRUE(simhost::SaveScoreFile(document, path));
+    const auto loaded = simhost::LoadScoreFile(path);
+    ASSERT_TRUE(loaded) << loaded.error;
+    std::string error;
+    EXPECT_TRUE(simhost::CheckScoreFileWritable(path, error)) << error;
+    ASSERT_TRUE(simhost::WriteScoreFile(simhost::SaveScore(loaded.document), path));
+    EXPECT_EQ(json::parse(FileText(path)), simhost::SaveScore(document));
+
+    EXPECT_FALSE(simhost::CheckScoreFileWritable(Home(), error));
+    EXPECT_THAT(error, HasSubstr("is a folder"));
+    EXPECT_FALSE(simhost::CheckScoreFileWritable(Home() + "/no-such-folder/out.json", error));
+    EXPECT_THAT(error, HasSubstr("cannot write in its folder"));
+    EXPECT_FALSE(simhost::SaveScoreFile(document, Home()));
 }
 
 } // namespace

@@ -322,20 +322,21 @@ TEST_F(ScoreStructureFiles, MalformedListsAreRefusedWhole) {
         const char* file;
         const char* error;
     } rows[] = {
-        {"an unknown flag", R"({"measures": [{"flags": ["loud"]}]})", "measure 1: unknown flag \"loud\""},
+        {"an unknown flag", R"({"measures": [{"flags": ["loud"]}]})", "/measures/0: measure 1: unknown flag \"loud\""},
         {"a unit that is no power of two", R"({"measures": [{"time": "3/5"}]})",
-         "measure 1: \"time\" is not beats/unit"},
+         "/measures/0: measure 1: \"time\" is not beats/unit"},
         {"an odd line position", R"({"staves": [{"id": 1, "lines": [0, -3]}]})",
-         "staff 1: a line position is not even in -30..30"},
-        {"a staff twice", R"({"staves": [{"id": 1}, {"id": 1}]})", "staff 1: given twice"},
+         "/staves/0: staff 1: a line position is not even in -30..30"},
+        {"a staff twice", R"({"staves": [{"id": 1}, {"id": 1}]})", "/staves/1: staff 1: given twice"},
         {"a name block twice",
          R"({"staves": [{"id": 1, "name": {"block": 2, "text": "A"}}, {"id": 2, "name": {"block": 2, "text": "B"}}]})",
-         "staff 2 name: given twice"},
+         "/staves/1: staff 2 name: given twice"},
         {"a measure also in the generic form",
-         R"({"measures": [{}], "records": [{"tag": "SOMS", "key": [1, 0], "bytes": "00"}]})", "measure 1: given twice"},
+         R"({"measures": [{}], "records": [{"tag": "SOMS", "key": [1, 0], "bytes": "00"}]})",
+         "/measures/0: measure 1: given twice"},
         {"an alteration with a key change",
          R"({"staves": [{"id": 1, "transposition": {"interval": 1, "alteration": 1, "keyChange": 2}}]})",
-         "staff 1: alteration and key change both given"},
+         "/staves/0: staff 1: alteration and key change both given"},
     };
     for (const Row& row : rows) {
         const size_t before = Host::Get().Documents().size();

@@ -40,6 +40,14 @@ ScoreLoadResult LoadScoreFile(const std::string& path);
 // The document as a score file; SaveScoreFile writes it (false when the file cannot be written).
 nlohmann::json SaveScore(int16_t document);
 bool SaveScoreFile(int16_t document, const std::string& path);
+// Writes a score file already made (SaveScore's answer) to path. The file is written whole to a
+// temporary file in the same folder and then renamed over path: a failed write leaves what was at
+// path as it was, and path may be the file the score was read from. error (when given) says why
+// a write failed.
+bool WriteScoreFile(const nlohmann::json& score, const std::string& path, std::string* error = nullptr);
+// Whether a score file can be written at path (its folder exists and takes a new file, and path
+// is not a folder), checked by making and removing a temporary file there; error says why not.
+bool CheckScoreFileWritable(const std::string& path, std::string& error);
 
 // The whole document as one value, for before/after comparisons in tests.
 nlohmann::json DocumentJson(int16_t document);

@@ -1,0 +1,431 @@
+// Readable marking records in score files (MarkingsFile.h).
+#include "MarkingsFile.h"
+
+#include "RecordFields.h"
+
+#include "platform/text.h"
+
+#include "host/articulations.h"
+#include "host/expressions.h"
+#include "host/frames.h"
+#include "host/page_text.h"
+#include "host/smart_shapes.h"
+#include "host/staff_groups.h"
+#include "host/tags.h"
+#include "host/ties.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+namespace simhost {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A field of a structure member of T (the ends of a smart shape).
+#define PART(T, member, S, sub, name)                                                                                  \
+    ::simhost::MakeField<decltype(S::sub)>(name, offsetof(T, member) + offsetof(S, sub))
+
+constexpr std::array kTupletFields = {
+    FIELD(EDTTuplet2005, number),
+    FIELD(EDTTuplet2005, unit),
+    FIELD(EDTTuplet2005, referenceNumber),
+    FIELD(EDTTuplet2005, referenceUnit),
+    FIELD(EDTTuplet2005, reserved8),
+    FIELD(EDTTuplet2005, hOffset),
+    FIELD(EDTTuplet2005, vOffset),
+    FIELD(EDTTuplet2005, hOffset2),
+    FIELD(EDTTuplet2005, vOffset2),
+    FIELD(EDTTuplet2005, options),
+    FieldInfo{"reserved20", 20, 2, false, 4},
+    FIELD(EDTTuplet2005, bracketSlope),
+};
+static_assert(CoversExactly(kTupletFields, sizeof(EDTTuplet2005)));
+
+constexpr std::array kTieFields = {
+    FIELD(EDTTieMods, noteID),       FIELD(EDTTieMods, startHoriz),  FIELD(EDTTieMods, endHoriz),
+    FIELD(EDTTieMods, localOptions), FIELD(EDTTieMods, direction),   FIELD(EDTTieMods, reserved10),
+    FIELD(EDTTieMods, startVert),    FIELD(EDTTieMods, endVert),     FIELD(EDTTieMods, startPlace),
+    FIELD(EDTTieMods, endPlace),     FIELD(EDTTieMods, leftContour), FIELD(EDTTieMods, rightContour),
+    FIELD(EDTTieMods, contour),
+};
+static_assert(CoversExactly(kTieFields, sizeof(EDTTieMods)));
+
+constexpr std::array kArticulationFields = {
+    FIELD(EDTArticulation25_6, definition),
+    FIELD(EDTArticulation25_6, values),
+    FIELD(EDTArticulation25_6, hostMarker),
+};
+static_assert(CoversExactly(kArticulationFields, sizeof(EDTArticulation25_6)));
+
+using ArticDef = EDTArticulationDefinition25_6;
+constexpr std::array kArticulationDefinitionFields = {
+    FIELD(ArticDef, mainChar),  FIELD(ArticDef, mainFont),     FIELD(ArticDef, mainSize),   FIELD(ArticDef, mainEfx),
+    FIELD(ArticDef, options),   FIELD(ArticDef, flipChar),     FIELD(ArticDef, flipFont),   FIELD(ArticDef, options18),
+    FIELD(ArticDef, options20), FIELD(ArticDef, autoVertMode), FIELD(ArticDef, flags),      FIELD(ArticDef, flipSize),
+    FIELD(ArticDef, flipEfx),   FIELD(ArticDef, options30),    FIELD(ArticDef, options32),  FIELD(ArticDef, mainShape),
+    FIELD(ArticDef, flipShape), FIELD(ArticDef, options38),    FIELD(ArticDef, stemOffset), FIELD(ArticDef, reserved52),
+};
+static_assert(CoversExactly(kArticulationDefinitionFields, sizeof(ArticDef)));
+
+#define END_FIELDS(side)                                                                                               \
+    PART(EDTSmartShape, side, ESmartShapeEndpoint, staff, #side ".staff"),                                             \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, measure, #side ".measure"),                                     \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, value, #side ".value"),                                         \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, x, #side ".x"),                                                 \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, y, #side ".y"),                                                 \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, flags, #side ".flags"),                                         \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, reserved14, #side ".reserved14"),                               \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, contX, #side ".contX"),                                         \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, contY, #side ".contY"),                                         \
+        PART(EDTSmartShape, side, ESmartShapeEndpoint, contFlags, #side ".contFlags")
+
+constexpr std::array kSmartShapeFields = {
+    FIELD(EDTSmartShape, shapeType),
+    FIELD(EDTSmartShape, flags),
+    END_FIELDS(left),
+    END_FIELDS(right),
+    FIELD(EDTSmartShape, reserved66),
+    FIELD(EDTSmartShape, leftNoteID),
+    FIELD(EDTSmartShape, rightNoteID),
+    FIELD(EDTSmartShape, lineID),
+    FIELD(EDTSmartShape, reserved82),
+};
+static_assert(CoversExactly(kSmartShapeFields, sizeof(EDTSmartShape)));
+
+constexpr std::array kCenterShapeFields = {
+    FIELD(EDTCenterShape, leftX),      FIELD(EDTCenterShape, leftY),  FIELD(EDTCenterShape, leftFlags),
+    FIELD(EDTCenterShape, rightX),     FIELD(EDTCenterShape, rightY), FIELD(EDTCenterShape, rightFlags),
+    FIELD(EDTCenterShape, reserved12),
+};
+static_assert(CoversExactly(kCenterShapeFields, sizeof(EDTCenterShape)));
+
+constexpr std::array kShapeMeasureFields = {
+    FIELD(EDTSmartShapeMeas, shapeID),
+    FIELD(EDTSmartShapeMeas, centerID),
+    FIELD(EDTSmartShapeMeas, reserved4),
+};
+static_assert(CoversExactly(kShapeMeasureFields, sizeof(EDTSmartShapeMeas)));
+
+constexpr std::array kShapeEntryFields = {
+    FIELD(EDTSmartShapeEntMark, shapeID),
+    FIELD(EDTSmartShapeEntMark, reserved2),
+};
+static_assert(CoversExactly(kShapeEntryFields, sizeof(EDTSmartShapeEntMark)));
+
+constexpr std::array kPageTextFields = {
+    FIELD(EDTPageText, textBlock),  FIELD(EDTPageText, hOffset),    FIELD(EDTPageText, vOffset),
+    FIELD(EDTPageText, firstPage),  FIELD(EDTPageText, lastPage),   FIELD(EDTPageText, textFlags),
+    FIELD(EDTPageText, hOffsetOdd), FIELD(EDTPageText, vOffsetOdd), FIELD(EDTPageText, reserved16),
+};
+static_assert(CoversExactly(kPageTextFields, sizeof(EDTPageText)));
+
+constexpr std::array kStaffGroupFields = {
+    FIELD(EDTGroupSpec, firstStaff),      FIELD(EDTGroupSpec, lastStaff),         FIELD(EDTGroupSpec, fullNameID),
+    FIELD(EDTGroupSpec, groupAttributes), FIELD(EDTGroupSpec, displayAttributes), FIELD(EDTGroupSpec, abrvNameAlign),
+    FIELD(EDTGroupSpec, abrvNameID),      FIELD(EDTGroupSpec, abrvNameHOffset),   FIELD(EDTGroupSpec, abrvNameVOffset),
+    FIELD(EDTGroupSpec, abrvNameFlags),   FIELD(EDTGroupSpec, reserved30),        FIELD(EDTGroupSpec, startMeas),
+    FIELD(EDTGroupSpec, endMeas),
+};
+static_assert(CoversExactly(kStaffGroupFields, sizeof(EDTGroupSpec)));
+
+constexpr std::array kCategoryFields = {
+    FIELD(EDTMarkingCategoryRaw, type),
+    FieldInfo{"textFont", offsetof(EDTMarkingCategoryRaw, textFont), 2, false, 3},
+    FieldInfo{"musicFont", offsetof(EDTMarkingCategoryRaw, musicFont), 2, false, 3},
+    FieldInfo{"numberFont", offsetof(EDTMarkingCategoryRaw, numberFont), 2, false, 3},
+    FIELD(EDTMarkingCategoryRaw, positioning),
+    FIELD(EDTMarkingCategoryRaw, flags),
+    FIELD(EDTMarkingCategoryRaw, staffList),
+};
+static_assert(CoversExactly(kCategoryFields, sizeof(EDTMarkingCategoryRaw)));
+
+#undef END_FIELDS
+#undef PART
+
+struct Kind {
+    const char* list;
+    uint32_t tag;
+    std::array<const char*, 3> keyNames; // the names of the key's fields, as many as it has
+    std::span<const FieldInfo> fields;
+    size_t size;
+};
+
+const std::array<Kind, 11>& Kinds() {
+    static const std::array<Kind, 11> kinds = {{
+        {"tuplets", tag::Tuplet, {"entry", "inci"}, kTupletFields, sizeof(EDTTuplet2005)},
+        {"tieStarts", tag::TieStart, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+        {"tieEnds", tag::TieEnd, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+        {"articulations", tag::Articulation, {"entry", "inci"}, kArticulationFields, sizeof(EDTArticulation25_6)},
+        {"articulationDefinitions",
+         tag::ArticulationDefinition,
+         {"id", "inci"},
+         kArticulationDefinitionFields,
+         sizeof(ArticDef)},
+        {"smartShapes", tag::SmartShape, {"id", "inci"}, kSmartShapeFields, sizeof(EDTSmartShape)},
+        {"centerShapes", tag::CenterShape, {"id", "center", "inci"}, kCenterShapeFields, sizeof(EDTCenterShape)},
+        {"smartShapeMeasures",
+         tag::SmartShapeMeas,
+         {"measure", "inci"},
+         kShapeMeasureFields,
+         sizeof(EDTSmartShapeMeas)},
+        {"smartShapeEntries",
+         tag::SmartShapeAssign,
+         {"entry", "inci"},
+         kShapeEntryFields,
+         sizeof(EDTSmartShapeEntMark)},
+        {"pageTexts", tag::PageText, {"page", "inci"}, kPageTextFields, sizeof(EDTPageText)},
+        {"staffGroups", tag::StaffGroup, {"list", "group", "inci"}, kStaffGroupFields, sizeof(EDTGroupSpec)},
+    }};
+    return kinds;
+}
+
+// The kind of tag when its key has as many fields as the kind names; null otherwise.
+const Kind* KindOf(uint32_t tag) {
+    for (const Kind& kind : Kinds()) {
+        if (kind.tag != tag) continue;
+        const int count = KeyFieldsOf(tag).count;
+        const auto named = std::count_if(kind.keyNames.begin(), kind.keyNames.end(), [](const char* n) { return n; });
+        return named == count ? &kind : nullptr;
+    }
+    return nullptr;
+}
+
+constexpr size_t kMaxCategoryNameUnits = 127;
+constexpr size_t kNameChunk = 12;
+
+RecordKey CategoryKey(uint16_t id, uint16_t inci) {
+    EDataID key{};
+    key.word[0] = id;
+    key.word[1] = inci;
+    return KeyFromId(tag::MarkingCategoryRaw, key);
+}
+
+// A name as the host keeps it: UTF-16 with its terminator in 12-byte records, the last one as
+// long as the name needs or (padded) zero-padded to 12 bytes.
+RecordBytes NameBytes(const std::u16string& units, bool padded) {
+    RecordBytes bytes((units.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), units.data(), units.size() * 2);
+    if (padded) bytes.resize((bytes.size() + kNameChunk - 1) / kNameChunk * kNameChunk, 0);
+    return bytes;
+}
+
+struct CategoryNameRun {
+    std::u16string units;
+    bool padded = false;
+};
+
+// The name of category id, when its name records are exactly what NameBytes makes of it.
+std::optional<CategoryNameRun> CategoryName(const RecordStore& records, uint16_t id) {
+    RecordBytes stored;
+    for (uint16_t inci = 0;; ++inci) {
+        const RecordBytes* chunk = records.Find(tag::MarkingCategoryName, CategoryKey(id, inci));
+        if (!chunk) break;
+        stored.insert(stored.end(), chunk->begin(), chunk->end());
+    }
+    CategoryNameRun name;
+    for (size_t at = 0; at + 1 < stored.size(); at += 2) {
+        const char16_t unit = char16_t(stored[at] | (stored[at + 1] << 8));
+        if (unit == 0) break;
+        name.units.push_back(unit);
+    }
+    if (stored.empty() || name.units.size() > kMaxCategoryNameUnits) return std::nullopt;
+    if (NameBytes(name.units, false) == stored) return name;
+    name.padded = true;
+    if (NameBytes(name.units, true) == stored) return name;
+    return std::nullopt;
+}
+
+// Puts a name's records under category id.
+void PutName(RecordStore& records, uint16_t id, const RecordBytes& text) {
+    for (size_t at = 0; at < text.size(); at += kNameChunk)
+        records.Put(tag::MarkingCategoryName, CategoryKey(id, uint16_t(at / kNameChunk)),
+                    RecordBytes(text.begin() + long(at), text.begin() + long(std::min(at + kNameChunk, text.size()))));
+}
+
+struct Reader {
+    std::string& error;
+
+    bool Fail(const std::string& message) {
+        if (error.empty()) error = message;
+        return false;
+    }
+
+    bool Integer(const json& value, int64_t min, int64_t max, int64_t& out, const std::string& where) {
+        if (!value.is_number_integer()) return Fail(where + ": not an integer");
+        const bool tooLarge = value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(max);
+        out = tooLarge ? max : value.get<int64_t>();
+        if (tooLarge || out < min || out > max)
+            return Fail(where + ": out of range (" + std::to_string(min) + ".." + std::to_string(max) + ")");
+        return true;
+    }
+
+    bool Field(const json& value, const FieldInfo& field, RecordBytes& bytes, const std::string& where) {
+        int64_t number = 0;
+        if (field.count == 1) {
+            if (!Integer(value, FieldMin(field), FieldMax(field), number, where)) return false;
+            WriteValue(bytes, field.offset, field, number);
+            return true;
+        }
+        if (!value.is_array() || value.size() != field.count)
+            return Fail(where + ": needs a list of " + std::to_string(field.count) + " numbers");
+        for (size_t i = 0; i < field.count; ++i) {
+            if (!Integer(value[i], FieldMin(field), FieldMax(field), number, where + "/" + std::to_string(i)))
+                return false;
+            WriteValue(bytes, field.offset + i * field.width, field, number);
+        }
+        return true;
+    }
+
+    // The fields of item other than skip into bytes (zero where left out).
+    bool Fields(std::span<const FieldInfo> fields, const json& item, std::span<const char* const> skip,
+                RecordBytes& bytes, const std::string& where) {
+        for (const auto& member : item.items()) {
+            const std::string& name = member.key();
+            const json& value = member.value();
+            if (std::any_of(skip.begin(), skip.end(), [&](const char* other) { return other && name == other; }))
+                continue;
+            const auto field =
+                std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& each) { return name == each.name; });
+            if (field == fields.end()) return Fail(where + "/" + name + ": unknown field");
+            if (!Field(value, *field, bytes, where + "/" + name)) return false;
+        }
+        return true;
+    }
+
+    bool Item(const Kind& kind, const json& item, RecordStore& records, const std::string& where) {
+        if (!item.is_object()) return Fail(where + ": not an object");
+        RecordKey key;
+        const KeyFields keyFields = KeyFieldsOf(kind.tag);
+        for (int i = 0; i < keyFields.count; ++i) {
+            const auto found = item.find(kind.keyNames[i]);
+            const std::string path = where + "/" + kind.keyNames[i];
+            if (found == item.end()) return Fail(path + ": missing");
+            int64_t value = 0;
+            if (!Integer(*found, 0, KeyFieldMax(kind.tag, i), value, path)) return false;
+            key.fields[i] = uint32_t(value);
+        }
+        if (keyFields.incidence >= 0 && key.fields[keyFields.incidence] == kNewIncidence)
+            return Fail(where + "/inci: 65535 is not a stored incidence");
+        RecordBytes bytes(kind.size, 0);
+        if (!Fields(kind.fields, item, kind.keyNames, bytes, where)) return false;
+        if (records.Find(kind.tag, key)) return Fail(where + ": the record is given twice");
+        records.Put(kind.tag, key, bytes);
+        return true;
+    }
+
+    // A marking category: its raw record and its name in 12-byte name records.
+    bool Category(const json& item, RecordStore& records, const std::string& where) {
+        if (!item.is_object()) return Fail(where + ": not an object");
+        int64_t id = 0;
+        const auto idValue = item.find("id");
+        if (idValue == item.end()) return Fail(where + "/id: missing");
+        if (!Integer(*idValue, 1, 0x7FFF, id, where + "/id")) return false;
+        const auto name = item.find("name");
+        const auto units = name != item.end() && name->is_string()
+                               ? platform::text::Utf8ToUtf16(name->get<std::string>())
+                               : std::nullopt;
+        if (!units || units->size() > kMaxCategoryNameUnits || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + "/name: not a name of at most 127 units");
+        bool padded = false;
+        if (const auto flag = item.find("paddedName"); flag != item.end()) {
+            if (!flag->is_boolean()) return Fail(where + "/paddedName: not true or false");
+            padded = flag->get<bool>();
+        }
+        RecordBytes bytes(sizeof(EDTMarkingCategoryRaw), 0);
+        static constexpr std::array<const char*, 3> kNotFields = {"id", "name", "paddedName"};
+        if (!Fields(kCategoryFields, item, kNotFields, bytes, where)) return false;
+        const RecordKey key = CategoryKey(uint16_t(id), 0);
+        if (records.Find(tag::MarkingCategoryRaw, key) || records.Find(tag::MarkingCategoryName, key))
+            return Fail(where + ": category " + std::to_string(id) + " is given twice");
+        records.Put(tag::MarkingCategoryRaw, key, bytes);
+        PutName(records, uint16_t(id), NameBytes(*units, padded));
+        return true;
+    }
+};
+
+json ItemJson(const Kind& kind, const RecordKey& key, const RecordBytes& bytes) {
+    json item = json::object();
+    for (int i = 0; i < KeyFieldsOf(kind.tag).count; ++i)
+        item[kind.keyNames[i]] = key.fields[i];
+    const RecordBytes zero(bytes.size(), 0);
+    for (const FieldInfo& field : kind.fields)
+        if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+    return item;
+}
+
+} // namespace
+
+bool ReadMarkings(const json& file, RecordStore& records, std::string& error) {
+    Reader reader{error};
+    for (const Kind& kind : Kinds()) {
+        const auto list = file.find(kind.list);
+        if (list == file.end()) continue;
+        const std::string where = std::string("/") + kind.list;
+        if (!KindOf(kind.tag)) return reader.Fail(where + ": not readable here");
+        if (!list->is_array()) return reader.Fail(where + ": not an array");
+        for (size_t i = 0; i < list->size(); ++i)
+            if (!reader.Item(kind, (*list)[i], records, where + "/" + std::to_string(i))) return false;
+    }
+    const auto categories = file.find("markingCategories");
+    if (categories == file.end()) return true;
+    if (!categories->is_array()) return reader.Fail("/markingCategories: not an array");
+    for (size_t i = 0; i < categories->size(); ++i)
+        if (!reader.Category((*categories)[i], records, "/markingCategories/" + std::to_string(i))) return false;
+    return true;
+}
+
+bool IsMarkingList(const std::string& name) {
+    return name == "markingCategories" ||
+           std::any_of(Kinds().begin(), Kinds().end(), [&](const Kind& kind) { return name == kind.list; });
+}
+
+namespace {
+
+// The categories of records whose raw record has the host's size and whose name reads back.
+void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& covered) {
+    const RecordStore::Records* raws = records.Of(tag::MarkingCategoryRaw);
+    if (!raws) return;
+    json list = json::array();
+    const RecordBytes zero(sizeof(EDTMarkingCategoryRaw), 0);
+    for (const auto& [key, bytes] : *raws) {
+        if (bytes.size() != zero.size() || key.fields[0] < 1 || key.fields[0] > 0x7FFF || key.fields[1] != 0) continue;
+        const uint16_t id = uint16_t(key.fields[0]);
+        const auto name = CategoryName(records, id);
+        const auto utf8 = name ? platform::text::Utf16ToUtf8(name->units) : std::nullopt;
+        if (!utf8) continue;
+        json item = {{"id", id}, {"name", *utf8}};
+        if (name->padded) item["paddedName"] = true;
+        for (const FieldInfo& field : kCategoryFields)
+            if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+        list.push_back(std::move(item));
+        covered.Put(tag::MarkingCategoryRaw, key, bytes);
+        for (uint16_t inci = 0;
+             const RecordBytes* chunk = records.Find(tag::MarkingCategoryName, CategoryKey(id, inci)); ++inci)
+            covered.Put(tag::MarkingCategoryName, CategoryKey(id, inci), *chunk);
+    }
+    if (!list.empty()) score["markingCategories"] = std::move(list);
+}
+
+} // namespace
+
+RecordStore AddMarkingsJson(const RecordStore& records, json& score) {
+    RecordStore covered;
+    for (const Kind& kind : Kinds()) {
+        const RecordStore::Records* stored = KindOf(kind.tag) ? records.Of(kind.tag) : nullptr;
+        if (!stored) continue;
+        json list = json::array();
+        for (const auto& [key, bytes] : *stored) {
+            if (bytes.size() != kind.size) continue;
+            list.push_back(ItemJson(kind, key, bytes));
+            covered.Put(kind.tag, key, bytes);
+        }
+        if (!list.empty()) score[kind.list] = std::move(list);
+    }
+    AddCategoriesJson(records, score, covered);
+    return covered;
+}
+
+} // namespace simhost

@@ -76,19 +76,10 @@ void AddCategories(std::vector<DefaultRecord>& out) {
     }
 }
 
-// The clef array holds the definitions in index order, as the 'gbcf' defaults give them.
-void AddClefArray(std::vector<DefaultRecord>& out) {
-    RecordBytes elements;
-    for (const DefaultRecord& record : DefaultPreferenceRecords())
-        if (record.tag == tag::Clef) elements.insert(elements.end(), record.bytes.begin(), record.bytes.end());
-    PutChunks(out, tag::ClefArray, kClefArrayNumber, std::move(elements));
-}
-
 const std::vector<DefaultRecord>& FixedDefaults() {
     static const std::vector<DefaultRecord> records = [] {
         std::vector<DefaultRecord> out;
         AddCategories(out);
-        AddClefArray(out);
         return out;
     }();
     return records;
@@ -107,7 +98,7 @@ std::vector<const RecordBytes*> NameRun(const RecordStore& records, uint32_t id)
 // Whether a record is still its default. A category's name records count only as a whole run:
 // a renamed category keeps every record of its name.
 bool IsFixedDefault(const RecordStore& records, uint32_t tag, const RecordKey& key, const RecordBytes& bytes) {
-    if (tag != tag::MarkingCategoryRaw && tag != tag::MarkingCategoryName && tag != tag::ClefArray) return false;
+    if (tag != tag::MarkingCategoryRaw && tag != tag::MarkingCategoryName) return false;
     if (tag == tag::MarkingCategoryName) {
         const std::vector<const RecordBytes*> run = NameRun(records, key.fields[0]);
         size_t matched = 0;

@@ -4,7 +4,7 @@
 //     record for every measure of its measure count (4/4, no accidentals);
 //   - the score's staff list (list 0) with those staves in order;
 //   - the default marking categories 1-7 (id equal to type) with their names and fonts;
-//   - the clef definitions as one array ('ot95'), as the definitions ('gbcf') hold them.
+//   - the clef definitions ('gbcf'), which the host also hands out as one array ('ot95').
 // A score file lists only what differs: a saved file leaves out every record still equal to its
 // default here, and reading the file puts back every default the file does not give.
 #pragma once
@@ -22,7 +22,7 @@ RecordBytes DefaultMeasureBytes();
 
 // Puts the default records that records lacks: staff records 1..staves, measure records
 // 1..measures, the score's staff list
-// from the staff records when it has none, the marking categories and the clef array.
+// from the staff records when it has none, and the marking categories.
 void AddScoreFileDefaults(RecordStore& records, int16_t staves, int16_t measures);
 
 // records without the records still equal to their default (the staff list only when it is the

@@ -85,7 +85,9 @@ TEST_F(ScoreFileDefaults, ANewDocumentHoldsStavesMeasuresTheScoresListCategories
         EXPECT_TRUE(host.GetRecord(document, tag::MarkingCategoryRaw, Key(category))) << category;
         EXPECT_TRUE(host.GetRecord(document, tag::MarkingCategoryName, Key(category))) << category;
     }
-    EXPECT_TRUE(host.GetRecord(document, tag::ClefArray, Key(0xFFFE, 0)));
+    // The clef array is the host's view of the clef definitions, so the document keeps only those.
+    EXPECT_TRUE(host.GetRecord(document, tag::Clef, Key(0)));
+    EXPECT_FALSE(host.GetRecord(document, tag::ClefArray, Key(0xFFFE, 0)));
 }
 
 TEST_F(ScoreFileDefaults, ASavedNewDocumentListsOnlyWhatDiffers) {

@@ -355,10 +355,6 @@ TEST_F(Clefs, ACopiedClefCarriesIntoTheFollowingCellsUpToTheFirstList) {
 }
 
 TEST_F(Clefs, SaveWritesTheDefinitionIntoTheArrayAndRefusesAnIndexOutsideIt) {
-    // The document's own array of definitions gives way to one of two elements.
-    TaviClefArrayRaw existing;
-    ASSERT_TRUE(existing.Load());
-    ASSERT_TRUE(existing.Delete());
     TaviClefArrayRaw array;
     array.SetNewSize(array.InciSize(2 * sizeof(EDTClefDef2012)));
     array.Element(0).character = 38;

@@ -189,9 +189,29 @@ TEST_F(OptionsTest, HelpExplainsEveryOptionAndTheFormats) {
     const ProcessRun run = Hostsim({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* part : {"--bundles", "--menu", "--details", "--describe", "--invoke", "--score", "--answers",
-                             "--out", "--session", "--trace-json", "--prefs", "--fresh-prefs", "--dump-prefs",
+                             "--out", "--summary", "--session", "--trace-json", "--prefs", "--fresh-prefs", "--dump-prefs",
                              "\"steps\"", "\"pickers\"", "\"questions\"", "Script lines", "Example"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(OptionsTest, AOneShotOutIsCheckedBeforeTheCommandAndMayBeTheScoreItself) {
+    const std::string original = ReadFile(TAVI_SOURCE_DIR "/examples/beams.json");
+    const std::string score = WriteFile("beams.json", original);
+    const std::string bundles = Bundles({"Wickerlund"});
+
+    const ProcessRun refused = Hostsim({"--bundles", bundles, "--fresh-prefs", "--invoke", "Wickerlund", "--score",
+                                        score, "--out", Home() + "/no-such-folder/out.json"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "") << "the command never ran";
+    EXPECT_NE(refused.err.find("no-such-folder/out.json"), std::string::npos) << refused.err;
+
+    const ProcessRun summary = Hostsim({"--bundles", bundles, "--fresh-prefs", "--invoke", "Wickerlund", "--score",
+                                        score, "--out", score, "--summary"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(CountLines(summary.out, "summary: "), 1) << summary.out;
+    EXPECT_EQ(CountLines(summary.out, " -> "), 0) << "only the summary line: " << summary.out;
+    EXPECT_NE(ReadFile(score), original) << "the changed score was written over the file it was read from";
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(score))["staves"], nlohmann::json::parse(original)["staves"]);
 }
 
 } // namespace

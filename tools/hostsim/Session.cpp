@@ -275,7 +275,7 @@ int Runner::Open(const json& spec) {
     const std::string name = spec.value("as", std::filesystem::path(file).stem().string());
     if (documents_.contains(name)) return Fail("a document is named " + Quoted(name) + " already");
     const simhost::ScoreLoadResult loaded = simhost::LoadScoreFile(Path(file));
-    if (!loaded) return Fail(file + ": " + loaded.error);
+    if (!loaded) return Fail(loaded.error);
     documents_[name] = loaded.document;
     // An open document is laid out, as in the host; what a command changes is told against that.
     simhost::UpdateLayout(loaded.document);

@@ -22,6 +22,7 @@
 #include "simhost/ScoreFile.h"
 
 #include <cstdio>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -38,6 +39,7 @@ struct Options {
     std::string score;
     std::string answers;
     std::string out;
+    bool summary = false; // the change list's summary line only
     std::string session;
     std::string traceJson;
     std::string describe;
@@ -48,7 +50,8 @@ struct Options {
 
 constexpr const char* kUsage =
     "usage: hostsim --bundles <folder> [--menu [--details]]\n"
-    "               [--invoke \"<menu text>\" --score <file.json> [--answers <file>] [--out <file.json>]]\n"
+    "               [--invoke \"<menu text>\" --score <file.json> [--answers <file>] [--out <file.json>]\n"
+    "                [--summary]]\n"
     "               [--session <file.json> [--trace-json <file>]] [--describe \"<menu text>\" [--score <file.json>]]\n"
     "               [--prefs <folder> | --fresh-prefs] [--dump-prefs]\n"
     "       hostsim --help\n";
@@ -70,7 +73,10 @@ Options
                         dialog is cancelled. On --score's document when given, else on an empty one.
   --invoke "<text>" --score <file.json> [--answers <file>] [--out <file.json>]
                         one-shot: choose the item on the score, print the alerts, the result and the
-                        changes, and write the changed score to --out.
+                        changes (docs/change-list.md), and write the changed score to --out. --out
+                        is checked before the command runs and written whole or not at all; it may
+                        be the --score file itself.
+  --summary             with --invoke: print only the change list's summary line.
   --session <file.json> run the steps of a session file, printing the trace as it happens.
   --trace-json <file>   also write the trace as JSON lines to that file ("-": standard output
                         instead of the text lines).
@@ -149,6 +155,7 @@ bool ParseFlag(const std::string& flag, int argc, char** argv, int& i, Options& 
     if (flag == "--score") return TakeValue(argc, argv, i, options.score);
     if (flag == "--answers") return TakeValue(argc, argv, i, options.answers);
     if (flag == "--out") return TakeValue(argc, argv, i, options.out);
+    if (flag == "--summary") return options.summary = true;
     if (flag == "--session") return TakeValue(argc, argv, i, options.session);
     if (flag == "--trace-json") return TakeValue(argc, argv, i, options.traceJson);
     if (flag == "--describe") return TakeValue(argc, argv, i, options.describe);
@@ -177,7 +184,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const bool oneShot = !options.invoke.empty();
     if (oneShot && options.score.empty()) return std::nullopt;
     if (!oneShot && !options.score.empty() && options.describe.empty()) return std::nullopt;
-    if (!oneShot && (!options.answers.empty() || !options.out.empty())) return std::nullopt;
+    if (!oneShot && (!options.answers.empty() || !options.out.empty() || options.summary)) return std::nullopt;
     if (!options.session.empty() && (oneShot || !options.describe.empty())) return std::nullopt;
     if (oneShot && !options.describe.empty()) return std::nullopt;
     if (!options.traceJson.empty() && options.session.empty()) return std::nullopt;
@@ -204,9 +211,15 @@ int InvokeOnScore(const Options& options) {
             return 2;
         }
     }
+    std::string unwritable;
+    if (!options.out.empty() && !simhost::CheckScoreFileWritable(options.out, unwritable)) {
+        std::cerr << "hostsim: " << unwritable << "\n";
+        return 2;
+    }
+    // The load error names the file already.
     const simhost::ScoreLoadResult loaded = simhost::LoadScoreFile(options.score);
     if (!loaded) {
-        std::cerr << "hostsim: " << options.score << ": " << loaded.error << "\n";
+        std::cerr << "hostsim: " << loaded.error << "\n";
         return 2;
     }
     const std::optional<std::u16string> title = platform::text::Utf8ToUtf16(options.invoke);
@@ -220,6 +233,7 @@ int InvokeOnScore(const Options& options) {
     const size_t alertsBefore = simhost::Host::Get().Alerts().size();
     const nlohmann::json before = simhost::SaveScore(loaded.document);
     std::optional<int16_t> result;
+    const auto started = std::chrono::steady_clock::now();
     {
         hostsim::ScopedAnswers scoped(*answers);
         const hostsim::ScopedProgressBar progress(std::cerr);
@@ -238,10 +252,14 @@ int InvokeOnScore(const Options& options) {
                   << "\n";
         return hostsim::kExitFailed;
     }
+    const std::chrono::duration<double> commandTime = std::chrono::steady_clock::now() - started;
     std::cout << "result: " << *result << "\n";
-    hostsim::PrintChanges(before, simhost::SaveScore(loaded.document), std::cout);
-    if (!options.out.empty() && !simhost::SaveScoreFile(loaded.document, options.out)) {
-        std::cerr << "hostsim: " << options.out << ": cannot be written\n";
+    // The score after the command is built once, for the change list and for --out.
+    const nlohmann::json after = simhost::SaveScore(loaded.document);
+    hostsim::ReportChanges(before, after, std::cout, {options.summary, commandTime});
+    std::string error;
+    if (!options.out.empty() && !simhost::WriteScoreFile(after, options.out, &error)) {
+        std::cerr << "hostsim: " << error << "\n";
         return 1;
     }
     return 0;
@@ -252,7 +270,7 @@ int DescribeItem(const Options& options) {
     if (!options.score.empty()) {
         const simhost::ScoreLoadResult loaded = simhost::LoadScoreFile(options.score);
         if (!loaded) {
-            std::cerr << "hostsim: " << options.score << ": " << loaded.error << "\n";
+            std::cerr << "hostsim: " << loaded.error << "\n";
             return hostsim::kExitUsage;
         }
         simhost::UpdateLayout(loaded.document);

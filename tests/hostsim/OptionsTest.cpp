@@ -189,8 +189,8 @@ TEST_F(OptionsTest, HelpExplainsEveryOptionAndTheFormats) {
     const ProcessRun run = Hostsim({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* part : {"--bundles", "--menu", "--details", "--describe", "--invoke", "--score", "--answers",
-                             "--out", "--summary", "--session", "--trace-json", "--prefs", "--fresh-prefs", "--dump-prefs",
-                             "\"steps\"", "\"pickers\"", "\"questions\"", "Script lines", "Example"})
+                             "--out", "--summary", "--session", "--trace-json", "--prefs", "--fresh-prefs",
+                             "--dump-prefs", "\"steps\"", "\"pickers\"", "\"questions\"", "Script lines", "Example"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 

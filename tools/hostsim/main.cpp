@@ -21,8 +21,8 @@
 #include "simhost/PluginLoader.h"
 #include "simhost/ScoreFile.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>

@@ -1,5 +1,6 @@
 // The command-line host, run as its own process on the test bundles.
 #include "BundleTest.h"
+#include "testsupport/ProcessRun.h"
 
 #include "platform/preferences.h"
 #include "simhost/Host.h"
@@ -7,50 +8,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace bundletest {
 namespace {
 
-struct ProcessRun {
-    int status = -1;
-    std::string out;
-};
+using testsupport::ProcessRun;
 
 class HostsimTest : public BundleTest {
 protected:
-    // Runs hostsim with args (no shell), its standard output captured in a file.
-    ProcessRun Hostsim(std::vector<std::string> args) {
-        const std::string outPath = Home() + "/hostsim.out";
-        args.insert(args.begin(), TAVI_HOSTSIM);
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ProcessRun run;
-        if (posix_spawn(&pid, TAVI_HOSTSIM, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        std::ifstream file(outPath);
-        std::stringstream text;
-        text << file.rdbuf();
-        run.out = text.str();
-        return run;
+    // Runs hostsim with args (no shell).
+    ProcessRun Hostsim(const std::vector<std::string>& args) {
+        return testsupport::RunProcess(TAVI_HOSTSIM, args, Home());
     }
 
     // A folder holding a copy of the test bundle.

@@ -1,13 +1,8 @@
 #include "HostsimRun.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace hostsimtest {
 
@@ -44,28 +39,7 @@ std::string HostsimRun::ReadFile(const std::string& path) const {
 }
 
 ProcessRun HostsimRun::Hostsim(std::vector<std::string> args) {
-    const std::string outPath = Home() + "/hostsim.out";
-    const std::string errPath = Home() + "/hostsim.err";
-    args.insert(args.begin(), TAVI_HOSTSIM);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ProcessRun run;
-    if (posix_spawn(&pid, TAVI_HOSTSIM, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    return testsupport::RunProcess(TAVI_HOSTSIM, args, Home());
 }
 
 ProcessRun HostsimRun::Session(const std::string& session, std::initializer_list<const char*> bundles) {

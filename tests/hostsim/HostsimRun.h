@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testsupport/HostTest.h"
+#include "testsupport/ProcessRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 
 namespace hostsimtest {
 
-struct ProcessRun {
-    int status = -1; // the exit status; -1 when the process did not exit (a signal killed it)
-    std::string out;
-    std::string err;
-};
+using testsupport::ProcessRun;
 
 class HostsimRun : public ::testing::Test {
 protected:

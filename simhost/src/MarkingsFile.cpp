@@ -206,8 +206,11 @@ RecordKey CategoryKey(uint16_t id, uint16_t inci) {
 // A name as the host keeps it: UTF-16 with its terminator in 12-byte records, the last one as
 // long as the name needs or (padded) zero-padded to 12 bytes.
 RecordBytes NameBytes(const std::u16string& units, bool padded) {
-    RecordBytes bytes((units.size() + 1) * 2, 0);
-    std::memcpy(bytes.data(), units.data(), units.size() * 2);
+    // The units and their terminator, byte for byte (a range copy: GCC 12 at -O2 takes a memcpy of
+    // size() * 2 bytes for one that may overflow).
+    const std::u16string terminated = units + u'\0';
+    const auto* raw = reinterpret_cast<const uint8_t*>(terminated.data());
+    RecordBytes bytes(raw, raw + terminated.size() * sizeof(char16_t));
     if (padded) bytes.resize((bytes.size() + kNameChunk - 1) / kNameChunk * kNameChunk, 0);
     return bytes;
 }

@@ -17,7 +17,7 @@ function(tavi_add_bundle name)
     set(target bundle_${name})
 
     add_library(${target} MODULE ${B_SOURCES} ${PROJECT_SOURCE_DIR}/framework/runtime/BundleMain.cpp)
-    target_link_libraries(${target} PRIVATE tavi_framework platform)
+    target_link_libraries(${target} PRIVATE tavi_framework)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${name}
         PREFIX ""

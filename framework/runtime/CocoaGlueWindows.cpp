@@ -7,8 +7,11 @@
 #include "runtime/CocoaGlue.h"
 
 #include <string>
+#include <string_view>
 
 namespace ui = platform::ui;
+
+static_assert(std::string_view(kCocoaGlueBoxClassName) == ui::kBoxClassName);
 
 namespace {
 

@@ -27,6 +27,9 @@ struct View;
 struct Screen;
 } // namespace platform::ui
 
+// The class name of a box (a titled frame around other controls), for the searches by class.
+inline constexpr const char* kCocoaGlueBoxClassName = "NSBox";
+
 extern "C" {
 
 struct CocoaGlue_Rect {

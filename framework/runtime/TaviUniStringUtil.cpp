@@ -23,13 +23,9 @@ std::u16string_view View(const eUniChar16* text) {
 }
 
 // 8-bit text as UTF-16: UTF-8 unless native, Mac Roman when native or when it is no UTF-8.
-// Mac Roman maps every byte, so this always succeeds.
 std::u16string Decode(const char* text, bool native) {
     if (!text) return {};
-    if (!native) {
-        if (auto utf16 = platform::text::Utf8ToUtf16(text)) return *utf16;
-    }
-    return platform::text::MacRomanToUtf16(text);
+    return native ? platform::text::MacRomanToUtf16(text) : TaviUniStringUtil::EightBitToUtf16(text);
 }
 
 const eUniChar16* Units(const std::u16string& text) {
@@ -273,4 +269,17 @@ eUniChar16* TaviUniStringUtil::UniChar_Utf16encode(eUniChar16* dst, const char* 
 
 std::u16string TaviUniStringUtil::CFString_encode(const char* text, tbool native) {
     return Decode(text, native != 0);
+}
+
+std::optional<std::u16string> TaviUniStringUtil::Utf8ToUtf16(std::string_view utf8) {
+    return platform::text::Utf8ToUtf16(utf8);
+}
+
+std::optional<std::string> TaviUniStringUtil::Utf16ToUtf8(std::u16string_view utf16) {
+    return platform::text::Utf16ToUtf8(utf16);
+}
+
+std::u16string TaviUniStringUtil::EightBitToUtf16(std::string_view text) {
+    if (auto utf16 = platform::text::Utf8ToUtf16(text)) return *utf16;
+    return platform::text::MacRomanToUtf16(text);
 }

@@ -6,7 +6,9 @@
 #include "host/types.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 using UniChar_len_t = size_t;
 
@@ -73,4 +75,12 @@ public:
                                            const tbool native);
     // A system string from 8-bit text, read as UniChar_Utf16encode reads it.
     static std::u16string CFString_encode(const char* text, tbool native);
+
+    // Whole texts between UTF-8 and UTF-16: nullopt when the bytes are not valid UTF-8, or when
+    // the text holds an unpaired surrogate.
+    static std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+    static std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16);
+    // 8-bit text read as it is read everywhere: UTF-8 when it is valid UTF-8, else Mac Roman
+    // (which maps every byte, so this always succeeds).
+    static std::u16string EightBitToUtf16(std::string_view text);
 };

@@ -5,8 +5,6 @@
 
 #include "host/dialogs.h"
 #include "host/functions.h"
-#include "platform/view.h"
-#include "platform/window.h"
 #include "runtime/CocoaGlueWindows.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
@@ -71,13 +69,6 @@ CocoaGlue_Rect WindowRect(OpaqueCocoaWindow* window) {
     return frame;
 }
 
-// Height of the window's frame (title bar included) less that of its content area.
-int TitleBarHeight(OpaqueCocoaWindow* window) {
-    const CocoaGlue_Rect frame = WindowRect(window);
-    const int content = int(platform::ui::WindowContentRect(CocoaGlue_GetNSWindowFromDlg(window)).height);
-    return (frame.bottom - frame.top) - content;
-}
-
 void SetCaptionFromID(OpaqueCocoaWindow* window, long item, twobyte stringID) {
     eUniChar16 caption[kCaptionUnits] = {};
     TaviUtil::ZEPH_GetUtf16StringFromID(caption, kCaptionUnits, stringID);
@@ -98,10 +89,12 @@ bool IsUnhandled(long item) {
 void Glemmoth::OnInitializeWindowSize(OpaqueCocoaWindow* window) {
     m_collapsed = m_config.collapsed ? 1 : 0;
     ERECT box{};
-    TaviUtil::ZEPH_GetDlgEnclosingItemRect(window, kBeatChartBox, platform::ui::kBoxClassName, &box);
+    platform::ui::View* beatChart =
+        TaviUtil::ZEPH_GetDlgEnclosingItemRect(window, kBeatChartBox, kCocoaGlueBoxClassName, &box);
     const CocoaGlue_Rect frame = WindowRect(window);
     m_expandedHeight = frame.bottom - frame.top;
-    m_collapsedHeight = TitleBarHeight(window) + box.top;
+    // Collapsed, the window ends where the beat-chart box begins.
+    m_collapsedHeight = CocoaGlue_GetDistanceToTopOfWindow(beatChart);
     CollapseExpandWindow(window);
 }
 

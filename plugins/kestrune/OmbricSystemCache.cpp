@@ -4,9 +4,9 @@
 #include "Ombric.h"
 
 #include "host/functions.h"
-#include "platform/text.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
+#include "runtime/TaviUniStringUtil.h"
 #include "score/TaviDoc.h"
 #include "score/TaviPartView.h"
 #include "score/TaviStaffSystem.h"
@@ -38,8 +38,7 @@ DocKey CurrentKey() {
 // The view's name as UTF-8, for the alert's format argument.
 std::string ViewName(twobyte partID) {
     const TaviVarStringUtf16 name = TaviStaffView(partID).Name(0);
-    const auto utf8 = platform::text::Utf16ToUtf8(reinterpret_cast<const char16_t*>(name.GetText()));
-    return utf8 ? *utf8 : std::string();
+    return TaviUniStringUtil::Utf16ToUtf8(reinterpret_cast<const char16_t*>(name.GetText())).value_or(std::string());
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "entries/TaviArticulation.h"
 #include "host/articulations.h"
 #include "host/functions.h"
-#include "platform/text.h"
 #include "runtime/CocoaGlue.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
 
@@ -94,7 +94,7 @@ void Quorbit::SetUpWorkingFont() {
         m_font.Name(m_fontName);
         return;
     }
-    const std::u16string name = platform::text::Utf8ToUtf16(m_config.FontName()).value_or(std::u16string());
+    const std::u16string name = TaviUniStringUtil::Utf8ToUtf16(m_config.FontName()).value_or(std::u16string());
     const size_t units = std::min(name.size(), TaviDoc::kFontNameUnits - 1);
     std::copy_n(name.begin(), units, m_fontName);
     m_font.font = TaviDoc(FX_GetCurrentEnigmaDocument(kVersion)).FontNameToNum(m_fontName);
@@ -170,7 +170,8 @@ void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     config.fontSize = m_font.size;
     config.fontEffects = m_font.effects;
     const std::string name =
-        numberZero ? std::string() : platform::text::Utf16ToUtf8(CocoaGlue_GetStringFromUTF16(m_fontName)).value_or("");
+        numberZero ? std::string()
+                   : TaviUniStringUtil::Utf16ToUtf8(CocoaGlue_GetStringFromUTF16(m_fontName)).value_or("");
     m_config.SetFontName(name.c_str());
 }
 

@@ -3,7 +3,7 @@
 // characters.
 #include "TindleConfig.h"
 
-#include "platform/text.h"
+#include "runtime/TaviUniStringUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +16,7 @@ namespace {
 // 8-bit text is read everywhere, UTF-8 when it is valid UTF-8, else Mac Roman.
 void WidenText(uint16_t* out, size_t units, const char* in, size_t bytes) {
     const std::string_view eightBit(in, size_t(std::find(in, in + bytes, '\0') - in));
-    const std::u16string text =
-        platform::text::Utf8ToUtf16(eightBit).value_or(platform::text::MacRomanToUtf16(eightBit));
+    const std::u16string text = TaviUniStringUtil::EightBitToUtf16(eightBit);
     const size_t n = std::min(text.size(), units - 1);
     std::copy_n(text.begin(), n, out);
     std::fill(out + n, out + units, uint16_t(0));

@@ -146,7 +146,7 @@ TEST_F(TimeSigMetatools, SignaturesAreComparedAsTimeSignatures) {
 
 // ---- Staff names ----
 
-class StaffNames : public FrameworkTest {
+class StaffNamePutter : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -171,7 +171,7 @@ protected:
     std::vector<uint8_t> blob;
 };
 
-TEST_F(StaffNames, OnlyTheNamesAndTheirPositionsAreTaken) {
+TEST_F(StaffNamePutter, OnlyTheNamesAndTheirPositionsAreTaken) {
     TaviStaffNamePutter staff(1);
     ASSERT_TRUE(staff.Load());
     staff.OnLoadSuccessful();
@@ -186,7 +186,7 @@ TEST_F(StaffNames, OnlyTheNamesAndTheirPositionsAreTaken) {
     EXPECT_EQ(Get<CurrEDTNamePos>(target, tag::NamePos, Key(1)).horizontal, -40);
 }
 
-TEST_F(StaffNames, FieldsOutsideTheStaffAndUnloadedStavesAreRefused) {
+TEST_F(StaffNamePutter, FieldsOutsideTheStaffAndUnloadedStavesAreRefused) {
     TaviStaffNamePutter notLoaded(2);
     EXPECT_FALSE(notLoaded.PutField(2, 2, "x", 1));
     TaviStaffNamePutter staff(2);

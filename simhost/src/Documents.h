@@ -4,7 +4,7 @@
 #include "HostState.h"
 #include "simhost/Documents.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <deque>
 #include <map>

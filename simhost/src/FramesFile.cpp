@@ -5,6 +5,7 @@
 #include "host/cells.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace simhost {
 

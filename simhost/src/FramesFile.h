@@ -16,7 +16,7 @@
 
 #include "Frames.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <set>

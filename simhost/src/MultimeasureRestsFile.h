@@ -13,7 +13,7 @@
 
 #include "RecordStore.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -21,7 +21,7 @@
 
 #include "HostState.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

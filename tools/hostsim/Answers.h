@@ -18,7 +18,7 @@
 #include "simhost/Host.h"
 #include "simhost/ScriptedUser.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <map>

@@ -18,7 +18,7 @@
 // The comparison is one pass over the two trees; nothing is copied.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstddef>

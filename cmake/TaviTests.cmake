@@ -1,12 +1,23 @@
 include(GoogleTest)
 
+# The test libraries and the JSON library, precompiled once and reused by every test executable.
+# The precompiled header comes from a small executable of its own that defines nothing, so its
+# compile options are those every test executable has (position-independent executables, the
+# warnings, the sanitizers when on) and no definition of a test can disagree with it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tavi_test_pch_main.cpp CONTENT "int main() { return 0; }\n")
+add_executable(tavi_test_pch ${CMAKE_BINARY_DIR}/tavi_test_pch_main.cpp)
+target_link_libraries(tavi_test_pch PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+target_precompile_headers(tavi_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+
 # tavi_add_gtest(<name> SOURCES <...> [LIBS <...>] [BUNDLES <bundle targets the tests load>])
 # One GoogleTest executable registered with CTest. Tests get TAVI_BUNDLE_DIR (the folder of
 # built bundles) and TAVI_SOURCE_DIR (for fixture files) as compile definitions.
 function(tavi_add_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;BUNDLES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+        nlohmann_json::nlohmann_json)
+    target_precompile_headers(${name} REUSE_FROM tavi_test_pch)
     target_compile_definitions(${name} PRIVATE
         TAVI_BUNDLE_DIR="${TAVI_BUNDLE_OUTPUT_DIR}"
         TAVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -115,6 +115,8 @@ TEST_F(OptionsTest, AMalformedSessionIsRefusedBeforeAnyStepRuns) {
         {"an unknown unit", R"({"steps": [{"unit": "furlongs"}]})", "step 1: \"unit\" names no unit"},
         {"an unknown host function", R"({"steps": [{"fail": "FX_NoSuchThing"}]})",
          "step 1: \"fail\" names no host function"},
+        {"user actions beside an act step's own", R"({"steps": [{"act": ["press 1"], "user": ["press 2"]}]})",
+         "step 1: \"user\" does not go with \"act\""},
         {"a malformed script line", R"({"steps": [{"menu": "Embersall...", "user": ["push 2"]}]})",
          "step 1: answers: \"user\": line 1"},
         {"a font answer with a size that is no number",

@@ -147,7 +147,10 @@ Session::Step ReadStep(const json& step, const std::string& folder, std::string&
         return read;
     }
     for (const auto& [key, value] : step.items()) {
-        if (key != verb->name && !verb->keys.contains(key) && !(verb->answers && IsAnswerKey(key, "script"))) {
+        // An "act" step's lines are its user actions: a "user" list beside them would be lost.
+        const bool answer =
+            verb->answers && IsAnswerKey(key, "script") && !(key == "user" && verb->name == std::string("act"));
+        if (key != verb->name && !verb->keys.contains(key) && !answer) {
             error = "\"" + key + "\" does not go with \"" + verb->name + "\"";
             return read;
         }

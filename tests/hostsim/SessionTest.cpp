@@ -179,6 +179,26 @@ TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
                               }));
 }
 
+TEST_F(SessionTest, AStepsRememberedAnswerHoldsForThatStepOnly) {
+    const ProcessRun run = Session("hollistane-remembered.json", {"Hollistane"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string category = std::string("question ") + kCategoryQuestion;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 5: menu \"Staff Set...\"",
+                                          "remembered for this step: question 20054 answered 1",
+                                          "undo A \"Staff Set\" committed",
+                                          "changed A: *",
+                                          // The next step has no remembered answer: the question comes.
+                                          "step 8: menu \"Staff Set...\"",
+                                          category,
+                                          category + " answered Cancel (don't show again: off)",
+                                          "undo B \"Staff Set\" cancelled",
+                                          "nothing changed: cancelled (question answered Cancel) after question "
+                                          "shown: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "question \""), 2) << "shown in step 8 only: " << run.out;
+}
+
 TEST_F(SessionTest, DrummelowCopiesInOneOpenDocumentAndPastesIntoAnother) {
     const ProcessRun run = Session("drummelow-copy-paste.json", {"Drummelow"});
     EXPECT_EQ(run.status, 0) << run.err;

@@ -456,6 +456,12 @@ int Runner::PluginStep(const Session::Step& step, const std::function<int()>& ru
         before[document] = simhost::SaveScore(document);
     for (const Fault& fault : std::exchange(faults_, {}))
         host.FailCall(fault.function, fault.tag, fault.call);
+    // A question answered from these is never shown: the trace says which answers were in force.
+    for (const auto& [question, answer] : step.answers.questions)
+        trace_.Emit("remembered",
+                    "remembered for this step: question " + std::to_string(question) + " answered " +
+                        std::to_string(answer),
+                    {{"question", question}, {"answer", answer}});
     const size_t alertsBefore = host.Alerts().size();
     const size_t pickersBefore = host.PickerCalls().size();
     const size_t fontsBefore = simhost::DocumentServices::Get().FontDialogCalls().size();

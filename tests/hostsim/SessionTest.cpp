@@ -401,5 +401,34 @@ TEST_F(SessionTest, PalvorinStoresAnUnsavedListInItsDocumentWhenTheUserSwitchesD
                                        {"ignoreGraceNotes", false}}));
 }
 
+TEST_F(SessionTest, AnAlertThatAsksNamesTheButtonAndANoIsWhyNothingChanged) {
+    struct Row {
+        const char* alerts;
+        std::vector<std::string> lines;
+    };
+    const std::string text = "\"The spacing list has changed. Store it in the document?\"";
+    const Row rows[] = {
+        {"[7]",
+         {"alert " + text + " answered 7 (No)", "dialog 21800 \"Default v6.10\" closed: item 2 \"Close\"",
+          "nothing changed: cancelled (alert answered No) after question shown: " + text}},
+        {"[6]", {"alert " + text + " answered 6 (Yes)", "undo A \"Store Spacing List\" committed", "changed A: *"}},
+        // With no answer given the host answers 1, neither button: the plug-in takes it as no.
+        {"[]", {"alert " + text + " answered 1", "nothing changed: question shown: " + text}},
+    };
+    const std::string bundles = Bundles({"Palvorin"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.alerts);
+        const std::string session = WriteFile("ask.json", R"({"steps": [
+            {"open": ")" + Fixtures() + R"(/quarters.json", "as": "A"},
+            {"menu": "Palvorin..."},
+            {"act": ["@21800 tick", "@21800 type 14 \"1.5\"", "@21800 press 5", "@21800 press 2",
+                     "@20001 press 1"], "alerts": )" + row.alerts +
+                                                              "}]}");
+        const ProcessRun run = Hostsim({"--bundles", bundles, "--fresh-prefs", "--session", session});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(LinesInOrder(run.out, row.lines));
+    }
+}
+
 } // namespace
 } // namespace hostsimtest

@@ -58,13 +58,19 @@ bool IsCancelCaption(const std::string& caption) {
     return caption == "Cancel" || caption == "No";
 }
 
-// The button an answer of a host alert with two buttons stands for; empty for an alert with only
-// OK and for an answer that is none of its buttons.
+// Button sets of host alerts that ask the user (the others only tell).
+constexpr int16_t kOkCancelAlert = 1;
+constexpr int16_t kYesNoAlert = 4;
+
+bool AlertAsks(int16_t buttons) {
+    return buttons == kOkCancelAlert || buttons == kYesNoAlert;
+}
+
+// The button an answer of a host alert that asks stands for; empty for an alert with only OK and
+// for an answer that is none of its buttons.
 std::string AlertButton(int16_t buttons, int32_t answer) {
-    constexpr int16_t kOkCancel = 1;
-    constexpr int16_t kYesNo = 4;
-    if (buttons == kYesNo) return answer == 6 ? "Yes" : answer == 7 ? "No" : "";
-    if (buttons == kOkCancel) return answer == 1 ? "OK" : answer == 2 ? "Cancel" : "";
+    if (buttons == kYesNoAlert) return answer == 6 ? "Yes" : answer == 7 ? "No" : "";
+    if (buttons == kOkCancelAlert) return answer == 1 ? "OK" : answer == 2 ? "Cancel" : "";
     return {};
 }
 
@@ -228,16 +234,13 @@ void Trace::DialogClosed(const HostEvent& event) {
 void Trace::Alert(const HostEvent& event) {
     const std::string text = Utf8(event.text);
     const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
-    const std::string button = alerts.empty() ? std::string() : AlertButton(alerts.back().type, event.value);
+    const int16_t buttons = alerts.empty() ? 0 : alerts.back().type;
+    const std::string button = AlertButton(buttons, event.value);
     nlohmann::json fields = {{"text", text}, {"answer", event.value}};
-    if (button.empty()) {
-        notes_.alert = "error shown: " + Quoted(text);
-    } else {
-        // An alert with two buttons asks the user; No and Cancel decline what it offered.
-        notes_.alert = "question shown: " + Quoted(text);
-        if (button == "No" || button == "Cancel") notes_.cancelled.push_back("alert answered " + button);
-        fields["button"] = button;
-    }
+    notes_.alert = (AlertAsks(buttons) ? "question shown: " : "error shown: ") + Quoted(text);
+    // No and Cancel decline what the alert offered.
+    if (button == "No" || button == "Cancel") notes_.cancelled.push_back("alert answered " + button);
+    if (!button.empty()) fields["button"] = button;
     Emit("alert",
          "alert " + Quoted(text) + " answered " + std::to_string(event.value) +
              (button.empty() ? "" : " (" + button + ")"),

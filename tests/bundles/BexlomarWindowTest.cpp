@@ -386,6 +386,30 @@ TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreRefusedAndNeverWrit
     EXPECT_EQ(shape.right.measure, 2);
 }
 
+// A right height that follows the typed left one (its box greyed: the 8va's slope may not change)
+// is written with it, so a right height pushed beyond the word refuses the apply too; a left
+// height that keeps it within the word is taken.
+TEST_F(BexlomarWindow, AFollowingRightHeightBeyondTheWordIsRefused) {
+    EDTSmartShape octave = ReadShape(doc, 1);
+    octave.right.y = 30000;
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(octave)));
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(Enabled(window, kRightY));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    ASSERT_TRUE(Type(window, kLeftY, u"2800"));
+    ASSERT_EQ(Text(window, kRightY), u"32810");
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    ASSERT_TRUE(Type(window, kLeftY, u"2700"));
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape shape = ReadShape(doc, 1);
+    EXPECT_EQ(shape.left.y, 2700);
+    EXPECT_EQ(shape.right.y, 32710);
+}
+
 // Nine measures laid out three to a system, shown in page view.
 class BexlomarWindowPieces : public BexlomarWindow {
 protected:

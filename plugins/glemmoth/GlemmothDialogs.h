@@ -119,6 +119,8 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     // The tolerance as a whole number; other items in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The tolerance: what its options word holds, not below 0.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
     // The save-settings button ended the dialog.
     bool SaveRequested() const { return m_saveRequested; }

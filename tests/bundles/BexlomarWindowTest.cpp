@@ -333,23 +333,81 @@ TEST_F(BexlomarWindow, ATypedMeasureShowsThePositionInThatMeasuresBeats) {
     EXPECT_EQ(Text(window, kRightPos), u"2");
 }
 
-// Typed values that the shape's record cannot hold are held to what it can: offsets to the range
-// of a 16-bit word rather than wrapping to the other sign, positions to the start of the measure.
-TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {
+// A typed value the shape's record cannot hold (an offset beyond a 16-bit word, a position typed
+// in EDU before the measure) is refused with the range message by apply, make horizontal and flip:
+// the document and the stored options stay as they were and the window stays open. A value the
+// record holds is still written.
+TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreRefusedAndNeverWritten) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const Row rows[] = {
+        {kLeftX, u"40000", "Enter a number from -32768 to 32767."},
+        {kLeftY, u"-32769", "Enter a number from -32768 to 32767."},
+        {kRightX, u"-40000", "Enter a number from -32768 to 32767."},
+        {kRightPos, u"-100", "Enter a number from 0 to 2147483647."},
+    };
+    const auto storedOptions = [] {
+        platform::prefs::ResetForTesting();
+        return platform::prefs::CopyValue("ZECF21900 Bexlomar", "org.tavi.plugins");
+    };
     Select(1, 3);
     OpaqueCocoaWindow* window = Open();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(SetCheck(window, kKeepVertical, false));
-    ASSERT_TRUE(Choose(window, kRightFormat, 2));
-    ASSERT_TRUE(Type(window, kLeftX, u"40000"));
-    ASSERT_TRUE(Type(window, kRightX, u"-40000"));
-    ASSERT_TRUE(Type(window, kRightPos, u"-100"));
+    ASSERT_TRUE(Choose(window, kRightFormat, 2)); // the right position in EDU
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const auto options = storedOptions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const std::u16string shown = Text(window, row.item);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = AlertTexts().size();
+        for (const int16_t button : {kApply, kMakeHorizontal, kFlip})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, row.message));
+        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_EQ(storedOptions(), options);
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+        ASSERT_TRUE(Type(window, row.item, shown));
+    }
+    // The ends of the ranges are taken.
+    ASSERT_TRUE(Type(window, kLeftX, u"32767"));
+    ASSERT_TRUE(Type(window, kRightX, u"-32768"));
+    ASSERT_TRUE(Type(window, kRightPos, u"0"));
     ASSERT_TRUE(Press(window, kApply));
     const EDTSmartShape shape = ReadShape(doc, 1);
     EXPECT_EQ(shape.left.x, 32767);
     EXPECT_EQ(shape.right.x, -32768);
     EXPECT_EQ(shape.right.value, 0u);
     EXPECT_EQ(shape.right.measure, 2);
+}
+
+// A right height that follows the typed left one (its box greyed: the 8va's slope may not change)
+// is written with it, so a right height pushed beyond the word refuses the apply too; a left
+// height that keeps it within the word is taken.
+TEST_F(BexlomarWindow, AFollowingRightHeightBeyondTheWordIsRefused) {
+    EDTSmartShape octave = ReadShape(doc, 1);
+    octave.right.y = 30000;
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(octave)));
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(Enabled(window, kRightY));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    ASSERT_TRUE(Type(window, kLeftY, u"2800"));
+    ASSERT_EQ(Text(window, kRightY), u"32810");
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
+    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    ASSERT_TRUE(Type(window, kLeftY, u"2700"));
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape shape = ReadShape(doc, 1);
+    EXPECT_EQ(shape.left.y, 2700);
+    EXPECT_EQ(shape.right.y, 32710);
 }
 
 // Nine measures laid out three to a system, shown in page view.

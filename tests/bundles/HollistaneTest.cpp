@@ -268,6 +268,29 @@ TEST_F(HollistaneTest, CancelChangesNothing) {
     EXPECT_FALSE(StoredOptions()) << "nothing stored";
 }
 
+// The custom zoom box is hidden below the host version with custom zooms, which this host
+// stays below: a stored zoom its range refuses (a negative one here) neither stops OK nor
+// changes, and the set is defined as chosen.
+TEST_F(HollistaneTest, AHiddenCustomZoomNeitherStopsOkNorChanges) {
+    constexpr size_t kCustomZoomOffset = 1046;
+    Bytes record = Record("Winds", 2, {});
+    PutI16(record, kCustomZoomOffset, -5);
+    platform::prefs::SetValue("ZECF21600 Hollistane", platform::prefs::DataValue(record.data(), record.size()),
+                              kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    User().Press(kPickAll);
+    User().Press(kOK);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    const auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(I16(*stored, kCustomZoomOffset), -5);
+    EXPECT_EQ(EntriesOf(*stored).size(), 3u) << "OK took the staves picked";
+}
+
 // The view percentage popup shows a stored choice past the three as the first entry; choosing
 // an entry ticks "apply the view percentage".
 TEST_F(HollistaneTest, ThePercentageChoiceShowsAsAnEntryAndChoosingOneTicksApply) {

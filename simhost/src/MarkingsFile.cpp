@@ -2,6 +2,7 @@
 #include "MarkingsFile.h"
 
 #include "RecordFields.h"
+#include "RecordKinds.h"
 
 #include "platform/text.h"
 
@@ -23,10 +24,6 @@ namespace simhost {
 namespace {
 
 using json = nlohmann::json;
-
-// A field of a structure member of T (the ends of a smart shape).
-#define PART(T, member, S, sub, name)                                                                                  \
-    ::simhost::MakeField<decltype(S::sub)>(name, offsetof(T, member) + offsetof(S, sub))
 
 constexpr std::array kTupletFields = {
     FIELD(EDTTuplet2005, number),
@@ -143,42 +140,37 @@ constexpr std::array kCategoryFields = {
 static_assert(CoversExactly(kCategoryFields, sizeof(EDTMarkingCategoryRaw)));
 
 #undef END_FIELDS
-#undef PART
 
-struct Kind {
-    const char* list;
-    uint32_t tag;
-    std::array<const char*, 3> keyNames; // the names of the key's fields, as many as it has
-    std::span<const FieldInfo> fields;
-    size_t size;
-};
+using Kind = RecordKind;
 
-const std::array<Kind, 11>& Kinds() {
-    static const std::array<Kind, 11> kinds = {{
-        {"tuplets", tag::Tuplet, {"entry", "inci"}, kTupletFields, sizeof(EDTTuplet2005)},
-        {"tieStarts", tag::TieStart, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
-        {"tieEnds", tag::TieEnd, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
-        {"articulations", tag::Articulation, {"entry", "inci"}, kArticulationFields, sizeof(EDTArticulation25_6)},
-        {"articulationDefinitions",
+constexpr std::array kMarkingKinds = {
+    Kind{"tuplets", tag::Tuplet, {"entry", "inci"}, kTupletFields, sizeof(EDTTuplet2005)},
+    Kind{"tieStarts", tag::TieStart, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+    Kind{"tieEnds", tag::TieEnd, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+    Kind{"articulations", tag::Articulation, {"entry", "inci"}, kArticulationFields, sizeof(EDTArticulation25_6)},
+    Kind{"articulationDefinitions",
          tag::ArticulationDefinition,
          {"id", "inci"},
          kArticulationDefinitionFields,
          sizeof(ArticDef)},
-        {"smartShapes", tag::SmartShape, {"id", "inci"}, kSmartShapeFields, sizeof(EDTSmartShape)},
-        {"centerShapes", tag::CenterShape, {"id", "center", "inci"}, kCenterShapeFields, sizeof(EDTCenterShape)},
-        {"smartShapeMeasures",
-         tag::SmartShapeMeas,
-         {"measure", "inci"},
-         kShapeMeasureFields,
-         sizeof(EDTSmartShapeMeas)},
-        {"smartShapeEntries",
-         tag::SmartShapeAssign,
-         {"entry", "inci"},
-         kShapeEntryFields,
-         sizeof(EDTSmartShapeEntMark)},
-        {"pageTexts", tag::PageText, {"page", "inci"}, kPageTextFields, sizeof(EDTPageText)},
-        {"staffGroups", tag::StaffGroup, {"list", "group", "inci"}, kStaffGroupFields, sizeof(EDTGroupSpec)},
-    }};
+    Kind{"smartShapes", tag::SmartShape, {"id", "inci"}, kSmartShapeFields, sizeof(EDTSmartShape)},
+    Kind{"centerShapes", tag::CenterShape, {"id", "center", "inci"}, kCenterShapeFields, sizeof(EDTCenterShape)},
+    Kind{
+        "smartShapeMeasures", tag::SmartShapeMeas, {"measure", "inci"}, kShapeMeasureFields, sizeof(EDTSmartShapeMeas)},
+    Kind{
+        "smartShapeEntries", tag::SmartShapeAssign, {"entry", "inci"}, kShapeEntryFields, sizeof(EDTSmartShapeEntMark)},
+    Kind{"pageTexts", tag::PageText, {"page", "inci"}, kPageTextFields, sizeof(EDTPageText)},
+    Kind{"staffGroups", tag::StaffGroup, {"list", "group", "inci"}, kStaffGroupFields, sizeof(EDTGroupSpec)},
+};
+
+// Every readable kind: the markings, then the texts, expressions and layout records.
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = [] {
+        std::vector<Kind> all(kMarkingKinds.begin(), kMarkingKinds.end());
+        const auto more = TextAndLayoutKinds();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
     return kinds;
 }
 
@@ -248,6 +240,28 @@ void PutName(RecordStore& records, uint16_t id, const RecordBytes& text) {
                     RecordBytes(text.begin() + long(at), text.begin() + long(std::min(at + kNameChunk, text.size()))));
 }
 
+// A text after a fixed part holds at most this many units; a longer one stays in the generic form.
+constexpr size_t kMaxTailUnits = 32767;
+
+// The UTF-16 units of bytes from at on (an odd last byte is dropped).
+std::u16string UnitsFrom(const RecordBytes& bytes, size_t at) {
+    std::u16string units;
+    for (; at + 1 < bytes.size(); at += 2)
+        units.push_back(char16_t(bytes[at] | (bytes[at + 1] << 8)));
+    return units;
+}
+
+// The text after the fixed part of a record of kind, as UTF-8: when the bytes there are exactly
+// its units and their terminator (what NameBytes makes of them); nullopt otherwise.
+std::optional<std::string> TailText(const Kind& kind, const RecordBytes& bytes) {
+    if (bytes.size() < kind.size + 2 || (bytes.size() - kind.size) % 2) return std::nullopt;
+    std::u16string units = UnitsFrom(bytes, kind.size);
+    if (units.back() != 0) return std::nullopt;
+    units.pop_back();
+    if (units.size() > kMaxTailUnits || units.find(u'\0') != std::u16string::npos) return std::nullopt;
+    return platform::text::Utf16ToUtf8(units);
+}
+
 struct Reader {
     std::string& error;
 
@@ -265,15 +279,27 @@ struct Reader {
         return true;
     }
 
+    // A text: its units and a terminator, in a field with room for them.
+    bool Text(const json& value, const FieldInfo& field, RecordBytes& bytes, const std::string& where) {
+        const auto units = platform::text::Utf8ToUtf16(value.get<std::string>());
+        if (!units || units->size() >= field.count || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + ": not a text of at most " + std::to_string(field.count - 1) + " units");
+        for (size_t i = 0; i < units->size(); ++i)
+            WriteValue(bytes, field.offset + i * 2, field, (*units)[i]);
+        return true;
+    }
+
     bool Field(const json& value, const FieldInfo& field, RecordBytes& bytes, const std::string& where) {
         int64_t number = 0;
+        if (field.text && value.is_string()) return Text(value, field, bytes, where);
         if (field.count == 1) {
             if (!Integer(value, FieldMin(field), FieldMax(field), number, where)) return false;
             WriteValue(bytes, field.offset, field, number);
             return true;
         }
         if (!value.is_array() || value.size() != field.count)
-            return Fail(where + ": needs a list of " + std::to_string(field.count) + " numbers");
+            return Fail(where + ": needs a list of " + std::to_string(field.count) + " numbers" +
+                        (field.text ? " or a text" : ""));
         for (size_t i = 0; i < field.count; ++i) {
             if (!Integer(value[i], FieldMin(field), FieldMax(field), number, where + "/" + std::to_string(i)))
                 return false;
@@ -313,9 +339,25 @@ struct Reader {
         if (keyFields.incidence >= 0 && key.fields[keyFields.incidence] == kNewIncidence)
             return Fail(where + "/inci: 65535 is not a stored incidence");
         RecordBytes bytes(kind.size, 0);
-        if (!Fields(kind.fields, item, kind.keyNames, bytes, where)) return false;
+        const std::array<const char*, 4> notFields = {kind.keyNames[0], kind.keyNames[1], kind.keyNames[2], kind.tail};
+        if (!Fields(kind.fields, item, notFields, bytes, where) || !Tail(kind, item, bytes, where)) return false;
         if (records.Find(kind.tag, key)) return Fail(where + ": the record is given twice");
         records.Put(kind.tag, key, bytes);
+        return true;
+    }
+
+    // The text after the fixed part of a kind that has one (empty when left out), with its terminator.
+    bool Tail(const Kind& kind, const json& item, RecordBytes& bytes, const std::string& where) {
+        if (!kind.tail) return true;
+        const auto text = item.find(kind.tail);
+        std::optional<std::u16string> units = std::u16string();
+        if (text != item.end())
+            units = text->is_string() ? platform::text::Utf8ToUtf16(text->get<std::string>()) : std::nullopt;
+        if (!units || units->size() > kMaxTailUnits || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + "/" + kind.tail + ": not a text of at most " + std::to_string(kMaxTailUnits) +
+                        " units");
+        const RecordBytes tail = NameBytes(*units, false);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
         return true;
     }
 
@@ -349,8 +391,13 @@ struct Reader {
     }
 };
 
-json ItemJson(const Kind& kind, const RecordKey& key, const RecordBytes& bytes) {
+// The readable item of a record of kind; nullopt when its bytes do not read back from one (a record
+// of another size, a text after the fixed part that its text alone does not give back).
+std::optional<json> ItemJson(const Kind& kind, const RecordKey& key, const RecordBytes& bytes) {
+    std::optional<std::string> tail;
+    if (kind.tail ? !(tail = TailText(kind, bytes)) : bytes.size() != kind.size) return std::nullopt;
     json item = json::object();
+    if (tail && !tail->empty()) item[kind.tail] = *tail;
     for (int i = 0; i < KeyFieldsOf(kind.tag).count; ++i)
         item[kind.keyNames[i]] = key.fields[i];
     const RecordBytes zero(bytes.size(), 0);
@@ -421,8 +468,9 @@ RecordStore AddMarkingsJson(const RecordStore& records, json& score) {
         if (!stored) continue;
         json list = json::array();
         for (const auto& [key, bytes] : *stored) {
-            if (bytes.size() != kind.size) continue;
-            list.push_back(ItemJson(kind, key, bytes));
+            std::optional<json> item = ItemJson(kind, key, bytes);
+            if (!item) continue;
+            list.push_back(std::move(*item));
             covered.Put(kind.tag, key, bytes);
         }
         if (!list.empty()) score[kind.list] = std::move(list);

@@ -471,12 +471,13 @@ json SaveScore(int16_t document) {
                   {"measures", MeasuresJson(found->content)},
                   {"parts", parts},
                   {"selection", selection}};
-    const RecordStore markings = AddMarkingsJson(differing, score);
+    // The readable lists take what the other readable forms leave (a staff's name block is the
+    // staff's), and the generic form what none of them takes.
+    const RecordStore rest = WithoutPartDefinitions(
+        *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(WithoutReadablePreferences(differing))));
+    const RecordStore markings = AddMarkingsJson(rest, score);
     score["preferences"] = PreferenceRecordsJson(found->content.records);
-    score["records"] =
-        RecordsJson(WithoutPartDefinitions(*found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                                       WithoutReadablePreferences(differing)))),
-                    markings);
+    score["records"] = RecordsJson(rest, markings);
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.

@@ -4,6 +4,7 @@
 #include "Documents.h"
 #include "FontPreferences.h"
 #include "FramesFile.h"
+#include "HexText.h"
 #include "HostState.h"
 #include "MarkingsFile.h"
 #include "MultimeasureRestsFile.h"
@@ -36,37 +37,6 @@ using json = nlohmann::json;
 constexpr uintmax_t kMaxScoreFileBytes = 64u << 20;
 constexpr size_t kMaxRecordBytes = 1u << 20;
 constexpr int64_t kMaxScoreStaves = 4096;
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-std::string HexText(const RecordBytes& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
-
-bool ParseHex(const std::string& text, RecordBytes& bytes) {
-    if (text.size() % 2 || text.size() / 2 > kMaxRecordBytes) return false;
-    bytes.clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        if (!IsHexDigit(text[i]) || !IsHexDigit(text[i + 1])) return false;
-        bytes.push_back(uint8_t(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
-    }
-    return true;
-}
 
 // A score file being read: the first error found stops the read. Every message starts with the
 // JSON path of the value it is about.
@@ -275,7 +245,8 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records, const 
                            ": incidence 65535 is not a stored incidence");
     const auto bytesText = record.find("bytes");
     RecordBytes bytes;
-    if (bytesText == record.end() || !bytesText->is_string() || !ParseHex(bytesText->get<std::string>(), bytes))
+    if (bytesText == record.end() || !bytesText->is_string() ||
+        !ParseHex(bytesText->get<std::string>(), kMaxRecordBytes, bytes))
         return reader.Fail(where + "/bytes: not hex of at most " + std::to_string(kMaxRecordBytes) + " bytes");
     if (records.Find(tag, key)) return reader.Fail(where + "/key: the record " + TagText(tag) + " is given twice");
     records.Put(tag, key, bytes);

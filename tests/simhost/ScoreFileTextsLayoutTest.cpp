@@ -10,6 +10,7 @@
 #include "host/measure_numbers.h"
 #include "host/score_expressions.h"
 #include "host/tags.h"
+#include "host/text.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -328,10 +329,29 @@ TEST_F(ScoreFileTextsLayout, BadItemsAreRefusedWithTheirPathAndNothingIsLoaded) 
 }
 
 // Data a plug-in keeps in a document is a text expression definition of its data category whose
-// text holds the setting id, the key and the bytes: readable in the file, and the same document
-// when the file is loaded again.
-TEST_F(ScoreFileTextsLayout, APlugInsStoredDataIsWrittenAsReadableTextsAndReloadsTheSame) {
-    constexpr int16_t kDialog = 20700, kOK = 1, kPickedStaves = 7, kPickAll = 10, kSlot = 14;
+// text holds the setting id, the key and the bytes: one readable item, and the same document when
+// the file is loaded again, where the plug-in finds its record again.
+class ScoreFilePluginData : public ScoreFileTextsLayout {
+protected:
+    // Hollistane stores the selected staves as staff set 2 (setting 20700, key 2).
+    void StoreStaffSet(simhost::LoadedPlugin& hollistane) {
+        constexpr int16_t kDialog = 20700, kOK = 1, kPickedStaves = 7, kPickAll = 10, kSlot = 14;
+        simhost::ScriptedUser& user = simhost::Dialogs::Get().User().In(kDialog);
+        user.Press(kPickedStaves);
+        user.Press(kPickAll);
+        user.Choose(kSlot, 2);
+        user.Press(kOK);
+        hollistane.Invoke(0);
+        ASSERT_TRUE(AlertTexts().empty()) << AlertTexts().front();
+    }
+
+    static json DataCategory() {
+        return json::parse(
+            R"([{"id": 8, "name": "Vesk Plug-In Data", "type": 4, "textFont": [1, 12, 0], "flags": 143}])");
+    }
+};
+
+TEST_F(ScoreFilePluginData, APlugInsStoredRecordIsWrittenAsOneItemAndFoundAgainAfterLoading) {
     constexpr uint16_t kCreateCategoryQuestion = 20054;
     simhost::LoadedPlugin& hollistane = StartProductBundle("Hollistane");
     const auto opened = simhost::LoadScore(json::parse(R"({"staves": 2, "measures": 2,
@@ -339,24 +359,19 @@ TEST_F(ScoreFileTextsLayout, APlugInsStoredDataIsWrittenAsReadableTextsAndReload
                       "end": {"list": 0, "slot": 2, "measure": 2, "pos": 0}}})"));
     ASSERT_TRUE(opened) << opened.error;
     RememberAnswer(kCreateCategoryQuestion, 1);
-    simhost::ScriptedUser& user = simhost::Dialogs::Get().User().In(kDialog);
-    user.Press(kPickedStaves);
-    user.Press(kPickAll);
-    user.Choose(kSlot, 2);
-    user.Press(kOK);
-    hollistane.Invoke(0);
-    ASSERT_TRUE(AlertTexts().empty()) << AlertTexts().front();
+    StoreStaffSet(hollistane);
 
     const json saved = simhost::SaveScore(opened.document);
+    ASSERT_TRUE(saved.contains("pluginData"));
+    ASSERT_EQ(saved["pluginData"].size(), 1u) << saved["pluginData"].dump();
+    const json& item = saved["pluginData"][0];
+    EXPECT_EQ(item["setting"], 20700);
+    EXPECT_EQ(item["key"], 2);
+    EXPECT_EQ(item["description"], "Data of Hollistane");
+    EXPECT_FALSE(item["data"].get<std::string>().empty());
     for (const json& record : saved["records"])
         for (const uint32_t tag : {tag::TextExpression, tag::ExpressionText, tag::Text})
             EXPECT_NE(record["tag"], simhost::TagText(tag)) << saved["records"].dump();
-    ASSERT_TRUE(saved.contains("expressionTexts"));
-    size_t dataTexts = 0;
-    for (const json& text : saved["expressionTexts"])
-        dataTexts += text.value("text", "").starts_with("20700:");
-    EXPECT_EQ(dataTexts, 1u) << saved["expressionTexts"].dump();
-    ASSERT_TRUE(saved.contains("textExpressionDefinitions"));
 
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;
@@ -370,6 +385,134 @@ TEST_F(ScoreFileTextsLayout, APlugInsStoredDataIsWrittenAsReadableTextsAndReload
                 << simhost::TagText(tag) << " " << number;
     }
     EXPECT_EQ(simhost::SaveScore(loaded.document), saved);
+
+    // Storing the same staff set again replaces the record the file gave back: no new definition.
+    ASSERT_EQ(host.CurrentDocument(), loaded.document);
+    const size_t definitions = host.RecordCount(loaded.document, tag::TextExpression);
+    StoreStaffSet(hollistane);
+    EXPECT_EQ(host.RecordCount(loaded.document, tag::TextExpression), definitions);
+    EXPECT_EQ(simhost::SaveScore(loaded.document)["pluginData"].size(), 1u);
+}
+
+TEST_F(ScoreFilePluginData, AHandWrittenItemGivesTheDefinitionItsTextBlockAndItsText) {
+    json file = {{"markingCategories", DataCategory()}};
+    file["pluginData"] =
+        json::parse(R"([{"id": 1, "setting": 21802, "key": 1, "data": "0aff00", "description": "Palvorin"},
+                                          {"id": 2, "setting": -3, "key": 4294967295, "data": "", "rawText": 7}])");
+    const auto loaded = simhost::LoadScore(file);
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto& host = Host::Get();
+    const int16_t document = loaded.document;
+
+    const std::u16string text = u"21802:1: 0AFF00";
+    Bytes textBytes;
+    for (char16_t unit : text + u'\0') {
+        textBytes.push_back(uint8_t(unit));
+        textBytes.push_back(uint8_t(unit >> 8));
+    }
+    EXPECT_EQ(host.GetRecord(document, tag::ExpressionText, Words(1)), textBytes);
+    const auto block = host.GetRecord(document, tag::Text, Words(1));
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), sizeof(EDTTextBlock25_4));
+    EDTTextBlock25_4 blockFields{};
+    std::memcpy(&blockFields, block->data(), sizeof blockFields);
+    EXPECT_EQ(blockFields.rawTextNumber, 1);
+    EXPECT_EQ(blockFields.textKind, uint16_t(tag::ExpressionText & 0xFFFF));
+    const auto definition = host.GetRecord(document, tag::TextExpression, Words(1));
+    ASSERT_TRUE(definition);
+    EDTTextExpression2012 fixed{};
+    std::memcpy(&fixed, definition->data(), sizeof fixed);
+    EXPECT_EQ(fixed.textBlock, 1);
+    EXPECT_EQ(fixed.category, 8 | kExprUsesCatFonts | kExprUsesCatPositioning);
+
+    // The second item's text is under its own raw text number, reached through block 2.
+    const auto second = host.GetRecord(document, tag::Text, Words(2));
+    ASSERT_TRUE(second);
+    std::memcpy(&blockFields, second->data(), sizeof blockFields);
+    EXPECT_EQ(blockFields.rawTextNumber, 7);
+    EXPECT_TRUE(host.GetRecord(document, tag::ExpressionText, Words(7)));
+
+    json expected = file;
+    expected["pluginData"][0]["data"] = "0AFF00";
+    expected["pluginData"][1].erase("data");
+    expected["pluginData"][1]["data"] = "";
+    EXPECT_EQ(simhost::SaveScore(document)["pluginData"], expected["pluginData"]);
+}
+
+// A text the plug-in would not have written itself is kept as it is, in the lists of texts.
+TEST_F(ScoreFilePluginData, ATextThatIsNotAStoredRecordStaysInTheTextLists) {
+    const char* texts[] = {
+        "21802:1: 0aff00",             // lower-case digits
+        "^font(Times)21802:1: 0AFF00", // a leading font command
+        "21802:01: 0AFF00",            // a leading zero
+        "21802:1:0AFF00",              // no blank
+        "21802:1: 0AF",                // an odd digit
+        "40000:1: 00",                 // a setting id out of range
+    };
+    for (const char* text : texts) {
+        json file = {{"markingCategories", DataCategory()}};
+        file["textExpressionDefinitions"] = {{{"id", 1}, {"inci", 0}, {"textBlock", 1}, {"category", 8}}};
+        file["textBlocks"] = {{{"id", 1}, {"inci", 0}, {"rawTextNumber", 1}, {"textKind", 30832}}};
+        file["expressionTexts"] = {{{"id", 1}, {"inci", 0}, {"text", text}}};
+        const auto loaded = simhost::LoadScore(file);
+        ASSERT_TRUE(loaded) << text << ": " << loaded.error;
+        const json saved = simhost::SaveScore(loaded.document);
+        EXPECT_FALSE(saved.contains("pluginData")) << text;
+        EXPECT_EQ(saved["expressionTexts"], file["expressionTexts"]) << text;
+    }
+}
+
+TEST_F(ScoreFilePluginData, BadItemsAreRefusedWithTheirPath) {
+    const struct {
+        json item;
+        bool withCategory;
+        const char* error;
+    } rows[] = {
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "00"}},
+         false,
+         "/pluginData/0: the score has no marking category \"Vesk Plug-In Data\""},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "00"}, {"descripton", "x"}},
+         true,
+         "/pluginData/0/descripton: unknown field"},
+        {{{"id", 1}, {"key", 1}, {"data", "00"}}, true, "/pluginData/0/setting: missing"},
+        {{{"id", 1}, {"setting", 40000}, {"key", 1}, {"data", "00"}},
+         true,
+         "/pluginData/0/setting: out of range (-32768..32767)"},
+        {{{"id", 1}, {"setting", 1}, {"key", -1}, {"data", "00"}},
+         true,
+         "/pluginData/0/key: out of range (0..4294967295)"},
+        {{{"id", 0}, {"setting", 1}, {"key", 1}, {"data", "00"}}, true, "/pluginData/0/id: out of range (1..65534)"},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "0AF"}},
+         true,
+         "/pluginData/0/data: not hex digits of at most 16374 bytes"},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", 10}},
+         true,
+         "/pluginData/0/data: not hex digits of at most 16374 bytes"},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", std::string(2 * 16375, '0')}},
+         true,
+         "/pluginData/0/data: not hex digits of at most 16374 bytes"},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "00"}, {"textBlock", 0}},
+         true,
+         "/pluginData/0/textBlock: 0 is no text block"},
+        {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "00"}, {"rawText", "3"}},
+         true,
+         "/pluginData/0/rawText: not an integer"},
+    };
+    for (const auto& row : rows) {
+        json file = {{"pluginData", json::array({row.item})}};
+        if (row.withCategory) file["markingCategories"] = DataCategory();
+        const auto result = simhost::LoadScore(file);
+        EXPECT_FALSE(result) << row.item.dump();
+        EXPECT_EQ(result.error, row.error) << row.item.dump();
+    }
+    // Its text given in a list as well.
+    json twice = {{"markingCategories", DataCategory()},
+                  {"expressionTexts", {{{"id", 1}, {"inci", 0}, {"text", "x"}}}}};
+    twice["pluginData"] = {{{"id", 1}, {"setting", 1}, {"key", 1}, {"data", "00"}}};
+    const auto result = simhost::LoadScore(twice);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, "/pluginData/0: the record txxp 1 is given twice");
+    EXPECT_TRUE(Host::Get().Documents().empty());
 }
 
 } // namespace

@@ -324,9 +324,11 @@ std::optional<StoredData> ParseDataText(const std::string& text) {
     if (second == std::string::npos || text.compare(second, 2, ": ") != 0) return std::nullopt;
     StoredData data;
     const char* begin = text.data();
-    if (std::from_chars(begin, begin + first, data.setting).ptr != begin + first ||
-        std::from_chars(begin + first + 1, begin + second, data.key).ptr != begin + second ||
-        !ParseHex(text.substr(second + 2), kMaxDataBytes, data.bytes) || DataText(data) != text)
+    const auto setting = std::from_chars(begin, begin + first, data.setting);
+    const auto key = std::from_chars(begin + first + 1, begin + second, data.key);
+    if (setting.ec != std::errc() || setting.ptr != begin + first || key.ec != std::errc() ||
+        key.ptr != begin + second || !ParseHex(text.substr(second + 2), kMaxDataBytes, data.bytes) ||
+        DataText(data) != text)
         return std::nullopt;
     return data;
 }

@@ -537,9 +537,7 @@ std::optional<json> ItemJson(const Kind& kind, const RecordKey& key, const Recor
     if (tail && !tail->empty()) item[kind.tail] = *tail;
     for (int i = 0; i < KeyFieldsOf(kind.tag).count; ++i)
         item[kind.keyNames[i]] = key.fields[i];
-    const RecordBytes zero(bytes.size(), 0);
-    for (const FieldInfo& field : kind.fields)
-        if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+    AddChangedFields(item, kind.fields, bytes, RecordBytes(bytes.size(), 0));
     return item;
 }
 
@@ -572,8 +570,7 @@ std::optional<json> PluginDataJson(const RecordStore& records, uint16_t category
     if (blockFields.rawTextNumber != id) item["rawText"] = blockFields.rawTextNumber;
     RecordBytes defaults = DataDefinitionBytes(id, category);
     defaults.resize(definition.size(), 0);
-    for (const FieldInfo& field : kind.fields)
-        if (!SameBytes(definition, defaults, field)) item[field.name] = FieldJson(definition, field);
+    AddChangedFields(item, kind.fields, definition, defaults);
     covered.Put(tag::TextExpression, key, definition);
     covered.Put(tag::Text, blockKey, *block);
     covered.Put(tag::ExpressionText, textKey, *text);
@@ -641,8 +638,7 @@ void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& cov
         if (!utf8) continue;
         json item = {{"id", id}, {"name", *utf8}};
         if (name->padded) item["paddedName"] = true;
-        for (const FieldInfo& field : kCategoryFields)
-            if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+        AddChangedFields(item, kCategoryFields, bytes, zero);
         list.push_back(std::move(item));
         covered.Put(tag::MarkingCategoryRaw, key, bytes);
         for (uint16_t inci = 0;

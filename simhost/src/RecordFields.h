@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -120,6 +121,13 @@ inline nlohmann::json FieldJson(const RecordBytes& bytes, const FieldInfo& field
     for (size_t i = 0; i < field.count; ++i)
         values.push_back(ReadValue(bytes, field.offset + i * field.width, field));
     return values;
+}
+
+// Puts into item the fields whose bytes differ from base's: a field left out reads as base's.
+inline void AddChangedFields(nlohmann::json& item, std::span<const FieldInfo> fields, const RecordBytes& bytes,
+                             const RecordBytes& base) {
+    for (const FieldInfo& field : fields)
+        if (!SameBytes(bytes, base, field)) item[field.name] = FieldJson(bytes, field);
 }
 
 } // namespace simhost

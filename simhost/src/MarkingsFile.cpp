@@ -590,12 +590,12 @@ void AddPluginDataJson(const RecordStore& records, json& score, RecordStore& cov
 
 } // namespace
 
-bool ReadMarkings(const json& file, RecordStore& records, std::string& error) {
+bool ReadMarkings(const json& file, RecordStore& records, std::string& error, const std::string& at) {
     Reader reader{error};
     for (const Kind& kind : Kinds()) {
         const auto list = file.find(kind.list);
         if (list == file.end()) continue;
-        const std::string where = std::string("/") + kind.list;
+        const std::string where = at + "/" + kind.list;
         if (!KindOf(kind.tag)) return reader.Fail(where + ": not readable here");
         if (!list->is_array()) return reader.Fail(where + ": not an array");
         for (size_t i = 0; i < list->size(); ++i)
@@ -603,17 +603,18 @@ bool ReadMarkings(const json& file, RecordStore& records, std::string& error) {
     }
     const auto categories = file.find("markingCategories");
     if (categories != file.end()) {
-        if (!categories->is_array()) return reader.Fail("/markingCategories: not an array");
+        if (!categories->is_array()) return reader.Fail(at + "/markingCategories: not an array");
         for (size_t i = 0; i < categories->size(); ++i)
-            if (!reader.Category((*categories)[i], records, "/markingCategories/" + std::to_string(i))) return false;
+            if (!reader.Category((*categories)[i], records, at + "/markingCategories/" + std::to_string(i)))
+                return false;
     }
     // After the categories: the records plug-ins keep belong to one of them.
     const auto data = file.find("pluginData");
     if (data == file.end()) return true;
-    if (!data->is_array()) return reader.Fail("/pluginData: not an array");
+    if (!data->is_array()) return reader.Fail(at + "/pluginData: not an array");
     const auto category = DataCategory(records);
     for (size_t i = 0; i < data->size(); ++i)
-        if (!reader.PluginData((*data)[i], category, records, "/pluginData/" + std::to_string(i))) return false;
+        if (!reader.PluginData((*data)[i], category, records, at + "/pluginData/" + std::to_string(i))) return false;
     return true;
 }
 

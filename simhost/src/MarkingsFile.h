@@ -31,9 +31,10 @@
 
 namespace simhost {
 
-// Adds the records of file's marking lists to records. A malformed list is refused: error says
-// why (the JSON path first) and the answer is false.
-bool ReadMarkings(const nlohmann::json& file, RecordStore& records, std::string& error);
+// Adds the records of the marking lists of file (the score, or a part's object at the JSON path at)
+// to records. A malformed list is refused: error says why (the JSON path first) and the answer is
+// false.
+bool ReadMarkings(const nlohmann::json& file, RecordStore& records, std::string& error, const std::string& at = "");
 
 // Puts the marking lists of records into score (lists without records are left out); answers the
 // records the lists stand for, which the generic form then leaves out.

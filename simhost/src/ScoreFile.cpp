@@ -117,11 +117,13 @@ bool ReadRecords(Reader& reader, const json& list, RecordStore& store, const std
 }
 
 // A part's own records: its per-view records and its copies of linked records (ViewRecords.h).
+// Both are in the generic form or in readable lists, as the score's.
 bool ReadPartRecords(Reader& reader, const json& part, int16_t id, ParsedScore& score, const std::string& where) {
-    const auto records = part.find("records");
-    if (records == part.end()) return true;
     RecordStore store;
-    if (!ReadRecords(reader, *records, store, where + "/records")) return false;
+    if (const auto records = part.find("records");
+        records != part.end() && !ReadRecords(reader, *records, store, where + "/records"))
+        return false;
+    if (!ReadMarkings(part, store, reader.error, where)) return false;
     if (store.Count(0) != 0) score.partRecords[id] = std::move(store);
     return true;
 }
@@ -139,6 +141,15 @@ bool CheckPartCopies(Reader& reader, const ParsedScore& score) {
     return true;
 }
 
+// A part's fields, and the readable lists of its own records.
+bool PartKeysKnown(Reader& reader, const json& part, const std::string& where) {
+    static constexpr std::array kFields = {"id", "name", "position", "nameBlock", "records"};
+    for (const auto& item : part.items())
+        if (std::find(kFields.begin(), kFields.end(), item.key()) == kFields.end() && !IsMarkingList(item.key()))
+            return reader.Fail(where + "/" + item.key() + ": unknown field");
+    return true;
+}
+
 bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
     if (!parts.is_array()) return reader.Fail("/parts: not an array");
     std::set<int16_t> ids;
@@ -147,9 +158,7 @@ bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
         const std::string where = "/parts/" + std::to_string(i);
         int64_t id;
         if (!part.is_object()) return reader.Fail(where + ": not an object");
-        if (!reader.OnlyKeys(part, {"id", "name", "position", "nameBlock", "records"}, where) ||
-            !reader.Int(part, where, "id", 1, INT16_MAX, id, true))
-            return false;
+        if (!PartKeysKnown(reader, part, where) || !reader.Int(part, where, "id", 1, INT16_MAX, id, true)) return false;
         int64_t position = id, nameBlock = 0; // a part without a position keeps its place at the end
         if (!reader.Int(part, where, "position", INT16_MIN, INT16_MAX, position, false) ||
             !reader.Int(part, where, "nameBlock", 0, 0xFFFF, nameBlock, false))
@@ -430,7 +439,8 @@ json SaveScore(int16_t document) {
             if (definition->nameBlock) entry["nameBlock"] = definition->nameBlock;
         }
         if (const auto own = found->content.parts.find(part.id); own != found->content.parts.end())
-            entry["records"] = RecordsJson(own->second);
+            if (json records = RecordsJson(own->second, AddMarkingsJson(own->second, entry)); !records.empty())
+                entry["records"] = std::move(records);
         parts.push_back(std::move(entry));
     }
     json selection = nullptr;

@@ -3,6 +3,7 @@
 // hand-written item gives the host's structure, bad items are refused with their path, and the data
 // a plug-in keeps in a document reads back from its readable texts.
 #include "BundleTest.h"
+#include "RecordCalls.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -274,6 +275,49 @@ TEST_F(ScoreFileTextsLayout, HandWrittenItemsGiveTheHostsStructures) {
     EXPECT_EQ(simhost::SaveScore(document)["measureNumberRegions"][0]["prefix"], "m. ");
 }
 
+// A part's own layout and its copies of linked records are in the part's readable lists.
+TEST_F(ScoreFileTextsLayout, APartsOwnRecordsAreWrittenInItsReadableListsAndReadBack) {
+    auto& host = Host::Get();
+    const auto opened = simhost::LoadScore(json::parse(R"({"staves": 1, "measures": 4,
+                                                         "parts": [{"id": 1, "name": "Flute"}]})"));
+    ASSERT_TRUE(opened) << opened.error;
+    const int16_t document = opened.document;
+    const Kind& expression = kKinds[6];
+    ASSERT_STREQ(expression.list, "expressions");
+    ASSERT_TRUE(host.PutRecord(document, expression.tag, expression.key, RecordOf(expression, 1)));
+    ASSERT_TRUE(host.SetCurrentPart(document, 1));
+    const struct {
+        const char* list;
+        uint32_t tag;
+        EDataID key;
+        Bytes bytes;
+    } own[] = {
+        {"expressions", expression.tag, expression.key, RecordOf(expression, 2)}, // the part's copy
+        {"pages", tag::Page, Words(1), RecordOf(kKinds[16], 3)},
+        {"systems", tag::StaffSystem, Words(1), RecordOf(kKinds[17], 4)},
+    };
+    for (const auto& record : own) {
+        EDataID id = record.key;
+        ASSERT_TRUE(record.tag == tag::ScoreExpr ? simhost_test::Save(record.tag, id, record.bytes)
+                                                 : simhost_test::Create(record.tag, id, record.bytes))
+            << record.list;
+    }
+
+    const json saved = simhost::SaveScore(document);
+    const json& part = saved["parts"][0];
+    for (const auto& record : own)
+        EXPECT_EQ(part.contains(record.list) ? part[record.list].size() : 0u, 1u) << record.list;
+    EXPECT_FALSE(part.contains("records")) << part.dump();
+
+    const auto loaded = simhost::LoadScore(saved);
+    ASSERT_TRUE(loaded) << loaded.error;
+    for (const auto& record : own)
+        EXPECT_EQ(host.GetPartOwnRecord(loaded.document, 1, record.tag, record.key), record.bytes) << record.list;
+    EXPECT_EQ(host.GetRecord(loaded.document, expression.tag, expression.key), RecordOf(expression, 1));
+    EXPECT_EQ(host.RecordCount(loaded.document, 0), host.RecordCount(document, 0));
+    EXPECT_EQ(simhost::SaveScore(loaded.document), saved);
+}
+
 TEST_F(ScoreFileTextsLayout, BadItemsAreRefusedWithTheirPathAndNothingIsLoaded) {
     const std::string tooLongPrefix(48, 'x');
     std::string enclosure = "[256";
@@ -314,6 +358,9 @@ TEST_F(ScoreFileTextsLayout, BadItemsAreRefusedWithTheirPathAndNothingIsLoaded) 
         {R"({"measureNumberRegions": [{"id": 1, "inci": 0, "suffix": 7}]})",
          "/measureNumberRegions/0/suffix: needs a list of 48 numbers or a text"},
         {R"({"systems": {}})", "/systems: not an array"},
+        {R"({"parts": [{"id": 1, "pages": [{"page": 1, "inci": 0, "hight": 1}]}]})",
+         "/parts/0/pages/0/hight: unknown field"},
+        {R"({"parts": [{"id": 1, "pagez": []}]})", "/parts/0/pagez: unknown field"},
         {R"({"lyricEntryInfo": [7]})", "/lyricEntryInfo/0: not an object"},
         // keys
         {R"({"pages": [{"page": 1}]})", "/pages/0/inci: missing"},

@@ -279,6 +279,8 @@ std::optional<std::string> TailText(const Kind& kind, const RecordBytes& bytes) 
 constexpr std::u16string_view kDataCategoryName = u"Vesk Plug-In Data";
 constexpr uint16_t kDataCategoryBits = kExprUsesCatFonts | kExprUsesCatPositioning;
 constexpr uint16_t kExpressionTextKind = uint16_t(tag::ExpressionText & 0xFFFF);
+// The highest definition and raw text number an item names (0xFFFF is no stored number).
+constexpr uint32_t kMaxDataNumber = 0xFFFE;
 // The most bytes a record's text holds with its longest prefix ("-32768:4294967295: ").
 constexpr size_t kMaxDataBytes = (kMaxTailUnits - 19) / 2;
 
@@ -453,13 +455,13 @@ struct Reader {
         if (!item.is_object()) return Fail(where + ": not an object");
         if (!category) return Fail(where + ": the score has no marking category \"Vesk Plug-In Data\"");
         int64_t id = 0, setting = 0, key = 0;
-        if (!Required(item, "id", 1, 0xFFFE, id, where) ||
+        if (!Required(item, "id", 1, kMaxDataNumber, id, where) ||
             !Required(item, "setting", INT16_MIN, INT16_MAX, setting, where) ||
             !Required(item, "key", 0, UINT32_MAX, key, where))
             return false;
         int64_t rawText = id;
         if (const auto raw = item.find("rawText");
-            raw != item.end() && !Integer(*raw, 1, 0xFFFE, rawText, where + "/rawText"))
+            raw != item.end() && !Integer(*raw, 1, kMaxDataNumber, rawText, where + "/rawText"))
             return false;
         StoredData data{int16_t(setting), uint32_t(key), {}};
         const auto hex = item.find("data");
@@ -547,7 +549,7 @@ std::optional<json> PluginDataJson(const RecordStore& records, uint16_t category
                                    const RecordBytes& definition, RecordStore& covered) {
     const Kind& kind = *KindOf(tag::TextExpression);
     const auto description = TailText(kind, definition);
-    if (!description || key.fields[0] == 0 || key.fields[1] != 0) return std::nullopt;
+    if (!description || key.fields[0] == 0 || key.fields[0] > kMaxDataNumber || key.fields[1] != 0) return std::nullopt;
     EDTTextExpression2012 fixed{};
     std::memcpy(&fixed, definition.data(), sizeof fixed);
     const RecordKey blockKey = NumberKey(tag::Text, fixed.textBlock);
@@ -562,7 +564,8 @@ std::optional<json> PluginDataJson(const RecordStore& records, uint16_t category
     const auto data = utf8 ? ParseDataText(*utf8) : std::nullopt;
     // A block or text two definitions share stays in the lists, where it is written once.
     if (!data || *block != DataBlockBytes(blockFields.rawTextNumber) || blockFields.rawTextNumber == 0 ||
-        covered.Find(tag::Text, blockKey) || covered.Find(tag::ExpressionText, textKey))
+        blockFields.rawTextNumber > kMaxDataNumber || covered.Find(tag::Text, blockKey) ||
+        covered.Find(tag::ExpressionText, textKey))
         return std::nullopt;
     const uint16_t id = uint16_t(key.fields[0]);
     json item = {{"id", id}, {"setting", data->setting}, {"key", data->key}, {"data", HexText(data->bytes, true)}};

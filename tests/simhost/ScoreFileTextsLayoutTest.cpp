@@ -486,26 +486,40 @@ TEST_F(ScoreFilePluginData, AHandWrittenItemGivesTheDefinitionItsTextBlockAndIts
     EXPECT_EQ(simhost::SaveScore(document)["pluginData"], expected["pluginData"]);
 }
 
-// A text the plug-in would not have written itself is kept as it is, in the lists of texts.
-TEST_F(ScoreFilePluginData, ATextThatIsNotAStoredRecordStaysInTheTextLists) {
-    const char* texts[] = {
-        "21802:1: 0aff00",             // lower-case digits
-        "^font(Times)21802:1: 0AFF00", // a leading font command
-        "21802:01: 0AFF00",            // a leading zero
-        "21802:1:0AFF00",              // no blank
-        "21802:1: 0AF",                // an odd digit
-        "40000:1: 00",                 // a setting id out of range
+// A definition, text block and text a plug-in would not have written itself are kept as they are,
+// in the lists of definitions, blocks and texts; the plug-in's own form is one item.
+TEST_F(ScoreFilePluginData, OnlyWhatAPlugInWritesIsAStoredRecordItem) {
+    const struct {
+        const char* text;
+        uint16_t number; // of the definition, its text block and its text
+        bool isItem;
+    } rows[] = {
+        {"21802:1: 0AFF00", 1, true},
+        {"21802:1: 0aff00", 1, false},             // lower-case digits
+        {"^font(Times)21802:1: 0AFF00", 1, false}, // a leading font command
+        {"21802:01: 0AFF00", 1, false},            // a leading zero
+        {"21802:1:0AFF00", 1, false},              // no blank
+        {"21802:1: 0AF", 1, false},                // an odd digit
+        {"40000:1: 00", 1, false},                 // a setting id out of range
+        {"21802:1: 0AFF00", 65535, false},         // numbers an item cannot name
     };
-    for (const char* text : texts) {
+    for (const auto& row : rows) {
         json file = {{"markingCategories", DataCategory()}};
-        file["textExpressionDefinitions"] = {{{"id", 1}, {"inci", 0}, {"textBlock", 1}, {"category", 8}}};
-        file["textBlocks"] = {{{"id", 1}, {"inci", 0}, {"rawTextNumber", 1}, {"textKind", 30832}}};
-        file["expressionTexts"] = {{{"id", 1}, {"inci", 0}, {"text", text}}};
+        file["textExpressionDefinitions"] = {
+            {{"id", row.number}, {"inci", 0}, {"textBlock", row.number}, {"category", 8}}};
+        file["textBlocks"] = {{{"id", row.number}, {"inci", 0}, {"rawTextNumber", row.number}, {"textKind", 30832}}};
+        file["expressionTexts"] = {{{"id", row.number}, {"inci", 0}, {"text", row.text}}};
         const auto loaded = simhost::LoadScore(file);
-        ASSERT_TRUE(loaded) << text << ": " << loaded.error;
+        ASSERT_TRUE(loaded) << row.text << ": " << loaded.error;
         const json saved = simhost::SaveScore(loaded.document);
-        EXPECT_FALSE(saved.contains("pluginData")) << text;
-        EXPECT_EQ(saved["expressionTexts"], file["expressionTexts"]) << text;
+        EXPECT_EQ(saved.contains("pluginData"), row.isItem) << row.text;
+        EXPECT_EQ(saved.contains("expressionTexts"), !row.isItem) << row.text;
+        const auto again = simhost::LoadScore(saved);
+        ASSERT_TRUE(again) << row.text << ": " << again.error;
+        for (const uint32_t tag : {tag::TextExpression, tag::Text, tag::ExpressionText})
+            EXPECT_EQ(Host::Get().GetRecord(again.document, tag, Words(row.number)),
+                      Host::Get().GetRecord(loaded.document, tag, Words(row.number)))
+                << row.text << " " << simhost::TagText(tag);
     }
 }
 

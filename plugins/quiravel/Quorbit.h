@@ -24,6 +24,7 @@
 #include <array>
 #include <compare>
 #include <map>
+#include <vector>
 
 class Quorbit;
 class TaviEntryMetrics;

@@ -15,6 +15,8 @@
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
+#include <vector>
+
 class TaviNotePtr;
 class TaviTie;
 

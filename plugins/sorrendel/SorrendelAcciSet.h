@@ -6,6 +6,7 @@
 #include "runtime/TaviDialog.h"
 
 #include <cstdint>
+#include <vector>
 
 class Sorrendel;
 

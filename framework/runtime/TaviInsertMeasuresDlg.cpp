@@ -117,7 +117,8 @@ std::vector<TaviEditRange> TaviInsertCountDlg::EditRangesInUse(OpaqueCocoaWindow
 }
 
 tbool TaviInsertCountDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    // A count it cannot take leaves the dialog open for another (100000 inserted 32767 measures).
+    // A count no document can take is refused with the range message and the dialog stays for
+    // another (it was held to the largest count, which the region then refused without a word).
     if (item == kOK && !EditBoxesHeld(window)) return 1;
     if (item == kOK) {
         m_count = m_countEdit.Value();

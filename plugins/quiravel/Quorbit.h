@@ -24,6 +24,7 @@
 #include <array>
 #include <compare>
 #include <map>
+#include <vector>
 
 class Quorbit;
 class TaviEntryMetrics;
@@ -120,6 +121,8 @@ public:
     void OnInitializeWindowSize(OpaqueCocoaWindow*) override {}
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The duration and the lengths: what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     void OnSelectionChanged(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);

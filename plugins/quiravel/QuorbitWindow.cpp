@@ -176,7 +176,16 @@ void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
 
 // ---- Commands ----
 
+std::vector<TaviEditRange> Quorbit::EditRangesInUse(OpaqueCocoaWindow*) const {
+    std::vector<TaviEditRange> ranges{{kDuration, INT16_MIN, INT16_MAX}};
+    for (const long length : {kLeftH, kLeftV, kRightH, kRightV, kGap, kExtraGap})
+        ranges.push_back({length, INT16_MIN, INT16_MAX, true});
+    return ranges;
+}
+
 tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A number its options word cannot hold is refused before anything is stored or applied.
+    if ((item == kGo || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kGo:
         CopyDialogToConfigData(window);

@@ -960,6 +960,56 @@ TEST_F(PalvorinWindowTest, OptionNumbersBeyondTheirWordsAreRefusedAndNeverStored
     }
 }
 
+// A first or last measure whose text names no measure (beyond any measure number, letters, none,
+// measure 0) is refused with the range message at add and replace: no row is added or changed
+// (it was read as the measure the box showed before). A measure box not in use (the whole piece)
+// does not stop the add; a measure in range is taken.
+TEST_F(PalvorinWindowTest, MeasureTextsNamingNoMeasureAreRefusedAndNoEntryIsTaken) {
+    constexpr int16_t kWholePiece = 32;
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {
+        {kFirst, u"100000"}, {kFirst, u"abc"}, {kFirst, u""}, {kLast, u"#0"}, {kLast, u"99999"},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    ASSERT_EQ(Rows(window), 1);
+    const std::u16string rowText = platform::ui::ListRowText(View(window, kList), 0);
+    const nlohmann::json document = simhost::DocumentJson(doc);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        ASSERT_TRUE(Type(window, kFirst, u"5"));
+        ASSERT_TRUE(Type(window, kLast, u"8"));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kAdd));
+        ASSERT_TRUE(Do(window, simhost::UserAction::Kind::SelectRow, kList, 0));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        ASSERT_TRUE(Press(window, kReplace));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(2, "Enter a number from 1 to 32767."));
+        EXPECT_EQ(Rows(window), 1);
+        EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), rowText);
+        EXPECT_EQ(simhost::DocumentJson(doc), document);
+    }
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    ASSERT_TRUE(Type(window, kFirst, u"abc"));
+    ASSERT_TRUE(SetCheck(window, kWholePiece, true));
+    ASSERT_TRUE(Press(window, kAdd));
+    EXPECT_EQ(Rows(window), 2) << "the whole piece takes no measure box";
+    ASSERT_TRUE(SetCheck(window, kWholePiece, false));
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    EXPECT_EQ(Rows(window), 3);
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 2), u"5 - 8: 1024 EDU, width 80, scaling 1.8");
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore);
+}
+
 TEST_F(PalvorinWindowTest, TheEndsOfTheScalingRangeAreAccepted) {
     LoadedPlugin& plugin = StartProductBundle("Palvorin");
     Score();

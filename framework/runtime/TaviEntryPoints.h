@@ -61,7 +61,8 @@ inline constexpr char kTaviVersionText[] = "6.10";
 // An ASCII text widened to UTF-16 at compile time, so the version text is written once.
 template <std::size_t N> constexpr std::array<char16_t, N> TaviWidenAscii(const char (&text)[N]) {
     std::array<char16_t, N> wide{};
-    for (std::size_t i = 0; i < N; ++i) wide[i] = static_cast<char16_t>(text[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        wide[i] = static_cast<char16_t>(text[i]);
     return wide;
 }
 

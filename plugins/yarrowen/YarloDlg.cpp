@@ -7,6 +7,7 @@
 #include "host/tags.h"
 #include "markings/TaviFont.h"
 #include "markings/TaviMarkingCategory.h"
+#include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
@@ -27,7 +28,6 @@ constexpr long kForceCreate = 39, kLoneIsRest = 40, kWritePrefs = 41, kSaveSetti
 constexpr long kLoneWidth = 44, kHiddenExps = 45, kOwnNonStandard = 46, kOwnBetween = 47, kShape = 48;
 constexpr long kNumberFont = 49, kFlagBit1 = 50, kNoNumbers = 51;
 
-constexpr const char16_t* kVersionText = u"6.10";
 constexpr const char16_t* kFontSample = u"1 2 3 4 5 6 7 8 9 0";
 constexpr char16_t kSMuFLDigitZero = 0xE080;
 constexpr twobyte kNumberFontPreference = 12;
@@ -78,7 +78,7 @@ void ShapeEveryRest(utwobyte shape) {
 } // namespace
 
 YarloDlg::YarloDlg(Yarlo& owner, twobyte resourceID, const eUniChar16* plugInName)
-    : TaviDialog(owner, resourceID, plugInName, nullptr, Units(kVersionText)), m_owner(&owner) {
+    : TaviDialog(owner, resourceID, plugInName, nullptr, Units(kTaviVersionText16.data())), m_owner(&owner) {
     for (const auto& [item, field] : std::initializer_list<std::pair<twobyte, int16_t YarloConfig::*>>{
              {kFlagBit1, nullptr},
              {kNoSymbolsAtClef, &YarloConfig::noSymbolsAtClef},

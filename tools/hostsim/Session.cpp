@@ -29,7 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int32_t kEndOfMeasure = 0x7FFFFFFF;
 constexpr int kCommandKeyCode = 55;
 
 const std::map<std::string, int16_t>& Units() {

@@ -185,6 +185,12 @@ TEST_F(OptionsTest, TheTraceAsJsonLinesHoldsTheSameEvents) {
             {"step", 4}, {"event", "undo"}, {"document", "Etude"}, {"name", "Resize Staves"}, {"committed", false}}));
     EXPECT_EQ(find("alert", 4)["text"], "TaviEnigmaData::Save: The record 'SOSS' could not be saved.");
     EXPECT_EQ(find("undo", 5)["committed"], true);
+    // The change list's counts of the step that changed the document, and none for the one that did not.
+    EXPECT_EQ(
+        find("summary", 5),
+        (nlohmann::json{
+            {"step", 5}, {"event", "summary"}, {"document", "Etude"}, {"added", 2}, {"removed", 0}, {"changed", 1}}));
+    EXPECT_EQ(find("summary", 4), nlohmann::json());
 }
 
 TEST_F(OptionsTest, HelpExplainsEveryOptionAndTheFormats) {

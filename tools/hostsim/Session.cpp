@@ -505,12 +505,22 @@ void Runner::ReportChanges(const std::map<int16_t, json>& before) {
     for (const auto& [document, was] : before) {
         if (!simhost::Host::Get().IsOpen(document)) continue;
         std::ostringstream lines;
-        PrintChanges(was, simhost::SaveScore(document), lines);
+        const ChangeCounts counts = hostsim::ReportChanges(was, simhost::SaveScore(document), lines);
+        if (counts == ChangeCounts{}) continue;
+        changed = true;
         std::istringstream read(lines.str());
         const std::string name = NameOf(document);
         for (std::string line; std::getline(read, line);) {
-            if (line == "changed: nothing") continue;
-            changed = true;
+            // The change list's last line counts what changed in this document (no time: a step
+            // may run more than a command).
+            if (line.rfind("summary: ", 0) == 0) {
+                trace_.Emit("summary", "summary " + name + ": " + line.substr(9),
+                            {{"document", name},
+                             {"added", counts.added},
+                             {"removed", counts.removed},
+                             {"changed", counts.changed}});
+                continue;
+            }
             const std::string change = line.rfind("changed: ", 0) == 0 ? line.substr(9) : line;
             trace_.Emit("changed", "changed " + name + ": " + change, {{"document", name}, {"change", change}});
         }

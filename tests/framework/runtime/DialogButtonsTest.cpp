@@ -28,27 +28,26 @@ public:
         if (item == kCloseButton) return CloseFromButton(window, dismissed);
         return 0;
     }
-    void CopyDialogToConfigData(OpaqueCocoaWindow* window) override { Record(window, "copy"); }
+    void CopyDialogToConfigData(OpaqueCocoaWindow*) override { done.push_back("copy"); }
+    void Dismiss(OpaqueCocoaWindow* window) override {
+        done.push_back("dismiss");
+        TaviDialog::Dismiss(window);
+    }
     std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow*) const override { return {{kEdit, 0, 10}}; }
     tbool AcceptsOK(OpaqueCocoaWindow* window) override { return refuseOK ? 0 : TaviDialog::AcceptsOK(window); }
     void TakeOnOK(OpaqueCocoaWindow* window) override {
         if (!ownTaking) return TaviDialog::TakeOnOK(window);
-        Record(window, "own taking");
+        done.push_back("own taking");
     }
     void StoreOnClose(OpaqueCocoaWindow* window) override {
         if (!keepNothingOnClose) TaviDialog::StoreOnClose(window);
     }
 
-    // What was done, each with whether the window was still open then.
+    // What was taken, stored and ended, in order.
     std::vector<std::string> done;
     bool refuseOK = false;
     bool ownTaking = false;
     bool keepNothingOnClose = false;
-
-private:
-    void Record(OpaqueCocoaWindow* window, const char* what) {
-        done.push_back(std::string(what) + (simhost::Dialogs::Get().IsOpen(window) ? " (open)" : " (ended)"));
-    }
 };
 
 class DialogButtonsTest : public DialogTest {};
@@ -64,11 +63,11 @@ TEST_F(DialogButtonsTest, OKAndCancelTakeConfirmAndEndAsTheDialogChooses) {
         size_t alerts;
     };
     const Row rows[] = {
-        {"OK with a number the edit holds", u"5", kOK, false, false, {"copy (open)"}, true, 0},
-        {"OK with a number out of range", u"50", kOK, false, false, {}, false, 1},
-        {"OK refused by the dialog's own check", u"5", kOK, true, false, {}, false, 0},
-        {"OK with the dialog's own taking", u"5", kOK, false, true, {"own taking (open)"}, true, 0},
-        {"Cancel, even out of range", u"50", kCancel, false, false, {}, false, 0},
+        {"OK with a number the edit holds", u"5", kOK, false, false, {"copy", "dismiss"}, true, 0},
+        {"OK with a number out of range", u"50", kOK, false, false, {"dismiss"}, false, 1},
+        {"OK refused by the dialog's own check", u"5", kOK, true, false, {"dismiss"}, false, 0},
+        {"OK with the dialog's own taking", u"5", kOK, false, true, {"own taking", "dismiss"}, true, 0},
+        {"Cancel, even out of range", u"50", kCancel, false, false, {"dismiss"}, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -93,7 +92,7 @@ TEST_F(DialogButtonsTest, CloseStoresWhatTheWindowShowsBeforeItEnds) {
         bool keepNothing;
         std::vector<std::string> done;
     };
-    const Row rows[] = {{false, {"copy (open)"}}, {true, {}}};
+    const Row rows[] = {{false, {"copy", "dismiss"}}, {true, {"dismiss"}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keepNothing ? "keeps nothing" : "keeps the options");
         ButtonsDialog dialog(plugIn);

@@ -272,3 +272,19 @@ tbool TaviRegion::RebeamBars(const ETimeSig* timeSig) const {
     const TaviDocSwitch inDocument(*this);
     return FX_RebeamRegion(&whole, timeSig, kHostInterfaceVersion);
 }
+
+// --- The cells of a region ---
+
+tbool TaviRegion::ForEachCell(const CellCallback& callback) const {
+    // int counters: a region may end at the last measure number 0x7FFF.
+    for (int measure = start.meas; measure <= end.meas; ++measure) {
+        for (int slot = start.slot; slot <= end.slot; ++slot) {
+            const twobyte staff = Slot2Inst(twobyte(slot));
+            if (staff == 0) continue;
+            TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
+            if (!cell.Load()) continue;
+            if (!callback(twobyte(measure), twobyte(slot), staff, cell)) return 0;
+        }
+    }
+    return 1;
+}

@@ -217,6 +217,10 @@ std::vector<TaviEditRange> Bexal::EditRangesInUse(OpaqueCocoaWindow*) const {
 
 // ---- Commands ----
 
+void Bexal::StoreOnClose(OpaqueCocoaWindow* window) {
+    SaveWindowSettings(window);
+}
+
 tbool Bexal::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     // The values of the chosen shape are refused before anything is written when a box in use
     // holds a number its record cannot.
@@ -229,10 +233,7 @@ tbool Bexal::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismis
         RebuildShapeList(window);
         return 1;
     case kClose:
-        SaveWindowSettings(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kShapePopup:
         if (m_popup.OnEvent(Notification())) OnShapeSelect(window);
         return 1;

@@ -417,10 +417,7 @@ tbool Cradlo::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         OnGo(window, dismissed);
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kPageSize:
         OnPageSizeChosen(window);
         return 1;

@@ -223,10 +223,7 @@ tbool Fenric::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         OnDoPlugIn(window, dismissed, m_config.closeAfterApply, DoAllDocuments());
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
         return 1;

@@ -97,18 +97,6 @@ void GlemmothBoxes::Enable(OpaqueCocoaWindow* window, long item, bool enable) {
 GlemmothSubDialog::GlemmothSubDialog(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title)
     : TaviDialog(plugIn, resourceID, title, title, nullptr), m_plugIn(plugIn) {}
 
-bool GlemmothSubDialog::HandleOKCancel(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (item != kOK && item != kCancel) return false;
-    if (item == kOK && !EditBoxesHeld(window)) return true; // the dialog stays for another number
-    if (item == kOK) {
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-    }
-    Dismiss(window);
-    dismissed = true;
-    return true;
-}
-
 // ---- Note options ----
 
 GlemmothNoteAltDlg::GlemmothNoteAltDlg(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title)
@@ -125,7 +113,7 @@ void GlemmothNoteAltDlg::EnableDisable(OpaqueCocoaWindow* window) {
 }
 
 tbool GlemmothNoteAltDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kCheckAll || item == kClearAll) {
         ChangeAllCheckBoxVals(window, item == kCheckAll ? 1 : 0);
         return 1;
@@ -167,7 +155,7 @@ tbool GlemmothStemBeamDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
 }
 
 tbool GlemmothStemBeamDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kCheckAll || item == kClearAll) {
         ChangeAllCheckBoxVals(window, item == kCheckAll ? 1 : 0);
         return 1;
@@ -226,7 +214,7 @@ tbool GlemmothOptionsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item,
         m_saveRequested = true;
         return OnCommandExecute(window, kOK, dismissed);
     }
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kTolerance) {
         // A changed tolerance is kept even when the dialog is cancelled afterwards.
         if (CheckAndUpdateEditBox(window, kTolerance, kUseTolerance, 0)) CopyDialogToConfigData(window);

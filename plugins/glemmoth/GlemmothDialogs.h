@@ -40,9 +40,6 @@ public:
     GlemmothSubDialog(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title);
 
 protected:
-    // OK: the controls into the options and the dialog confirmed; OK and cancel end the dialog.
-    // Answers whether item was one of them.
-    bool HandleOKCancel(OpaqueCocoaWindow* window, long item, bool& dismissed);
     Glemmoth& PlugIn() const { return m_plugIn; }
 
 private:

@@ -194,9 +194,7 @@ tbool OmbricCopyLyrNumDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item
         OnDoPlugIn(window, dismissed, 0, 0);
         return 1;
     case kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kBaselinesItem:
         m_baselines.SetValue(m_baselines.GetValueFromControl());
         return 1;

@@ -291,9 +291,7 @@ tbool OmbricLayoutCopyDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item
         OnDoPlugIn(window, dismissed, 0, 0);
         return 1;
     case OmbricLayoutCopyControls::kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     default:
         break;
     }

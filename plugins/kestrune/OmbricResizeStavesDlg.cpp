@@ -86,9 +86,7 @@ tbool OmbricResizeStavesDlg::OnCommandExecute(OpaqueCocoaWindow* window, long it
         return 1;
     }
     case kClose:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     default:
         return 0;
     }

@@ -453,9 +453,7 @@ void Trosk::OnClose(OpaqueCocoaWindow* window, bool& dismissed) {
     if (m_dirty && TaviAlert::AlertStrID(window, kYesNoAlert, kStoreQuestionID) == kAnswerYes &&
         !CopyListDataToDoc(window, 0))
         return;
-    CopyDialogToConfigData(window);
-    Dismiss(window);
-    dismissed = true;
+    CloseFromButton(window, dismissed);
 }
 
 std::vector<TaviEditRange> Trosk::EditRangesInUse(OpaqueCocoaWindow*) const {

@@ -127,7 +127,8 @@ public:
     void OnSelectionChanged(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);
     void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
-    void OnDismiss(OpaqueCocoaWindow* window, bool& dismissed);
+    // Close keeps the options and, in the current document, the linked marks' record.
+    void StoreOnClose(OpaqueCocoaWindow* window) override;
     void OnSelectFont(OpaqueCocoaWindow* window);
     // Unlinks a linked button; otherwise links the definition the user picks (made fully manual
     // when the user agrees). Answers whether the button changed.

@@ -192,7 +192,7 @@ tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dism
         OnGo(window, dismissed);
         break;
     case kClose:
-        OnDismiss(window, dismissed);
+        CloseFromButton(window, dismissed);
         break;
     case kDuration:
         if (m_duration.OnEditEvent()) m_durationPopup.SetToDataValue(twobyte(m_duration.Value()));
@@ -251,7 +251,7 @@ void Quorbit::OnGo(OpaqueCocoaWindow* window, bool& dismissed) {
     EnableDisable(window);
 }
 
-void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
+void Quorbit::StoreOnClose(OpaqueCocoaWindow* window) {
     // What was typed since the last go goes into the document's record and, when the window
     // closes, into the stored options.
     CopyDialogToConfigData(window);
@@ -273,8 +273,6 @@ void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
         // The object goes with the window, and its pending error with it: show it now.
         if (!stored && pException) HandleException();
     }
-    Dismiss(window);
-    dismissed = true;
 }
 
 tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& shown, TaviEditUnicodeChar& character) {

@@ -285,10 +285,7 @@ tbool Sorrendel::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& di
         return 1;
     }
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kSaveSettings: {
         // Saving a setting reads the controls but leaves the options as they were: closing the
         // window afterwards must store no more than it would have without the save.

@@ -313,10 +313,7 @@ tbool Tindle::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         return 1;
     }
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kAction:
     case kPlacement:
         EnableDisable(window);

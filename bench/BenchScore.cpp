@@ -5,6 +5,7 @@
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "simhost/StaffLists.h"
 
 namespace bench {
 
@@ -46,6 +47,11 @@ ScoreBuilder& ScoreBuilder::SelectAll(bool select) {
 
 ScoreBuilder& ScoreBuilder::Time(std::string time) {
     time_ = std::move(time);
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::StaffList(uint16_t list, std::vector<int16_t> staves) {
+    staffLists_.emplace_back(list, std::move(staves));
     return *this;
 }
 
@@ -95,8 +101,10 @@ int16_t ScoreBuilder::Open(std::string* error) const {
         simhost::StoredEntries(loaded.document, staves_, measures_, layers_.empty() ? 0 : layers_.back().first);
     const bool numbered = layers_.empty() || layers_.back().second.empty() ||
                           (last && !last->empty() && last->back().entryNumber == number);
+    for (const auto& [list, staves] : staffLists_)
+        stored = simhost::SetStaffList(loaded.document, list, staves) && stored;
     if (!stored || !numbered) {
-        if (error) *error = stored ? "the host numbered the entries otherwise" : "the host refused a cell";
+        if (error) *error = stored ? "the host numbered the entries otherwise" : "the host refused a cell or a list";
         simhost::Host::Get().CloseDocument(loaded.document);
         return 0;
     }

@@ -44,6 +44,8 @@ public:
     ScoreBuilder& SelectAll(bool select = true);
     // The time signature of every measure ("beats/unit"; 4/4 unless given).
     ScoreBuilder& Time(std::string time);
+    // The staff list list holds these staves, slot 1 first (as a command that keeps lists leaves it).
+    ScoreBuilder& StaffList(uint16_t list, std::vector<int16_t> staves);
     // With a page layout made by the host (systems and pages).
     ScoreBuilder& LaidOut(bool laidOut = true);
 
@@ -69,6 +71,7 @@ private:
     bool selectAll_ = false;
     bool laidOut_ = false;
     std::string time_ = "4/4";
+    std::vector<std::pair<uint16_t, std::vector<int16_t>>> staffLists_;
 };
 
 } // namespace bench

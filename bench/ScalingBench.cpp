@@ -17,6 +17,7 @@
 #include "simhost/Host.h"
 #include "simhost/PluginLoader.h"
 #include "simhost/ScoreFile.h"
+#include "simhost/StaffLists.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +182,13 @@ ScoreBuilder StaffGroupScore(int16_t measures) {
     return score;
 }
 
+// Staff set 1 holds both staves, as the staff set window leaves it.
+ScoreBuilder StaffSetScore(int16_t measures) {
+    ScoreBuilder score = EighthsScore(measures);
+    score.StaffList(simhost::kFirstStaffSetList, {1, 2});
+    return score;
+}
+
 // A category named as the page-oriented expressions' category.
 ScoreBuilder PageOrientedScore(int16_t measures) {
     ScoreBuilder score = EighthsScore(measures);
@@ -256,14 +264,7 @@ const Command kCommands[] = {
      "",
      Selection::FirstMeasure},
     {"Hollistane", "Staff Set...", EighthsScore, "type 4 \"Both\"\nchoose 14 1\npress 6\npress 1\n@20001 press 1\n"},
-    {"Hollistane",
-     "Staff Set 1",
-     EighthsScore,
-     "",
-     {},
-     {},
-     "Staff Set...",
-     "type 4 \"Both\"\nchoose 14 1\npress 6\npress 1\n@20001 press 1\n"},
+    {"Hollistane", "Staff Set 1", StaffSetScore},
     {"Luthwaine", "Luthwaine...", TwoLayerScore, "choose 5 3\nchoose 7 1\npress 1\npress 2\n"},
     {"Palvorin", "Palvorin...", EighthsScore, kApplyAndClose},
     {"Quiravel", "Quiravel...", GraceScore, kApplyAndClose},

@@ -10,6 +10,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/smart_shapes.h"
 #include "host/tags.h"
@@ -142,7 +143,7 @@ protected:
             if (host.Alerts().size() > alertsBefore) {
                 ++reportedRuns;
                 const bool committed = host.UndoSteps(doc).size() > stepsBefore;
-                EXPECT_EQ(simhost::DocumentJson(doc), committed ? changed : before)
+                EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), committed ? changed : before)
                     << "an error was reported but the document is half changed: " << AlertTexts().back();
             }
             if (Dialogs::Get().IsOpen(window)) Press(window, kClose);

@@ -4,6 +4,7 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
 #include "../framework/markings/MeasureTextFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Glemmoth.h"
 
@@ -368,7 +369,7 @@ TEST_F(GlemmothCommand, ASourceEqualToTheTargetChangesNothingAndOpensNoEdit) {
     const nlohmann::json before = simhost::DocumentJson(doc);
 
     EXPECT_TRUE(PlugIn().ProcessTargetWithSource(1));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -383,7 +384,7 @@ TEST_F(GlemmothCommand, WithoutASelectionNothingRunsAndTheUserIsTold) {
     EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
     EXPECT_FALSE(PlugIn().ProcessTargetWithoutSource(Glemmoth::kClear, 1));
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 2);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -415,7 +416,7 @@ TEST_F(GlemmothCommand, ASourceInAnotherDocumentIsReadThroughItsCache) {
     for (twobyte measure = 1; measure <= 2; ++measure)
         for (twobyte slot = 0; slot < 4; ++slot)
             EXPECT_EQ(Offset(target, 1, measure, slot), Marker(1, 1, slot)) << "measure " << measure;
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(source).empty());
 }
 
@@ -431,7 +432,7 @@ TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeCopy) {
 
     EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
     simhost::Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames saved before the failure are undone";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the frames saved before the failure are undone";
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -492,7 +493,7 @@ TEST_F(GlemmothCommand, GoWithoutASourceOrWithItsDocumentClosedCopiesNothing) {
     EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the source is gone";
     EXPECT_EQ(PlugIn().SourceDescription()[0], 0) << "its description is forgotten";
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_FALSE(dismissed);
 }
 
@@ -525,7 +526,7 @@ TEST_F(GlemmothCommand, CancellingTheProgressCancelsTheWholeCopy) {
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().cancelled);
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -942,7 +943,7 @@ TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeClear) {
 
     EXPECT_FALSE(PlugIn().OnClear(nullptr));
     simhost::Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames cleared before the failure are restored";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the frames cleared before the failure are restored";
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -1196,7 +1197,7 @@ TEST_F(GlemmothCommand, AFailedRelinkIsReportedAndUndone) {
     simhost::Host::Get().ClearFaults();
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the failure is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -1264,7 +1265,7 @@ TEST_F(GlemmothCommand, ASourceThatCannotBeReadAgainIsReportedAndForgotten) {
         << "the source is said to be unreadable, not the load error";
     EXPECT_EQ(Tavi::pException, nullptr);
     EXPECT_EQ(PlugIn().SourceDescription()[0], 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // preferences and the document.
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -263,7 +264,7 @@ TEST_F(HollistaneTest, CancelChangesNothing) {
     User().Type(kName, u"Strings");
     User().Press(kCancel);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(StoredOptions()) << "nothing stored";
 }
@@ -376,7 +377,7 @@ TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
     EXPECT_EQ(I16(record, 1038), 3);
     EXPECT_EQ(EntriesOf(record), (Entries{{2, -50}})) << "the first entry at the first stored distance";
     EXPECT_FALSE(StoredOptions());
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 // A slot item's dialog may put the set into another slot: the set goes where the dialog says.
@@ -687,7 +688,7 @@ TEST_F(HollistaneTest, ARecallWhoseReadOfTheStavesFailsKeepsTheStoredDefinition)
     plugin.Invoke(2);
     Host::Get().ClearFaults();
 
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the failed read is shown";
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
 }

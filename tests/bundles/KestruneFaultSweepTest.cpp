@@ -9,6 +9,7 @@
 #include "BundleTest.h"
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/articulations.h"
 #include "host/baselines.h"
@@ -442,7 +443,7 @@ TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
     Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
     EXPECT_EQ(plugin.Invoke(kDeleteMeasures), 0);
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     ASSERT_EQ(AlertTexts().size(), 1u);
     EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
@@ -463,7 +464,7 @@ TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNo
     Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
     EXPECT_TRUE(scripted_window::Press(window, kApplyItem));
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     ASSERT_EQ(AlertTexts().size(), 1u);
     EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
@@ -512,7 +513,7 @@ TEST_F(KestruneFaultSweep, ARefusedRecordDeleteIsReportedAndChangesNothing) {
         }
         Host::Get().ClearFaults();
         EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error was shown";
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(Host::Get().EditDepth(doc), 0);
         if (window) {
             EXPECT_TRUE(scripted_window::Press(window, kCloseItem));

@@ -4,6 +4,7 @@
 #include "BundleTest.h"
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/bookmarks.h"
 #include "host/functions.h"
@@ -152,7 +153,7 @@ TEST_F(KestruneTest, OutsidePageViewTheUserIsAskedFirst) {
     Dialogs::Get().User().In(kQuestionDialog).Press(2);
     ASSERT_TRUE(Press(window, kApply));
     EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the question was asked";
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "No: nothing resized";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "No: nothing resized";
 
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kApply));
@@ -184,7 +185,7 @@ TEST_F(KestruneTest, ASizeNoStaffCanTakeIsReportedAndNothingChanges) {
         ASSERT_TRUE(Type(window, kSizeItem, size));
         ASSERT_TRUE(Press(window, kApply));
     }
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     const std::string where = "virtual tbool OmbricResizeStavesDlg::DoPlugIn(EREGION *, EREGION *): ";
     EXPECT_EQ(AlertTexts(),
               (std::vector<std::string>{where + "Unable to apply percent 0.000000 to staff 1 on system 2",

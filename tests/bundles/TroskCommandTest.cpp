@@ -6,6 +6,7 @@
 #include "ExpressionFixture.h"
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Trosk.h"
 
@@ -364,7 +365,7 @@ TEST_F(TroskCommand, PagesThatDoNotLoadStopBeforeAnythingIsSpaced) {
         EXPECT_STREQ(error->GetText(), row.text);
         EXPECT_STREQ(error->GetWhere(), "virtual tbool Trosk::DoPlugIn(EREGION *, EREGION *)");
         EXPECT_TRUE(runs.empty()) << row.text;
-        EXPECT_EQ(simhost::DocumentJson(document), before) << row.text;
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << row.text;
         Tavi::HandleException();
     }
 }
@@ -810,24 +811,25 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     host.CloseDocument(clean);
 
     int reportedRuns = 0;
-    bundle_fault_sweep::ForEachTriedCall(
-        calls, host_call_sweep::kTriedPerCall, [&](const simhost::CallRecord& call, int number) {
-            const int16_t doc = sample();
-            const nlohmann::json before = simhost::DocumentJson(doc);
-            const size_t alertsBefore = host.Alerts().size();
+    bundle_fault_sweep::ForEachTriedCall(calls, host_call_sweep::kTriedPerCall,
+                                         [&](const simhost::CallRecord& call, int number) {
+                                             const int16_t doc = sample();
+                                             const nlohmann::json before = simhost::DocumentJson(doc);
+                                             const size_t alertsBefore = host.Alerts().size();
 
-            host.FailCall(std::string(call.function), call.tag, number);
-            run();
-            host.ClearFaults();
+                                             host.FailCall(std::string(call.function), call.tag, number);
+                                             run();
+                                             host.ClearFaults();
 
-            bundle_fault_sweep::ExpectHostLeftClean({doc});
-            EXPECT_EQ(Tavi::pException, nullptr);
-            if (host.Alerts().size() > alertsBefore) {
-                ++reportedRuns;
-                EXPECT_EQ(simhost::DocumentJson(doc), before) << "an error was reported but the document changed";
-            }
-            host.CloseDocument(doc);
-        });
+                                             bundle_fault_sweep::ExpectHostLeftClean({doc});
+                                             EXPECT_EQ(Tavi::pException, nullptr);
+                                             if (host.Alerts().size() > alertsBefore) {
+                                                 ++reportedRuns;
+                                                 EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before)
+                                                     << "an error was reported but the document changed";
+                                             }
+                                             host.CloseDocument(doc);
+                                         });
     EXPECT_GT(reportedRuns, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/DefinitionFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Yarlo.h"
 #include "YarloDlg.h"
@@ -564,7 +565,7 @@ TEST_F(YarrowenCommand, ForceCreateWithoutASelectionDoesNothing) {
     user.button = 1; // the no-selection question, if asked, answered Yes
     Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kForceCreate);
     EXPECT_EQ(plugIn.Invoke(&current, &whole), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- Count numbers ----
@@ -673,7 +674,7 @@ TEST_F(YarrowenCommand, DeleteWithNothingToDeleteAnswersZeroAndChangesNothing) {
     Select(1, 9);
     const nlohmann::json before = Snapshot();
     EXPECT_EQ(Run(Yarlo::kDelete, 1, 9), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, RefreshReshapesRestsInsideTheRegionAndLeavesThoseReachingOut) {
@@ -715,7 +716,7 @@ TEST_F(YarrowenCommand, CancellingTheAutomaticUpdateQuestionChangesNothing) {
     const nlohmann::json before = Snapshot();
     Host::Get().ScriptAlertAnswers({TaviAlert::kCancel});
     EXPECT_EQ(Run(Yarlo::kCreate, 1, 6), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, AnsweringYesSwitchesTheAutomaticUpdateOffAtTheCreateCommandsStart) {
@@ -757,7 +758,7 @@ TEST_F(YarrowenCommand, CentringInADocumentWithPartsAsksAndOnlyYesGoesOn) {
     user.button = 2; // No
     EXPECT_EQ(Run(Yarlo::kForceCreate, 1, 4), 0);
     EXPECT_EQ(user.asked, 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     user.button = 1; // Yes
     EXPECT_EQ(Run(Yarlo::kForceCreate, 1, 4), 1);
     EXPECT_EQ(StoredSpans(), (std::map<int, int>{{1, 4}}));
@@ -862,7 +863,7 @@ TEST_F(YarrowenCommand, ARestThatCannotBeStoredStopsTheWalkShowsTheErrorAndChang
                                                      "XI' could not be created."})
         << "the first error, shown once: the walk stopped";
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, ACommandNumberBeyondTheCommandsIsReportedAndDoesNothing) {
@@ -882,7 +883,7 @@ TEST_F(YarrowenCommand, ACommandNumberBeyondTheCommandsIsReportedAndDoesNothing)
     EXPECT_EQ(AlertTexts(),
               std::vector<std::string>{"virtual tbool Yarlo::DoPlugIn(EREGION *, EREGION *): Invalid menu option [9]"});
     EXPECT_EQ(Tavi::pException, nullptr) << "shown at once";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, CreateWritesTheOptionsIntoTheDocumentWhenAsked) {
@@ -979,7 +980,7 @@ TEST_F(YarrowenCommand, CancellingTheFontPickerChangesNothing) {
     plugIn.ReadConfig();
     YarloDlg dialog(plugIn, YarloDlg::kResourceID, plugIn.PlugInName());
     EXPECT_EQ(dialog.OnUpdateNumberFont(), 0) << "nothing scripted: the user cancels";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- Menu items ----

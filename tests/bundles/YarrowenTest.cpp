@@ -3,6 +3,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/expressions.h"
 #include "host/mmrest.h"
@@ -157,7 +158,7 @@ TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
     User().Check(kWritePrefs, true);
     User().Press(kCancel);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
     // The next run shows the options as they were: the width written back is the document's.
     User().Check(kWritePrefs, true);
@@ -433,7 +434,7 @@ TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
 
         Host::Get().ClearFaults();
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         ASSERT_FALSE(AlertTexts().empty());
         EXPECT_NE(AlertTexts().back().find("The edit could not be started."), std::string::npos) << AlertTexts().back();
         EXPECT_TRUE(Host::Get().Misuse().empty());

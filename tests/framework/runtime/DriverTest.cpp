@@ -2,6 +2,7 @@
 // and its cancel, passes over several documents, multimeasure rests, and the automatic layout
 // update around a pass.
 #include "../support/FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/frames.h"
 #include "host/functions.h"
@@ -372,7 +373,7 @@ TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0) << "a stopped walk answers false, frames loaded or not";
     EXPECT_EQ(Host::Get().CallCount("FX_SaveTGF"), 1u) << "the changed frame of measure 2 is not saved";
     EXPECT_EQ(walker.calls.back(), "entry m2 s1 l0 #0");
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
     ASSERT_EQ(simhost::MassEdits().size(), 1u);
     EXPECT_TRUE(simhost::MassEdits()[0].stopped);
@@ -388,7 +389,7 @@ TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHook
     walker.raiseAt = "entry m2 s1 l0 #0";
     EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0);
     EXPECT_THAT(walker.calls, Not(Contains("entry m3 s1 l0 #0"))) << "the walk stops at the error";
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
     ASSERT_NE(Tavi::pException, nullptr) << "the error stays for the command to show";
     EXPECT_STREQ(Tavi::pException->GetWhere(), "Walker::Hook");
@@ -424,7 +425,7 @@ TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
     EXPECT_EQ(walker.calls.back(), "entry m1 s1 l0 #3"); // nothing after the first frame
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
@@ -440,7 +441,7 @@ TEST_F(DriverTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPend
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
     EXPECT_EQ(Host::Get().CallCount("FX_CancelFinaleEdit"), 0u); // no edit was open to cancel
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
@@ -481,7 +482,7 @@ TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     EXPECT_TRUE(second.stopped);
     EXPECT_EQ(cancelled.Cancelled(), 1);
     EXPECT_EQ(cancelled.CurrentMeasure(), 3); // stopped inside measure 3 (steps 17-24)
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(DriverTest, WithoutShownProgressTheHostHearsNoReports) {
@@ -615,9 +616,9 @@ TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBack
 
         EXPECT_EQ(StoredDuration(documents[0], 1, 1, 0, 0), 512);
         EXPECT_EQ(Host::Get().UndoSteps(documents[0]).size(), 1u);
-        EXPECT_EQ(simhost::DocumentJson(documents[1]), before[1]);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(documents[1]), before[1]);
         EXPECT_THAT(Host::Get().UndoSteps(documents[1]), IsEmpty());
-        EXPECT_EQ(simhost::DocumentJson(documents[2]), before[2]);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(documents[2]), before[2]);
         for (const auto& call : Host::Get().CallLog())
             EXPECT_NE(call.document, documents[2]) << call.function;
         EXPECT_EQ(walker.Cancelled(), c.cancelled);

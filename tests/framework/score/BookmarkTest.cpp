@@ -7,6 +7,7 @@
 // height in its system's first measure and each measure a horizontal position.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/bookmarks.h"
 #include "host/layout.h"
@@ -276,7 +277,7 @@ TEST_F(BookmarkTest, TheRawRecordRefusesCreateAndDeleteAndChangesNothing) {
         delete Tavi::pException;
         Tavi::pException = nullptr;
     }
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 // ---- Where a bookmark leads ----

@@ -4,6 +4,7 @@
 #include "DefinitionFixture.h"
 #include "ExpressionFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/measure_numbers.h"
 #include "markings/TaviFont.h"
@@ -155,7 +156,7 @@ TEST_F(MeasExpressionTest, AFailedStoreAnswersZeroAndChangesNothing) {
     Host::Get().FailCall("FX_CreateEData", tag::ScoreExpr);
     EXPECT_EQ(TaviMeas(2, 1).CreateNewExp(forte, 1, 0, 0, 0), 0);
     ASSERT_NE(Tavi::pException, nullptr) << "the failure is left pending";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- A new text definition ----
@@ -260,7 +261,7 @@ TEST_F(MeasExpressionTest, AFailedDefinitionStoreAnswersZeroAndChangesNothing) {
     Tavi::pException = nullptr;
     EXPECT_EQ(TaviMeas(2, 1).CreateNewExp(1, category, definitions::W(u"ff"), nullptr, 0, 0, 0, 1, nullptr), 0);
     EXPECT_NE(Tavi::pException, nullptr);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- A region's number as an expression ----
@@ -339,7 +340,7 @@ TEST_F(NumberExpressionTest, AHiddenFirstNumberMakesNothing) {
     Store();
     const auto before = Snapshot();
     EXPECT_EQ(Loaded().ApplyEquivalentExpression(1, 1, 0), 1) << "nothing to make counts as done";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 
     const utwobyte made = Loaded().ApplyEquivalentExpression(1, 3, kCategory);
     ASSERT_NE(made, 0) << "later measures still get their number";

@@ -5,6 +5,7 @@
 #include "../framework/markings/ExpressionFixture.h"
 #include "../framework/markings/MeasureTextFixture.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
 
 #include "Glemmoth.h"
 
@@ -660,9 +661,7 @@ TEST_F(GlemmothCommand, ASourceTakenWithOneLayerShownCopiesThatLayerIntoEveryLay
         ASSERT_TRUE(frame.SaveTGF());
     }
     const auto showActiveOnly = [doc](int16_t on) {
-        std::vector<uint8_t> bytes(12, 0);
-        std::memcpy(bytes.data() + 8, &on, sizeof on);
-        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+        testsupport::EditViewOptions(doc, [on](EDTPrefFI10Record& options) { options.showActiveLayerOnly = on; });
     };
     ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
     showActiveOnly(1);
@@ -804,9 +803,7 @@ TEST_F(GlemmothCommand, ASingleLayerSourceEqualToTheTargetCopiesItsLayerIntoTheO
         ASSERT_TRUE(frame.SaveTGF());
     }
     const auto showActiveOnly = [doc](int16_t on) {
-        std::vector<uint8_t> bytes(12, 0);
-        std::memcpy(bytes.data() + 8, &on, sizeof on);
-        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+        testsupport::EditViewOptions(doc, [on](EDTPrefFI10Record& options) { options.showActiveLayerOnly = on; });
     };
     ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
     showActiveOnly(1);

@@ -4,6 +4,7 @@
 #include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/PrefRecords.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -191,9 +192,7 @@ TEST_F(SorrendelWindowTest, OnlyTheLayersTheHostShowsCanBeChosen) {
     const int16_t document = NewScore(1, 2);
     ASSERT_TRUE(simhost::SetActiveLayer(document, 2));
     // The document's "show active layer only" option on.
-    std::vector<uint8_t> misc(12, 0);
-    misc[8] = 1;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    testsupport::EditViewOptions(document, [](EDTPrefFI10Record& options) { options.showActiveLayerOnly = 1; });
     OpaqueCocoaWindow* window = OpenWindow(plugin, false);
     ASSERT_NE(window, nullptr);
 

@@ -6,6 +6,7 @@
 #include "../framework/markings/DefinitionFixture.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
 
 #include "Yarlo.h"
 #include "YarloDlg.h"
@@ -498,14 +499,7 @@ TEST_F(YarrowenCommand, AClefChangeAfterTheRestSetsItsEndAndSymbols) {
 }
 
 TEST_F(YarrowenCommand, AOneMeasureRestTakesItsWidthFromTheMusicSpacingOptionsWhenAsked) {
-    std::vector<int16_t> spacing(kMusicSpacingPrefsBytes / 2, 0);
-    spacing[1] = 150;
-    EDataID key{};
-    TaviMultiMeasRestPrefs().SetEDataID(key); // number 0, the same key form
-    ASSERT_TRUE(Host::Get().PutRecord(
-        document, tag::MusicSpacingPrefs, key,
-        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(spacing.data()),
-                             reinterpret_cast<const uint8_t*>(spacing.data()) + kMusicSpacingPrefsBytes)));
+    testsupport::EditMusicSpacing(document, [](EDTMusicSpacingPrefs& spacing) { spacing.emptyMeasureWidth = 150; });
     for (int16_t fromSpacing : {0, 1}) {
         SCOPED_TRACE(fromSpacing);
         StoreOptions([&](YarloConfig& options) {

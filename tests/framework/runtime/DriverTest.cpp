@@ -3,6 +3,7 @@
 // update around a pass.
 #include "../support/FrameworkTest.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
 
 #include "host/frames.h"
 #include "host/functions.h"
@@ -230,10 +231,8 @@ TEST_F(DriverTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
 TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
     const int16_t document = OpenSmallScore();
     Put(document, 1, 3, 2, {Entry(4096)});
-    // Only the active layer (0) is shown: the 16-bit option at byte 8 of 'otFI' number 10.
-    std::vector<uint8_t> misc(10, 0);
-    misc[8] = 1;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    // Only the active layer (0) is shown.
+    testsupport::EditViewOptions(document, [](EDTPrefFI10Record& options) { options.showActiveLayerOnly = 1; });
     Walker walker;
     walker.Select(nullptr);
     walker.Run(Tavi::PROCESS_EVERY_TGF, 3);

@@ -6,6 +6,7 @@
 #include "../framework/markings/MeasureTextFixture.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/PrefRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "Glemmoth.h"
 
@@ -89,19 +90,11 @@ protected:
 
     // staves staves, measures 4/4 measures, four quarter notes in every cell of layer 1.
     int16_t OpenQuarters(int staves, int measures) {
-        nlohmann::json staffList = nlohmann::json::array();
-        for (int staff = 1; staff <= staves; ++staff)
-            staffList.push_back({{"id", staff}});
-        nlohmann::json measureList = nlohmann::json::array();
-        for (int measure = 1; measure <= measures; ++measure)
-            measureList.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore({{"title", "Copy"}, {"staves", staffList}, {"measures", measureList}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        for (int16_t staff = 1; staff <= staves; ++staff)
-            for (int16_t measure = 1; measure <= measures; ++measure)
-                Put(loaded.document, staff, measure, 0,
-                    {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
-        return loaded.document;
+        return testsupport::ScoreBuilder("Copy")
+            .Staves(staves)
+            .Measures(measures)
+            .EveryCell({Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})})
+            .Open();
     }
 
     static void SetOffset(int16_t doc, twobyte staff, twobyte measure, twobyte slot, twobyte offset) {

@@ -4,6 +4,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -99,12 +100,7 @@ protected:
     // Three staves whose top lines lie at -50, -300 and -600 EVPU in the score's list (each
     // 50, 250 and 300 below the one above), all of it selected, shown in scroll view.
     int16_t Score() {
-        const auto loaded =
-            simhost::LoadScore({{"title", "Sets"},
-                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}, {{"id", 3}}})},
-                                {"measures", nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        const int16_t doc = loaded.document;
+        const int16_t doc = testsupport::ScoreBuilder("Sets").Staves(3).Measures(2).Open();
         const int32_t offsets[] = {-50, -300, -600};
         for (int16_t slot = 1; slot <= 3; ++slot)
             PutListEntry(doc, 0, slot, slot, offsets[slot - 1]);
@@ -297,10 +293,8 @@ TEST_F(HollistaneTest, PickingTheStavesWithMusicAndReopeningShowsThemPicked) {
     constexpr int16_t kPickActive = 8;
     LoadedPlugin& plugin = StartHollistane();
     const int16_t doc = Score();
-    EXENTRY rest{};
-    rest.duration = 4096;
     for (const int16_t staff : {1, 3})
-        ASSERT_TRUE(simhost::PutEntries(doc, staff, 1, 0, {rest}));
+        ASSERT_TRUE(simhost::PutEntries(doc, staff, 1, 0, {testsupport::Rest(4096)}));
     User().Press(kPickedStaves);
     User().Press(kPickAll);
     User().Press(kPickActive);

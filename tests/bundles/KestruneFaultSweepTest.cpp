@@ -10,6 +10,7 @@
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/articulations.h"
 #include "host/baselines.h"
@@ -65,22 +66,8 @@ constexpr int kRolledChords = 21;
 // Definition options of a sign that stretches over a rolled chord.
 constexpr uint16_t kArpeggioOptions = 0x0040;
 
-EXENTRY Rest(int16_t duration) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    return entry;
-}
-
-// A note entry; displacements lowest first.
-EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements, uint32_t flags = 0) {
-    EXENTRY entry = Rest(duration);
-    entry.flags = flags | kEntryNote;
-    for (const int16_t displacement : displacements) {
-        entry.notes[entry.noteCount].displacement = displacement;
-        entry.noteCount = int16_t(entry.noteCount + 1);
-    }
-    return entry;
-}
+using testsupport::Note;
+using testsupport::Rest;
 
 // Public: the sweep's table readies each case's fixture through a reference to the test.
 class KestruneFaultSweep : public BundleTest {

@@ -7,6 +7,7 @@
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "Trosk.h"
 
@@ -653,11 +654,8 @@ TEST_F(TroskCommand, AnOddLineDifferenceTakesTheLargerHalfOffTheFirstLineValue) 
 }
 
 TEST_F(TroskCommand, EmptyMeasuresOnlyAreNarrowed) {
-    EXENTRY note{};
-    note.duration = 4096;
-    note.flags = kEntryNote;
-    note.noteCount = 1;
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 2, 0, {note})); // the second staff of measure 2
+    ASSERT_TRUE(
+        simhost::PutEntries(document, 2, 2, 0, {testsupport::Note(4096, {0})})); // the second staff of measure 2
     for (int16_t measure = 1; measure <= 2; ++measure) {
         EDTMeasureSpec2014 record = GetMeasure(document, measure);
         record.width = 400;

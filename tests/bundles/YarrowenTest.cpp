@@ -4,6 +4,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/mmrest.h"
@@ -56,18 +57,7 @@ class YarrowenTest : public BundleTest {
 protected:
     // A laid-out score of one staff and eight measures with rest preferences, current.
     int16_t Score() {
-        const auto loaded = simhost::LoadScore({{"title", "Rests"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                                {"measures", nlohmann::json::array({{{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Rests").Staves(1).Measures(8).Open();
         PutPrefs(Prefs());
         EXPECT_TRUE(simhost::UpdateLayout(document));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(document));

@@ -3,6 +3,7 @@
 // would hold.
 #include "RecordCalls.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
@@ -147,10 +148,7 @@ TEST_F(SharedContent, TheScoresStavesFollowEveryChangeOfTheStaffRecords) {
 }
 
 std::vector<EXENTRY> Quarters(int count) {
-    std::vector<EXENTRY> entries(static_cast<size_t>(count));
-    for (EXENTRY& entry : entries)
-        entry.duration = 1024;
-    return entries;
+    return std::vector<EXENTRY>(static_cast<size_t>(count), testsupport::Rest(1024));
 }
 
 // Loads a frame of staff 1 (slot 1 of the score's list), optionally changes its first entry's

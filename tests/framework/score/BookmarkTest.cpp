@@ -8,6 +8,7 @@
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/bookmarks.h"
 #include "host/layout.h"
@@ -36,11 +37,7 @@ namespace {
 constexpr int32_t kPageHeight = 3168;
 
 EXENTRY Note() {
-    EXENTRY entry{};
-    entry.duration = 4096;
-    entry.flags = kEntryNote;
-    entry.noteCount = 1;
-    return entry;
+    return testsupport::Note(4096, {0});
 }
 
 EDTBookmark2012 MeasureMark(int16_t measure, uint16_t flags = 0, int16_t staff = 0, int16_t list = 0) {

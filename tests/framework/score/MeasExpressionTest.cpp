@@ -5,6 +5,7 @@
 #include "ExpressionFixture.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/measure_numbers.h"
 #include "markings/TaviFont.h"
@@ -131,9 +132,8 @@ TEST_F(MeasExpressionTest, PartOnlyLimitsTheAssignmentToTheCurrentView) {
 }
 
 TEST_F(MeasExpressionTest, AFixedSizeTextIsShiftedByItsScalingCorrection) {
-    EXENTRY rest{};
-    rest.duration = 4096;
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {rest})) << "the host measures measures with music";
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {testsupport::Rest(4096)}))
+        << "the host measures measures with music";
     ASSERT_TRUE(simhost::UpdateLayout(document));
     simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& metrics) {
         metrics.scale14 = 20000;

@@ -359,13 +359,8 @@ TEST_F(YarrowenTest, TheOptionsCommandBuildsNoRestAfterSavingASetting) {
 
 TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
-    const auto loaded = simhost::LoadScore(
-        {{"title", "Duo"},
-         {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-         {"measures",
-          nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    document = loaded.document;
+    document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
+    ASSERT_NE(document, 0);
     PutPrefs(Prefs());
     PutTemplateCategory();
     ASSERT_TRUE(simhost::UpdateLayout(document));
@@ -448,13 +443,7 @@ TEST_P(YarrowenSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChanged
     const SweepCase& c = GetParam();
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     const auto fixture = [&] {
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Duo"},
-             {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-             {"measures",
-              nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
         PutPrefs(Prefs());
         PutTemplateCategory();
         if (c.restStored) {

@@ -38,6 +38,11 @@ ScoreBuilder& ScoreBuilder::Staves(int count) {
     return *this;
 }
 
+ScoreBuilder& ScoreBuilder::Staff(int id) {
+    staves_.push_back({{"id", id}});
+    return *this;
+}
+
 ScoreBuilder& ScoreBuilder::Measures(int count, const std::string& time) {
     for (int i = 0; i < count; ++i)
         measures_.push_back({{"time", time}});

@@ -34,8 +34,10 @@ class ScoreBuilder {
 public:
     explicit ScoreBuilder(std::string title = "Score");
 
-    // count more staves, numbered on from the last (standard five-line staves).
+    // count more standard five-line staves, numbered on from the number of staves so far.
     ScoreBuilder& Staves(int count);
+    // One more staff under the given id (a score whose staves are not numbered 1, 2, 3 ...).
+    ScoreBuilder& Staff(int id);
     // count more measures of time ("beats/unit").
     ScoreBuilder& Measures(int count, const std::string& time = "4/4");
     // One more measure in the score file's readable form ({"time": "3/4", "key": -3 ...}).

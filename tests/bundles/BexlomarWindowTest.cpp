@@ -2,6 +2,7 @@
 // values it shows for the chosen one, its enable rules and the changes its Apply writes.
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -51,13 +52,8 @@ protected:
     // (which has no name) in measure 3.
     void SetUp() override {
         BundleTest::SetUp();
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 4; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        doc = loaded.document;
+        doc = testsupport::ScoreBuilder("Shapes").Staves(1).Measures(4).Open();
+        ASSERT_NE(doc, 0);
         PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
         PutShape(2, 24, 3, 3, 0, 0);
         simhost::ViewState view = Host::Get().GetViewState(doc);
@@ -316,11 +312,8 @@ TEST_F(BexlomarWindow, ATypedMeasureMovesTheEndKeepingItsPosition) {
 TEST_F(BexlomarWindow, ATypedMeasureShowsThePositionInThatMeasuresBeats) {
     // The same shapes in a score whose third measure has half-note beats: 2048 EDU is beat 3 of
     // measure 2 and beat 2 of measure 3.
-    nlohmann::json measures = nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "2/2"}}});
-    const auto loaded = simhost::LoadScore(
-        {{"title", "Meters"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    doc = loaded.document;
+    doc = testsupport::ScoreBuilder("Meters").Staves(1).Measures(2).Measures(1, "2/2").Open();
+    ASSERT_NE(doc, 0);
     PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
     simhost::ViewState view = Host::Get().GetViewState(doc);
     view.pageView = false;
@@ -415,13 +408,8 @@ class BexlomarWindowPieces : public BexlomarWindow {
 protected:
     void SetUp() override {
         BundleTest::SetUp();
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 9; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Pieces"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        doc = loaded.document;
+        doc = testsupport::ScoreBuilder("Pieces").Staves(1).Measures(9).Open();
+        ASSERT_NE(doc, 0);
         for (uint16_t measure = 1; measure <= 9; ++measure) {
             const EDataID key{{measure, 0, 0, 0}};
             auto bytes = Host::Get().GetRecord(doc, tag::Meas, key);
@@ -438,10 +426,7 @@ protected:
     // Shape 1: a slur attached to the notes of measures 3 and 5 (across the first system break),
     // whose offsets are not active; shape 2 of type 24 in measure 1.
     void PutNoteAttachedSlur() {
-        EXENTRY note{};
-        note.duration = 4096;
-        note.flags = kEntryNote;
-        note.noteCount = 1;
+        const EXENTRY note = testsupport::Note(4096, {0});
         ASSERT_TRUE(simhost::PutEntries(doc, 1, 3, 0, {note}));
         ASSERT_TRUE(simhost::PutEntries(doc, 1, 5, 0, {note}));
         const uint32_t first = (*simhost::StoredEntries(doc, 1, 3, 0))[0].entryNumber;

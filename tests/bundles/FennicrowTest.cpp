@@ -7,6 +7,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/frames.h"
 #include "host/tags.h"
@@ -135,7 +136,7 @@ TEST_F(FennicrowTest, AnInvocationWithoutItsWindowChangesAndWritesNothing) {
 
     EXPECT_EQ(plugin.Invoke(0), 0);
 
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
     EXPECT_TRUE(StoredKeys("ZECF").empty()) << "nothing written without the window";
 }

@@ -5,6 +5,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/tags.h"
 #include "platform/keys.h"
@@ -706,7 +707,7 @@ TEST_F(GlemmothWindowTest, AClearWhoseRebeamTheHostRefusesIsUndoneAndReported) {
         Host::Get().FailCall("FX_RebeamRegion");
         ASSERT_TRUE(Press(window, button));
         Host::Get().ClearFaults();
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
         ASSERT_EQ(Host::Get().Alerts().size(), alerts + 1);
         EXPECT_NE(AlertTexts().back().find("could not be rebeamed"), std::string::npos) << AlertTexts().back();

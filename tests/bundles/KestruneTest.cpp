@@ -4,6 +4,7 @@
 #include "BundleTest.h"
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/bookmarks.h"
 #include "host/functions.h"
@@ -154,7 +155,7 @@ TEST_F(KestruneTest, OutsidePageViewTheUserIsAskedFirst) {
     Dialogs::Get().User().In(kQuestionDialog).Press(2);
     ASSERT_TRUE(Press(window, kApply));
     EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the question was asked";
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "No: nothing resized";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "No: nothing resized";
 
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kApply));
@@ -189,7 +190,7 @@ TEST_F(KestruneTest, ASizeNoStaffCanTakeIsRefusedAndNothingChanges) {
         ASSERT_TRUE(Type(window, kSizeItem, size));
         ASSERT_TRUE(Press(window, kApply));
     }
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(AlertTexts(), std::vector<std::string>(sizes.size(), "Enter a number from 1 to 32767."));
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));

@@ -4,6 +4,7 @@
 // saved-setting items hidden when there are none.
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/dialogs.h"
 #include "host/expressions.h"
@@ -951,7 +952,7 @@ TEST_F(PalvorinWindowTest, OptionNumbersBeyondTheirWordsAreRefusedAndNeverStored
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, row.message));
         EXPECT_EQ(runs, std::vector<SpacingRun>{});
-        EXPECT_EQ(simhost::DocumentJson(doc), document);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), document);
         EXPECT_EQ(storedOptions(), before);
         ASSERT_TRUE(Dialogs::Get().IsOpen(window));
         ASSERT_TRUE(Type(window, row.item, u"2"));
@@ -1047,7 +1048,7 @@ TEST_F(PalvorinWindowTest, GoWhoseListIsNotStoredSaysSoOnceAndKeepsTheEntries) {
     ASSERT_TRUE(Dialogs::Get().User().Empty());
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::CopyListDataToDoc(const FXDLG, const tbool): The "
                                                      "record 'txxp' could not be saved."});
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(Rows(window), 2) << "the entries stay to be stored";
 
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
@@ -1069,7 +1070,7 @@ TEST_F(PalvorinWindowTest, ListsWhoseTableIsNotStoredSaySoOnce) {
     ASSERT_TRUE(user.Empty());
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::StoreListChanges(TroskListsDlg &): The record "
                                                      "'txxp' could not be saved."});
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(WindowTitle(window), title) << "the part keeps the default list";
 }
 

@@ -6,6 +6,7 @@
 #include "BundleTest.h"
 #include "QuiravelScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/articulations.h"
 #include "host/dialogs.h"
@@ -336,7 +337,7 @@ TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNot
     const nlohmann::json before = simhost::DocumentJson(document);
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(QuiravelWindowTest, ClosingWithOnlyOneParenthesisLinkedKeepsThatLink) {
@@ -389,7 +390,7 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     simhost::Host::Get().ClearFaults();
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {

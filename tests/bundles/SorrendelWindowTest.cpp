@@ -4,6 +4,8 @@
 #include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/PrefRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -191,9 +193,7 @@ TEST_F(SorrendelWindowTest, OnlyTheLayersTheHostShowsCanBeChosen) {
     const int16_t document = NewScore(1, 2);
     ASSERT_TRUE(simhost::SetActiveLayer(document, 2));
     // The document's "show active layer only" option on.
-    std::vector<uint8_t> misc(12, 0);
-    misc[8] = 1;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    testsupport::EditViewOptions(document, [](EDTPrefFI10Record& options) { options.showActiveLayerOnly = 1; });
     OpaqueCocoaWindow* window = OpenWindow(plugin, false);
     ASSERT_NE(window, nullptr);
 
@@ -712,23 +712,14 @@ TEST_F(SorrendelWindowTest, ApplyStoresTheOptionsAndClosesWhenAsked) {
 
 // A half note tied to the half note of the next measure, staff 1, stems frozen up.
 int16_t TiedScore() {
-    const auto loaded =
-        simhost::LoadScore({{"title", "Ties"},
-                            {"staves", nlohmann::json::array({{{"id", 1}}})},
-                            {"measures", nlohmann::json::array({{{"time", "2/4"}}, {{"time", "2/4"}}})}});
-    EXPECT_TRUE(loaded) << loaded.error;
-    auto note = [](uint32_t noteFlags) {
-        EXENTRY entry{};
-        entry.duration = 2048;
-        entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp;
-        entry.notes[0].flags = noteFlags;
-        entry.noteCount = 1;
-        return entry;
-    };
-    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 1, 0, {note(kNoteTieStart)}));
-    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 2, 0, {note(kNoteTieEnd)}));
-    EXPECT_TRUE(simhost::UpdateLayout(loaded.document));
-    return loaded.document;
+    constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+    return testsupport::ScoreBuilder("Ties")
+        .Staves(1)
+        .Measures(2, "2/4")
+        .Entries(1, 1, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieStart)})
+        .Entries(1, 2, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieEnd)})
+        .LaidOut()
+        .Open();
 }
 
 // The direction words of the document's tie-start records.

@@ -3,6 +3,8 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/mmrest.h"
@@ -56,18 +58,7 @@ class YarrowenTest : public BundleTest {
 protected:
     // A laid-out score of one staff and eight measures with rest preferences, current.
     int16_t Score() {
-        const auto loaded = simhost::LoadScore({{"title", "Rests"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                                {"measures", nlohmann::json::array({{{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Rests").Staves(1).Measures(8).Open();
         PutPrefs(Prefs());
         EXPECT_TRUE(simhost::UpdateLayout(document));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
@@ -207,7 +198,7 @@ TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
     User().Check(kWritePrefs, true);
     User().Press(kCancel);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
     // The next run shows the options as they were: the width written back is the document's.
     User().Check(kWritePrefs, true);
@@ -418,13 +409,8 @@ TEST_F(YarrowenTest, TheOptionsCommandBuildsNoRestAfterSavingASetting) {
 
 TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
-    const auto loaded = simhost::LoadScore(
-        {{"title", "Duo"},
-         {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-         {"measures",
-          nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    document = loaded.document;
+    document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
+    ASSERT_NE(document, 0);
     PutPrefs(Prefs());
     PutTemplateCategory();
     ASSERT_TRUE(simhost::UpdateLayout(document));
@@ -483,7 +469,7 @@ TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
 
         Host::Get().ClearFaults();
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         ASSERT_FALSE(AlertTexts().empty());
         EXPECT_NE(AlertTexts().back().find("The edit could not be started."), std::string::npos) << AlertTexts().back();
         EXPECT_TRUE(Host::Get().Misuse().empty());
@@ -507,13 +493,7 @@ TEST_P(YarrowenSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChanged
     const SweepCase& c = GetParam();
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     const auto fixture = [&] {
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Duo"},
-             {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-             {"measures",
-              nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
         PutPrefs(Prefs());
         PutTemplateCategory();
         if (c.restStored) {

@@ -1,6 +1,7 @@
 // Whole jobs of the plug-ins done as a user does them, one session file each, through hostsim
 // itself; each trace is checked, not only the final score.
 #include "HostsimRun.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,7 +79,7 @@ TEST_F(SessionTest, KestruneRestoresTheSystemLayoutSavedBeforeAChange) {
     ASSERT_TRUE(saved.is_object());
     saved.erase("selection");
     restored.erase("selection");
-    EXPECT_EQ(restored, saved);
+    EXPECT_SAME_DOCUMENT(restored, saved);
 }
 
 TEST_F(SessionTest, AHostCallFailingMidCommandShowsItsAlertAndCancelsTheUndoStep) {
@@ -116,7 +117,7 @@ TEST_F(SessionTest, EveryOpenDocumentModeRollsBackTheDocumentThatFailedAndKeepsT
     EXPECT_EQ(run.out.find("changed Second:"), std::string::npos) << run.out;
     const nlohmann::json before = ReadJson(Fixtures() + "/every-second-before.json");
     ASSERT_TRUE(before.is_object());
-    EXPECT_EQ(ReadJson(Fixtures() + "/every-second-after.json"), before);
+    EXPECT_SAME_DOCUMENT(ReadJson(Fixtures() + "/every-second-after.json"), before);
     EXPECT_NE(ReadJson(Fixtures() + "/every-first-after.json"), before);
 }
 

@@ -16,6 +16,7 @@
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -362,7 +363,7 @@ TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreRefusedAndNeverWrit
         const std::vector<std::string> alerts = AlertTexts();
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, row.message));
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(storedOptions(), options);
         EXPECT_TRUE(Dialogs::Get().IsOpen(window));
         ASSERT_TRUE(Type(window, row.item, shown));
@@ -395,7 +396,7 @@ TEST_F(BexlomarWindow, AFollowingRightHeightBeyondTheWordIsRefused) {
     ASSERT_EQ(Text(window, kRightY), u"32810");
     ASSERT_TRUE(Press(window, kApply));
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     ASSERT_TRUE(Type(window, kLeftY, u"2700"));
     ASSERT_TRUE(Press(window, kApply));
     const EDTSmartShape shape = ReadShape(doc, 1);

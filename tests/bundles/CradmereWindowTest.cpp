@@ -16,6 +16,7 @@
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <cstring>
 #include <filesystem>
@@ -532,7 +533,7 @@ TEST_F(CradmereWindowTest, NumbersOutsideTheirRangesAreRefusedAndNeverStored) {
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, row.message));
         EXPECT_TRUE(Dialogs::Get().IsOpen(window));
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_FALSE(StoredConfig().has_value());
         ASSERT_TRUE(Type(window, row.item, shown));
     }

@@ -201,7 +201,7 @@ TEST_F(FennicrowTest, DistancesBeyondTheirWordsAreRefusedAndNeverStored) {
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, "Enter a number from -32768 to 32767."));
         EXPECT_TRUE(Dialogs::Get().IsOpen(window));
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_EQ(StoredWords(), stored);
         ASSERT_TRUE(Type(window, box.item, shown));
     }
@@ -261,7 +261,7 @@ TEST_F(FennicrowTest, TheSubDialogRefusesNumbersOutsideTheirRanges) {
     }
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(StoredWords(), stored);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
     window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);

@@ -685,7 +685,7 @@ TEST_F(GlemmothWindowTest, TheOptionsDialogRefusesAToleranceOutsideItsWord) {
     ASSERT_TRUE(User().Empty());
     EXPECT_EQ(AlertTexts(), std::vector<std::string>(4, "Enter a number from 0 to 32767."));
     EXPECT_FALSE(SavedSettingBytes(kWindowID, 1).has_value());
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_EQ(StoredWords(), stored) << "nothing stored while the window is open";
     EXPECT_EQ(Word(CloseAndRead(window), kToleranceWord), 32767);
 }

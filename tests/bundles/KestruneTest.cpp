@@ -238,7 +238,7 @@ TEST_F(KestruneTest, InsertionCountsADocumentCannotHoldAreRefused) {
         const std::vector<std::string> alerts = AlertTexts();
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>{"Enter a number from 1 to 32767."});
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         user.Clear();
     }
     user.In(kMeasuresDialog).Type(kCount, u"2").In(kMeasuresDialog).Press(kOK);
@@ -293,7 +293,7 @@ TEST_F(KestruneTest, LayoutCopyNumbersBeyondTheirWordsAreRefusedAndNothingIsCopi
         const std::vector<std::string> alerts = AlertTexts();
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>{"Enter a number from -32768 to 32767."});
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
         ASSERT_TRUE(Press(window, kClose));
     }
@@ -347,7 +347,7 @@ TEST_F(KestruneTest, LyricNumbersBeyondTheirWordsAreRefusedAndNoLineMoves) {
         const std::vector<std::string> alerts = AlertTexts();
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>{"Enter a number from -32768 to 32767."});
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     }
     ASSERT_TRUE(Type(window, kFromNumber, u"1"));
     ASSERT_TRUE(Type(window, kToNumber, u"2"));

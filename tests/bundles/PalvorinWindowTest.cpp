@@ -997,7 +997,7 @@ TEST_F(PalvorinWindowTest, MeasureTextsNamingNoMeasureAreRefusedAndNoEntryIsTake
                   std::vector<std::string>(2, "Enter a number from 1 to 32767."));
         EXPECT_EQ(Rows(window), 1);
         EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), rowText);
-        EXPECT_EQ(simhost::DocumentJson(doc), document);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), document);
     }
     const size_t alertsBefore = Host::Get().Alerts().size();
     ASSERT_TRUE(Type(window, kFirst, u"abc"));

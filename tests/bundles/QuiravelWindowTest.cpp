@@ -244,7 +244,7 @@ TEST_F(QuiravelWindowTest, TypedNumbersBeyondTheirFieldsAreRefusedAndNeverStored
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, "Enter a number from -32768 to 32767."));
         ASSERT_TRUE(Dialogs::Get().IsOpen(window));
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_EQ(storedOptions(), options);
         ASSERT_TRUE(Type(window, row.item, shown));
     }

@@ -17,6 +17,7 @@
 #include "simhost/Documents.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <cstring>
 #include <filesystem>
@@ -309,7 +310,7 @@ TEST_F(TindorafRangeDialog, FilterMeasuresNamingNoMeasureAreRefusedAndNeverStore
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>{"Enter a number from 1 to 32767."});
         EXPECT_EQ(Title(window, kFilterText), u"from measure #2 up to measure #6");
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     }
     ASSERT_TRUE(Press(window, kClose));
     const TindleConfig now = StoredOptions();

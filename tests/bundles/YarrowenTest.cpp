@@ -167,7 +167,7 @@ TEST_F(YarrowenTest, TypedNumbersBeyondTheOptionsFieldsAreRefusedAndNeverStored)
         const std::vector<std::string> alerts = AlertTexts();
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(2, row.message));
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         platform::prefs::ResetForTesting();
         EXPECT_EQ(platform::prefs::CopyMultiple("org.tavi.plugins"), preferences);
     }

@@ -3,6 +3,8 @@
 // through the simulated host's frame calls (load, read each entry, free). Both walks must read
 // the same entries and leave no frame loaded; the run ends with the ratio of their fastest runs
 // (target: the walker within 1.2 times the direct walk).
+#include "BenchScore.h"
+
 #include "host/functions.h"
 #include "host/identifiers.h"
 #include "platform/bundle.h"
@@ -11,10 +13,8 @@
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
-#include "simhost/ScoreFile.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,20 +42,11 @@ int16_t Score() {
     static const int16_t document = [] {
         simhost::Host::Get();
         gFinaleBundle = platform::BundleWithIdentifier(HOST_BUNDLE_IDENTIFIER);
-        nlohmann::json staves = nlohmann::json::array(), measures = nlohmann::json::array();
-        for (int i = 1; i <= kStaves; ++i)
-            staves.push_back({{"id", i}});
-        for (int i = 1; i <= kMeasures; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore({{"title", "Bench"}, {"staves", staves}, {"measures", measures}});
-        std::vector<EXENTRY> eighths(kEntriesPerFrame);
-        for (EXENTRY& entry : eighths)
-            entry.duration = 512;
-        for (int16_t staff = 1; staff <= kStaves; ++staff)
-            for (int16_t measure = 1; measure <= kMeasures; ++measure)
-                for (int16_t layer = 0; layer < kLayers; ++layer)
-                    simhost::PutEntries(loaded.document, staff, measure, layer, eighths);
-        return loaded.document;
+        const bench::Cell eighths(kEntriesPerFrame, bench::Rest(512));
+        bench::ScoreBuilder score(kStaves, kMeasures);
+        for (int16_t layer = 0; layer < kLayers; ++layer)
+            score.Layer(layer, eighths);
+        return score.Open();
     }();
     return document;
 }

@@ -16,8 +16,6 @@ namespace {
 constexpr twobyte kUp = TaviUtil::STEMDIR_UP;
 constexpr twobyte kDown = TaviUtil::STEMDIR_DOWN;
 constexpr twobyte kUndetermined = TaviUtil::STEMDIR_UNDETERMINED;
-// Notated durations up to this have a stem.
-constexpr twobyte kLongestStemmed = 4095;
 // The host version from which articulations may change stem lengths.
 constexpr ufourbyte kVersionWithStemArticulations = 0x1A000000;
 // The alternate notation type of rhythmic slashes.
@@ -203,7 +201,7 @@ twobyte TaviBeam::GetStemDirection(twobyte checkOverrides) const {
         });
         if (forced) return forced;
     }
-    if (first.IsNote() && first.GetDuration() <= kLongestStemmed) {
+    if (first.HasStem()) {
         const twobyte drawn = first.StemDirFromMetrics();
         if (drawn != kUndetermined && (!IsBeam() || last.StemDirFromMetrics() == drawn)) return drawn;
     }

@@ -33,6 +33,9 @@ class TaviStaff;
 
 class TaviEntryPtr {
 public:
+    // The longest notated duration drawn with a stem (EDU).
+    static constexpr twobyte kLongestStemmedDuration = 4095;
+
     // A null handle on the host's current document.
     TaviEntryPtr();
     // The entry at slot of a copy of frame; a negative slot gives a null handle on the current document.
@@ -55,6 +58,8 @@ public:
     twobyte GetNoteCount() const; // bounded to 0 .. kMaxNotesPerEntry
     bool IsNote() const { return HasFlag(kEntryNote, 0, 0); }
     bool IsRest() const { return IsValid() && !IsNote(); }
+    // A note whose notated duration is drawn with a stem (up to a double-dotted half).
+    bool HasStem() const { return IsNote() && GetDuration() <= kLongestStemmedDuration; }
     bool IsGrace() const { return HasFlag(kEntryGrace, 0, 0); }
     bool IsVoice2() const { return HasFlag(kEntryVoice2, 0, 0); }
     bool LaunchesVoice2() const { return HasFlag(kEntryLaunchesVoice2, 0, 0); }

@@ -2,6 +2,7 @@
 // hidden stems, the stem records present, and the note size the entry is drawn at.
 #include "entries/TaviEntryPtr.h"
 
+#include "entries/TaviArticulation.h"
 #include "entries/TaviEntryMetrics.h"
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviNotePtr.h"
@@ -219,4 +220,13 @@ tbool TaviEntryPtr::ClearCustomStem() {
     TaviCustomStem stem(*this, 0);
     if (!stem.Load()) return 1;
     return stem.Delete(*this);
+}
+
+tbool TaviEntryPtr::HasStemLengthChangingArticulation() const {
+    if (!TaviArticulation::HostKnowsStemLengths()) return 0;
+    TaviArticulation articulation(*this, 0);
+    // Incidences are outside input: the walk stops at the largest incidence a key can have.
+    for (twobyte incidence = 0; incidence < 0x7FFF && articulation.LoadInci(incidence); ++incidence)
+        if (articulation.ChangesStemLength()) return 1;
+    return 0;
 }

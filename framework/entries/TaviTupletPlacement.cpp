@@ -19,14 +19,8 @@ constexpr twobyte kDown = TaviUtil::STEMDIR_DOWN;
 constexpr twobyte kUndetermined = TaviUtil::STEMDIR_UNDETERMINED;
 // EVPU of one staff position step.
 constexpr fourbyte kStepEVPU = 12;
-// The longest notated duration drawn with a stem (EDU).
-constexpr twobyte kLongestStemmedDuration = 4095;
 
 constexpr const char* kRightOffsetWhere = "TaviTuplet::OffsetRightToFullValue";
-
-bool HasStem(const TaviEntryPtr& entry) {
-    return entry.IsNote() && entry.GetDuration() <= kLongestStemmedDuration;
-}
 
 // A scale word (1/10000) as a factor; a zero word (unusable metrics) as 1.
 double ScaleFactor(fourbyte word) {
@@ -159,12 +153,12 @@ tbool TaviTuplet::DoFormatOffsetAdj(twobyte sign) {
 }
 
 tbool TaviTuplet::BegNeedsIgnoreFormatOffset() const {
-    return !HasStem(entry);
+    return !entry.HasStem();
 }
 
 tbool TaviTuplet::EndNeedsIgnoreFormatOffset() const {
     const TaviEntryPtr end = EndEntry();
-    return !(HasStem(end) && end.StemDirection(0) == kDown);
+    return !(end.HasStem() && end.StemDirection(0) == kDown);
 }
 
 void TaviTuplet::FormatOffsetIgnIfAppropriate() {

@@ -45,6 +45,24 @@ ufourbyte TaviEnigmaData::OrderingKey() const {
 
 // ---- Defaults of the table of operations ----
 
+twobyte TaviEnigmaData::SetDetailEDataID(EDataID& id) const {
+    id = EDataID{};
+    id.word[0] = cmper1;
+    id.word[1] = cmper2;
+    id.word[2] = utwobyte(inci);
+    return 6;
+}
+
+void TaviEnigmaData::GetDetailFromEDataID(const EDataID& id) {
+    cmper1 = id.word[0];
+    cmper2 = id.word[1];
+    inci = twobyte(id.word[2]);
+}
+
+tbool TaviEnigmaData::IsThisDetail(const EDataID& id) const {
+    return id.word[0] == cmper1 && id.word[1] == cmper2 && id.word[2] == utwobyte(inci);
+}
+
 utwobyte TaviEnigmaData::GetSerializationVersion() const {
     return 2;
 }

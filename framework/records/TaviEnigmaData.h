@@ -323,6 +323,12 @@ protected:
     // How the record cache files this record: cmper1 * 65536 + cmper2.
     ufourbyte OrderingKey() const;
 
+    // The key form {cmper1, cmper2, inci} of detail records: written into an id (6 bytes), taken
+    // from one, and compared with one.
+    twobyte SetDetailEDataID(EDataID& id) const;
+    void GetDetailFromEDataID(const EDataID& id);
+    tbool IsThisDetail(const EDataID& id) const;
+
     // The host's call for one step of a walk (FX_NextEData or FX_PreviousEData).
     using HostStep = tbool (*)(ufourbyte tag, EDataID* id, void* buffer, ufourbyte* size, ufourbyte version);
     // One step of a walk from id's key: the host writes the record found into the buffer and its key

@@ -186,19 +186,13 @@ TaviGfholdForCache::TaviGfholdForCache(utwobyte staff, utwobyte measure)
     : TaviEnigmaVarArrayTemplate(tag::Gfhold, staff, measure, 0) {}
 
 twobyte TaviGfholdForCache::SetEDataID(EDataID& id) const {
-    id = EDataID{};
-    id.word[0] = cmper1;
-    id.word[1] = cmper2;
-    id.word[2] = utwobyte(inci);
-    return 6;
+    return SetDetailEDataID(id);
 }
 
 void TaviGfholdForCache::GetFromEDataID(const EDataID& id) {
-    cmper1 = id.word[0];
-    cmper2 = id.word[1];
-    inci = twobyte(id.word[2]);
+    GetDetailFromEDataID(id);
 }
 
 tbool TaviGfholdForCache::IsThis(const EDataID& id) const {
-    return id.word[0] == cmper1 && id.word[1] == cmper2 && id.word[2] == utwobyte(inci);
+    return IsThisDetail(id);
 }

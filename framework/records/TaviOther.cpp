@@ -21,19 +21,13 @@ tbool TaviOther::IsThis(const EDataID& id) const {
 // Detail records: {cmper1, cmper2, inci}.
 
 twobyte TaviDetail::SetEDataID(EDataID& id) const {
-    id = EDataID{};
-    id.word[0] = cmper1;
-    id.word[1] = cmper2;
-    id.word[2] = utwobyte(inci);
-    return 6;
+    return SetDetailEDataID(id);
 }
 
 void TaviDetail::GetFromEDataID(const EDataID& id) {
-    cmper1 = id.word[0];
-    cmper2 = id.word[1];
-    inci = twobyte(id.word[2]);
+    GetDetailFromEDataID(id);
 }
 
 tbool TaviDetail::IsThis(const EDataID& id) const {
-    return id.word[0] == cmper1 && id.word[1] == cmper2 && id.word[2] == utwobyte(inci);
+    return IsThisDetail(id);
 }

@@ -253,14 +253,36 @@ twobyte TaviDialog::EscButton() const {
 tbool TaviDialog::EndOnOKOrCancel(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     constexpr long kOK = 1, kCancel = 2;
     if (item != kOK && item != kCancel) return 0;
-    if (item == kOK && !EditBoxesHeld(window)) return 1; // the dialog stays for another number
+    if (item == kOK && !AcceptsOK(window)) return 1; // the dialog stays for another choice
     if (item == kOK) {
-        CopyDialogToConfigData(window);
+        TakeOnOK(window);
         SetConfirmed(1);
     }
+    EndFromButton(window, dismissed);
+    return 1;
+}
+
+tbool TaviDialog::AcceptsOK(OpaqueCocoaWindow* window) {
+    return EditBoxesHeld(window);
+}
+
+void TaviDialog::TakeOnOK(OpaqueCocoaWindow* window) {
+    CopyDialogToConfigData(window);
+}
+
+tbool TaviDialog::CloseFromButton(OpaqueCocoaWindow* window, bool& dismissed) {
+    StoreOnClose(window);
+    EndFromButton(window, dismissed);
+    return 1;
+}
+
+void TaviDialog::StoreOnClose(OpaqueCocoaWindow* window) {
+    CopyDialogToConfigData(window);
+}
+
+void TaviDialog::EndFromButton(OpaqueCocoaWindow* window, bool& dismissed) {
     Dismiss(window);
     dismissed = true;
-    return 1;
 }
 
 void TaviDialog::CopyDialogToConfigData(OpaqueCocoaWindow*) {

@@ -146,10 +146,22 @@ public:
     twobyte PositionNumber(utwobyte subID) const;
 
 protected:
-    // The buttons of a modal options dialog: OK (item 1) takes what the dialog shows into the
-    // options and confirms; OK and Cancel (item 2) then end the dialog. Answers whether item was
-    // one of them.
+    // The buttons of a modal options or list dialog: OK (item 1), when AcceptsOK, runs TakeOnOK
+    // and confirms; OK and Cancel (item 2) then end the dialog. Answers whether item was one of
+    // them.
     tbool EndOnOKOrCancel(OpaqueCocoaWindow* window, long item, bool& dismissed);
+    // Whether OK may end the dialog; a refusal has told the user why and the dialog stays. By
+    // default every edit box in use must hold its number (EditBoxesHeld).
+    virtual tbool AcceptsOK(OpaqueCocoaWindow* window);
+    // What OK takes before the dialog confirms: by default CopyDialogToConfigData.
+    virtual void TakeOnOK(OpaqueCocoaWindow* window);
+    // The Close button of a window: StoreOnClose, then the window ends. Answers 1 (handled).
+    tbool CloseFromButton(OpaqueCocoaWindow* window, bool& dismissed);
+    // What Close keeps of what the window shows: by default the options
+    // (CopyDialogToConfigData); a window that keeps nothing on Close overrides it to do nothing.
+    virtual void StoreOnClose(OpaqueCocoaWindow* window);
+    // Ends the dialog from one of its own buttons: Dismiss, and dismissed set.
+    void EndFromButton(OpaqueCocoaWindow* window, bool& dismissed);
 
     // For the framework's own dialogs, which may serve no plug-in object (owner null).
     TaviDialog(Tavi* owner, twobyte resourceID, const eUniChar16* positionKey, const eUniChar16* title,

@@ -3,9 +3,11 @@
 #include "host/dialogs.h"
 #include "host/functions.h"
 #include "runtime/TaviAlert.h"
+#include "runtime/TaviGenericControl.h"
 #include "runtime/TaviUtil.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -14,6 +16,10 @@ constexpr ufourbyte kVersion = kHostInterfaceVersion;
 } // namespace
 
 double TaviEditRange::Read(OpaqueCocoaWindow* window) const {
+    if (measure) {
+        const auto named = TaviEditMeasText::MeasureNamed(window, twobyte(item));
+        return named ? double(*named) : std::numeric_limits<double>::quiet_NaN();
+    }
     double value = 0;
     FX_GetDlgItemUser(window, twobyte(item), length ? hostdlg::kUserMeasurement : hostdlg::kUserNumber, &value,
                       kVersion);

@@ -12,6 +12,9 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviMenuForm.h"
 
+#include <array>
+#include <cstddef>
+
 struct TaviBundleDescriptor;
 
 // Runs one invocation of a menu item: creates the plug-in object, calls its Invoke and answers
@@ -51,8 +54,20 @@ twobyte TaviInvokeModal(const TaviBundleDescriptor& bundle, OpaqueCocoaWindow* w
     return result;
 }
 
-// The framework's version text; it stands in the menu-item prefix of grouped items.
-inline constexpr const char* kTaviVersionText = "6.10";
+// The framework's version text; it stands in the menu-item prefix of grouped items and after the
+// titles of the plug-ins' windows.
+inline constexpr char kTaviVersionText[] = "6.10";
+
+// An ASCII text widened to UTF-16 at compile time, so the version text is written once.
+template <std::size_t N> constexpr std::array<char16_t, N> TaviWidenAscii(const char (&text)[N]) {
+    std::array<char16_t, N> wide{};
+    for (std::size_t i = 0; i < N; ++i)
+        wide[i] = static_cast<char16_t>(text[i]);
+    return wide;
+}
+
+// The version text as the windows show it (UTF-16, terminated).
+inline constexpr auto kTaviVersionText16 = TaviWidenAscii(kTaviVersionText);
 
 // Number of menu items that enumeration produced during the bundle's start.
 extern twobyte g_numMenuItems;

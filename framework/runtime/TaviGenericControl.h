@@ -10,6 +10,8 @@
 
 #include "host/types.h"
 
+#include <optional>
+
 class TaviGenericControl {
 public:
     explicit TaviGenericControl(twobyte itemID) : m_itemID(itemID) {}
@@ -133,6 +135,8 @@ public:
     using TaviEditNumber::TaviEditNumber;
     void PutValueToControl(int measure) override;
     int GetValueFromControl() const override;
+    // The measure the text of item names; none when it names no measure.
+    static std::optional<twobyte> MeasureNamed(OpaqueCocoaWindow* window, twobyte item);
 };
 
 // A text edit for any Unicode text.

@@ -29,10 +29,13 @@ ufourbyte FirstSuffixLetter(twobyte useLowercase) {
     return useLowercase ? kLowercaseLetter : kUppercaseLetter;
 }
 
-// An edit's number as a 16-bit count. Numbers beyond 16 bits must not wrap into a smaller count
-// that the region would accept: they become the largest count, which the region refuses.
+// The counts the dialogs take: one up to the most measures a document holds.
+constexpr fourbyte kMostCount = 0x7FFF;
+
+// An edit's number as a 16-bit count. A number beyond 16 bits is refused at OK; should one come
+// here, it must not wrap into a smaller count that the region would accept.
 twobyte ToCount(fourbyte value) {
-    return twobyte(std::clamp<fourbyte>(value, 0, 0x7FFF));
+    return twobyte(std::clamp<fourbyte>(value, 0, kMostCount));
 }
 
 // The work region of plugin in the host's current document.
@@ -109,7 +112,14 @@ tbool TaviInsertCountDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
     return 1;
 }
 
+std::vector<TaviEditRange> TaviInsertCountDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {{m_countEdit.ItemID(), 1, kMostCount}};
+}
+
 tbool TaviInsertCountDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A count no document can take is refused with the range message and the dialog stays for
+    // another (it was held to the largest count, which the region then refused without a word).
+    if (item == kOK && !EditBoxesHeld(window)) return 1;
     if (item == kOK) {
         m_count = m_countEdit.Value();
         ConfirmOwnControls();
@@ -159,6 +169,12 @@ twobyte TaviInsertSystemsDlg::InvokeInsertSystems(Tavi* plugin, int stringID,
     if (!AskCount<TaviInsertSystemsDlg>(plugin, stringID, adjust, count)) return 0;
     return region.InsertSystems(ToCount(count), g_numberOfBarsPerSystem, g_insertAfter ? 1 : 0, adjust,
                                 FirstSuffixLetter(g_useLowercase));
+}
+
+std::vector<TaviEditRange> TaviInsertSystemsDlg::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    std::vector<TaviEditRange> ranges = TaviInsertCountDlg::EditRangesInUse(window);
+    ranges.push_back({m_barsEdit.ItemID(), 1, kMostCount});
+    return ranges;
 }
 
 void TaviInsertSystemsDlg::InitializeOwnControls(OpaqueCocoaWindow* window) {

@@ -11,6 +11,8 @@
 #include "runtime/TaviGenericControl.h"
 #include "score/TaviRegion.h"
 
+#include <vector>
+
 class Tavi;
 
 // Hides itemToHide and closes its gap: OK (1) and Cancel (2) move up by the distance between the
@@ -25,6 +27,8 @@ class TaviInsertCountDlg : public TaviDialog {
 public:
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The count: from 1 to the most measures a document holds. OK refuses another number.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
     // The confirmed count (0 until confirmed).
     fourbyte Count() const { return m_count; }
@@ -86,6 +90,9 @@ public:
 
     // As InvokeInsertMeasures, inserting count systems of g_numberOfBarsPerSystem measures each.
     static twobyte InvokeInsertSystems(Tavi* plugin, int stringID, TaviMeasureNumberRegionAdjustType adjust);
+
+    // The count and the measures per system, each from 1 to the most measures a document holds.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
 private:
     void InitializeOwnControls(OpaqueCocoaWindow* window) override;

@@ -22,7 +22,7 @@
 class TaviModeless : public Tavi, public TaviDialog {
 public:
     // The framework version the windows show after their titles.
-    static constexpr const char16_t* kVersionText = u"6.10";
+    static constexpr const char16_t* kVersionText = kTaviVersionText16.data();
 
     // Head of the bundle's list of live objects (newest first); null when none lives.
     static TaviModeless* g_currentWindow;

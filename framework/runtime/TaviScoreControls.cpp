@@ -1,6 +1,7 @@
 // The dialog controls that show values of the score (positions in a measure, measures, documents).
 // They need the score layer, so they live apart from the other controls and are linked only where
 // they are used.
+#include "host/functions.h"
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 #include "runtime/TaviUtil.h"
@@ -59,11 +60,15 @@ void TaviEditMeasText::PutValueToControl(int measure) {
 
 int TaviEditMeasText::GetValueFromControl() const {
     if (!HasItem()) return LastValue();
-    const uint64_t units = uint64_t(TaviUtil::ZEPH_GetDlgStringLength(m_window, m_itemID)) + 1;
+    return MeasureNamed(m_window, m_itemID).value_or(LastValue());
+}
+
+std::optional<twobyte> TaviEditMeasText::MeasureNamed(OpaqueCocoaWindow* window, twobyte item) {
+    const uint64_t units = uint64_t(TaviUtil::ZEPH_GetDlgStringLength(window, item)) + 1;
     std::vector<eUniChar16> text(units, 0);
-    Value_UTF16(text.data(), static_cast<unsigned long>(units));
+    FX_GetDlgString_UTF16(window, item, text.data(), static_cast<ufourbyte>(units), kHostInterfaceVersion);
     TaviMeas measure(0, 0);
-    if (!measure.InitMeas(text.data(), units - 1)) return LastValue();
+    if (!measure.InitMeas(text.data(), units - 1)) return std::nullopt;
     return measure.MeasNum();
 }
 

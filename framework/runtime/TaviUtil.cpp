@@ -317,3 +317,16 @@ tbool TaviUtil::ZEPH_ShiftStateRealtime() {
 tbool TaviUtil::ZEPH_OptionStateRealtime() {
     return platform::keys::KeyDownRealtime(platform::keys::kOptionKeyCode) ? 1 : 0;
 }
+
+twobyte TaviUtil::ZEPH_DoAutoUpdateLayout(twobyte mode) {
+    TaviGeneralPrefs prefs;
+    if (!prefs.Load()) return 0;
+    const twobyte previous = prefs.autoUpdateLayout;
+    const twobyte wanted = mode != 0;
+    if (mode < 0 || previous == wanted) return previous;
+    prefs.autoUpdateLayout = wanted;
+    prefs.Commit();
+    // The host stops laying out after each change: the layout is brought up to date once now.
+    if (mode == 0) FX_UpdateLayout(1, 0, kHostInterfaceVersion);
+    return previous;
+}

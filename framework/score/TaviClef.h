@@ -62,8 +62,6 @@ class TaviClefChange : public TaviMeasOtherTemplate<EDTClefExtra, tag::ClefChang
 public:
     // The cmper of an item whose cell has no list.
     static constexpr utwobyte kNoList = 0xFFFF;
-    // The position that stands for the end of a measure.
-    static constexpr fourbyte kEndOfMeasure = 0x7FFFFFFF;
 
     // A change of staff in measure, bound to region and cache (both may be null), at inci.
     TaviClefChange(const TaviRegion* region, TaviEnigmaCache* cache, twobyte staff, twobyte measure, twobyte inci);

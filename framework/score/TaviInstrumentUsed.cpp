@@ -35,7 +35,7 @@ void TaviInstrumentUsed::Init(twobyte newInci) {
     startMeas = 1;
     startEdu = 0;
     endMeas = 0x7FFF;
-    endEdu = 0x7FFFFFFF;
+    endEdu = kEndOfMeasure;
 }
 
 tbool TaviInstrumentUsed::Delete() {

@@ -5,9 +5,11 @@
 #include "score/TaviRegion.h"
 #include "score/TaviStaffSystem.h"
 
+// A question: a measure that no system holds (after the last one) answers 0 and leaves no error
+// pending (a system constructed from the measure would leave one).
 twobyte TaviMeas::StaffSystemNum(twobyte updateLayout) const {
-    const TaviStaffSystem system(MeasNum(), updateLayout, 1);
-    return system.IsLoaded() ? twobyte(system.Number()) : 0;
+    TaviStaffSystem system;
+    return system.LoadForMeas(MeasNum(), updateLayout) ? twobyte(system.Number()) : 0;
 }
 
 twobyte TaviMeas::PageNum(twobyte flag) const {

@@ -108,9 +108,10 @@ tbool TaviPage::LoadForSystem(utwobyte system, twobyte updateLayout) {
     return Load();
 }
 
+// A measure that no system holds answers false and leaves no error pending.
 tbool TaviPage::LoadForMeas(twobyte measure, twobyte updateLayout) {
-    const TaviStaffSystem system(measure, updateLayout, 1);
-    if (!system.IsLoaded()) return 0;
+    TaviStaffSystem system;
+    if (!system.LoadForMeas(measure, updateLayout)) return 0;
     return LoadForSystem(system.Number(), 0);
 }
 

@@ -199,6 +199,14 @@ public:
     // A frame for which a callback set changed is saved. Works in the region's document and puts
     // the current one back.
     void IterateEntries(const EntryCallback& callback);
+    // Called for each cell of the region with its measure, slot, staff and the cell, loaded;
+    // answering false stops the walk.
+    using CellCallback = std::function<bool(twobyte measure, twobyte slot, twobyte staff, TaviGfhold& cell)>;
+    // Calls callback for every cell of the region: measures from the start measure to the end
+    // measure, then slots from the start slot to the end slot. Slots without a staff and cells
+    // that do not load are passed over. Works in the current document, as Slot2Inst does.
+    // Answers false when a callback stopped the walk.
+    tbool ForEachCell(const CellCallback& callback) const;
     // Answers true for an entry that a query over the region's entries is to pass over.
     using EntryFilter = std::function<bool(const TaviEntryPtr& entry)>;
     // The rectangle that holds the noteheads of the region's entries (scaled, vertical values

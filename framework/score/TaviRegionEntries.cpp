@@ -2,10 +2,13 @@
 #include "score/TaviRegion.h"
 
 #include "entries/TaviEntryMetrics.h"
+#include "entries/TaviEntryPtr.h"
 #include "host/functions.h"
 #include "records/TaviGfhold.h"
+#include "score/TaviMeas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -237,4 +240,51 @@ tbool TaviRegion::CalcMaxNoteEntryRectangle(const EntryFilter& filter, ERECT& re
     rect.right = right;
     rect.bottom = bottom;
     return found ? 1 : 0;
+}
+
+tbool TaviRegion::SlotHasEntries(twobyte slot) const {
+    const TaviDocSwitch inDocument(*this);
+    const twobyte staff = Slot2Inst(slot);
+    if (staff == 0) return 0;
+    for (int measure = std::max<int>(start.meas, 1); measure <= end.meas; ++measure)
+        if (TaviMeas(utwobyte(measure), 0).HasEntries(staff)) return 1;
+    return 0;
+}
+
+tbool TaviRegion::TGFCacheEntryDetails(uint64_t mask, TaviEnigmaCache& cache) const {
+    if (m_frameCache.empty()) return 0;
+    const TaviDocSwitch current(*this);
+    tbool result = 1;
+    for (const std::unique_ptr<TaviTGFPtr>& frame : m_frameCache) {
+        if (!frame) continue;
+        // A cached frame is shared: its entries are walked in place.
+        for (TaviEntryPtr entry(0, *frame); entry.IsValid(); entry = entry.NextEntry(1))
+            if (ContainsEntry(entry, 1) && !entry.CacheEntryDetails(mask, cache)) result = 0;
+    }
+    return result;
+}
+
+tbool TaviRegion::RebeamBars(const ETimeSig* timeSig) const {
+    // Whole measures: the host beams from the first measure's start to the last measure's end.
+    EREGION whole = *this;
+    whole.start.pos = 0;
+    whole.end.pos = INT32_MAX;
+    const TaviDocSwitch inDocument(*this);
+    return FX_RebeamRegion(&whole, timeSig, kHostInterfaceVersion);
+}
+
+// --- The cells of a region ---
+
+tbool TaviRegion::ForEachCell(const CellCallback& callback) const {
+    // int counters: a region may end at the last measure number 0x7FFF.
+    for (int measure = start.meas; measure <= end.meas; ++measure) {
+        for (int slot = start.slot; slot <= end.slot; ++slot) {
+            const twobyte staff = Slot2Inst(twobyte(slot));
+            if (staff == 0) continue;
+            TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
+            if (!cell.Load()) continue;
+            if (!callback(twobyte(measure), twobyte(slot), staff, cell)) return 0;
+        }
+    }
+    return 1;
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr fourbyte kEnd = 0x7FFFFFFF;
 constexpr fourbyte kLastMeasure = 0x7FFF;
 // The host's flag of its insert and delete calls, and of the layout update.
 constexpr twobyte kHostMeasureFlag = 1;
@@ -39,7 +38,7 @@ bool MeasuresFrom(twobyte first, TaviRegion& out) {
     if (first < 1 || first > whole.end.meas) return false;
     whole.start.meas = first;
     whole.start.pos = 0;
-    whole.end.pos = kEnd;
+    whole.end.pos = kEndOfMeasure;
     out.Init(&whole);
     return true;
 }
@@ -298,7 +297,7 @@ tbool TaviRegion::ShiftToRightChunk() {
     points.start.meas = twobyte(end.meas + 1);
     points.start.pos = 0;
     points.end.meas = whole.end.meas;
-    points.end.pos = kEnd;
+    points.end.pos = kEndOfMeasure;
     Init(&points);
     return 1;
 }
@@ -310,7 +309,7 @@ tbool TaviRegion::ExpandRight() {
     if (whole.end.meas < start.meas) return 0;
     EREGION points = *this;
     points.end.meas = whole.end.meas;
-    points.end.pos = kEnd;
+    points.end.pos = kEndOfMeasure;
     Init(&points);
     return 1;
 }
@@ -324,7 +323,7 @@ void TaviRegion::ExpandToSystemRegions() {
     }
     if (const twobyte last = EndSystemNum(0); last > 0) {
         points.end.meas = twobyte(TaviStaffSystem(utwobyte(last)).EndMeas() - 1);
-        points.end.pos = kEnd;
+        points.end.pos = kEndOfMeasure;
     }
     Init(&points);
 }

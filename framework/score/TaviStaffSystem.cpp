@@ -63,8 +63,8 @@ tbool TaviStaffSystem::LoadNumber(utwobyte number) {
     return Load();
 }
 
-tbool TaviStaffSystem::LoadForMeas(twobyte measure) {
-    return LoadNumber(utwobyte(FindStaffSystemNum(measure, 0, 1)));
+tbool TaviStaffSystem::LoadForMeas(twobyte measure, twobyte updateLayout) {
+    return LoadNumber(utwobyte(FindStaffSystemNum(measure, updateLayout, 1)));
 }
 
 twobyte TaviStaffSystem::FindStaffSystemNum(twobyte measure, twobyte updateLayout, twobyte startSystem) {

@@ -71,9 +71,10 @@ public:
     // the measure, startSystem when that one does not load.
     static twobyte FindStaffSystemNum(twobyte measure, twobyte updateLayout, twobyte startSystem);
 
-    // Reads the system holding measure in place of this one (FindStaffSystemNum from system 1, no
-    // layout update); false, nothing raised, when it does not load.
-    tbool LoadForMeas(twobyte measure);
+    // Reads the system holding measure in place of this one (FindStaffSystemNum from system 1,
+    // with updateLayout the host's layout updated first); false, nothing raised, when it does not
+    // load.
+    tbool LoadForMeas(twobyte measure, twobyte updateLayout = 0);
 
     // The system number (kNoSystem: none) and the view the system was read in.
     utwobyte Number() const { return cmper1; }

@@ -93,7 +93,12 @@ public:
     static constexpr fourbyte kNoteAttachedWarningID = 21903;
 
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
+    // Close keeps the window's settings (SaveWindowSettings).
+    void StoreOnClose(OpaqueCocoaWindow* window) override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    // The chosen shape's boxes in use: its offsets while it is editable (what their record words
+    // hold), its positions typed in EDU while its anchors may change (not before the measure).
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // Shows the chosen shape, reloaded from the document when it still loads.
     void OnShapeSelect(OpaqueCocoaWindow* window);
     void EnableDisable(OpaqueCocoaWindow* window);

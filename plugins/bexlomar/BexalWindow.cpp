@@ -30,12 +30,8 @@ bool EntryAnchored(const TaviSmartShape& shape) {
            shape.shapeType == kSmartShapeEntryOnly39;
 }
 
-// A typed offset beyond what a record word holds is held to its range instead of wrapping.
-twobyte ToOffset(int value) {
-    return twobyte(std::clamp(value, -32768, 32767));
-}
-
-// A position in a measure is not before its start: the record keeps it unsigned.
+// A position in a measure is not before its start: the record keeps it unsigned. (A position typed
+// in EDU is refused below 0; a beat value before the measure comes here.)
 fourbyte ToPosition(int value) {
     return std::max(value, 0);
 }
@@ -190,12 +186,12 @@ void Bexal::SaveWindowSettings(OpaqueCocoaWindow*) {
 void Bexal::ReadFields() {
     m_fields.leftMeasure = twobyte(m_leftMeasure.Value());
     m_fields.leftPos = ToPosition(m_leftPos.Value());
-    m_fields.leftX = ToOffset(m_leftX.Value());
-    m_fields.leftY = ToOffset(m_leftY.Value());
+    m_fields.leftX = twobyte(m_leftX.Value());
+    m_fields.leftY = twobyte(m_leftY.Value());
     m_fields.rightMeasure = twobyte(m_rightMeasure.Value());
     m_fields.rightPos = ToPosition(m_rightPos.Value());
-    m_fields.rightX = ToOffset(m_rightX.Value());
-    m_fields.rightY = ToOffset(m_rightY.Value());
+    m_fields.rightX = twobyte(m_rightX.Value());
+    m_fields.rightY = twobyte(m_rightY.Value());
 }
 
 void Bexal::OnUnitsChanged(OpaqueCocoaWindow*) {
@@ -203,9 +199,32 @@ void Bexal::OnUnitsChanged(OpaqueCocoaWindow*) {
         edit->SetValue(edit->LastValue());
 }
 
+std::vector<TaviEditRange> Bexal::EditRangesInUse(OpaqueCocoaWindow*) const {
+    TaviSmartShape shape;
+    if (m_popup.NumItemsInControl() <= 0 || !ChosenShape(shape)) return {};
+    std::vector<TaviEditRange> ranges;
+    // The right height is written also while it only follows the left one (its box disabled).
+    if (shape.IsEditable())
+        for (const long item : {kLeftX, kLeftY, kRightX, kRightY})
+            ranges.push_back({item, INT16_MIN, INT16_MAX, true});
+    if (!shape.AnchorChangeAllowed()) return ranges;
+    // A position shown as a beat is converted through its measure; one typed in EDU goes to the
+    // record as it stands.
+    for (const TaviEditTimeEDU* position : {&m_leftPos, &m_rightPos})
+        if (position->Mode() == TaviEditTimeEDU::kEDU) ranges.push_back({position->ItemID(), 0, INT32_MAX});
+    return ranges;
+}
+
 // ---- Commands ----
 
+void Bexal::StoreOnClose(OpaqueCocoaWindow* window) {
+    SaveWindowSettings(window);
+}
+
 tbool Bexal::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // The values of the chosen shape are refused before anything is written when a box in use
+    // holds a number its record cannot.
+    if ((item == kApply || item == kMakeHorizontal || item == kFlip) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply:
         SaveWindowSettings(window);
@@ -214,10 +233,7 @@ tbool Bexal::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismis
         RebuildShapeList(window);
         return 1;
     case kClose:
-        SaveWindowSettings(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kShapePopup:
         if (m_popup.OnEvent(Notification())) OnShapeSelect(window);
         return 1;

@@ -137,6 +137,9 @@ public:
     // Lengths in EVPU (the creep edits in EFIX), page numbers as whole numbers, percentages in
     // hundredths.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The edits of the groups in use (the size while it changes, the shift's margins and
+    // percentages, the creeps while on) and the page numbers, each with the numbers it takes.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     // The framework's tick, then the captions that follow the shown page, the last page, the
     // document's parts and the current view.

@@ -5,10 +5,12 @@
 
 #include "host/dialogs.h"
 #include "host/functions.h"
+#include "runtime/TaviEditRange.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -22,6 +24,29 @@ constexpr size_t kTextUnits = 256;
 constexpr long kEditItems[Cradlo::kEditCount] = {
     Cradlo::kWidth,       Cradlo::kHeight,     Cradlo::kMargin,        Cradlo::kTop,      Cradlo::kContentPercent,
     Cradlo::kPagePercent, Cradlo::kCreepFirst, Cradlo::kCreepPerSheet, Cradlo::kFromPage, Cradlo::kToPage};
+
+// The numbers each edit takes: page sides from 1 up to what the page's 16-bit margins can measure
+// from its edges; margins and page numbers what their options words hold (the top margin also
+// negated, as the page stores it); percentages above 0 (0 would shrink the content to nothing);
+// creeps in EFIX within their words.
+constexpr TaviEditRange kEditRanges[Cradlo::kEditCount] = {
+    {Cradlo::kWidth, 1, INT16_MAX, true},
+    {Cradlo::kHeight, 1, INT16_MAX, true},
+    {Cradlo::kMargin, INT16_MIN, INT16_MAX, true},
+    {Cradlo::kTop, -INT16_MAX, INT16_MAX, true},
+    {Cradlo::kContentPercent, 1, INT16_MAX},
+    {Cradlo::kPagePercent, 1, INT16_MAX},
+    {Cradlo::kCreepFirst, INT16_MIN / 64, INT16_MAX / 64, true},
+    {Cradlo::kCreepPerSheet, INT16_MIN / 64, INT16_MAX / 64, true},
+    {Cradlo::kFromPage, INT16_MIN, INT16_MAX},
+    {Cradlo::kToPage, INT16_MIN, INT16_MAX},
+};
+
+const TaviEditRange& RangeOf(long item) {
+    for (const TaviEditRange& range : kEditRanges)
+        if (range.item == item) return range;
+    return kEditRanges[0]; // not reached: every edit has its range
+}
 
 // Check boxes and the option each stands for.
 struct CheckField {
@@ -149,7 +174,8 @@ TaviVarStringUtf16 WithSuffix(const TaviVarStringUtf16& text, const char* open, 
     return result;
 }
 
-// A plain number of an edit, kept within the range the options can hold.
+// A plain number of an edit, kept within the range the options can hold (the store commands
+// refuse a number beyond it first).
 double NumberOf(OpaqueCocoaWindow* window, long item) {
     const double value = TaviUtil::ZEPH_GetDlgItemFloatVal(window, twobyte(item));
     if (!(value == value)) return 0;
@@ -383,16 +409,15 @@ tbool Cradlo::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         if (group->first == kCurrentPage) OnRangeChosen(window, item);
         return 1;
     }
+    // A number an edit in use may not hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply:
         CopyDialogToConfigData(window);
         OnGo(window, dismissed);
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kPageSize:
         OnPageSizeChosen(window);
         return 1;
@@ -443,20 +468,41 @@ void Cradlo::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
         const twobyte position = TaviUtil::ZEPH_GetRadioButtonVal(window, twobyte(radio.first), twobyte(radio.last), 0);
         if (position >= 0) m_config.*radio.field = position;
     }
-    m_config.newWidth = GetEditBoxValue(window, kWidth);
-    m_config.newHeight = GetEditBoxValue(window, kHeight);
-    m_config.margin = CradloClamp(GetEditBoxValue(window, kMargin));
-    m_config.top = CradloClamp(GetEditBoxValue(window, kTop));
-    const double content = NumberOf(window, kContentPercent);
-    const double percent = NumberOf(window, kPagePercent);
-    m_config.contentPercent = float(content);
-    m_config.pagePercent = float(percent);
-    m_config.contentPercentRounded = CradloClamp(std::lround(content));
-    m_config.pagePercentRounded = CradloClamp(std::lround(percent));
-    m_config.creepFirst = CradloClamp(GetEditBoxValue(window, kCreepFirst));
-    m_config.creepPerSheet = CradloClamp(GetEditBoxValue(window, kCreepPerSheet));
-    m_config.fromPage = CradloClamp(GetEditBoxValue(window, kFromPage));
-    m_config.toPage = CradloClamp(GetEditBoxValue(window, kToPage));
+    // An edit holding a number outside its range (greyed after it was typed: the store commands
+    // refuse it while it is in use) leaves its option as it was.
+    const auto held = [window](long item) { return RangeOf(item).Holds(window); };
+    if (held(kWidth)) m_config.newWidth = GetEditBoxValue(window, kWidth);
+    if (held(kHeight)) m_config.newHeight = GetEditBoxValue(window, kHeight);
+    if (held(kMargin)) m_config.margin = twobyte(GetEditBoxValue(window, kMargin));
+    if (held(kTop)) m_config.top = twobyte(GetEditBoxValue(window, kTop));
+    if (held(kContentPercent)) {
+        const double content = NumberOf(window, kContentPercent);
+        m_config.contentPercent = float(content);
+        m_config.contentPercentRounded = CradloClamp(std::lround(content));
+    }
+    if (held(kPagePercent)) {
+        const double percent = NumberOf(window, kPagePercent);
+        m_config.pagePercent = float(percent);
+        m_config.pagePercentRounded = CradloClamp(std::lround(percent));
+    }
+    // A creep within its range in EVPU may still pass its word by a part of an EVPU.
+    if (held(kCreepFirst)) m_config.creepFirst = CradloClamp(GetEditBoxValue(window, kCreepFirst));
+    if (held(kCreepPerSheet)) m_config.creepPerSheet = CradloClamp(GetEditBoxValue(window, kCreepPerSheet));
+    if (held(kFromPage)) m_config.fromPage = twobyte(GetEditBoxValue(window, kFromPage));
+    if (held(kToPage)) m_config.toPage = twobyte(GetEditBoxValue(window, kToPage));
+}
+
+std::vector<TaviEditRange> Cradlo::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    // The edits of a greyed group are not in use.
+    std::vector<TaviEditRange> ranges;
+    for (const TaviEditRange& range : kEditRanges) {
+        const long item = range.item;
+        if ((item == kWidth || item == kHeight) && !Checked(window, kChangeSize)) continue;
+        if (item >= kShiftFirst && item <= kShiftLast && !RadioOn(window, kShift)) continue;
+        if (IsEfixEdit(item) && !Checked(window, kCreep)) continue;
+        ranges.push_back(range);
+    }
+    return ranges;
 }
 
 int* Cradlo::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {

@@ -69,22 +69,15 @@ void DrevinMenuDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
     }
 }
 
+tbool DrevinMenuDlg::AcceptsOK(OpaqueCocoaWindow*) {
+    if (m_list.CountSelected() != 0) return 1;
+    TaviAlert::MsgBox(Drevin::kEmptyChoiceAlertID, 0);
+    return 0;
+}
+
 tbool DrevinMenuDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case 1:
-        if (m_list.CountSelected() == 0) {
-            TaviAlert::MsgBox(Drevin::kEmptyChoiceAlertID, 0);
-            return 1;
-        }
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    case 2:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kSelectAllButton:
     case kSelectNoneButton:
         m_list.SelectAll(item == kSelectAllButton ? 1 : 0);

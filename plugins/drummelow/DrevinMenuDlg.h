@@ -27,6 +27,8 @@ public:
     // Every row's group is shown when the row is selected, hidden when not; groups without a row
     // keep their state.
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // OK needs at least one selected row; without one it says so and the dialog stays.
+    tbool AcceptsOK(OpaqueCocoaWindow* window) override;
 
     // Fills the list with the groups valid for the running host, in name order, selecting those
     // the owner shows, and scrolls to the selection.

@@ -190,10 +190,7 @@ tbool Drevin::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
     switch (item) {
     case kClose:
     case kCloseHidden:
-        CopyDialogToConfigData(window);
-        dismissed = true;
-        Dismiss(window);
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kCopyButton:
         OnCopy(window, m_config.currentGroup, 0);
         return 1;

@@ -88,10 +88,7 @@ tbool Embrik::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         Apply(window, dismissed);
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
         return 1;

@@ -94,6 +94,9 @@ public:
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
     // The remembered EVPU value of a distance box; any other item is an application error (null).
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
+    // The distance boxes in use (what their words hold): all but the start and end values in the
+    // reset mode.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
     // The start and end values are greyed while the popup shows the reset mode.
     void EnableDisable(OpaqueCocoaWindow* window);

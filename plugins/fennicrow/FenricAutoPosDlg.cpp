@@ -30,6 +30,9 @@ constexpr Binding kDistances[] = {
     {FenricAutoPosDlg::kPerDegree, &FenricConfig::evpuPerDegree},
 };
 
+// The largest slope angle the engine uses, in whole degrees (a right angle has no slope).
+constexpr TaviEditRange kAngleRange{FenricAutoPosDlg::kMaxAngle, 0, 89};
+
 // Room beside the side label's caption.
 constexpr int kLabelExtra = 5;
 
@@ -96,6 +99,17 @@ void FenricAutoPosDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, two
     }
 }
 
+std::vector<TaviEditRange> FenricAutoPosDlg::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    std::vector<TaviEditRange> ranges;
+    for (const Binding& box : kDistances)
+        if (box.item != kPerDegree) ranges.push_back(FenricItems::DistanceRange(box.item));
+    // The angle and the offset per degree are disabled, and not in use, while the slope is off.
+    if (!Check(window, kSlopeOn)) return ranges;
+    ranges.push_back(kAngleRange);
+    ranges.push_back(FenricItems::DistanceRange(kPerDegree));
+    return ranges;
+}
+
 int* FenricAutoPosDlg::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {
     if (item == kMaxAngle) return &m_maxAngleValue;
     if (item == kPerDegree) return &m_perDegreeValue;
@@ -111,9 +125,9 @@ fourbyte FenricAutoPosDlg::GetEditBoxValue(OpaqueCocoaWindow* window, long item)
 void FenricAutoPosDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     FenricConfig& config = m_fenric->Config();
     config.autoSide = FenricItems::PopupEntry(window, kSide);
-    for (const Binding& box : kDistances)
-        config.*box.word = FenricItems::ToWord(GetEditBoxValue(window, box.item));
-    config.maxSlopeDegrees = FenricItems::ToWord(GetEditBoxValue(window, kMaxAngle));
+    FenricItems::ReadDistances(window, config, kDistances);
+    // An angle outside the range (typed before the slope was turned off) is not taken.
+    if (kAngleRange.Holds(window)) config.maxSlopeDegrees = int16_t(GetEditBoxValue(window, kMaxAngle));
     FenricItems::ReadChecks(window, config, kChecks);
 }
 

@@ -42,6 +42,9 @@ public:
     // error (null).
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
+    // The distances (what their words hold) and, while the slope is on, the angle (0-89 degrees)
+    // and the offset per degree.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // The angle as a whole number; other items in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
     // The slope options only while the slope is on.

@@ -6,9 +6,10 @@
 
 #include "host/dialogs.h"
 #include "host/functions.h"
+#include "runtime/TaviEditRange.h"
 #include "runtime/TaviUtil.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <span>
 
 namespace FenricItems {
@@ -45,9 +46,17 @@ inline void ShowDistance(OpaqueCocoaWindow* window, long item, int evpu) {
     FX_SetDlgItemUser(window, twobyte(item), hostdlg::kUserMeasurement, evpu, kHostInterfaceVersion);
 }
 
-// A value read from a control kept within a record word.
-inline int16_t ToWord(fourbyte value) {
-    return int16_t(std::clamp<fourbyte>(value, -32768, 32767));
+// A distance box takes what its record word holds, in EVPU.
+inline TaviEditRange DistanceRange(long item) {
+    return {item, INT16_MIN, INT16_MAX, true};
+}
+
+// Each distance box into its word; a box holding a distance its word cannot hold leaves the word
+// as it was (the commands that store refuse such a number first).
+inline void ReadDistances(OpaqueCocoaWindow* window, FenricConfig& config, std::span<const Binding> boxes) {
+    for (const Binding& box : boxes)
+        if (DistanceRange(box.item).Holds(window))
+            config.*box.word = int16_t(TaviUtil::ZEPH_GetDlgItemEVPUVal(window, twobyte(box.item)));
 }
 
 inline void ShowChecks(OpaqueCocoaWindow* window, const FenricConfig& config, std::span<const Binding> boxes) {

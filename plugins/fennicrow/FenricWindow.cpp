@@ -143,8 +143,7 @@ void Fenric::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value
 
 void Fenric::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     if (!window) return;
-    for (const Binding& box : kDistances)
-        m_config.*box.word = FenricItems::ToWord(GetEditBoxValue(window, box.item));
+    FenricItems::ReadDistances(window, m_config, kDistances);
     FenricItems::ReadChecks(window, m_config, kChecks);
     m_config.commonMode = FenricItems::ReadRadio(window, kInnermost, kFixedDistanceRadio, m_config.commonMode);
     m_config.formatBracketMode =
@@ -190,7 +189,20 @@ void Fenric::ChooseCommonMode(OpaqueCocoaWindow* window, long item) {
     SetAlignRadioButtons(window, item);
 }
 
+std::vector<TaviEditRange> Fenric::EditRangesInUse(OpaqueCocoaWindow* window) const {
+    if (!window) return {}; // no window shown: no box is read (as when copying the window)
+    // The start and end values are disabled, and not in use, in the reset mode.
+    const bool reset = FenricItems::PopupEntry(window, kStartEndMode) == kResetMode;
+    std::vector<TaviEditRange> ranges;
+    for (const Binding& box : kDistances)
+        if (!reset || (box.item != kStartDistance && box.item != kEndDistance))
+            ranges.push_back(FenricItems::DistanceRange(box.item));
+    return ranges;
+}
+
 tbool Fenric::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A distance its word cannot hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     if (IsPlainCheckBox(item)) {
         // The click has set the box already; the trigger follows its new state.
         SetNewCheckBoxVal(window, item, Check(window, item), 0);
@@ -211,10 +223,7 @@ tbool Fenric::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         OnDoPlugIn(window, dismissed, m_config.closeAfterApply, DoAllDocuments());
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kSaveSettings:
         DoSaveSettingsDialog(window, 0, 0);
         return 1;

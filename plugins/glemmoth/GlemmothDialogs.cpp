@@ -60,10 +60,8 @@ void SetBoxes(OpaqueCocoaWindow* window, const GlemmothBoxWord* boxes, size_t co
         FX_SetDlgItemVal(window, twobyte(boxes[i].item), hostdlg::kValueCheckBox, value ? 1 : 0, kVersion);
 }
 
-// The tolerance is a 16-bit word of EDU: typed values are kept within 0..0x7FFF.
-int16_t ToleranceWord(int value) {
-    return int16_t(std::clamp(value, 0, 0x7FFF));
-}
+// The tolerances the options take: a 16-bit word of EDU, none below 0 (no item would match).
+constexpr TaviEditRange kToleranceRange{GlemmothOptionsDlg::kTolerance, 0, 0x7FFF};
 
 } // namespace
 
@@ -99,17 +97,6 @@ void GlemmothBoxes::Enable(OpaqueCocoaWindow* window, long item, bool enable) {
 GlemmothSubDialog::GlemmothSubDialog(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title)
     : TaviDialog(plugIn, resourceID, title, title, nullptr), m_plugIn(plugIn) {}
 
-bool GlemmothSubDialog::HandleOKCancel(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (item != kOK && item != kCancel) return false;
-    if (item == kOK) {
-        CopyDialogToConfigData(window);
-        SetConfirmed(1);
-    }
-    Dismiss(window);
-    dismissed = true;
-    return true;
-}
-
 // ---- Note options ----
 
 GlemmothNoteAltDlg::GlemmothNoteAltDlg(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title)
@@ -126,7 +113,7 @@ void GlemmothNoteAltDlg::EnableDisable(OpaqueCocoaWindow* window) {
 }
 
 tbool GlemmothNoteAltDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kCheckAll || item == kClearAll) {
         ChangeAllCheckBoxVals(window, item == kCheckAll ? 1 : 0);
         return 1;
@@ -168,7 +155,7 @@ tbool GlemmothStemBeamDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
 }
 
 tbool GlemmothStemBeamDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kCheckAll || item == kClearAll) {
         ChangeAllCheckBoxVals(window, item == kCheckAll ? 1 : 0);
         return 1;
@@ -223,10 +210,11 @@ tbool GlemmothOptionsDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
 
 tbool GlemmothOptionsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     if (item == kSaveSettings) {
+        if (!EditBoxesHeld(window)) return 1;
         m_saveRequested = true;
         return OnCommandExecute(window, kOK, dismissed);
     }
-    if (HandleOKCancel(window, item, dismissed)) return 1;
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     if (item == kTolerance) {
         // A changed tolerance is kept even when the dialog is cancelled afterwards.
         if (CheckAndUpdateEditBox(window, kTolerance, kUseTolerance, 0)) CopyDialogToConfigData(window);
@@ -241,12 +229,17 @@ void GlemmothOptionsDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     GlemmothConfig& config = PlugIn().Config();
     GlemmothBoxes::Read(window, config, kOptionBoxes, std::size(kOptionBoxes));
     config.relinkOptionNegated = GlemmothBoxes::Checked(window, kRelinkOption) ? 0 : 1;
-    config.tolerance = ToleranceWord(GetEditBoxValue(window, kTolerance));
+    // A tolerance the word cannot hold is never taken (OK refuses it; a change is copied at once).
+    if (kToleranceRange.Holds(window)) config.tolerance = int16_t(GetEditBoxValue(window, kTolerance));
 }
 
 void GlemmothOptionsDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) {
     if (item == kUseTolerance && value && CommandItem() != kTolerance)
         FX_SetDlgFocus(window, twobyte(kTolerance), kVersion);
+}
+
+std::vector<TaviEditRange> GlemmothOptionsDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {kToleranceRange};
 }
 
 int* GlemmothOptionsDlg::EditBoxValueHolder(OpaqueCocoaWindow*, long item) {

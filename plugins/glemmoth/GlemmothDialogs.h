@@ -40,9 +40,6 @@ public:
     GlemmothSubDialog(Glemmoth& plugIn, twobyte resourceID, const eUniChar16* title);
 
 protected:
-    // OK: the controls into the options and the dialog confirmed; OK and cancel end the dialog.
-    // Answers whether item was one of them.
-    bool HandleOKCancel(OpaqueCocoaWindow* window, long item, bool& dismissed);
     Glemmoth& PlugIn() const { return m_plugIn; }
 
 private:
@@ -119,6 +116,8 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     // The tolerance as a whole number; other items in EVPU.
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
+    // The tolerance: what its options word holds, not below 0.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
     // The save-settings button ended the dialog.
     bool SaveRequested() const { return m_saveRequested; }

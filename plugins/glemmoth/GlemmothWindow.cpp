@@ -220,10 +220,7 @@ tbool Glemmoth::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dis
         if (dismissed) Dismiss(window);
         return 1;
     case kCloseButton:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kClearButton:
         OnClear(window);
         return 1;

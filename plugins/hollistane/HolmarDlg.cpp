@@ -263,7 +263,15 @@ void HolmarDlg::GetHolmarFromListBox() {
     }
 }
 
+std::vector<TaviEditRange> HolmarDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    // The custom zoom is shown (and typed) only from the host version with custom zooms on; a
+    // hidden box keeps the stored percentage.
+    if (Tavi::FinaleVersion < Holmar::kCustomZoomVersion) return {};
+    return {{kCustomZoom, 0, INT16_MAX}};
+}
+
 void HolmarDlg::SaveSettings(OpaqueCocoaWindow* window) {
+    if (!EditBoxesHeld(window)) return;
     const CfgDataPtr kept = m_owner->Config();
     // The record is first sized for what the dialog shows, so that the save-settings road, which
     // takes the dialog's values into it again and then puts back as many bytes as it had,

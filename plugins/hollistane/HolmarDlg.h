@@ -22,6 +22,8 @@ public:
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     // The name, slot, recall values and staves shown into the owner's record.
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The custom zoom while it is shown: a percentage its word holds, 0 for none.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // Drawing and clicks of the list are the platform's own here.
     tbool OnPaint(OpaqueCocoaWindow* window) override;
     tbool OnLButtonDown(OpaqueCocoaWindow* window, long x, long y) override;

@@ -231,9 +231,7 @@ tbool OmbricBookmarksDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item,
         OnGoBack();
         return 1;
     case kClose:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     default:
         return 0;
     }

@@ -181,16 +181,20 @@ tbool OmbricCopyLyrNumDlg::OnInitializeWindow(OpaqueCocoaWindow* window) {
     return 1;
 }
 
+std::vector<TaviEditRange> OmbricCopyLyrNumDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {{kFromNumberItem, INT16_MIN, INT16_MAX}, {kToNumberItem, INT16_MIN, INT16_MAX}};
+}
+
 tbool OmbricCopyLyrNumDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     switch (item) {
     case kApplyItem:
+        // A number beyond the statics' words would wrap round into another lyric line.
+        if (!EditBoxesHeld(window)) return 1;
         CopyDialogToGlobals();
         OnDoPlugIn(window, dismissed, 0, 0);
         return 1;
     case kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kBaselinesItem:
         m_baselines.SetValue(m_baselines.GetValueFromControl());
         return 1;

@@ -9,6 +9,8 @@
 #include "runtime/TaviGenericControl.h"
 #include "runtime/TaviPopupList.h"
 
+#include <vector>
+
 class OmbricCopyLyrNumDlg : public OmbricModelessDialog {
 public:
     static constexpr twobyte kResourceID = 21401;
@@ -32,6 +34,8 @@ public:
 
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The two lyric numbers: what their 16-bit statics hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // Moves the chosen line; 1 when it was moved, 0 when nothing changed or a write failed (its
     // error pending).
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;

@@ -199,6 +199,19 @@ void OmbricLayoutCopyControls::Read(Choices& choices) const {
     choices.numReplications = twobyte(m_count.GetValueFromControl());
 }
 
+std::vector<TaviEditRange> OmbricLayoutCopyControls::RangesInUse() const {
+    std::vector<TaviEditRange> ranges;
+    const auto word = [&ranges](long item) { ranges.push_back({item, INT16_MIN, INT16_MAX}); };
+    if (m_range.Value() == kRangeOne) word(kOneNumberItem);
+    if (m_range.Value() == kRangeSpan) {
+        word(kFirstNumberItem);
+        word(kLastNumberItem);
+    }
+    word(kStartingAtItem);
+    if (m_replicate.GetValueFromControl() != 0) word(kCountItem);
+    return ranges;
+}
+
 // ---- The base of both windows ----
 
 OmbricLayoutCopyDlg::OmbricLayoutCopyDlg(Ombric& owner, twobyte resourceID, const eUniChar16* name,
@@ -253,6 +266,10 @@ void OmbricLayoutCopyDlg::AfterToMenuChange() {
     EnableDisable();
 }
 
+std::vector<TaviEditRange> OmbricLayoutCopyDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return m_controls.RangesInUse();
+}
+
 void OmbricLayoutCopyDlg::OnOpenDocumentsChanged(OpaqueCocoaWindow*) {
     m_controls.RepopulateDocuments();
     AfterFromMenuChange();
@@ -268,13 +285,13 @@ tbool OmbricLayoutCopyDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item
     }
     switch (item) {
     case OmbricLayoutCopyControls::kApplyItem:
+        // A number the window's choices cannot hold is refused before anything is copied.
+        if (!EditBoxesHeld(window)) return 1;
         CopyDialogToGlobals();
         OnDoPlugIn(window, dismissed, 0, 0);
         return 1;
     case OmbricLayoutCopyControls::kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     default:
         break;
     }

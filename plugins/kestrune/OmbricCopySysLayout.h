@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class OmbricLayoutCopyControls {
 public:
@@ -67,6 +68,9 @@ public:
     void Initialize(OpaqueCocoaWindow* window, const Choices& choices);
     // Reads the controls back; the all-units range runs from 1 to the source view's last unit.
     void Read(Choices& choices) const;
+    // The number fields in use (the range kind's, the first target unit, the count while repeating):
+    // what the 16-bit choices hold.
+    std::vector<TaviEditRange> RangesInUse() const;
 
     // A source popup changed: a new document refills the view popup; the range fields are held to
     // the source view's last unit and the extent text shows it.
@@ -122,6 +126,7 @@ public:
     // match buttons; any other item goes to OnOwnItem.
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     void OnOpenDocumentsChanged(OpaqueCocoaWindow* window) override;
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
     // The match group and its label are enabled when source and target documents differ.
     virtual void EnableDisable();

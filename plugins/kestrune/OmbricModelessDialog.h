@@ -44,6 +44,8 @@ public:
     twobyte IncludeScore() const override { return 0; }
     twobyte RequiresScoreView() const override { return 0; }
     twobyte ThisDocRequiresUpdateLayout(twobyte) const override { return 0; }
+    // These windows have no options of their own: Close keeps nothing of what they show.
+    void StoreOnClose(OpaqueCocoaWindow*) override {}
 
     // Opens a window of class Window named by the localized string nameID, constructed as
     // Window(owner, name, args...). The window owns itself from then on.

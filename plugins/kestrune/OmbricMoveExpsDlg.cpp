@@ -155,9 +155,7 @@ tbool OmbricMoveExpsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, 
         OnDoPlugIn(window, dismissed, 0, 0);
         return 1;
     case kCloseItem:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kFromMeasureItem:
     case kToMeasureItem:
     case kFromUnitItem:

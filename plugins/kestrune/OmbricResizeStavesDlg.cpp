@@ -70,9 +70,15 @@ void OmbricResizeStavesDlg::CopyDialogToGlobals(OpaqueCocoaWindow*) {
     m_size = m_sizeEdit.Value() / 100.0L;
 }
 
+std::vector<TaviEditRange> OmbricResizeStavesDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {{m_sizeEdit.ItemID(), 1, INT16_MAX}};
+}
+
 tbool OmbricResizeStavesDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
     switch (item) {
     case kApply: {
+        // A size the staves' reduction word cannot hold (it wrapped round) is refused.
+        if (!EditBoxesHeld(window)) return 1;
         CopyDialogToGlobals(window);
         bool closed = false;
         OnDoPlugIn(window, closed, 0, 0);
@@ -80,9 +86,7 @@ tbool OmbricResizeStavesDlg::OnCommandExecute(OpaqueCocoaWindow* window, long it
         return 1;
     }
     case kClose:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     default:
         return 0;
     }

@@ -6,6 +6,8 @@
 
 #include "runtime/TaviGenericControl.h"
 
+#include <vector>
+
 class OmbricResizeStavesDlg : public OmbricModelessDialog {
 public:
     static constexpr twobyte kResourceID = 21405;
@@ -19,6 +21,8 @@ public:
     // system that holds its first measure.
     void OnSelectionChanged(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
+    // The size: a percent the staff reduction's 16-bit word holds, above 0.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // Sets the size of the work region's staves in each system from the one that holds its first
     // measure to the one that holds its last; outside page view only after the user agreed.
     twobyte DoPlugIn(EREGION* selection, EREGION* wholeDocument) override;

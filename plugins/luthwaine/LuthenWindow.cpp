@@ -81,9 +81,7 @@ tbool Luthen::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         OnGo(window, dismissed);
         break;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
+        CloseFromButton(window, dismissed);
         break;
     case kSourcePopup:
         if (m_sourcePopup.OnEvent(Notification())) EnableDisable(window);

@@ -326,38 +326,30 @@ tbool Trosk::SpaceRegionWithParameters(const TaviRegion& region) const {
 
 TroskClefMap Trosk::CacheMidmeasureClefs(const TaviRegion& region) const {
     TroskClefMap cache;
-    for (int measure = region.start.meas; measure <= region.end.meas; ++measure) {
-        for (int slot = region.start.slot; slot <= region.end.slot; ++slot) {
-            const twobyte staff = region.Slot2Inst(twobyte(slot));
-            if (staff == 0) continue;
-            TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
-            if (!cell.Load()) continue;
-            const TaviMidMeasureClefList list = cell.GetMidMeasureClefList();
-            const uint64_t count = std::min<uint64_t>(list.Count(), 0x7FFF);
-            for (uint64_t index = 0; index < count; ++index)
-                cache[{twobyte(measure), staff, twobyte(index)}] = list.Element(index);
-        }
-    }
+    region.ForEachCell([&cache](twobyte measure, twobyte, twobyte staff, TaviGfhold& cell) {
+        const TaviMidMeasureClefList list = cell.GetMidMeasureClefList();
+        const uint64_t count = std::min<uint64_t>(list.Count(), 0x7FFF);
+        for (uint64_t index = 0; index < count; ++index)
+            cache[{measure, staff, twobyte(index)}] = list.Element(index);
+        return true;
+    });
     return cache;
 }
 
 tbool Trosk::RestoreMidmeasureClefs(const TaviRegion& region, const TroskClefMap& cache) const {
     tbool ok = 1;
-    for (int measure = region.start.meas; measure <= region.end.meas; ++measure) {
-        for (int slot = region.start.slot; slot <= region.end.slot; ++slot) {
-            const twobyte staff = region.Slot2Inst(twobyte(slot));
-            TaviGfhold cell{utwobyte(staff), utwobyte(measure)};
-            if (staff == 0 || !cell.Load() || !cache.count({twobyte(measure), staff, 0})) continue;
-            std::vector<EDTClefExtra> elements;
-            for (twobyte index = 0; index < 0x7FFF; ++index) {
-                const auto found = cache.find({twobyte(measure), staff, index});
-                if (found == cache.end()) break;
-                elements.push_back(found->second);
-            }
-            TaviMidMeasureClefList list(TaviMidMeasureClefList::kNoList);
-            list.CopyEnigmaData(elements.data(), elements.size() * sizeof(EDTClefExtra));
-            if (!cell.SetMidMeasureClefList(list)) ok = 0;
+    region.ForEachCell([&cache, &ok](twobyte measure, twobyte, twobyte staff, TaviGfhold& cell) {
+        if (!cache.count({measure, staff, 0})) return true;
+        std::vector<EDTClefExtra> elements;
+        for (twobyte index = 0; index < 0x7FFF; ++index) {
+            const auto found = cache.find({measure, staff, index});
+            if (found == cache.end()) break;
+            elements.push_back(found->second);
         }
-    }
+        TaviMidMeasureClefList list(TaviMidMeasureClefList::kNoList);
+        list.CopyEnigmaData(elements.data(), elements.size() * sizeof(EDTClefExtra));
+        if (!cell.SetMidMeasureClefList(list)) ok = 0;
+        return true;
+    });
     return ok;
 }

@@ -143,6 +143,9 @@ public:
     void CopyDataToDialog(OpaqueCocoaWindow* window, fourbyte duration, fourbyte width, twobyte first, twobyte last,
                           fourbyte scaling, twobyte region, twobyte shortestBeat, twobyte wholePiece);
     void CopyDialogFieldsToOpts(OpaqueCocoaWindow* window, PalvorinOpts& entry);
+    // Whether the entry's measure boxes in use (neither the whole piece nor a linked region) name
+    // a measure; the first that does not is refused with the range message.
+    tbool EntryMeasuresHeld(OpaqueCocoaWindow* window) const;
     // Holds the scaling to 1.0-2.0 and the range to a linked region's; false (with an alert unless
     // quiet) when something had to be corrected.
     tbool ValidateSpacingOpts(OpaqueCocoaWindow* window, PalvorinOpts& entry, twobyte quiet, twobyte updateWindow);

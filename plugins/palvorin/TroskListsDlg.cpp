@@ -221,7 +221,7 @@ void TroskListsDlg::OnSelectParts(OpaqueCocoaWindow* window) {
     EnableDisable(window);
 }
 
-void TroskListsDlg::OnOK(OpaqueCocoaWindow* window) {
+void TroskListsDlg::TakeOnOK(OpaqueCocoaWindow* window) {
     m_inOK = true;
     eUniChar16 name[PalvorinListType::kNameUnits] = {};
     NameField(window, name);
@@ -246,17 +246,8 @@ void TroskListsDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
 }
 
 tbool TroskListsDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    if (EndOnOKOrCancel(window, item, dismissed)) return 1;
     switch (item) {
-    case 1:
-        OnOK(window);
-        SetConfirmed(1);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
-    case 2:
-        Dismiss(window);
-        dismissed = true;
-        return 1;
     case kList:
         if (!m_inOK) CopySelectedListItemToDialog(window);
         return 1;

@@ -91,7 +91,8 @@ public:
     void AddList(OpaqueCocoaWindow* window, twobyte clearParts);
     void DeleteList(OpaqueCocoaWindow* window);
     void OnSelectParts(OpaqueCocoaWindow* window);
-    void OnOK(OpaqueCocoaWindow* window);
+    // OK: a newly typed name becomes a list first, then the dialog's choices are taken.
+    void TakeOnOK(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);
 
     TroskListsTracker& Deleted() { return m_deleted; }

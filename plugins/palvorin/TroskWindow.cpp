@@ -292,7 +292,16 @@ tbool Trosk::ValidateSpacingOpts(OpaqueCocoaWindow* window, PalvorinOpts& entry,
     return 0;
 }
 
+tbool Trosk::EntryMeasuresHeld(OpaqueCocoaWindow* window) const {
+    if (m_wholePiece.Value() || m_linkRegion.Value()) return 1;
+    // A text naming no measure would otherwise be read as the measure the box showed before.
+    const TaviEditRange measures[] = {{.item = kFirst, .low = 1, .high = INT16_MAX, .measure = true},
+                                      {.item = kLast, .low = 1, .high = INT16_MAX, .measure = true}};
+    return TaviEditRange::AllHeld(window, measures);
+}
+
 void Trosk::AddDialogFieldsToList(OpaqueCocoaWindow* window) {
+    if (!EntryMeasuresHeld(window)) return;
     PalvorinOpts entry;
     CopyDialogFieldsToOpts(window, entry);
     if (!ValidateSpacingOpts(window, entry, 0, 1)) return;
@@ -304,7 +313,7 @@ void Trosk::AddDialogFieldsToList(OpaqueCocoaWindow* window) {
 
 void Trosk::CopyDialogToSelectedListItem(OpaqueCocoaWindow* window) {
     const int row = m_list.Value();
-    if (row < 1 || row > int(m_entries.size())) return;
+    if (row < 1 || row > int(m_entries.size()) || !EntryMeasuresHeld(window)) return;
     PalvorinOpts entry;
     CopyDialogFieldsToOpts(window, entry);
     if (!ValidateSpacingOpts(window, entry, 0, 1)) return;
@@ -444,9 +453,7 @@ void Trosk::OnClose(OpaqueCocoaWindow* window, bool& dismissed) {
     if (m_dirty && TaviAlert::AlertStrID(window, kYesNoAlert, kStoreQuestionID) == kAnswerYes &&
         !CopyListDataToDoc(window, 0))
         return;
-    CopyDialogToConfigData(window);
-    Dismiss(window);
-    dismissed = true;
+    CloseFromButton(window, dismissed);
 }
 
 std::vector<TaviEditRange> Trosk::EditRangesInUse(OpaqueCocoaWindow*) const {

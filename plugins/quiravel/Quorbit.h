@@ -24,6 +24,7 @@
 #include <array>
 #include <compare>
 #include <map>
+#include <vector>
 
 class Quorbit;
 class TaviEntryMetrics;
@@ -120,11 +121,14 @@ public:
     void OnInitializeWindowSize(OpaqueCocoaWindow*) override {}
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The duration and the lengths: what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
     void OnSelectionChanged(OpaqueCocoaWindow* window) override;
     void EnableDisable(OpaqueCocoaWindow* window);
     void OnGo(OpaqueCocoaWindow* window, bool& dismissed);
-    void OnDismiss(OpaqueCocoaWindow* window, bool& dismissed);
+    // Close keeps the options and, in the current document, the linked marks' record.
+    void StoreOnClose(OpaqueCocoaWindow* window) override;
     void OnSelectFont(OpaqueCocoaWindow* window);
     // Unlinks a linked button; otherwise links the definition the user picks (made fully manual
     // when the user agrees). Answers whether the button changed.

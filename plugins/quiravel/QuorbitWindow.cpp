@@ -177,14 +177,23 @@ void Quorbit::CopyDialogToConfigData(OpaqueCocoaWindow*) {
 
 // ---- Commands ----
 
+std::vector<TaviEditRange> Quorbit::EditRangesInUse(OpaqueCocoaWindow*) const {
+    std::vector<TaviEditRange> ranges{{kDuration, INT16_MIN, INT16_MAX}};
+    for (const long length : {kLeftH, kLeftV, kRightH, kRightV, kGap, kExtraGap})
+        ranges.push_back({length, INT16_MIN, INT16_MAX, true});
+    return ranges;
+}
+
 tbool Quorbit::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A number its options word cannot hold is refused before anything is stored or applied.
+    if ((item == kGo || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kGo:
         CopyDialogToConfigData(window);
         OnGo(window, dismissed);
         break;
     case kClose:
-        OnDismiss(window, dismissed);
+        CloseFromButton(window, dismissed);
         break;
     case kDuration:
         if (m_duration.OnEditEvent()) m_durationPopup.SetToDataValue(twobyte(m_duration.Value()));
@@ -243,7 +252,7 @@ void Quorbit::OnGo(OpaqueCocoaWindow* window, bool& dismissed) {
     EnableDisable(window);
 }
 
-void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
+void Quorbit::StoreOnClose(OpaqueCocoaWindow* window) {
     // What was typed since the last go goes into the document's record and, when the window
     // closes, into the stored options.
     CopyDialogToConfigData(window);
@@ -265,8 +274,6 @@ void Quorbit::OnDismiss(OpaqueCocoaWindow* window, bool& dismissed) {
         // The object goes with the window, and its pending error with it: show it now.
         if (!stored && pException) HandleException();
     }
-    Dismiss(window);
-    dismissed = true;
 }
 
 tbool Quorbit::SelectArticulationMark(QuorbitLinkUnlinkButton& button, twobyte& shown, TaviEditUnicodeChar& character) {

@@ -15,6 +15,8 @@
 #include "runtime/TaviModeless.h"
 #include "runtime/TaviVarString.h"
 
+#include <vector>
+
 class TaviNotePtr;
 class TaviTie;
 
@@ -57,6 +59,8 @@ public:
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
     // The offset boxes and the height box shown again in the new unit.
     void OnUnitsChanged(OpaqueCocoaWindow* window) override;
+    // The offset boxes, the height and its percentage: what their options words hold.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     void CheckBoxTrigger(OpaqueCocoaWindow*, long, twobyte) override {}
     // Switches that revert greys out, the tie kinds that exclude other filters, and the
     // all-parts / all-documents boxes that need no selection.

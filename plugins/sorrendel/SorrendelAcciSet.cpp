@@ -54,6 +54,10 @@ void SorrendelAcciSet::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     config.midResetPlacement = Check(window, kResetPlacement);
 }
 
+std::vector<TaviEditRange> SorrendelAcciSet::EditRangesInUse(OpaqueCocoaWindow*) const {
+    return {{kOffset, INT16_MIN, INT16_MAX, true}};
+}
+
 void SorrendelAcciSet::EnableDisable(OpaqueCocoaWindow* window) {
     const bool show = Check(window, kShowAccidental) != 0;
     for (const long item : {kParentheses, kWithoutAlteration, kOffsetVertically, kSetPlacement})
@@ -93,6 +97,11 @@ tbool SorrendelAcciSet::OnCommandExecute(OpaqueCocoaWindow* window, long item, b
         return 1;
     case kOffsetShown:
         if (Popup(window, item) == m_lastOffsetShown) return 1;
+        // The offset shown before must be one its word holds; else it stays shown.
+        if (!EditBoxesHeld(window)) {
+            SetPopup(window, kOffsetShown, m_lastOffsetShown);
+            return 1;
+        }
         m_lastOffsetShown = Popup(window, item);
         CalcNewDoOffset(window);
         FixUpOffsetValue(window);

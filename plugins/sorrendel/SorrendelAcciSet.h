@@ -6,6 +6,7 @@
 #include "runtime/TaviDialog.h"
 
 #include <cstdint>
+#include <vector>
 
 class Sorrendel;
 
@@ -21,6 +22,8 @@ public:
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     // The working offsets and every control into the plug-in's record.
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The shown offset: what its options word holds (EVPU).
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // The accidental's sub-options while it is shown; only-outer while it is also offset; only-in-
     // parentheses while its removal is chosen.
     void EnableDisable(OpaqueCocoaWindow* window);

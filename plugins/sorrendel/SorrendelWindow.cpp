@@ -46,6 +46,12 @@ bool IsPlainCheckBox(long item) {
     }
 }
 
+// The four offset boxes: EVPU in the entry's 16-bit words.
+constexpr TaviEditRange kOffsetRanges[] = {{kStartHoriz, INT16_MIN, INT16_MAX, true},
+                                           {kStartVert, INT16_MIN, INT16_MAX, true},
+                                           {kEndHoriz, INT16_MIN, INT16_MAX, true},
+                                           {kEndVert, INT16_MIN, INT16_MAX, true}};
+
 bool IsOffsetBox(long item) {
     return item >= kStartHoriz && item <= kEndVert;
 }
@@ -140,6 +146,14 @@ void Sorrendel::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     GetOffsetBoxesFor(window);
     m_config.offsets = m_workingOffsets;
     m_optionsFromWindow = 1;
+}
+
+std::vector<TaviEditRange> Sorrendel::EditRangesInUse(OpaqueCocoaWindow*) const {
+    std::vector<TaviEditRange> ranges(std::begin(kOffsetRanges), std::end(kOffsetRanges));
+    ranges.push_back({kHeight, INT16_MIN, INT16_MAX, true});
+    // The percentage goes into its word in 2048ths: whole percents from -1600 to 1599.
+    ranges.push_back({kHeightPercent, INT16_MIN * 100 / int(kPercentBase), INT16_MAX * 100 / int(kPercentBase)});
+    return ranges;
 }
 
 void Sorrendel::OnUnitsChanged(OpaqueCocoaWindow* window) {
@@ -260,6 +274,8 @@ tbool Sorrendel::PopupMoved(OpaqueCocoaWindow* window, long item, int& last) {
 }
 
 tbool Sorrendel::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
+    // A number its options word cannot hold is refused before anything is stored.
+    if ((item == kApply || item == kClose || item == kSaveSettings) && !EditBoxesHeld(window)) return 1;
     switch (item) {
     case kApply: {
         CopyDialogToConfigData(window);
@@ -269,10 +285,7 @@ tbool Sorrendel::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& di
         return 1;
     }
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kSaveSettings: {
         // Saving a setting reads the controls but leaves the options as they were: closing the
         // window afterwards must store no more than it would have without the save.
@@ -341,6 +354,12 @@ tbool Sorrendel::OnValueItem(OpaqueCocoaWindow* window, long item) {
         return 1;
     case kOffsetEntry:
         if (Popup(window, item) == m_lastOffsetEntry) return 1;
+        // The boxes go into the entry shown before: numbers its words cannot hold are refused and
+        // that entry stays shown.
+        if (!TaviEditRange::AllHeld(window, kOffsetRanges)) {
+            SetPopup(window, kOffsetEntry, m_lastOffsetEntry);
+            return 1;
+        }
         GetOffsetBoxesFor(window);
         m_lastOffsetEntry = Popup(window, item);
         SetNoRevertToDefault(window);

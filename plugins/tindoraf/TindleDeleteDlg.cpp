@@ -61,8 +61,13 @@ void TindleDeleteDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
 }
 
 std::vector<TaviEditRange> TindleDeleteDlg::EditRangesInUse(OpaqueCocoaWindow* window) const {
-    if (TaviUtil::ZEPH_GetRadioButtonVal(window, twobyte(kAllRegions), twobyte(kChosenRegions), -1) != 2) return {};
-    return {{kFirst, INT16_MIN, INT16_MAX}, {kLast, INT16_MIN, INT16_MAX}};
+    std::vector<TaviEditRange> ranges;
+    if (TaviUtil::ZEPH_GetRadioButtonVal(window, twobyte(kAllRegions), twobyte(kChosenRegions), -1) == 2)
+        ranges = {{kFirst, INT16_MIN, INT16_MAX}, {kLast, INT16_MIN, INT16_MAX}};
+    // A filter's measure must name a measure; a text naming none would keep the one shown before.
+    for (const long filter : {kFromCheck, kUpToCheck})
+        if (Check(window, filter)) ranges.push_back({.item = filter + 1, .low = 1, .high = INT16_MAX, .measure = true});
+    return ranges;
 }
 
 tbool TindleDeleteDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {

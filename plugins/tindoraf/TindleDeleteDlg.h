@@ -24,7 +24,7 @@ public:
     int* EditBoxValueHolder(OpaqueCocoaWindow* window, long item) override;
     fourbyte GetEditBoxValue(OpaqueCocoaWindow* window, long item) const override;
     // The region numbers of the chosen range (in use with its radio button): what their options
-    // words hold.
+    // words hold; the measure of each filter that is on: a measure.
     std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
 
 private:

@@ -15,6 +15,12 @@ inline constexpr ufourbyte kVersion = kHostInterfaceVersion;
 inline int16_t Word(fourbyte value) {
     return int16_t(std::clamp<fourbyte>(value, INT16_MIN, INT16_MAX));
 }
+// Takes a number into an options word when the word holds it. A number it does not hold can only
+// come from a box not in use (those in use are checked before anything is stored): the word keeps
+// what it had.
+inline void TakeWord(int16_t& word, fourbyte value) {
+    if (value >= INT16_MIN && value <= INT16_MAX) word = int16_t(value);
+}
 
 inline twobyte Check(OpaqueCocoaWindow* window, long item) {
     return twobyte(FX_GetDlgItemVal(window, twobyte(item), hostdlg::kValueCheckBox, kVersion) ? 1 : 0);

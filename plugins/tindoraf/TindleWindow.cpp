@@ -141,16 +141,19 @@ void Tindle::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.fontSize = m_font.size;
     m_config.fontEffects = int16_t(m_font.effects);
     if (m_config.action == 6) m_config.startValueGiven = TaviUtil::ZEPH_GetDlgStringLength(window, kFirstNumber) > 0;
-    m_config.firstNumber = Word(Number(window, kFirstNumber));
+    TakeWord(m_config.firstNumber, Number(window, kFirstNumber));
     m_config.showOnTop = Check(window, kOnTop);
     m_config.showOnBottom = Check(window, kOnBottom);
-    m_config.horizOffset = Word(m_horizValue);
-    m_config.vertOffset = Word(m_vertValue);
+    TakeWord(m_config.horizOffset, m_horizValue);
+    TakeWord(m_config.vertOffset, m_vertValue);
     m_config.placement = Popup(window, kPlacement);
-    m_config.incidence = Word(Number(window, kIncidence));
-    m_config.numberingValue = Word(Number(window, kNumbering));
+    TakeWord(m_config.incidence, Number(window, kIncidence));
+    TakeWord(m_config.numberingValue, Number(window, kNumbering));
     m_config.hideFirst = Check(window, kHideFirst);
-    m_config.forcedLast = Check(window, kForcedCheck) ? Word(GetEditBoxValue(window, kForcedCount)) : int16_t(0);
+    if (Check(window, kForcedCheck))
+        TakeWord(m_config.forcedLast, GetEditBoxValue(window, kForcedCount));
+    else
+        m_config.forcedLast = 0;
     ReadText(window, kText1, m_config.text1, TindleConfig::kTextUnits);
     ReadText(window, kText2, m_config.text2, TindleConfig::kTextUnits);
     m_config.extendDifferent = m_check38Other;
@@ -160,8 +163,8 @@ void Tindle::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     m_config.keepNumberSettings = Check(window, kKeepNumbers);
     m_config.keepEnclosures = Check(window, kKeepEnclosures);
     m_config.closeAfter = Check(window, kCloseAfter);
-    m_config.shift = Word(m_shiftValue);
-    m_config.leastRepeats = Word(m_repeatsValue);
+    TakeWord(m_config.shift, m_shiftValue);
+    TakeWord(m_config.leastRepeats, m_repeatsValue);
 }
 
 void Tindle::EnableDisable(OpaqueCocoaWindow* window) {
@@ -276,8 +279,12 @@ std::vector<TaviEditRange> Tindle::EditRangesInUse(OpaqueCocoaWindow* window) co
     const auto word = [&ranges](long item, bool length) { ranges.push_back({item, INT16_MIN, INT16_MAX, length}); };
     if (action == 4 || action == 7) word(kCommandEdit, false);
     if (action != 5 && action != 7 && action != 8) {
-        for (const long item : {kFirstNumber, kIncidence, kNumbering})
-            word(item, false);
+        word(kFirstNumber, false);
+        // Disabled while the placement counts no incidence.
+        if (Popup(window, kPlacement) != 1) {
+            word(kIncidence, false);
+            word(kNumbering, false);
+        }
         word(kHoriz, true);
         word(kVert, true);
     }
@@ -306,10 +313,7 @@ tbool Tindle::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         return 1;
     }
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kAction:
     case kPlacement:
         EnableDisable(window);

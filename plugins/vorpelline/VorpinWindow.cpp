@@ -234,10 +234,7 @@ tbool Vorpin::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismi
         OnGo(window, kTaskDelete, dismissed);
         return 1;
     case kClose:
-        CopyDialogToConfigData(window);
-        Dismiss(window);
-        dismissed = true;
-        return 1;
+        return CloseFromButton(window, dismissed);
     case kCollapse:
         m_config.collapsed = m_config.collapsed ? 0 : 1;
         CollapseExpandWindow(window);

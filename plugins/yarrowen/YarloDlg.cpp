@@ -7,6 +7,7 @@
 #include "host/tags.h"
 #include "markings/TaviFont.h"
 #include "markings/TaviMarkingCategory.h"
+#include "runtime/TaviEntryPoints.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
 #include "score/TaviDoc.h"
@@ -27,7 +28,6 @@ constexpr long kForceCreate = 39, kLoneIsRest = 40, kWritePrefs = 41, kSaveSetti
 constexpr long kLoneWidth = 44, kHiddenExps = 45, kOwnNonStandard = 46, kOwnBetween = 47, kShape = 48;
 constexpr long kNumberFont = 49, kFlagBit1 = 50, kNoNumbers = 51;
 
-constexpr const char16_t* kVersionText = u"6.10";
 constexpr const char16_t* kFontSample = u"1 2 3 4 5 6 7 8 9 0";
 constexpr char16_t kSMuFLDigitZero = 0xE080;
 constexpr twobyte kNumberFontPreference = 12;
@@ -35,11 +35,6 @@ constexpr twobyte kYes = 6;
 constexpr utwobyte kYesNo = 4;
 // Walks over the document's rests stop here.
 constexpr int kMaxRests = 0x7FFF;
-
-// A number read from an edit as an options field: held to the field's range instead of wrapping.
-int16_t Word(int value) {
-    return int16_t(std::clamp<int>(value, INT16_MIN, INT16_MAX));
-}
 
 const eUniChar16* Units(const std::u16string& text) {
     return reinterpret_cast<const eUniChar16*>(text.c_str());
@@ -83,7 +78,7 @@ void ShapeEveryRest(utwobyte shape) {
 } // namespace
 
 YarloDlg::YarloDlg(Yarlo& owner, twobyte resourceID, const eUniChar16* plugInName)
-    : TaviDialog(owner, resourceID, plugInName, nullptr, Units(kVersionText)), m_owner(&owner) {
+    : TaviDialog(owner, resourceID, plugInName, nullptr, Units(kTaviVersionText16.data())), m_owner(&owner) {
     for (const auto& [item, field] : std::initializer_list<std::pair<twobyte, int16_t YarloConfig::*>>{
              {kFlagBit1, nullptr},
              {kNoSymbolsAtClef, &YarloConfig::noSymbolsAtClef},
@@ -109,14 +104,17 @@ YarloDlg::YarloDlg(Yarlo& owner, twobyte resourceID, const eUniChar16* plugInNam
              {kSymbolSpacingMany, &YarloConfig::symbolSpacingMany},
              {kWidthPerSymbol, &YarloConfig::widthPerSymbol},
              {kWidthAtClef, &YarloConfig::widthAtClef}})
-        m_edits.push_back({item, field, std::make_unique<TaviEditEVPUUnits>(item)});
-    m_edits.push_back({twobyte(kNumberVertical), &YarloConfig::numberVertical,
-                       std::make_unique<TaviEditEVPUUnitsNegative>(kNumberVertical)});
+        m_edits.push_back({item, field, std::make_unique<TaviEditEVPUUnits>(item), {item, INT16_MIN, INT16_MAX, true}});
+    // The box shows the field negated: what it may show is the negation of what the field holds.
+    m_edits.push_back({twobyte(kNumberVertical),
+                       &YarloConfig::numberVertical,
+                       std::make_unique<TaviEditEVPUUnitsNegative>(kNumberVertical),
+                       {kNumberVertical, -INT16_MAX, -INT16_MIN, true}});
     for (const auto& [item, field] : std::initializer_list<std::pair<twobyte, int16_t YarloConfig::*>>{
              {kThreshold, &YarloConfig::numberingThreshold},
              {kSymbolThreshold, &YarloConfig::symbolThreshold},
              {kWidthAtClefAbove, &YarloConfig::widthAtClefAbove}})
-        m_edits.push_back({item, field, std::make_unique<TaviEditNumber>(item)});
+        m_edits.push_back({item, field, std::make_unique<TaviEditNumber>(item), {item, INT16_MIN, INT16_MAX}});
 }
 
 TaviCheckBox* YarloDlg::FindBox(long item) const {
@@ -196,7 +194,14 @@ void YarloDlg::CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte) {
     if (item == kUseSymbols || item == kNoSymbolsAtClef) EnableDisable(window);
 }
 
-void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
+std::vector<TaviEditRange> YarloDlg::EditRangesInUse(OpaqueCocoaWindow*) const {
+    std::vector<TaviEditRange> ranges;
+    for (const Edit& edit : m_edits)
+        if (edit.control->Enabled()) ranges.push_back(edit.range);
+    return ranges;
+}
+
+void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow* window) {
     YarloConfig& config = m_owner->Config();
     // A greyed box shows off; the options keep the user's choice, which it shows again once enabled.
     for (const Box& box : m_boxes) {
@@ -209,8 +214,10 @@ void YarloDlg::CopyDialogToConfigData(OpaqueCocoaWindow*) {
             config.flags = uint16_t(on ? config.flags & ~kMMRestFlagBit1 : config.flags | kMMRestFlagBit1);
         }
     }
+    // The edits in use were checked before; a greyed edit whose number its field cannot hold
+    // leaves the field as it was.
     for (const Edit& edit : m_edits)
-        config.*edit.field = Word(edit.control->Value());
+        if (edit.range.Holds(window)) config.*edit.field = int16_t(edit.control->Value());
 }
 
 tbool YarloDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) {
@@ -238,7 +245,8 @@ tbool YarloDlg::OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dis
         EnableDisable(window);
         return 1;
     case kSaveSettings:
-        DoSaveSettingsDialog(window, 0, 1);
+        // A number its field cannot hold is refused before the setting is saved.
+        if (EditBoxesHeld(window)) DoSaveSettingsDialog(window, 0, 1);
         return 1;
     case kRevert:
         RevertSettingsFromDoc(window);

@@ -28,6 +28,8 @@ public:
     tbool OnInitializeWindow(OpaqueCocoaWindow* window) override;
     tbool OnCommandExecute(OpaqueCocoaWindow* window, long item, bool& dismissed) override;
     void CopyDialogToConfigData(OpaqueCocoaWindow* window) override;
+    // The edits that are not greyed, each with what its options field holds.
+    std::vector<TaviEditRange> EditRangesInUse(OpaqueCocoaWindow* window) const override;
     // Items 25 and 11 change which items are enabled.
     void CheckBoxTrigger(OpaqueCocoaWindow* window, long item, twobyte value) override;
     twobyte ExtraDisplayBits() const override { return 0; }
@@ -52,6 +54,7 @@ private:
         twobyte item;
         int16_t YarloConfig::*field;
         std::unique_ptr<TaviEditNumber> control;
+        TaviEditRange range; // the numbers the field holds, as the edit shows them
     };
 
     TaviCheckBox* FindBox(long item) const;

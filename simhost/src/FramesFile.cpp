@@ -227,7 +227,10 @@ json FramesJson(const FrameStore& frames) {
         json list = json::array();
         for (const EXENTRY& entry : *entries)
             list.push_back(EntryJson(entry));
-        cells.push_back({{"staff", key.staff}, {"measure", key.measure}, {"layer", key.layer}, {"list", list}});
+        // The list is moved in: an initializer list would copy it whole.
+        json cell = {{"staff", key.staff}, {"measure", key.measure}, {"layer", key.layer}};
+        cell["list"] = std::move(list);
+        cells.push_back(std::move(cell));
     }
     return cells;
 }

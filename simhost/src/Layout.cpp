@@ -180,9 +180,10 @@ private:
                 ++next;
             return next - first;
         }
+        // A frozen system keeps its measures: the system before it ends where it starts.
         const int64_t room = SystemWidth(plan.spec, page);
         int64_t used = units[first].width;
-        while (next < units.size() && used + units[next].width <= room)
+        while (next < units.size() && used + units[next].width <= room && !FrozenEnd(units[next].first))
             used += units[next++].width;
         return next - first;
     }

@@ -1,7 +1,11 @@
 // Readable marking records in score files (MarkingsFile.h).
 #include "MarkingsFile.h"
 
+#include "HexText.h"
 #include "RecordFields.h"
+#include "RecordKinds.h"
+
+#include "simhost/ScoreFile.h"
 
 #include "platform/text.h"
 
@@ -12,10 +16,14 @@
 #include "host/smart_shapes.h"
 #include "host/staff_groups.h"
 #include "host/tags.h"
+#include "host/text.h"
 #include "host/ties.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace simhost {
@@ -23,10 +31,6 @@ namespace simhost {
 namespace {
 
 using json = nlohmann::json;
-
-// A field of a structure member of T (the ends of a smart shape).
-#define PART(T, member, S, sub, name)                                                                                  \
-    ::simhost::MakeField<decltype(S::sub)>(name, offsetof(T, member) + offsetof(S, sub))
 
 constexpr std::array kTupletFields = {
     FIELD(EDTTuplet2005, number),
@@ -143,42 +147,37 @@ constexpr std::array kCategoryFields = {
 static_assert(CoversExactly(kCategoryFields, sizeof(EDTMarkingCategoryRaw)));
 
 #undef END_FIELDS
-#undef PART
 
-struct Kind {
-    const char* list;
-    uint32_t tag;
-    std::array<const char*, 3> keyNames; // the names of the key's fields, as many as it has
-    std::span<const FieldInfo> fields;
-    size_t size;
-};
+using Kind = RecordKind;
 
-const std::array<Kind, 11>& Kinds() {
-    static const std::array<Kind, 11> kinds = {{
-        {"tuplets", tag::Tuplet, {"entry", "inci"}, kTupletFields, sizeof(EDTTuplet2005)},
-        {"tieStarts", tag::TieStart, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
-        {"tieEnds", tag::TieEnd, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
-        {"articulations", tag::Articulation, {"entry", "inci"}, kArticulationFields, sizeof(EDTArticulation25_6)},
-        {"articulationDefinitions",
+constexpr std::array kMarkingKinds = {
+    Kind{"tuplets", tag::Tuplet, {"entry", "inci"}, kTupletFields, sizeof(EDTTuplet2005)},
+    Kind{"tieStarts", tag::TieStart, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+    Kind{"tieEnds", tag::TieEnd, {"entry", "inci"}, kTieFields, sizeof(EDTTieMods)},
+    Kind{"articulations", tag::Articulation, {"entry", "inci"}, kArticulationFields, sizeof(EDTArticulation25_6)},
+    Kind{"articulationDefinitions",
          tag::ArticulationDefinition,
          {"id", "inci"},
          kArticulationDefinitionFields,
          sizeof(ArticDef)},
-        {"smartShapes", tag::SmartShape, {"id", "inci"}, kSmartShapeFields, sizeof(EDTSmartShape)},
-        {"centerShapes", tag::CenterShape, {"id", "center", "inci"}, kCenterShapeFields, sizeof(EDTCenterShape)},
-        {"smartShapeMeasures",
-         tag::SmartShapeMeas,
-         {"measure", "inci"},
-         kShapeMeasureFields,
-         sizeof(EDTSmartShapeMeas)},
-        {"smartShapeEntries",
-         tag::SmartShapeAssign,
-         {"entry", "inci"},
-         kShapeEntryFields,
-         sizeof(EDTSmartShapeEntMark)},
-        {"pageTexts", tag::PageText, {"page", "inci"}, kPageTextFields, sizeof(EDTPageText)},
-        {"staffGroups", tag::StaffGroup, {"list", "group", "inci"}, kStaffGroupFields, sizeof(EDTGroupSpec)},
-    }};
+    Kind{"smartShapes", tag::SmartShape, {"id", "inci"}, kSmartShapeFields, sizeof(EDTSmartShape)},
+    Kind{"centerShapes", tag::CenterShape, {"id", "center", "inci"}, kCenterShapeFields, sizeof(EDTCenterShape)},
+    Kind{
+        "smartShapeMeasures", tag::SmartShapeMeas, {"measure", "inci"}, kShapeMeasureFields, sizeof(EDTSmartShapeMeas)},
+    Kind{
+        "smartShapeEntries", tag::SmartShapeAssign, {"entry", "inci"}, kShapeEntryFields, sizeof(EDTSmartShapeEntMark)},
+    Kind{"pageTexts", tag::PageText, {"page", "inci"}, kPageTextFields, sizeof(EDTPageText)},
+    Kind{"staffGroups", tag::StaffGroup, {"list", "group", "inci"}, kStaffGroupFields, sizeof(EDTGroupSpec)},
+};
+
+// Every readable kind: the markings, then the texts, expressions and layout records.
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = [] {
+        std::vector<Kind> all(kMarkingKinds.begin(), kMarkingKinds.end());
+        const auto more = TextAndLayoutKinds();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
     return kinds;
 }
 
@@ -248,6 +247,109 @@ void PutName(RecordStore& records, uint16_t id, const RecordBytes& text) {
                     RecordBytes(text.begin() + long(at), text.begin() + long(std::min(at + kNameChunk, text.size()))));
 }
 
+// A text after a fixed part holds at most this many units; a longer one stays in the generic form.
+constexpr size_t kMaxTailUnits = 32767;
+
+// The UTF-16 units of bytes from at on (an odd last byte is dropped).
+std::u16string UnitsFrom(const RecordBytes& bytes, size_t at) {
+    std::u16string units;
+    for (; at + 1 < bytes.size(); at += 2)
+        units.push_back(char16_t(bytes[at] | (bytes[at + 1] << 8)));
+    return units;
+}
+
+// The text after the fixed part of a record of kind, as UTF-8: when the bytes there are exactly
+// its units and their terminator (what NameBytes makes of them); nullopt otherwise.
+std::optional<std::string> TailText(const Kind& kind, const RecordBytes& bytes) {
+    if (bytes.size() < kind.size + 2 || (bytes.size() - kind.size) % 2) return std::nullopt;
+    std::u16string units = UnitsFrom(bytes, kind.size);
+    if (units.back() != 0) return std::nullopt;
+    units.pop_back();
+    if (units.size() > kMaxTailUnits || units.find(u'\0') != std::u16string::npos) return std::nullopt;
+    return platform::text::Utf16ToUtf8(units);
+}
+
+// ---- Records plug-ins keep in a document ----
+//
+// A plug-in keeps a record in a document as a text expression definition of the category named
+// kDataCategoryName, whose text (through its text block) is "<setting id>:<key>: " and the record's
+// bytes as upper-case hex digits. Its readable item names the definition and gives the setting id,
+// the key and the bytes; the text block and the text are made from them.
+
+constexpr std::u16string_view kDataCategoryName = u"Vesk Plug-In Data";
+constexpr uint16_t kDataCategoryBits = kExprUsesCatFonts | kExprUsesCatPositioning;
+constexpr uint16_t kExpressionTextKind = uint16_t(tag::ExpressionText & 0xFFFF);
+// The highest definition and raw text number an item names (0xFFFF is no stored number).
+constexpr uint32_t kMaxDataNumber = 0xFFFE;
+// The most bytes a record's text holds with its longest prefix ("-32768:4294967295: ").
+constexpr size_t kMaxDataBytes = (kMaxTailUnits - 19) / 2;
+
+RecordKey NumberKey(uint32_t tag, uint16_t number) {
+    EDataID id{};
+    id.word[0] = number;
+    return KeyFromId(tag, id);
+}
+
+template <class T> RecordBytes BytesOf(const T& record) {
+    RecordBytes bytes(sizeof(T));
+    std::memcpy(bytes.data(), &record, sizeof(T));
+    return bytes;
+}
+
+// The category of the records plug-ins keep: the one named exactly kDataCategoryName.
+std::optional<uint16_t> DataCategory(const RecordStore& records) {
+    const RecordStore::Records* raws = records.Of(tag::MarkingCategoryRaw);
+    if (!raws) return std::nullopt;
+    for (const auto& [key, bytes] : *raws) {
+        if (key.fields[1] != 0 || key.fields[0] < 1 || key.fields[0] > 0x7FFF) continue;
+        const auto name = CategoryName(records, uint16_t(key.fields[0]));
+        if (name && name->units == kDataCategoryName) return uint16_t(key.fields[0]);
+    }
+    return std::nullopt;
+}
+
+struct StoredData {
+    int16_t setting = 0;
+    uint32_t key = 0;
+    RecordBytes bytes;
+};
+
+std::string DataText(const StoredData& data) {
+    return std::to_string(data.setting) + ":" + std::to_string(data.key) + ": " + HexText(data.bytes, true);
+}
+
+// The record a text made by DataText holds; nullopt for any other text (leading font commands,
+// lower-case digits, an odd digit, a sign or a leading zero: the plug-in's own text is kept whole).
+std::optional<StoredData> ParseDataText(const std::string& text) {
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos || text.compare(second, 2, ": ") != 0) return std::nullopt;
+    StoredData data;
+    const char* begin = text.data();
+    const auto setting = std::from_chars(begin, begin + first, data.setting);
+    const auto key = std::from_chars(begin + first + 1, begin + second, data.key);
+    if (setting.ec != std::errc() || setting.ptr != begin + first || key.ec != std::errc() ||
+        key.ptr != begin + second || !ParseHex(text.substr(second + 2), kMaxDataBytes, data.bytes) ||
+        DataText(data) != text)
+        return std::nullopt;
+    return data;
+}
+
+RecordBytes DataBlockBytes(uint16_t rawText) {
+    EDTTextBlock25_4 block{};
+    block.rawTextNumber = rawText;
+    block.textKind = kExpressionTextKind;
+    return BytesOf(block);
+}
+
+// The fixed part of a new definition of the data category: its text block under its own number.
+RecordBytes DataDefinitionBytes(uint16_t id, uint16_t category) {
+    EDTTextExpression2012 definition{};
+    definition.textBlock = id;
+    definition.category = uint16_t(category | kDataCategoryBits);
+    return BytesOf(definition);
+}
+
 struct Reader {
     std::string& error;
 
@@ -265,15 +367,27 @@ struct Reader {
         return true;
     }
 
+    // A text: its units and a terminator, in a field with room for them.
+    bool Text(const json& value, const FieldInfo& field, RecordBytes& bytes, const std::string& where) {
+        const auto units = platform::text::Utf8ToUtf16(value.get<std::string>());
+        if (!units || units->size() >= field.count || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + ": not a text of at most " + std::to_string(field.count - 1) + " units");
+        for (size_t i = 0; i < units->size(); ++i)
+            WriteValue(bytes, field.offset + i * 2, field, (*units)[i]);
+        return true;
+    }
+
     bool Field(const json& value, const FieldInfo& field, RecordBytes& bytes, const std::string& where) {
         int64_t number = 0;
+        if (field.text && value.is_string()) return Text(value, field, bytes, where);
         if (field.count == 1) {
             if (!Integer(value, FieldMin(field), FieldMax(field), number, where)) return false;
             WriteValue(bytes, field.offset, field, number);
             return true;
         }
         if (!value.is_array() || value.size() != field.count)
-            return Fail(where + ": needs a list of " + std::to_string(field.count) + " numbers");
+            return Fail(where + ": needs a list of " + std::to_string(field.count) + " numbers" +
+                        (field.text ? " or a text" : ""));
         for (size_t i = 0; i < field.count; ++i) {
             if (!Integer(value[i], FieldMin(field), FieldMax(field), number, where + "/" + std::to_string(i)))
                 return false;
@@ -313,9 +427,76 @@ struct Reader {
         if (keyFields.incidence >= 0 && key.fields[keyFields.incidence] == kNewIncidence)
             return Fail(where + "/inci: 65535 is not a stored incidence");
         RecordBytes bytes(kind.size, 0);
-        if (!Fields(kind.fields, item, kind.keyNames, bytes, where)) return false;
+        const std::array<const char*, 4> notFields = {kind.keyNames[0], kind.keyNames[1], kind.keyNames[2], kind.tail};
+        if (!Fields(kind.fields, item, notFields, bytes, where) || !Tail(kind, item, bytes, where)) return false;
         if (records.Find(kind.tag, key)) return Fail(where + ": the record is given twice");
         records.Put(kind.tag, key, bytes);
+        return true;
+    }
+
+    // The text after the fixed part of a kind that has one (empty when left out), with its terminator.
+    bool Tail(const Kind& kind, const json& item, RecordBytes& bytes, const std::string& where) {
+        if (!kind.tail) return true;
+        const auto text = item.find(kind.tail);
+        std::optional<std::u16string> units = std::u16string();
+        if (text != item.end())
+            units = text->is_string() ? platform::text::Utf8ToUtf16(text->get<std::string>()) : std::nullopt;
+        if (!units || units->size() > kMaxTailUnits || units->find(u'\0') != std::u16string::npos)
+            return Fail(where + "/" + kind.tail + ": not a text of at most " + std::to_string(kMaxTailUnits) +
+                        " units");
+        const RecordBytes tail = NameBytes(*units, false);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return true;
+    }
+
+    // A record a plug-in keeps: its definition, text block and text.
+    bool PluginData(const json& item, std::optional<uint16_t> category, RecordStore& records,
+                    const std::string& where) {
+        if (!item.is_object()) return Fail(where + ": not an object");
+        if (!category) return Fail(where + ": the score has no marking category \"Vesk Plug-In Data\"");
+        int64_t id = 0, setting = 0, key = 0;
+        if (!Required(item, "id", 1, kMaxDataNumber, id, where) ||
+            !Required(item, "setting", INT16_MIN, INT16_MAX, setting, where) ||
+            !Required(item, "key", 0, UINT32_MAX, key, where))
+            return false;
+        int64_t rawText = id;
+        if (const auto raw = item.find("rawText");
+            raw != item.end() && !Integer(*raw, 1, kMaxDataNumber, rawText, where + "/rawText"))
+            return false;
+        StoredData data{int16_t(setting), uint32_t(key), {}};
+        const auto hex = item.find("data");
+        if (hex == item.end() || !hex->is_string() || !ParseHex(hex->get<std::string>(), kMaxDataBytes, data.bytes))
+            return Fail(where + "/data: not hex digits of at most " + std::to_string(kMaxDataBytes) + " bytes");
+        const Kind& kind = *KindOf(tag::TextExpression);
+        RecordBytes definition = DataDefinitionBytes(uint16_t(id), *category);
+        static constexpr std::array<const char*, 6> kNotFields = {"id",   "setting", "key",
+                                                                  "data", "rawText", "description"};
+        if (!Fields(kind.fields, item, kNotFields, definition, where) || !Tail(kind, item, definition, where))
+            return false;
+        EDTTextExpression2012 fixed{};
+        std::memcpy(&fixed, definition.data(), sizeof fixed);
+        if (fixed.textBlock == 0) return Fail(where + "/textBlock: 0 is no text block");
+        const std::string text = DataText(data);
+        return Put(records, tag::TextExpression, NumberKey(tag::TextExpression, uint16_t(id)), definition, where) &&
+               Put(records, tag::Text, NumberKey(tag::Text, fixed.textBlock), DataBlockBytes(uint16_t(rawText)),
+                   where) &&
+               Put(records, tag::ExpressionText, NumberKey(tag::ExpressionText, uint16_t(rawText)),
+                   NameBytes(std::u16string(text.begin(), text.end()), false), where);
+    }
+
+    bool Required(const json& item, const char* name, int64_t min, int64_t max, int64_t& out,
+                  const std::string& where) {
+        const auto found = item.find(name);
+        if (found == item.end()) return Fail(where + "/" + name + ": missing");
+        return Integer(*found, min, max, out, where + "/" + name);
+    }
+
+    bool Put(RecordStore& records, uint32_t tag, const RecordKey& key, const RecordBytes& bytes,
+             const std::string& where) {
+        if (records.Find(tag, key))
+            return Fail(where + ": the record " + TagText(tag) + " " + std::to_string(key.fields[0]) +
+                        " is given twice");
+        records.Put(tag, key, bytes);
         return true;
     }
 
@@ -349,39 +530,99 @@ struct Reader {
     }
 };
 
-json ItemJson(const Kind& kind, const RecordKey& key, const RecordBytes& bytes) {
+// The readable item of a record of kind; nullopt when its bytes do not read back from one (a record
+// of another size, a text after the fixed part that its text alone does not give back).
+std::optional<json> ItemJson(const Kind& kind, const RecordKey& key, const RecordBytes& bytes) {
+    std::optional<std::string> tail;
+    if (kind.tail ? !(tail = TailText(kind, bytes)) : bytes.size() != kind.size) return std::nullopt;
     json item = json::object();
+    if (tail && !tail->empty()) item[kind.tail] = *tail;
     for (int i = 0; i < KeyFieldsOf(kind.tag).count; ++i)
         item[kind.keyNames[i]] = key.fields[i];
-    const RecordBytes zero(bytes.size(), 0);
-    for (const FieldInfo& field : kind.fields)
-        if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+    AddChangedFields(item, kind.fields, bytes, RecordBytes(bytes.size(), 0));
     return item;
+}
+
+// The readable item of the record a plug-in keeps under the definition at key, when the
+// definition, its text block and its text are what the item makes; the three go into covered.
+std::optional<json> PluginDataJson(const RecordStore& records, uint16_t category, const RecordKey& key,
+                                   const RecordBytes& definition, RecordStore& covered) {
+    const Kind& kind = *KindOf(tag::TextExpression);
+    const auto description = TailText(kind, definition);
+    if (!description || key.fields[0] == 0 || key.fields[0] > kMaxDataNumber || key.fields[1] != 0) return std::nullopt;
+    EDTTextExpression2012 fixed{};
+    std::memcpy(&fixed, definition.data(), sizeof fixed);
+    const RecordKey blockKey = NumberKey(tag::Text, fixed.textBlock);
+    const RecordBytes* block = records.Find(tag::Text, blockKey);
+    if ((fixed.category & kExprCategoryMask) != category || !block || block->size() != sizeof(EDTTextBlock25_4))
+        return std::nullopt;
+    EDTTextBlock25_4 blockFields{};
+    std::memcpy(&blockFields, block->data(), sizeof blockFields);
+    const RecordKey textKey = NumberKey(tag::ExpressionText, blockFields.rawTextNumber);
+    const RecordBytes* text = records.Find(tag::ExpressionText, textKey);
+    const auto utf8 = text ? TailText(*KindOf(tag::ExpressionText), *text) : std::nullopt;
+    const auto data = utf8 ? ParseDataText(*utf8) : std::nullopt;
+    // A block or text two definitions share stays in the lists, where it is written once.
+    if (!data || *block != DataBlockBytes(blockFields.rawTextNumber) || blockFields.rawTextNumber == 0 ||
+        blockFields.rawTextNumber > kMaxDataNumber || covered.Find(tag::Text, blockKey) ||
+        covered.Find(tag::ExpressionText, textKey))
+        return std::nullopt;
+    const uint16_t id = uint16_t(key.fields[0]);
+    json item = {{"id", id}, {"setting", data->setting}, {"key", data->key}, {"data", HexText(data->bytes, true)}};
+    if (!description->empty()) item["description"] = *description;
+    if (blockFields.rawTextNumber != id) item["rawText"] = blockFields.rawTextNumber;
+    RecordBytes defaults = DataDefinitionBytes(id, category);
+    defaults.resize(definition.size(), 0);
+    AddChangedFields(item, kind.fields, definition, defaults);
+    covered.Put(tag::TextExpression, key, definition);
+    covered.Put(tag::Text, blockKey, *block);
+    covered.Put(tag::ExpressionText, textKey, *text);
+    return item;
+}
+
+// The records plug-ins keep, as the "pluginData" list.
+void AddPluginDataJson(const RecordStore& records, json& score, RecordStore& covered) {
+    const auto category = DataCategory(records);
+    const RecordStore::Records* definitions = category ? records.Of(tag::TextExpression) : nullptr;
+    if (!definitions) return;
+    json list = json::array();
+    for (const auto& [key, bytes] : *definitions)
+        if (auto item = PluginDataJson(records, *category, key, bytes, covered)) list.push_back(std::move(*item));
+    if (!list.empty()) score["pluginData"] = std::move(list);
 }
 
 } // namespace
 
-bool ReadMarkings(const json& file, RecordStore& records, std::string& error) {
+bool ReadMarkings(const json& file, RecordStore& records, std::string& error, const std::string& at) {
     Reader reader{error};
     for (const Kind& kind : Kinds()) {
         const auto list = file.find(kind.list);
         if (list == file.end()) continue;
-        const std::string where = std::string("/") + kind.list;
+        const std::string where = at + "/" + kind.list;
         if (!KindOf(kind.tag)) return reader.Fail(where + ": not readable here");
         if (!list->is_array()) return reader.Fail(where + ": not an array");
         for (size_t i = 0; i < list->size(); ++i)
             if (!reader.Item(kind, (*list)[i], records, where + "/" + std::to_string(i))) return false;
     }
     const auto categories = file.find("markingCategories");
-    if (categories == file.end()) return true;
-    if (!categories->is_array()) return reader.Fail("/markingCategories: not an array");
-    for (size_t i = 0; i < categories->size(); ++i)
-        if (!reader.Category((*categories)[i], records, "/markingCategories/" + std::to_string(i))) return false;
+    if (categories != file.end()) {
+        if (!categories->is_array()) return reader.Fail(at + "/markingCategories: not an array");
+        for (size_t i = 0; i < categories->size(); ++i)
+            if (!reader.Category((*categories)[i], records, at + "/markingCategories/" + std::to_string(i)))
+                return false;
+    }
+    // After the categories: the records plug-ins keep belong to one of them.
+    const auto data = file.find("pluginData");
+    if (data == file.end()) return true;
+    if (!data->is_array()) return reader.Fail(at + "/pluginData: not an array");
+    const auto category = DataCategory(records);
+    for (size_t i = 0; i < data->size(); ++i)
+        if (!reader.PluginData((*data)[i], category, records, at + "/pluginData/" + std::to_string(i))) return false;
     return true;
 }
 
 bool IsMarkingList(const std::string& name) {
-    return name == "markingCategories" ||
+    return name == "markingCategories" || name == "pluginData" ||
            std::any_of(Kinds().begin(), Kinds().end(), [&](const Kind& kind) { return name == kind.list; });
 }
 
@@ -401,8 +642,7 @@ void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& cov
         if (!utf8) continue;
         json item = {{"id", id}, {"name", *utf8}};
         if (name->padded) item["paddedName"] = true;
-        for (const FieldInfo& field : kCategoryFields)
-            if (!SameBytes(bytes, zero, field)) item[field.name] = FieldJson(bytes, field);
+        AddChangedFields(item, kCategoryFields, bytes, zero);
         list.push_back(std::move(item));
         covered.Put(tag::MarkingCategoryRaw, key, bytes);
         for (uint16_t inci = 0;
@@ -416,13 +656,15 @@ void AddCategoriesJson(const RecordStore& records, json& score, RecordStore& cov
 
 RecordStore AddMarkingsJson(const RecordStore& records, json& score) {
     RecordStore covered;
+    AddPluginDataJson(records, score, covered);
     for (const Kind& kind : Kinds()) {
         const RecordStore::Records* stored = KindOf(kind.tag) ? records.Of(kind.tag) : nullptr;
         if (!stored) continue;
         json list = json::array();
         for (const auto& [key, bytes] : *stored) {
-            if (bytes.size() != kind.size) continue;
-            list.push_back(ItemJson(kind, key, bytes));
+            std::optional<json> item = covered.Find(kind.tag, key) ? std::nullopt : ItemJson(kind, key, bytes);
+            if (!item) continue;
+            list.push_back(std::move(*item));
             covered.Put(kind.tag, key, bytes);
         }
         if (!list.empty()) score[kind.list] = std::move(list);

@@ -7,11 +7,15 @@
 // Each list holds the records of one tag; an item names the record's key fields ("entry", "id",
 // "measure", "page", "list", "group" and "inci", as the kind has them) and the fields of the
 // host's structure that are not 0 (an array field as a list of numbers, the fields of an end of a
-// smart shape as "left.x", "right.flags" ...). A field left out is 0. A record is written in this
-// form only when it has its structure's size; every other record stays in the generic form.
+// smart shape as "left.x", "right.flags" ...; a text field as its text). A field left out is 0. A
+// record is written in this form only when it reads back from it byte for byte (it has its
+// structure's size, its text alone gives its bytes); every other record stays in the generic form.
 // The lists: tuplets, tieStarts, tieEnds (tie alterations), articulations,
 // articulationDefinitions, smartShapes, centerShapes, smartShapeMeasures, smartShapeEntries,
-// pageTexts, staffGroups; and markingCategories, a category with its name:
+// pageTexts, staffGroups; the lists of RecordKinds.h (texts, text blocks, expressions and their
+// definitions, measure-number regions, lyrics, pages and systems), where a record's text after its
+// fixed part (a raw text, a definition's description) is one more field; and markingCategories, a
+// category with its name:
 //
 //   "markingCategories": [{"id": 8, "name": "Counts", "type": 4, "textFont": [1, 12, 0], "flags": 143}]
 //
@@ -27,9 +31,10 @@
 
 namespace simhost {
 
-// Adds the records of file's marking lists to records. A malformed list is refused: error says
-// why (the JSON path first) and the answer is false.
-bool ReadMarkings(const nlohmann::json& file, RecordStore& records, std::string& error);
+// Adds the records of the marking lists of file (the score, or a part's object at the JSON path at)
+// to records. A malformed list is refused: error says why (the JSON path first) and the answer is
+// false.
+bool ReadMarkings(const nlohmann::json& file, RecordStore& records, std::string& error, const std::string& at = "");
 
 // Puts the marking lists of records into score (lists without records are left out); answers the
 // records the lists stand for, which the generic form then leaves out.

@@ -4,6 +4,7 @@
 #include "Documents.h"
 #include "FontPreferences.h"
 #include "FramesFile.h"
+#include "HexText.h"
 #include "HostState.h"
 #include "MarkingsFile.h"
 #include "MultimeasureRestsFile.h"
@@ -36,37 +37,6 @@ using json = nlohmann::json;
 constexpr uintmax_t kMaxScoreFileBytes = 64u << 20;
 constexpr size_t kMaxRecordBytes = 1u << 20;
 constexpr int64_t kMaxScoreStaves = 4096;
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-std::string HexText(const RecordBytes& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
-
-bool ParseHex(const std::string& text, RecordBytes& bytes) {
-    if (text.size() % 2 || text.size() / 2 > kMaxRecordBytes) return false;
-    bytes.clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        if (!IsHexDigit(text[i]) || !IsHexDigit(text[i + 1])) return false;
-        bytes.push_back(uint8_t(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
-    }
-    return true;
-}
 
 // A score file being read: the first error found stops the read. Every message starts with the
 // JSON path of the value it is about.
@@ -147,11 +117,13 @@ bool ReadRecords(Reader& reader, const json& list, RecordStore& store, const std
 }
 
 // A part's own records: its per-view records and its copies of linked records (ViewRecords.h).
+// Both are in the generic form or in readable lists, as the score's.
 bool ReadPartRecords(Reader& reader, const json& part, int16_t id, ParsedScore& score, const std::string& where) {
-    const auto records = part.find("records");
-    if (records == part.end()) return true;
     RecordStore store;
-    if (!ReadRecords(reader, *records, store, where + "/records")) return false;
+    if (const auto records = part.find("records");
+        records != part.end() && !ReadRecords(reader, *records, store, where + "/records"))
+        return false;
+    if (!ReadMarkings(part, store, reader.error, where)) return false;
     if (store.Count(0) != 0) score.partRecords[id] = std::move(store);
     return true;
 }
@@ -169,6 +141,15 @@ bool CheckPartCopies(Reader& reader, const ParsedScore& score) {
     return true;
 }
 
+// A part's fields, and the readable lists of its own records.
+bool PartKeysKnown(Reader& reader, const json& part, const std::string& where) {
+    static constexpr std::array kFields = {"id", "name", "position", "nameBlock", "records"};
+    for (const auto& item : part.items())
+        if (std::find(kFields.begin(), kFields.end(), item.key()) == kFields.end() && !IsMarkingList(item.key()))
+            return reader.Fail(where + "/" + item.key() + ": unknown field");
+    return true;
+}
+
 bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
     if (!parts.is_array()) return reader.Fail("/parts: not an array");
     std::set<int16_t> ids;
@@ -177,9 +158,7 @@ bool ReadParts(Reader& reader, const json& parts, ParsedScore& score) {
         const std::string where = "/parts/" + std::to_string(i);
         int64_t id;
         if (!part.is_object()) return reader.Fail(where + ": not an object");
-        if (!reader.OnlyKeys(part, {"id", "name", "position", "nameBlock", "records"}, where) ||
-            !reader.Int(part, where, "id", 1, INT16_MAX, id, true))
-            return false;
+        if (!PartKeysKnown(reader, part, where) || !reader.Int(part, where, "id", 1, INT16_MAX, id, true)) return false;
         int64_t position = id, nameBlock = 0; // a part without a position keeps its place at the end
         if (!reader.Int(part, where, "position", INT16_MIN, INT16_MAX, position, false) ||
             !reader.Int(part, where, "nameBlock", 0, 0xFFFF, nameBlock, false))
@@ -275,7 +254,8 @@ bool ReadRecord(Reader& reader, const json& record, RecordStore& records, const 
                            ": incidence 65535 is not a stored incidence");
     const auto bytesText = record.find("bytes");
     RecordBytes bytes;
-    if (bytesText == record.end() || !bytesText->is_string() || !ParseHex(bytesText->get<std::string>(), bytes))
+    if (bytesText == record.end() || !bytesText->is_string() ||
+        !ParseHex(bytesText->get<std::string>(), kMaxRecordBytes, bytes))
         return reader.Fail(where + "/bytes: not hex of at most " + std::to_string(kMaxRecordBytes) + " bytes");
     if (records.Find(tag, key)) return reader.Fail(where + "/key: the record " + TagText(tag) + " is given twice");
     records.Put(tag, key, bytes);
@@ -459,7 +439,8 @@ json SaveScore(int16_t document) {
             if (definition->nameBlock) entry["nameBlock"] = definition->nameBlock;
         }
         if (const auto own = found->content.parts.find(part.id); own != found->content.parts.end())
-            entry["records"] = RecordsJson(own->second);
+            if (json records = RecordsJson(own->second, AddMarkingsJson(own->second, entry)); !records.empty())
+                entry["records"] = std::move(records);
         parts.push_back(std::move(entry));
     }
     json selection = nullptr;
@@ -471,12 +452,13 @@ json SaveScore(int16_t document) {
                   {"measures", MeasuresJson(found->content)},
                   {"parts", parts},
                   {"selection", selection}};
-    const RecordStore markings = AddMarkingsJson(differing, score);
+    // The readable lists take what the other readable forms leave (a staff's name block is the
+    // staff's), and the generic form what none of them takes.
+    const RecordStore rest = WithoutPartDefinitions(
+        *found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(WithoutReadablePreferences(differing))));
+    const RecordStore markings = AddMarkingsJson(rest, score);
     score["preferences"] = PreferenceRecordsJson(found->content.records);
-    score["records"] =
-        RecordsJson(WithoutPartDefinitions(*found, WithoutReadableMultimeasureRests(WithoutReadableScoreStructure(
-                                                       WithoutReadablePreferences(differing)))),
-                    markings);
+    score["records"] = RecordsJson(rest, markings);
     // A font table only when it is not a new document's.
     if (json fonts = FontTableJson(found->content); !fonts.is_null()) score["fonts"] = std::move(fonts);
     // Multimeasure rests only when the document has some readable ones.

@@ -384,8 +384,7 @@ json PreferenceRecordsJson(const RecordStore& records) {
             const DefaultRecord* base = ReadableDefault(tag, key, bytes);
             if (!base || base->bytes == bytes) continue;
             json fields = json::object();
-            for (const auto& field : FieldsOf(tag))
-                if (!SameBytes(bytes, base->bytes, field)) fields[field.name] = FieldJson(bytes, field);
+            AddChangedFields(fields, FieldsOf(tag), bytes, base->bytes);
             list.push_back({{"tag", TagText(tag)}, {"number", PreferenceNumber(tag, key)}, {"fields", fields}});
         }
     }

@@ -1,6 +1,7 @@
 // The smart-shape editor run in the test process on small scores: its stored options, the shapes
 // it lists for a selection, and the changes Apply, flip and make horizontal make to them.
 #include "../framework/entries/EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Bexal.h"
 
@@ -491,7 +492,7 @@ TEST_F(BexlomarCommand, AFailedWriteRollsTheWholeApplyBackAndShowsTheError) {
     EXPECT_FALSE(PlugIn().ApplyChanges(1, Bexal::kBaseID));
 
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(document), before) << "the first shape's change is rolled back too";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << "the first shape's change is rolled back too";
     EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
 }

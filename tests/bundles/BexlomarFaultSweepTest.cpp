@@ -10,6 +10,8 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/smart_shapes.h"
 #include "host/tags.h"
@@ -48,13 +50,7 @@ protected:
     // (each as few as shows its work): shape 1 an 8va over measures 1-2, shape 2 of type 24 in
     // measure 3, shape 3 of type 22 sloping in measure 4.
     int16_t Score(const std::vector<uint16_t>& shapes) {
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 4; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        const int16_t doc = loaded.document;
+        const int16_t doc = testsupport::ScoreBuilder("Shapes").Staves(1).Measures(4).Open();
         for (const uint16_t shape : shapes) {
             if (shape == 1) PutShape(doc, 1, kSmartShapeOctaveUp, 1, 2, 20, -10, -10);
             if (shape == 2) PutShape(doc, 2, 24, 3, 3, 0, 0, 0);
@@ -142,7 +138,7 @@ protected:
             if (host.Alerts().size() > alertsBefore) {
                 ++reportedRuns;
                 const bool committed = host.UndoSteps(doc).size() > stepsBefore;
-                EXPECT_EQ(simhost::DocumentJson(doc), committed ? changed : before)
+                EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), committed ? changed : before)
                     << "an error was reported but the document is half changed: " << AlertTexts().back();
             }
             if (Dialogs::Get().IsOpen(window)) Press(window, kClose);

@@ -2,6 +2,7 @@
 // values it shows for the chosen one, its enable rules and the changes its Apply writes.
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -15,6 +16,7 @@
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,13 +53,8 @@ protected:
     // (which has no name) in measure 3.
     void SetUp() override {
         BundleTest::SetUp();
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 4; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Shapes"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        doc = loaded.document;
+        doc = testsupport::ScoreBuilder("Shapes").Staves(1).Measures(4).Open();
+        ASSERT_NE(doc, 0);
         PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
         PutShape(2, 24, 3, 3, 0, 0);
         simhost::ViewState view = Host::Get().GetViewState(doc);
@@ -316,11 +313,8 @@ TEST_F(BexlomarWindow, ATypedMeasureMovesTheEndKeepingItsPosition) {
 TEST_F(BexlomarWindow, ATypedMeasureShowsThePositionInThatMeasuresBeats) {
     // The same shapes in a score whose third measure has half-note beats: 2048 EDU is beat 3 of
     // measure 2 and beat 2 of measure 3.
-    nlohmann::json measures = nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "2/2"}}});
-    const auto loaded = simhost::LoadScore(
-        {{"title", "Meters"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    doc = loaded.document;
+    doc = testsupport::ScoreBuilder("Meters").Staves(1).Measures(2).Measures(1, "2/2").Open();
+    ASSERT_NE(doc, 0);
     PutShape(1, kSmartShapeOctaveUp, 1, 2, 20, -10);
     simhost::ViewState view = Host::Get().GetViewState(doc);
     view.pageView = false;
@@ -333,17 +327,51 @@ TEST_F(BexlomarWindow, ATypedMeasureShowsThePositionInThatMeasuresBeats) {
     EXPECT_EQ(Text(window, kRightPos), u"2");
 }
 
-// Typed values that the shape's record cannot hold are held to what it can: offsets to the range
-// of a 16-bit word rather than wrapping to the other sign, positions to the start of the measure.
-TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {
+// A typed value the shape's record cannot hold (an offset beyond a 16-bit word, a position typed
+// in EDU before the measure) is refused with the range message by apply, make horizontal and flip:
+// the document and the stored options stay as they were and the window stays open. A value the
+// record holds is still written.
+TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreRefusedAndNeverWritten) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const Row rows[] = {
+        {kLeftX, u"40000", "Enter a number from -32768 to 32767."},
+        {kLeftY, u"-32769", "Enter a number from -32768 to 32767."},
+        {kRightX, u"-40000", "Enter a number from -32768 to 32767."},
+        {kRightPos, u"-100", "Enter a number from 0 to 2147483647."},
+    };
+    const auto storedOptions = [] {
+        platform::prefs::ResetForTesting();
+        return platform::prefs::CopyValue("ZECF21900 Bexlomar", "org.tavi.plugins");
+    };
     Select(1, 3);
     OpaqueCocoaWindow* window = Open();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(SetCheck(window, kKeepVertical, false));
-    ASSERT_TRUE(Choose(window, kRightFormat, 2));
-    ASSERT_TRUE(Type(window, kLeftX, u"40000"));
-    ASSERT_TRUE(Type(window, kRightX, u"-40000"));
-    ASSERT_TRUE(Type(window, kRightPos, u"-100"));
+    ASSERT_TRUE(Choose(window, kRightFormat, 2)); // the right position in EDU
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    const auto options = storedOptions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const std::u16string shown = Text(window, row.item);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = AlertTexts().size();
+        for (const int16_t button : {kApply, kMakeHorizontal, kFlip})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, row.message));
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+        EXPECT_EQ(storedOptions(), options);
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+        ASSERT_TRUE(Type(window, row.item, shown));
+    }
+    // The ends of the ranges are taken.
+    ASSERT_TRUE(Type(window, kLeftX, u"32767"));
+    ASSERT_TRUE(Type(window, kRightX, u"-32768"));
+    ASSERT_TRUE(Type(window, kRightPos, u"0"));
     ASSERT_TRUE(Press(window, kApply));
     const EDTSmartShape shape = ReadShape(doc, 1);
     EXPECT_EQ(shape.left.x, 32767);
@@ -352,18 +380,37 @@ TEST_F(BexlomarWindow, TypedValuesBeyondWhatTheRecordHoldsAreHeldToItsRange) {
     EXPECT_EQ(shape.right.measure, 2);
 }
 
+// A right height that follows the typed left one (its box greyed: the 8va's slope may not change)
+// is written with it, so a right height pushed beyond the word refuses the apply too; a left
+// height that keeps it within the word is taken.
+TEST_F(BexlomarWindow, AFollowingRightHeightBeyondTheWordIsRefused) {
+    EDTSmartShape octave = ReadShape(doc, 1);
+    octave.right.y = 30000;
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::SmartShape, EDataID{{1, 0, 0, 0}}, Bytes(octave)));
+    Select(1, 3);
+    OpaqueCocoaWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(Enabled(window, kRightY));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    ASSERT_TRUE(Type(window, kLeftY, u"2800"));
+    ASSERT_EQ(Text(window, kRightY), u"32810");
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Enter a number from -32768 to 32767."});
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+    ASSERT_TRUE(Type(window, kLeftY, u"2700"));
+    ASSERT_TRUE(Press(window, kApply));
+    const EDTSmartShape shape = ReadShape(doc, 1);
+    EXPECT_EQ(shape.left.y, 2700);
+    EXPECT_EQ(shape.right.y, 32710);
+}
+
 // Nine measures laid out three to a system, shown in page view.
 class BexlomarWindowPieces : public BexlomarWindow {
 protected:
     void SetUp() override {
         BundleTest::SetUp();
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 9; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Pieces"}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measures}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        doc = loaded.document;
+        doc = testsupport::ScoreBuilder("Pieces").Staves(1).Measures(9).Open();
+        ASSERT_NE(doc, 0);
         for (uint16_t measure = 1; measure <= 9; ++measure) {
             const EDataID key{{measure, 0, 0, 0}};
             auto bytes = Host::Get().GetRecord(doc, tag::Meas, key);
@@ -380,10 +427,7 @@ protected:
     // Shape 1: a slur attached to the notes of measures 3 and 5 (across the first system break),
     // whose offsets are not active; shape 2 of type 24 in measure 1.
     void PutNoteAttachedSlur() {
-        EXENTRY note{};
-        note.duration = 4096;
-        note.flags = kEntryNote;
-        note.noteCount = 1;
+        const EXENTRY note = testsupport::Note(4096, {0});
         ASSERT_TRUE(simhost::PutEntries(doc, 1, 3, 0, {note}));
         ASSERT_TRUE(simhost::PutEntries(doc, 1, 5, 0, {note}));
         const uint32_t first = (*simhost::StoredEntries(doc, 1, 3, 0))[0].entryNumber;

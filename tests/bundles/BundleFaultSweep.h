@@ -12,6 +12,7 @@
 #pragma once
 
 #include "HostCallSweep.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
@@ -154,7 +155,8 @@ inline void CheckNoHalfChange(const std::vector<nlohmann::json>& before, const s
             continue;
         }
         if (after.size() > 1 && after[i] == clean[i]) continue;
-        EXPECT_EQ(after[i], before[i]) << "an error was reported but document " << i << " changed: " << LastAlert();
+        EXPECT_SAME_DOCUMENT(after[i], before[i])
+            << "an error was reported but document " << i << " changed: " << LastAlert();
     }
     if (after.size() > 1) {
         EXPECT_TRUE(oneUnchanged) << "an error was reported but every document changed: " << LastAlert();

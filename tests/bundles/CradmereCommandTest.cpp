@@ -3,6 +3,7 @@
 // several pages, the page format preferences and its errors.
 #include "../framework/score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Cradlo.h"
 
@@ -467,7 +468,7 @@ TEST_F(CradmereCommand, TheCurrentPageOutsideThePageViewIsNoPageAtAll) {
     const nlohmann::json before = simhost::DocumentJson(document);
     ShiftOptions().pages = CradloConfig::kCurrentPage;
     EXPECT_TRUE(PlugIn().ProcessDocumentPages());
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::MassEdits().empty()) << "no page: no mass edit either";
 }
 
@@ -742,7 +743,7 @@ TEST_F(CradmereCommand, AFailedPageCommitIsShownAndEndsTheRunWithItsEditCancelle
     const std::u16string text = Host::Get().Alerts()[0].text;
     EXPECT_NE(text.find(u": The record 'SOPS' could not be saved."), std::u16string::npos) << "page records";
     // Page 1 was resized before page 2 failed: the cancelled edit takes it back.
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
@@ -772,7 +773,8 @@ TEST_F(CradmereCommand, APageFailingInAPartCancelsTheRunOverEveryPart) {
     Apply();
 
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
-    EXPECT_EQ(simhost::DocumentJson(document), before) << "the part done before the failure is taken back too";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before)
+        << "the part done before the failure is taken back too";
     EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
 }
@@ -785,7 +787,7 @@ TEST_F(CradmereCommand, APageThatDoesNotLoadIsShownAndChangesNothing) {
     Apply();
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_NE(Host::Get().Alerts()[0].text.find(u"'SOPS'"), std::u16string::npos);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
 }
 
@@ -797,7 +799,7 @@ TEST_F(CradmereCommand, AFailedPageFormatLoadChangesNoPage) {
     Apply();
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_EQ(Host::Get().Alerts()[0].text.rfind(u"Cradlo::ProcessDocumentPages: ", 0), 0u);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(CradmereCommand, ApplyWithoutAnOpenDocumentSaysSo) {

@@ -2,6 +2,7 @@
 // window and changes nothing by itself.
 #include "BundleTest.h"
 #include "CradmerePages.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/layout.h"
 #include "host/tags.h"
@@ -60,7 +61,7 @@ TEST_F(CradmereTest, ItsCommandOpensItsWindowAndChangesAndWritesNothingBeforeApp
         SCOPED_TRACE(menuIndex);
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
         EXPECT_NE(simhost::Dialogs::Get().FindWindow(kCradmereBaseID), nullptr);
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
         EXPECT_TRUE(StoredKeys("ZECF").empty());
     }

@@ -16,6 +16,7 @@
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <cstring>
 #include <filesystem>
@@ -453,7 +454,7 @@ TEST_F(CradmereWindowTest, ClosingStoresEveryOptionTheWindowShows) {
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Type(window, kContentPercent, u"87.5"));
-    ASSERT_TRUE(Type(window, kPagePercent, u"-62.5"));
+    ASSERT_TRUE(Type(window, kPagePercent, u"62.5"));
     ASSERT_TRUE(Press(window, kScale));
     ASSERT_TRUE(Press(window, kKeepBottom));
     ASSERT_TRUE(Press(window, 31));
@@ -465,7 +466,7 @@ TEST_F(CradmereWindowTest, ClosingStoresEveryOptionTheWindowShows) {
     ASSERT_TRUE(SetCheck(window, 40, true));
     ASSERT_TRUE(Press(window, kAllParts));
     ASSERT_TRUE(Type(window, kFromPage, u"2"));
-    ASSERT_TRUE(Type(window, kToPage, u"40000"));
+    ASSERT_TRUE(Type(window, kToPage, u"32767"));
     ASSERT_TRUE(SetCheck(window, kUpdatePageFormat, true));
     ASSERT_TRUE(SetCheck(window, kCloseAfter, true));
 
@@ -477,16 +478,75 @@ TEST_F(CradmereWindowTest, ClosingStoresEveryOptionTheWindowShows) {
     const CradloConfig c = *stored;
     const float content = c.contentPercent, page = c.pagePercent;
     EXPECT_EQ(content, 87.5f);
-    EXPECT_EQ(page, -62.5f);
-    EXPECT_EQ((std::vector<int>{c.contentPercentRounded, c.pagePercentRounded}), (std::vector<int>{88, -63}))
+    EXPECT_EQ(page, 62.5f);
+    EXPECT_EQ((std::vector<int>{c.contentPercentRounded, c.pagePercentRounded}), (std::vector<int>{88, 63}))
         << "rounded half away from zero";
     EXPECT_EQ((std::vector<int>{c.method, c.keepBottom, c.reduceThroughPercent, c.creep, c.creepFirst, c.creepPerSheet,
                                 c.noOuterCreep, c.signaturesFromRange, c.creepOneMargin}),
               (std::vector<int>{CradloConfig::kScale, 1, 1, 1, 160, 64, 1, 1, 1}));
     EXPECT_EQ((std::vector<int>{c.pages, c.fromPage, c.toPage, c.updatePageFormat, c.closeAfter}),
               (std::vector<int>{CradloConfig::kAllParts, 2, 32767, 1, 1}))
-        << "a page number beyond the record's range is kept within it";
+        << "the highest page number the record holds is kept";
     EXPECT_EQ(c.recordSize, 66);
+}
+
+// A number an edit in use may not hold is refused with the range message at apply, close and save
+// settings: no page changes, nothing is stored and the window stays open. Page sides take 1 up to
+// what 16-bit margins measure, margins and page numbers their words, percentages above 0, creeps
+// their words of EFIX. A greyed edit neither stops a close nor is stored.
+TEST_F(CradmereWindowTest, NumbersOutsideTheirRangesAreRefusedAndNeverStored) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const std::string word = "Enter a number from -32768 to 32767.";
+    const std::string fromOne = "Enter a number from 1 to 32767.";
+    const std::string creep = "Enter a number from -512 to 511.";
+    const Row rows[] = {
+        {kWidth, u"0", fromOne},
+        {kHeight, u"40000", fromOne},
+        {kMargin, u"-40000", word},
+        {kTop, u"-32768", "Enter a number from -32767 to 32767."},
+        {kContentPercent, u"0.5", fromOne},
+        {kPagePercent, u"-62.5", fromOne},
+        {kCreepFirst, u"600", creep},
+        {37, u"-513", creep},
+        {kFromPage, u"40000", word},
+        {kToPage, u"-32769", word},
+    };
+    constexpr int16_t kSaveSettings = 53;
+    LoadedPlugin& plugin = StartCradmere();
+    const int16_t document = ThreePages();
+    const nlohmann::json before = simhost::DocumentJson(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCheck(window, kCreep, true));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const std::u16string shown = Title(window, row.item);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = AlertTexts().size();
+        for (const int16_t button : {kApply, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, row.message));
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+        EXPECT_FALSE(StoredConfig().has_value());
+        ASSERT_TRUE(Type(window, row.item, shown));
+    }
+    const size_t alertsBefore = AlertTexts().size();
+    ASSERT_TRUE(Type(window, kWidth, u"0"));
+    ASSERT_TRUE(SetCheck(window, kChangeSize, false));
+    ASSERT_TRUE(Type(window, kMargin, u"-32768"));
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(AlertTexts().size(), alertsBefore);
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->newWidth, 2448) << "the greyed width is not taken";
+    EXPECT_EQ(stored->margin, -32768);
 }
 
 TEST_F(CradmereWindowTest, AnotherUnitRewritesTheMenuAndTheEditsButNotTheValues) {

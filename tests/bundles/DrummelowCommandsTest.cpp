@@ -3,6 +3,7 @@
 // slots of saved settings copied and deleted, the remembered answers reset, the pop-up value of an
 // entry that names no group, and the undo text of a paste.
 #include "DrummelowTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/functions.h"
 #include "runtime/TaviAlert.h"
@@ -206,7 +207,7 @@ TEST_F(ScrapbookCommands, AGroupWhoseClearedItemHasNoRecordsPastesOnlyWithPasteA
     ASSERT_TRUE(host.PutRecord(target, cleared, EDataID{{3, 0, 0, 0}}, std::vector<uint8_t>(12, 1)));
     const nlohmann::json before = simhost::DocumentJson(target);
     EXPECT_EQ(plugIn->OnPaste(window, group, 0), 0);
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 
     plugIn->SetGroupShown(group, true);
     plugIn->OnPasteAll(window);

@@ -5,6 +5,7 @@
 #include "DrevinItemRecords.h"
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/expressions.h"
 #include "host/measure_numbers.h"
@@ -131,7 +132,7 @@ TEST_F(EngineTest, ATupletMetatoolTakesTheKeyOfAnEqualOne) {
     // A block shorter than the record is not written.
     const auto before = simhost::DocumentJson(target);
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kTupletMetatoolItem, MakeSlot({{5, Pattern(20, 5)}})), 0);
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 }
 
 TEST_F(EngineTest, GridsAndGuidesKeepTheTargetsOwnWordAtOffset84) {
@@ -186,7 +187,7 @@ TEST_F(EngineTest, SerializedBlocksShorterThanTheirRecordsAreRefused) {
         EXPECT_EQ(AlertCount(), alerts + 1);
         ClearPending();
     }
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 }
 
 // A later block refused with an error pending: the caller cancels the whole paste for that error,
@@ -485,7 +486,7 @@ TEST_F(EngineTest, AMultiStaffInstrumentGivesItsGroupsLookToTheInstrumentInTheSa
     Use(none);
     const auto before = simhost::DocumentJson(none);
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kMultiStaffItem, slot), 1);
-    EXPECT_EQ(simhost::DocumentJson(none), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(none), before);
 }
 
 } // namespace
@@ -539,7 +540,7 @@ TEST_F(EngineTest, BlocksThatAreNoSerializationChangeNothing) {
             // Bytes whose leading size and version words name no serialization.
             EXPECT_EQ(plugIn->PutPrefItemToDoc(item, MakeSlot({{1, Pattern(length, uint8_t(item))}})), 0);
             EXPECT_EQ(AlertCount(), alerts + 1);
-            EXPECT_EQ(simhost::DocumentJson(doc), before);
+            EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
             ClearPending();
         }
     }

@@ -2,6 +2,7 @@
 // one group, paste into every open document, the quiet copy of every group, paste-all, stored data
 // of another size, the group chooser from the pop-up, and the options kept when the window closes.
 #include "DrummelowBundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/ScoreFile.h"
 
@@ -288,7 +289,7 @@ TEST_F(DrummelowWindowTest, APasteThatCannotBeWrittenLeavesTheDocumentAsItWas) {
 
     ASSERT_TRUE(Press(window, kPaste));
 
-    EXPECT_EQ(simhost::DocumentJson(beta), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(beta), before);
     EXPECT_TRUE(Undo(beta).empty()) << "the edit is cancelled";
     EXPECT_FALSE(Host::Get().Alerts().empty()) << "the failure is reported";
 }
@@ -462,7 +463,7 @@ TEST_F(DrummelowWindowTest, AGroupWhoseClearedItemWasStoredEmptyPastesOnlyWithPa
 
     EXPECT_FALSE(Enabled(window, kPaste));
     EXPECT_FALSE(Press(window, kPaste));
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 
     ASSERT_TRUE(Press(window, kPasteAll));
     EXPECT_EQ(Host::Get().GetRecord(target, spacing, EDataID{}), std::vector<uint8_t>(36, 7));
@@ -523,7 +524,7 @@ TEST_P(DrummelowDamagedSlot, IsRefusedWholeAndNothingIsPasted) {
 
     EXPECT_EQ(AlertTexts(),
               std::vector<std::string>{"The stored data do not fit this version of the program and cannot be pasted."});
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
     EXPECT_TRUE(Undo(target).empty()) << "the edit is cancelled";
 }
 

@@ -5,6 +5,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/layout.h"
 #include "host/page_text.h"
@@ -247,7 +248,7 @@ TEST_F(EmbersallTest, ADocumentOfAMultipleOfFourPagesIsLeftAsItWas) {
 
     Apply(window, {.upToFour = true});
 
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(AlertTexts().empty());
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
 }
@@ -266,7 +267,7 @@ TEST_F(EmbersallTest, ACountOfNoPagesAddsNothing) {
     OpaqueCocoaWindow* window = OpenWindow(plugin);
 
     Apply(window, {.count = u"0"});
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(AlertTexts().empty());
 }
 
@@ -293,7 +294,7 @@ TEST_F(EmbersallTest, ACountOutsideTheRangeIsRefusedAndNeverStored) {
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, message))
             << typed;
-        EXPECT_EQ(simhost::DocumentJson(document), before) << typed;
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << typed;
         EXPECT_EQ(StoredWords(), stored) << typed;
     }
     // The most pages a box may hold is accepted (the document has room for what is left).
@@ -344,7 +345,7 @@ TEST_F(EmbersallTest, AnOrphanInTheWayFailsTheCreateAndCancelsTheWholeRun) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "tbool Embrik::AddThePages(const CMPER): The record 'SOPS' could not be created.");
     // Page 6 was added before page 7 was found occupied: the cancelled edit takes it back.
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
     EXPECT_TRUE(Dialogs::Get().IsOpen(window));
@@ -425,7 +426,7 @@ TEST_F(EmbersallTest, AFailedTextWriteIsReportedAndThePagesAddedBeforeItGo) {
         ASSERT_EQ(alerts.size(), alertsBefore + 1);
         EXPECT_EQ(alerts.back().rfind(std::string(row.where) + ": The record 'O", 0), 0u) << alerts.back();
         EXPECT_NE(alerts.back().find("could not be saved"), std::string::npos) << alerts.back();
-        EXPECT_EQ(simhost::DocumentJson(document), before) << "pages 6 and 7 were added before the failure";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << "pages 6 and 7 were added before the failure";
         EXPECT_EQ(Host::Get().EditDepth(document), 0);
 
         ASSERT_TRUE(Press(window, kClose));

@@ -3,6 +3,7 @@
 // or a fixed distance from the staff, the options that choose tuplets, the horizontal values and
 // flags it writes, tuplets it must leave alone, and a tuplet that cannot be saved.
 #include "BeamFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Fenric.h"
 #include "FenricAutoPosDlg.h"
@@ -329,7 +330,7 @@ TEST_F(FenricCommand, HiddenTupletsAndHiddenEntriesAreLeftAlone) {
     const nlohmann::json before = Snapshot();
 
     ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(FenricCommand, TupletsInTheNewerLayoutAreLeftAloneWithOneAlert) {
@@ -341,7 +342,7 @@ TEST_F(FenricCommand, TupletsInTheNewerLayoutAreLeftAloneWithOneAlert) {
     const nlohmann::json before = Snapshot();
 
     ASSERT_TRUE(plugIn->DoPluginOnDocument(Region(1, 1)));
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(plugIn->TupletAlertShown(), 1);
 
@@ -838,7 +839,7 @@ TEST_F(FenricCommand, ATupletThatCannotBeSavedStopsTheRunAndIsReported) {
 
     EXPECT_FALSE(plugIn->DoPluginOnDocument(Region(1, 1)));
 
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     ASSERT_FALSE(Host::Get().Alerts().empty());
     const std::u16string shown = Host::Get().Alerts().back().text;
     EXPECT_NE(shown.find(u"Fenric::ProcessTuplet"), std::u16string::npos);
@@ -863,7 +864,7 @@ TEST_F(FenricCommand, AnApplyStoppedByAFailureLeavesTheTupletsPlacedBeforeItAsTh
     Host::Get().ClearFaults();
 
     EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     EXPECT_EQ(Host::Get().EditDepth(document), 0);
 }
 
@@ -875,7 +876,7 @@ TEST_F(FenricCommand, AnUnknownPassIsAnErrorShownOnce) {
 
     EXPECT_FALSE(plugIn->ProcessEntries(Region(1, 1), 1, Fenric::enumPROCESSING_PASS(2), nullptr));
 
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1);
     EXPECT_NE(Host::Get().Alerts().back().text.find(u"Invalid Pass Value"), std::u16string::npos);
 }

@@ -7,6 +7,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/frames.h"
 #include "host/tags.h"
@@ -135,7 +136,7 @@ TEST_F(FennicrowTest, AnInvocationWithoutItsWindowChangesAndWritesNothing) {
 
     EXPECT_EQ(plugin.Invoke(0), 0);
 
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
     EXPECT_TRUE(StoredKeys("ZECF").empty()) << "nothing written without the window";
 }
@@ -175,6 +176,106 @@ TEST_F(FennicrowTest, EveryCheckBoxAndDistanceBoxIsWrittenToItsWordAndShownAgain
     words = StoredWords();
     for (const CheckWord& box : kWindowChecks)
         EXPECT_EQ(Word(words, box.offset), 1) << "check box " << box.item;
+}
+
+// A distance its word cannot hold is refused with the range message at apply, close and save
+// settings: no tuplet is changed, nothing is stored and the window stays open for another number.
+TEST_F(FennicrowTest, DistancesBeyondTheirWordsAreRefusedAndNeverStored) {
+    const std::u16string typed[] = {u"40000", u"-32769", u"32768"};
+    constexpr int16_t kSaveSettings = 40;
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t document = NewScore(1, 2);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    const std::vector<int16_t> stored = StoredWords();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    size_t row = 0;
+    for (const CheckWord& box : kWindowDistances) {
+        SCOPED_TRACE(box.item);
+        const std::u16string shown = Text(window, box.item);
+        ASSERT_TRUE(Type(window, box.item, typed[row++ % std::size(typed)]));
+        const size_t alertsBefore = AlertTexts().size();
+        for (const int16_t button : {kApply, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, "Enter a number from -32768 to 32767."));
+        EXPECT_TRUE(Dialogs::Get().IsOpen(window));
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+        EXPECT_EQ(StoredWords(), stored);
+        ASSERT_TRUE(Type(window, box.item, shown));
+    }
+    // The ends of the word are taken.
+    ASSERT_TRUE(Type(window, kFixedBox, u"-32768"));
+    ASSERT_TRUE(Type(window, 34, u"32767"));
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 22), -32768);
+    EXPECT_EQ(Word(words, 28), 32767);
+}
+
+// OK of the automatic-position sub-dialog refuses a clearance its word cannot hold, or a slope
+// angle outside 0-89 degrees, with the range message and keeps the dialog open; cancelled
+// afterwards it leaves the options as they were. A greyed angle (the slope turned off after it
+// was typed) neither stops OK nor is taken.
+TEST_F(FennicrowTest, TheSubDialogRefusesNumbersOutsideTheirRanges) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const std::string word = "Enter a number from -32768 to 32767.";
+    const Row rows[] = {
+        {6, u"40000", word},
+        {8, u"-40000", word},
+        {11, u"32768", word},
+        {13, u"99999", word},
+        {15, u"-32769", word},
+        {20, u"32768", word},
+        {17, u"90", "Enter a number from 0 to 89."},
+        {17, u"-1", "Enter a number from 0 to 89."},
+    };
+    constexpr int16_t kSlopeOn = 23, kMaxAngle = 17;
+    LoadedPlugin& plugin = StartFennicrow();
+    const int16_t document = NewScore(1, 2);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    // What the window stores after a cancelled sub-dialog.
+    Dialogs::Get().User().In(kAutoPosID).Press(2);
+    ASSERT_TRUE(Press(window, kAutomatic));
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> stored = StoredWords();
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        Dialogs::Get().User().In(kAutoPosID).Check(kSlopeOn, true).In(kAutoPosID).Type(row.item, row.typed);
+        Dialogs::Get().User().In(kAutoPosID).Press(1).In(kAutoPosID).Press(2);
+        const size_t alertsBefore = AlertTexts().size();
+        ASSERT_TRUE(Press(window, kAutomatic));
+        EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the dialog stayed open after the refused OK";
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>{row.message});
+    }
+    ASSERT_TRUE(Press(window, kClose));
+    EXPECT_EQ(StoredWords(), stored);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+
+    window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const size_t alertsBefore = AlertTexts().size();
+    Dialogs::Get().User().In(kAutoPosID).Check(kSlopeOn, true).In(kAutoPosID).Type(kMaxAngle, u"90");
+    Dialogs::Get().User().In(kAutoPosID).Check(kSlopeOn, false).In(kAutoPosID).Type(6, u"-32768");
+    Dialogs::Get().User().In(kAutoPosID).Press(1);
+    ASSERT_TRUE(Press(window, kAutomatic));
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts().size(), alertsBefore);
+    ASSERT_TRUE(Press(window, kClose));
+    const std::vector<int16_t> words = StoredWords();
+    EXPECT_EQ(Word(words, 66), Word(stored, 66)) << "the greyed angle is not taken";
+    EXPECT_EQ(Word(words, 54), -32768) << "the clearance is";
 }
 
 TEST_F(FennicrowTest, RadioGroupsAreStoredAsPositionsAndThePopupAsItsEntry) {

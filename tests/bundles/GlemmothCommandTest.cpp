@@ -4,6 +4,9 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
 #include "../framework/markings/MeasureTextFixture.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "Glemmoth.h"
 
@@ -87,19 +90,11 @@ protected:
 
     // staves staves, measures 4/4 measures, four quarter notes in every cell of layer 1.
     int16_t OpenQuarters(int staves, int measures) {
-        nlohmann::json staffList = nlohmann::json::array();
-        for (int staff = 1; staff <= staves; ++staff)
-            staffList.push_back({{"id", staff}});
-        nlohmann::json measureList = nlohmann::json::array();
-        for (int measure = 1; measure <= measures; ++measure)
-            measureList.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore({{"title", "Copy"}, {"staves", staffList}, {"measures", measureList}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        for (int16_t staff = 1; staff <= staves; ++staff)
-            for (int16_t measure = 1; measure <= measures; ++measure)
-                Put(loaded.document, staff, measure, 0,
-                    {Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})});
-        return loaded.document;
+        return testsupport::ScoreBuilder("Copy")
+            .Staves(staves)
+            .Measures(measures)
+            .EveryCell({Note(1024, {0}), Note(1024, {1}), Note(1024, {2}), Note(1024, {3})})
+            .Open();
     }
 
     static void SetOffset(int16_t doc, twobyte staff, twobyte measure, twobyte slot, twobyte offset) {
@@ -368,7 +363,7 @@ TEST_F(GlemmothCommand, ASourceEqualToTheTargetChangesNothingAndOpensNoEdit) {
     const nlohmann::json before = simhost::DocumentJson(doc);
 
     EXPECT_TRUE(PlugIn().ProcessTargetWithSource(1));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -383,7 +378,7 @@ TEST_F(GlemmothCommand, WithoutASelectionNothingRunsAndTheUserIsTold) {
     EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
     EXPECT_FALSE(PlugIn().ProcessTargetWithoutSource(Glemmoth::kClear, 1));
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 2);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -415,7 +410,7 @@ TEST_F(GlemmothCommand, ASourceInAnotherDocumentIsReadThroughItsCache) {
     for (twobyte measure = 1; measure <= 2; ++measure)
         for (twobyte slot = 0; slot < 4; ++slot)
             EXPECT_EQ(Offset(target, 1, measure, slot), Marker(1, 1, slot)) << "measure " << measure;
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(source).empty());
 }
 
@@ -431,7 +426,7 @@ TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeCopy) {
 
     EXPECT_FALSE(PlugIn().ProcessTargetWithSource(1));
     simhost::Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames saved before the failure are undone";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the frames saved before the failure are undone";
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -492,7 +487,7 @@ TEST_F(GlemmothCommand, GoWithoutASourceOrWithItsDocumentClosedCopiesNothing) {
     EXPECT_FALSE(PlugIn().OnGo(nullptr, dismissed));
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the source is gone";
     EXPECT_EQ(PlugIn().SourceDescription()[0], 0) << "its description is forgotten";
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_FALSE(dismissed);
 }
 
@@ -525,7 +520,7 @@ TEST_F(GlemmothCommand, CancellingTheProgressCancelsTheWholeCopy) {
     ASSERT_FALSE(simhost::MassEdits().empty());
     EXPECT_TRUE(simhost::MassEdits().back().cancelled);
     EXPECT_TRUE(simhost::MassEdits().back().stopped);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -659,9 +654,7 @@ TEST_F(GlemmothCommand, ASourceTakenWithOneLayerShownCopiesThatLayerIntoEveryLay
         ASSERT_TRUE(frame.SaveTGF());
     }
     const auto showActiveOnly = [doc](int16_t on) {
-        std::vector<uint8_t> bytes(12, 0);
-        std::memcpy(bytes.data() + 8, &on, sizeof on);
-        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+        testsupport::EditViewOptions(doc, [on](EDTPrefFI10Record& options) { options.showActiveLayerOnly = on; });
     };
     ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
     showActiveOnly(1);
@@ -803,9 +796,7 @@ TEST_F(GlemmothCommand, ASingleLayerSourceEqualToTheTargetCopiesItsLayerIntoTheO
         ASSERT_TRUE(frame.SaveTGF());
     }
     const auto showActiveOnly = [doc](int16_t on) {
-        std::vector<uint8_t> bytes(12, 0);
-        std::memcpy(bytes.data() + 8, &on, sizeof on);
-        ASSERT_TRUE(simhost::Host::Get().PutRecord(doc, tag::MiscPrefs, score_records::Key(10), bytes));
+        testsupport::EditViewOptions(doc, [on](EDTPrefFI10Record& options) { options.showActiveLayerOnly = on; });
     };
     ASSERT_TRUE(simhost::SetActiveLayer(doc, 1));
     showActiveOnly(1);
@@ -942,7 +933,7 @@ TEST_F(GlemmothCommand, AFailedFrameSaveCancelsTheWholeClear) {
 
     EXPECT_FALSE(PlugIn().OnClear(nullptr));
     simhost::Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the frames cleared before the failure are restored";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the frames cleared before the failure are restored";
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the error is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -1196,7 +1187,7 @@ TEST_F(GlemmothCommand, AFailedRelinkIsReportedAndUndone) {
     simhost::Host::Get().ClearFaults();
     EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the failure is shown";
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 }
 
@@ -1264,7 +1255,7 @@ TEST_F(GlemmothCommand, ASourceThatCannotBeReadAgainIsReportedAndForgotten) {
         << "the source is said to be unreadable, not the load error";
     EXPECT_EQ(Tavi::pException, nullptr);
     EXPECT_EQ(PlugIn().SourceDescription()[0], 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 } // namespace

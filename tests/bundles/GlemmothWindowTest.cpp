@@ -5,6 +5,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/tags.h"
 #include "platform/keys.h"
@@ -645,7 +646,9 @@ TEST_F(GlemmothWindowTest, AChangedToleranceIsStoredEvenWhenTheOptionsDialogIsCa
     const std::vector<Row> rows = {
         {"ChangedValueChecksTheBox", u"12", 12, 1},
         {"ZeroDoesNotCheckTheBox", u"0", 5, 0},
-        {"TooLargeIsKeptInTheWord", u"70000", 0x7FFF, 1},
+        // A tolerance the word cannot hold is never taken; the box it ticked is.
+        {"BeyondTheWordIsNeverTaken", u"70000", 5, 1},
+        {"BelowZeroIsNeverTaken", u"-3", 5, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -659,6 +662,32 @@ TEST_F(GlemmothWindowTest, AChangedToleranceIsStoredEvenWhenTheOptionsDialogIsCa
         EXPECT_EQ(Word(words, kToleranceWord), row.expectedTolerance);
         EXPECT_EQ(Word(words, kUseToleranceWord), row.expectedUse);
     }
+}
+
+// OK and save settings of the options dialog refuse a tolerance its word cannot hold with the
+// range message: the dialog stays open, nothing is stored or saved and the document is untouched;
+// the tolerance typed next is taken.
+TEST_F(GlemmothWindowTest, TheOptionsDialogRefusesAToleranceOutsideItsWord) {
+    constexpr int16_t kTolerance = 8, kSaveSettings = 14;
+    const std::u16string refused[] = {u"32768", u"-1"};
+    PutOptionWords({{kToleranceWord, 5}});
+    const std::vector<int16_t> stored = StoredWords();
+    LoadedPlugin& plugin = StartGlemmoth();
+    const int16_t document = score_records::NewScore("Score", 1, 2);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    for (const std::u16string& typed : refused) {
+        User().In(kOptionsDialog).Type(kTolerance, typed);
+        User().In(kOptionsDialog).Press(1).In(kOptionsDialog).Press(kSaveSettings);
+    }
+    User().In(kOptionsDialog).Type(kTolerance, u"32767").In(kOptionsDialog).Press(1);
+    ASSERT_TRUE(Press(window, kOptions));
+    ASSERT_TRUE(User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>(4, "Enter a number from 0 to 32767."));
+    EXPECT_FALSE(SavedSettingBytes(kWindowID, 1).has_value());
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+    EXPECT_EQ(StoredWords(), stored) << "nothing stored while the window is open";
+    EXPECT_EQ(Word(CloseAndRead(window), kToleranceWord), 32767);
 }
 
 // ---- Failing host calls ----
@@ -678,7 +707,7 @@ TEST_F(GlemmothWindowTest, AClearWhoseRebeamTheHostRefusesIsUndoneAndReported) {
         Host::Get().FailCall("FX_RebeamRegion");
         ASSERT_TRUE(Press(window, button));
         Host::Get().ClearFaults();
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_TRUE(Host::Get().UndoSteps(document).empty());
         ASSERT_EQ(Host::Get().Alerts().size(), alerts + 1);
         EXPECT_NE(AlertTexts().back().find("could not be rebeamed"), std::string::npos) << AlertTexts().back();

@@ -3,6 +3,8 @@
 // preferences and the document.
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -98,12 +100,7 @@ protected:
     // Three staves whose top lines lie at -50, -300 and -600 EVPU in the score's list (each
     // 50, 250 and 300 below the one above), all of it selected, shown in scroll view.
     int16_t Score() {
-        const auto loaded =
-            simhost::LoadScore({{"title", "Sets"},
-                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}, {{"id", 3}}})},
-                                {"measures", nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        const int16_t doc = loaded.document;
+        const int16_t doc = testsupport::ScoreBuilder("Sets").Staves(3).Measures(2).Open();
         const int32_t offsets[] = {-50, -300, -600};
         for (int16_t slot = 1; slot <= 3; ++slot)
             PutListEntry(doc, 0, slot, slot, offsets[slot - 1]);
@@ -263,9 +260,32 @@ TEST_F(HollistaneTest, CancelChangesNothing) {
     User().Type(kName, u"Strings");
     User().Press(kCancel);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(StoredOptions()) << "nothing stored";
+}
+
+// The custom zoom box is hidden below the host version with custom zooms, which this host
+// stays below: a stored zoom its range refuses (a negative one here) neither stops OK nor
+// changes, and the set is defined as chosen.
+TEST_F(HollistaneTest, AHiddenCustomZoomNeitherStopsOkNorChanges) {
+    constexpr size_t kCustomZoomOffset = 1046;
+    Bytes record = Record("Winds", 2, {});
+    PutI16(record, kCustomZoomOffset, -5);
+    platform::prefs::SetValue("ZECF21600 Hollistane", platform::prefs::DataValue(record.data(), record.size()),
+                              kDomain);
+    ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
+    LoadedPlugin& plugin = StartHollistane();
+    Score();
+    User().Press(kPickAll);
+    User().Press(kOK);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    EXPECT_TRUE(Dialogs::Get().User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    const auto stored = StoredOptions();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(I16(*stored, kCustomZoomOffset), -5);
+    EXPECT_EQ(EntriesOf(*stored).size(), 3u) << "OK took the staves picked";
 }
 
 // The view percentage popup shows a stored choice past the three as the first entry; choosing
@@ -296,10 +316,8 @@ TEST_F(HollistaneTest, PickingTheStavesWithMusicAndReopeningShowsThemPicked) {
     constexpr int16_t kPickActive = 8;
     LoadedPlugin& plugin = StartHollistane();
     const int16_t doc = Score();
-    EXENTRY rest{};
-    rest.duration = 4096;
     for (const int16_t staff : {1, 3})
-        ASSERT_TRUE(simhost::PutEntries(doc, staff, 1, 0, {rest}));
+        ASSERT_TRUE(simhost::PutEntries(doc, staff, 1, 0, {testsupport::Rest(4096)}));
     User().Press(kPickedStaves);
     User().Press(kPickAll);
     User().Press(kPickActive);
@@ -376,7 +394,7 @@ TEST_F(HollistaneTest, SavedSettingsFromTheDialogHoldTheStavesShown) {
     EXPECT_EQ(I16(record, 1038), 3);
     EXPECT_EQ(EntriesOf(record), (Entries{{2, -50}})) << "the first entry at the first stored distance";
     EXPECT_FALSE(StoredOptions());
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 // A slot item's dialog may put the set into another slot: the set goes where the dialog says.
@@ -687,7 +705,7 @@ TEST_F(HollistaneTest, ARecallWhoseReadOfTheStavesFailsKeepsTheStoredDefinition)
     plugin.Invoke(2);
     Host::Get().ClearFaults();
 
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the failed read is shown";
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
 }

@@ -4,6 +4,7 @@
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
 #include "KestruneScores.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/frames.h"
@@ -46,9 +47,7 @@ protected:
         kestrune_scores::WidenMeasures(doc, 1, 12);
         for (int16_t measure = 1; measure <= 12; ++measure) {
             for (int16_t staff = 1; staff <= 3; ++staff) {
-                EXENTRY rest{};
-                rest.duration = 4096;
-                EXPECT_TRUE(simhost::PutEntries(doc, staff, measure, 0, {rest}));
+                EXPECT_TRUE(simhost::PutEntries(doc, staff, measure, 0, {testsupport::Rest(4096)}));
             }
         }
         Host::Get().SetScoreSize(doc, 3, 12);
@@ -145,11 +144,7 @@ TEST_F(KestruneCmdsBundle, TheSevenInFiveRewriteRunsOverTheSelection) {
     EDTMeasureSpec2014 fiveFour = score_records::Measure(5);
     fiveFour.width = 700;
     score_records::PutMeasure(doc, 2, fiveFour);
-    EXENTRY whole{};
-    whole.duration = 4096;
-    whole.flags = kEntryNote;
-    whole.noteCount = 1;
-    ASSERT_TRUE(simhost::PutEntries(doc, 1, 2, 0, {whole}));
+    ASSERT_TRUE(simhost::PutEntries(doc, 1, 2, 0, {testsupport::Note(4096, {0})}));
     ASSERT_TRUE(simhost::UpdateLayout(doc));
 
     Select(1, 3, 1, 1);
@@ -172,10 +167,7 @@ TEST_F(KestruneCmdsBundle, AnEntryWithoutAWidthIsLeftAsItIsAndTheRewriteGoesOn) 
     // ordinary one.
     for (const int16_t measure : {2, 3}) {
         score_records::PutMeasure(doc, measure, fiveFour);
-        EXENTRY whole{};
-        whole.duration = 4096;
-        whole.flags = kEntryNote | (measure == 2 ? kEntryHidden : 0u);
-        whole.noteCount = 1;
+        const EXENTRY whole = testsupport::Note(4096, {0}, measure == 2 ? kEntryHidden : 0u);
         ASSERT_TRUE(simhost::PutEntries(doc, 1, measure, 0, {whole}));
     }
     ASSERT_TRUE(simhost::UpdateLayout(doc));

@@ -2,6 +2,7 @@
 // the tuplet it attaches, where it puts dots, accidentals and arriving ties, and that a second
 // run changes nothing more.
 #include "../framework/entries/EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"
 
@@ -201,7 +202,7 @@ TEST_F(KestruneCrumbFill, ASecondRunChangesNothing) {
     ASSERT_EQ(Run(3), 1);
     const nlohmann::json once = Snapshot();
     ASSERT_EQ(Run(3), 1);
-    EXPECT_EQ(Snapshot(), once);
+    EXPECT_SAME_DOCUMENT(Snapshot(), once);
 }
 
 TEST_F(KestruneCrumbFill, PullsTheArrivingInnerTiesInByOneDotWidth) {
@@ -293,7 +294,7 @@ TEST_F(KestruneCrumbFill, MissingPreferencesStopTheRunBeforeAnythingChanges) {
         EXPECT_EQ(Run(1), 0);
         simhost::Host::Get().ClearFaults();
         EXPECT_EQ(PendingText(), std::string("tbool Ombric::CrumbFill5() | ") + row.text);
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_SAME_DOCUMENT(Snapshot(), before);
         delete Tavi::pException;
         Tavi::pException = nullptr;
     }

@@ -4,6 +4,7 @@
 #include "KestruneBundle.h"
 #include "Ombric.h"
 #include "OmbricModelessDialog.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "ButtonUser.h"
 #include "FrameworkTest.h"
@@ -316,7 +317,7 @@ TEST_F(KestruneDispatch, ACommandThatFailsCancelsItsEdit) {
     const nlohmann::json before = simhost::DocumentJson(doc);
     Host::Get().FailCall("FX_DeleteMeasures");
     EXPECT_EQ(Run(Ombric::kDeleteMeasures, Measures(3, 4)), 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
     // The user is told that the host refused.
@@ -415,7 +416,7 @@ TEST_F(KestruneDispatch, ASelectionBeyondTheSavedSystemsChangesNothing) {
     const nlohmann::json before = simhost::DocumentJson(doc);
 
     EXPECT_EQ(Run(Ombric::kRestoreSystemLayout, Measures(10, 11)), 1);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(KestruneDispatch, SavingAgainAsksAndNoKeepsTheFirstSnapshot) {
@@ -470,7 +471,7 @@ TEST_F(KestruneDispatch, AFailedRestoreIsReportedAndItsEditCancelled) {
     Host::Get().FailCall("FX_SaveEData", tag::StaffSystem);
     EXPECT_EQ(Run(Ombric::kRestoreSystemLayout), 0);
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
     EXPECT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_EQ(Tavi::pException, nullptr) << "shown once";

@@ -9,6 +9,8 @@
 #include "BundleTest.h"
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/articulations.h"
 #include "host/baselines.h"
@@ -64,22 +66,8 @@ constexpr int kRolledChords = 21;
 // Definition options of a sign that stretches over a rolled chord.
 constexpr uint16_t kArpeggioOptions = 0x0040;
 
-EXENTRY Rest(int16_t duration) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    return entry;
-}
-
-// A note entry; displacements lowest first.
-EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements, uint32_t flags = 0) {
-    EXENTRY entry = Rest(duration);
-    entry.flags = flags | kEntryNote;
-    for (const int16_t displacement : displacements) {
-        entry.notes[entry.noteCount].displacement = displacement;
-        entry.noteCount = int16_t(entry.noteCount + 1);
-    }
-    return entry;
-}
+using testsupport::Note;
+using testsupport::Rest;
 
 // Public: the sweep's table readies each case's fixture through a reference to the test.
 class KestruneFaultSweep : public BundleTest {
@@ -442,7 +430,7 @@ TEST_F(KestruneFaultSweep, ACommandWhoseEditIsRefusedSaysSoAndChangesNothing) {
     Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
     EXPECT_EQ(plugin.Invoke(kDeleteMeasures), 0);
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     ASSERT_EQ(AlertTexts().size(), 1u);
     EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
@@ -463,7 +451,7 @@ TEST_F(KestruneFaultSweep, ASystemLayoutCopyWhoseEditIsRefusedSaysSoAndChangesNo
     Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
     EXPECT_TRUE(scripted_window::Press(window, kApplyItem));
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     ASSERT_EQ(AlertTexts().size(), 1u);
     EXPECT_NE(AlertTexts()[0].find("The edit could not be started."), std::string::npos) << AlertTexts()[0];
     EXPECT_EQ(Host::Get().EditDepth(doc), 0);
@@ -512,7 +500,7 @@ TEST_F(KestruneFaultSweep, ARefusedRecordDeleteIsReportedAndChangesNothing) {
         }
         Host::Get().ClearFaults();
         EXPECT_EQ(Host::Get().Alerts().size(), alerts + 1) << "the error was shown";
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(Host::Get().EditDepth(doc), 0);
         if (window) {
             EXPECT_TRUE(scripted_window::Press(window, kCloseItem));

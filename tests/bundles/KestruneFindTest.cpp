@@ -3,6 +3,7 @@
 // start, the start after the selection, the picker, and what a search without result leaves.
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"
 #include "OmbricGlobalPositionTracker.h"
@@ -158,7 +159,7 @@ TEST_F(KestruneFind, AUseBeforeTheSelectionInItsMeasureIsNotFound) {
     EXPECT_EQ(Ombric::g_lastArtic.definition, kSought);
     const fourbyte position = simhost::Host::Get().Selection(document)->start.pos;
     EXPECT_EQ(position, 2048) << "the view does not move";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 
     // The Option repeat answers 0 when nothing is found.
     EXPECT_EQ(Run(Ombric::kFindArticulation, true), 0);
@@ -178,7 +179,7 @@ TEST_F(KestruneFind, CancellingThePickerChangesNothing) {
     EXPECT_EQ(StopOf(Ombric::g_lastArtic), StopOf(artic));
     EXPECT_EQ(Ombric::g_lastArtic.definition, kOther);
     EXPECT_EQ(Ombric::g_lastExpr.definition, 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     const auto& calls = simhost::Host::Get().PickerCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].idIn, kOther) << "the search under way is offered first";

@@ -4,6 +4,7 @@
 // the page transfer's filter, and the page launcher's checks of the host and of automatic update.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "ButtonUser.h"
 #include "KestruneScores.h"
@@ -176,7 +177,7 @@ TEST_F(KestruneLayoutCopy, RefusedSystemChoicesShowTheirAlertAndChangeNothing) {
         const size_t shown = AlertsOf(c.alert);
         EXPECT_EQ(ApplySystems(), 0);
         EXPECT_EQ(AlertsOf(c.alert), shown + 1);
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(Host::Get().CurrentDocument(), doc);
     }
 }
@@ -194,7 +195,7 @@ TEST_F(KestruneLayoutCopy, AFailedSystemCopyCancelsItsEditAndKeepsItsError) {
     EXPECT_EQ(window.DoPlugIn(nullptr, nullptr), 0);
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviStaffMappingError);
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
     EXPECT_EQ(Host::Get().CurrentDocument(), source) << "the view current before is current again";
 }
 
@@ -278,7 +279,7 @@ TEST_F(KestruneLayoutCopy, PageStartBeyondTheTargetShowsItsAlert) {
     const size_t shown = AlertsOf(21421);
     EXPECT_EQ(ApplyPages(), 0);
     EXPECT_EQ(AlertsOf(21421), shown + 1);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(KestruneLayoutCopy, PageFilterFollowsTheBoxesAndIgnoresTheMeasureLayoutDetailsWithoutIt) {

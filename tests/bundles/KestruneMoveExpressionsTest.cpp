@@ -4,6 +4,7 @@
 // moved one by one, and the to measure checked before the move.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "../framework/markings/ExpressionFixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(KestruneMoveExpressions, ShapesAnchoredToEntriesNeverMove) {
         Select(3, 0, 3, 0x7FFFFFFF, 2, false);
         window->SetPoints(3, 0, 2, 1024);
         EXPECT_EQ(window->DoPlugIn(nullptr, nullptr), 1);
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     }
 }
 
@@ -182,7 +183,7 @@ TEST_F(KestruneMoveExpressions, TheSamePointAndAMissingToMeasureChangeNothing) {
     EXPECT_EQ(window->DoPlugIn(nullptr, nullptr), 0);
     window->SetPoints(9, 0, 3, 0);
     EXPECT_EQ(window->DoPlugIn(nullptr, nullptr), 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
 #include "ButtonUser.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"
 
@@ -237,7 +238,7 @@ TEST_F(KestrunePageExpressions, AssignmentsThatAreNotPageOrientedOrCannotBePlace
     ASSERT_EQ(Run(&staffOne), 1);
     // The missing category is reported; each of the two placement alerts once.
     EXPECT_EQ(user.asked, 3);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(KestrunePageExpressions, WithTheOptionKeyAndNoSelectionTheScoreAndEveryPartAreDone) {
@@ -251,7 +252,7 @@ TEST_F(KestrunePageExpressions, WithTheOptionKeyAndNoSelectionTheScoreAndEveryPa
     user.button = 2; // No
     EXPECT_EQ(Run(nullptr, true), 0);
     EXPECT_EQ(user.asked, 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 
     user.button = 1; // Yes
     ASSERT_EQ(Run(nullptr, true), 1);

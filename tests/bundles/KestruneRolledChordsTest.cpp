@@ -3,6 +3,7 @@
 // metrics place them; the lower signs are marked suppressed; the selection's slots (or, with the
 // Option key, every slot) bound the chord; other signs and a second run leave things alone.
 #include "../framework/entries/ArticulationFixture.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "Ombric.h"
 
@@ -55,15 +56,13 @@ class KestruneRolledChords : public ArticulationTest {
 protected:
     void SetUp() override {
         ArticulationTest::SetUp();
-        const auto loaded =
-            simhost::LoadScore({{"title", "Rolled"},
-                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}, {{"id", 3}}})},
-                                {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        doc = loaded.document;
-        for (int16_t staff = 1; staff <= 3; ++staff)
-            Put(doc, staff, 1, 0, {Note(1024, {0, 2}, kUp), Rest(3072)});
-        ASSERT_TRUE(simhost::UpdateLayout(doc));
+        doc = testsupport::ScoreBuilder("Rolled")
+                  .Staves(3)
+                  .Measures(1)
+                  .EveryCell({Note(1024, {0, 2}, kUp), Rest(3072)})
+                  .LaidOut()
+                  .Open();
+        ASSERT_NE(doc, 0);
         simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& metrics) { metrics.scale18 = 10000; });
         simhost::SetEntryMetricsHook([](int16_t staff, int16_t, uint32_t, EEntryMetrics2014& metrics) {
             if (staff < 1 || staff > 3) return;

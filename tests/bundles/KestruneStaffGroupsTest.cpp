@@ -4,6 +4,7 @@
 #include "../framework/support/FrameworkTest.h"
 #include "ButtonUser.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"
 
@@ -132,14 +133,14 @@ TEST_F(KestruneStaffGroups, AGroupReachingOutsideTheSelectedStavesIsNeitherSplit
     PutGroup(1, Group(1, 3, 1, kGroupToTheEnd));
     const nlohmann::json before = Snapshot();
     EXPECT_EQ(Split(5, 1, 2), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     EXPECT_EQ(user.asked, 1) << "nothing to split is reported";
 
     PutGroup(1, Group(1, 3, 1, 4));
     PutGroup(2, Group(1, 3, 5, kGroupToTheEnd));
     const nlohmann::json chained = Snapshot();
     EXPECT_EQ(Join(5, 5, 2, 4), 0);
-    EXPECT_EQ(Snapshot(), chained);
+    EXPECT_SAME_DOCUMENT(Snapshot(), chained);
     EXPECT_EQ(user.asked, 2) << "nothing to join is reported";
 }
 
@@ -163,7 +164,7 @@ TEST_F(KestruneStaffGroups, SplitThenJoinRestoresTheGroupAndDropsTheContinuedNam
 
     ASSERT_EQ(Join(7, 7), 1);
     EXPECT_EQ(Groups(), (std::vector<Range>{{1, 2, 3, 12}}));
-    EXPECT_EQ(Snapshot(), before) << "the continued group's name text is gone with it";
+    EXPECT_SAME_DOCUMENT(Snapshot(), before) << "the continued group's name text is gone with it";
 }
 
 TEST_F(KestruneStaffGroups, AJoinOverSeveralSplitsMakesOneGroup) {

@@ -4,10 +4,12 @@
 #include "BundleTest.h"
 #include "KestruneScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/bookmarks.h"
 #include "host/functions.h"
 #include "host/layout.h"
+#include "host/prefs.h"
 #include "host/tags.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
@@ -19,6 +21,7 @@
 #include "simhost/ScoreFile.h"
 #include "simhost/Scrolling.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -152,7 +155,7 @@ TEST_F(KestruneTest, OutsidePageViewTheUserIsAskedFirst) {
     Dialogs::Get().User().In(kQuestionDialog).Press(2);
     ASSERT_TRUE(Press(window, kApply));
     EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the question was asked";
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "No: nothing resized";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "No: nothing resized";
 
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kApply));
@@ -172,24 +175,25 @@ TEST_F(KestruneTest, ApplyWaitsForASelection) {
     EXPECT_TRUE(Enabled(window, kApply));
 }
 
-TEST_F(KestruneTest, ASizeNoStaffCanTakeIsReportedAndNothingChanges) {
+// A size is a percent from 1 to what the reduction's 16-bit word holds: another is refused with
+// the range message and nothing changes (0 was refused by the host only after the edit had been
+// opened, and 40000 wrapped round to another size).
+TEST_F(KestruneTest, ASizeNoStaffCanTakeIsRefusedAndNothingChanges) {
     LoadedPlugin& plugin = StartKestrune();
     Score();
     Select(5, 5, 1, 1);
     OpaqueCocoaWindow* window = OpenResize(plugin);
     ASSERT_NE(window, nullptr);
     const nlohmann::json before = simhost::DocumentJson(doc);
-    // 40000 percent would not fit the stored 16-bit percentage.
-    for (const char16_t* size : {u"0", u"40000"}) {
+    const std::vector<std::u16string> sizes = {u"0", u"-5", u"40000", u"32768"};
+    for (const std::u16string& size : sizes) {
         ASSERT_TRUE(Type(window, kSizeItem, size));
         ASSERT_TRUE(Press(window, kApply));
     }
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
-    const std::string where = "virtual tbool OmbricResizeStavesDlg::DoPlugIn(EREGION *, EREGION *): ";
-    EXPECT_EQ(AlertTexts(),
-              (std::vector<std::string>{where + "Unable to apply percent 0.000000 to staff 1 on system 2",
-                                        where + "Unable to apply percent 400.000000 to staff 1 on system 2"}));
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>(sizes.size(), "Enter a number from 1 to 32767."));
     EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
+    EXPECT_TRUE(Dialogs::Get().IsOpen(window));
 }
 
 TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
@@ -200,6 +204,158 @@ TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
     EXPECT_EQ(plugin.Invoke(kInsertMeasures), 1);
     EXPECT_EQ(Host::Get().RecordCount(doc, tag::Meas), 15u);
     EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Insert Measures"});
+}
+
+// The insertion dialogs take counts from 1 to the most measures a document holds: another count
+// (or measures per system) is refused at OK with the range message and the dialog stays; nothing
+// is inserted (100000 was held to 32767 measures and inserted).
+TEST_F(KestruneTest, InsertionCountsADocumentCannotHoldAreRefused) {
+    constexpr int kInsertSystems = 19;
+    constexpr int16_t kMeasuresDialog = 20015, kSystemsDialog = 20016, kOK = 1, kCancel = 2;
+    constexpr int16_t kCount = 4, kBarsPerSystem = 6;
+    struct Row {
+        int command;
+        int16_t dialog, item;
+        std::u16string typed;
+    };
+    const Row rows[] = {
+        {kInsertMeasures, kMeasuresDialog, kCount, u"100000"},
+        {kInsertMeasures, kMeasuresDialog, kCount, u"0"},
+        {kInsertSystems, kSystemsDialog, kCount, u"-3"},
+        {kInsertSystems, kSystemsDialog, kBarsPerSystem, u"70000"},
+    };
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    Select(2, 2, 1, 3);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    auto& user = Dialogs::Get().User();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        user.In(row.dialog).Type(row.item, row.typed).In(row.dialog).Press(kOK).In(row.dialog).Press(kCancel);
+        EXPECT_EQ(plugin.Invoke(row.command), 0);
+        EXPECT_TRUE(user.Empty()) << "the dialog stayed after OK";
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>{"Enter a number from 1 to 32767."});
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+        user.Clear();
+    }
+    user.In(kMeasuresDialog).Type(kCount, u"2").In(kMeasuresDialog).Press(kOK);
+    EXPECT_EQ(plugin.Invoke(kInsertMeasures), 1);
+    EXPECT_EQ(Host::Get().RecordCount(doc, tag::Meas), 14u);
+}
+
+// The number fields of the system and page layout copy windows go into 16-bit choices: a number
+// they cannot hold is refused at apply with the range message and nothing is copied (70000
+// wrapped round into another system or page). Fields not in use (another range kind, the count
+// without repeats) do not stop the apply; numbers in range are taken.
+TEST_F(KestruneTest, LayoutCopyNumbersBeyondTheirWordsAreRefusedAndNothingIsCopied) {
+    constexpr int kCopySystemLayout = 2, kCopyPageLayout = 9;
+    constexpr int16_t kSystemsWindow = 21402, kPagesWindow = 21403, kClose = 2;
+    constexpr int16_t kOne = 7, kSpan = 8, kOneNumber = 10, kFirst = 11, kLast = 13, kStartingAt = 17;
+    constexpr int16_t kRepeat = 18, kCount = 19;
+    struct Row {
+        int command;
+        int16_t window, radio, item;
+        std::u16string typed;
+        bool repeat;
+    };
+    const Row rows[] = {
+        {kCopySystemLayout, kSystemsWindow, kOne, kOneNumber, u"70000", false},
+        {kCopySystemLayout, kSystemsWindow, kSpan, kFirst, u"-40000", false},
+        {kCopySystemLayout, kSystemsWindow, kSpan, kLast, u"32768", false},
+        {kCopySystemLayout, kSystemsWindow, kOne, kStartingAt, u"65537", false},
+        {kCopySystemLayout, kSystemsWindow, kOne, kCount, u"99999", true},
+        {kCopyPageLayout, kPagesWindow, kOne, kOneNumber, u"65537", false},
+        {kCopyPageLayout, kPagesWindow, kSpan, kLast, u"-32769", false},
+        {kCopyPageLayout, kPagesWindow, kOne, kStartingAt, u"40000", false},
+        {kCopyPageLayout, kPagesWindow, kOne, kCount, u"70000", true},
+    };
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    // The page window opens only while the automatic layout update is off.
+    auto prefs = Get<EDTGeneralPrefs2008>(doc, tag::GeneralPrefs, Key(0));
+    prefs.autoUpdateLayout = 0;
+    Put(doc, tag::GeneralPrefs, Key(0), prefs);
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "item " << row.item << " of window " << row.window);
+        plugin.Invoke(row.command);
+        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(row.window);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Press(window, row.radio));
+        ASSERT_TRUE(SetCheck(window, kRepeat, row.repeat));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        ASSERT_EQ(Value(window, row.radio), 1);
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kApply));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>{"Enter a number from -32768 to 32767."});
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+        EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
+        ASSERT_TRUE(Press(window, kClose));
+    }
+
+    // System 1 onto system 2, with numbers beyond the words in the fields not in use.
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    plugin.Invoke(kCopySystemLayout);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kSystemsWindow);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kSpan));
+    ASSERT_TRUE(Type(window, kFirst, u"70000"));
+    ASSERT_TRUE(SetCheck(window, kRepeat, true));
+    ASSERT_TRUE(Type(window, kCount, u"70000"));
+    ASSERT_TRUE(SetCheck(window, kRepeat, false));
+    ASSERT_TRUE(Press(window, kOne));
+    ASSERT_TRUE(Type(window, kOneNumber, u"1"));
+    ASSERT_TRUE(Type(window, kStartingAt, u"2"));
+    ASSERT_TRUE(Press(window, kApply));
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore);
+    EXPECT_EQ(Host::Get().UndoSteps(doc).size(), 1u) << "the copy was made";
+    ASSERT_TRUE(Press(window, kClose));
+}
+
+// The lyric numbers go into 16-bit words: a number they cannot hold is refused with the range
+// message and no lyric line is moved (65537 wrapped round to line 1, which was then moved).
+TEST_F(KestruneTest, LyricNumbersBeyondTheirWordsAreRefusedAndNoLineMoves) {
+    constexpr int kMoveLyrics = 5;
+    constexpr int16_t kLyricsWindow = 21401, kFromNumber = 4, kToNumber = 6, kClose = 2;
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {{kFromNumber, u"65537"}, {kToNumber, u"-65534"}, {kToNumber, u"32768"}};
+    LoadedPlugin& plugin = StartKestrune();
+    Score();
+    const std::u16string text = u"one two";
+    std::vector<uint8_t> bytes((text.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), text.data(), text.size() * 2);
+    ASSERT_TRUE(Host::Get().PutRecord(doc, tag::LyricVerseText, Key(1), bytes));
+    const nlohmann::json before = simhost::DocumentJson(doc);
+    plugin.Invoke(kMoveLyrics);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kLyricsWindow);
+    ASSERT_NE(window, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        ASSERT_TRUE(Type(window, kFromNumber, u"1"));
+        ASSERT_TRUE(Type(window, kToNumber, u"2"));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kApply));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>{"Enter a number from -32768 to 32767."});
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+    }
+    ASSERT_TRUE(Type(window, kFromNumber, u"1"));
+    ASSERT_TRUE(Type(window, kToNumber, u"2"));
+    ASSERT_TRUE(Press(window, kApply));
+    const auto moved = Host::Get().GetRecord(doc, tag::LyricVerseText, Key(2));
+    ASSERT_TRUE(moved.has_value()) << "verse 1 went to verse 2";
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(moved->data())), text);
+    ASSERT_TRUE(Press(window, kClose));
 }
 
 // ---- Menu ----

@@ -3,6 +3,7 @@
 // moved stays, and a second run leaves one shape per tie.
 #include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"
 #include "host/smart_shapes.h"
@@ -33,14 +34,7 @@ constexpr int32_t kEnd = 0x7FFFFFFF;
 
 // A note entry, stem up; displacements lowest first.
 EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    entry.flags = kEntryNote | kStemUp;
-    for (const int16_t displacement : displacements) {
-        entry.notes[entry.noteCount].displacement = displacement;
-        entry.noteCount = int16_t(entry.noteCount + 1);
-    }
-    return entry;
+    return testsupport::Note(duration, displacements, kStemUp);
 }
 
 // A shape as the tests compare it: type, both ends and the vertical offsets.

@@ -3,6 +3,7 @@
 // no doubling on a second run), laissez-vibrer ties (one open tie per note; open ties through a
 // selection without notes) and rolled chords (the top sign stretched, the lower ones suppressed).
 #include "../framework/entries/EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"
 
@@ -205,7 +206,7 @@ TEST_F(KestruneTies, AGraceNoteTiedIntoAFrameThatCannotBeSavedStopsTheWalkWithAS
     Host::Get().FailCall("FX_SaveTGF", 0, 1);
     EXPECT_EQ(RunEntryWalk(Ombric::kArpeggiatedTies, Region(1, 0, 2, 0x7FFFFFFF)), kTaviSaveEDataFailed);
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the grace note's own frame is not saved either";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the grace note's own frame is not saved either";
 
     ASSERT_EQ(RunEntryWalk(Ombric::kArpeggiatedTies, Region(1, 0, 2, 0x7FFFFFFF)), 0);
     EXPECT_NE(NoteFlags(1, 1, 0) & kNoteTieStart, 0u);

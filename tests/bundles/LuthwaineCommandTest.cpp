@@ -3,6 +3,7 @@
 // merge of every other layer.
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Luthen.h"
 
@@ -147,7 +148,7 @@ TEST_F(LuthwaineCommand, EqualLayersAreRefusedWithAnAlertAndNothingChanges) {
 
     ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
     EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"22002"), std::u16string::npos);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(LuthwaineCommand, WithoutASelectionTheUserIsToldAndNothingChanges) {
@@ -164,7 +165,7 @@ TEST_F(LuthwaineCommand, WithoutASelectionTheUserIsToldAndNothingChanges) {
     ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
     // The test process has no bundle strings: the alert names its string id.
     EXPECT_NE(simhost::Host::Get().Alerts().back().text.find(u"22003"), std::u16string::npos);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(LuthwaineCommand, NotesOfTheSameRhythmBecomeOneChordOthersStay) {
@@ -426,7 +427,7 @@ TEST_F(LuthwaineCommand, AHostStepFailingInTheSecondMeasureIsShownAndUndoesTheWh
         Run();
         host.ClearFaults();
         EXPECT_EQ(host.Alerts().size(), alerts + 1) << "the failure is shown";
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(host.EditDepth(doc), 0);
         EXPECT_EQ(LoadedTGFCounter, 0);
     }

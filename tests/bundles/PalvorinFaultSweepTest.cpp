@@ -9,6 +9,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/beat_charts.h"
 #include "host/dialogs.h"
@@ -172,7 +173,7 @@ protected:
                 ++reportedRuns;
                 const auto found = expected.find(host.UndoSteps(doc).size());
                 ASSERT_NE(found, expected.end()) << "edits committed: " << host.UndoSteps(doc).size();
-                EXPECT_EQ(simhost::DocumentJson(doc), found->second)
+                EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), found->second)
                     << "an error was reported but the document is half changed: " << AlertTexts().back();
             }
             CloseWindow(window);
@@ -306,7 +307,7 @@ TEST_F(PalvorinFaultSweepTest, GoWhoseEntriesCannotBeStoredReportsItAndStoresThe
     ASSERT_EQ(AlertTexts().size(), 1u) << "the failure is shown";
     EXPECT_EQ(AlertTexts()[0], "TaviEnigmaData::Create: The record 'txxp' could not be created.");
     EXPECT_EQ(spacings, 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     Dialogs::Get().User().Clear();
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
     ASSERT_TRUE(Press(window, kGo));
@@ -332,7 +333,7 @@ TEST_F(PalvorinFaultSweepTest, AQuietStoreThatFailsIsShownOnce) {
 
     ASSERT_EQ(Host::Get().Alerts().size(), alertsBefore + 1) << AlertTexts().back();
     EXPECT_EQ(AlertTexts().back(), "TaviDoc::StartFinaleEdit: The edit could not be started.");
-    EXPECT_EQ(simhost::DocumentJson(first), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(first), before);
 }
 
 } // namespace

@@ -106,6 +106,32 @@ TEST_F(PalvorinTest, GoSpacesTheSelectionAndCloseEndsTheWindow) {
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 
+// Go without a selection spaces the whole piece and clears the selection its runs moved; a
+// second Go in the same window finds no selection again and does the same (the cleared selection
+// is no selection of measure 0, whose records do not load).
+TEST_F(PalvorinTest, ASecondGoAfterGoClearedTheSelectionSpacesThePieceAgain) {
+    LoadedPlugin& plugin = StartPalvorin();
+    const int16_t document = SelectedScore();
+    ASSERT_TRUE(Host::Get().SetSelection(document, nullptr));
+    plugin.Invoke(0);
+    OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+    const std::vector<std::pair<int16_t, int16_t>> first = spaced;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(Host::Get().Selection(document), std::nullopt);
+
+    spaced.clear();
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+
+    EXPECT_EQ(spaced, first);
+    EXPECT_EQ(Host::Get().Selection(document), std::nullopt);
+    EXPECT_EQ(Host::Get().UndoSteps(document).size(), 2u);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+}
+
 TEST_F(PalvorinTest, StoredSkipRunsAtOnceWithoutTheWindow) {
     StoreOptions(1, 0);
     LoadedPlugin& plugin = StartPalvorin();

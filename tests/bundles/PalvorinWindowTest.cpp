@@ -4,6 +4,7 @@
 // saved-setting items hidden when there are none.
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/dialogs.h"
 #include "host/expressions.h"
@@ -951,13 +952,63 @@ TEST_F(PalvorinWindowTest, OptionNumbersBeyondTheirWordsAreRefusedAndNeverStored
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(3, row.message));
         EXPECT_EQ(runs, std::vector<SpacingRun>{});
-        EXPECT_EQ(simhost::DocumentJson(doc), document);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), document);
         EXPECT_EQ(storedOptions(), before);
         ASSERT_TRUE(Dialogs::Get().IsOpen(window));
         ASSERT_TRUE(Type(window, row.item, u"2"));
         ASSERT_TRUE(Press(window, kClose));
         ASSERT_FALSE(Dialogs::Get().IsOpen(window));
     }
+}
+
+// A first or last measure whose text names no measure (beyond any measure number, letters, none,
+// measure 0) is refused with the range message at add and replace: no row is added or changed
+// (it was read as the measure the box showed before). A measure box not in use (the whole piece)
+// does not stop the add; a measure in range is taken.
+TEST_F(PalvorinWindowTest, MeasureTextsNamingNoMeasureAreRefusedAndNoEntryIsTaken) {
+    constexpr int16_t kWholePiece = 32;
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {
+        {kFirst, u"100000"}, {kFirst, u"abc"}, {kFirst, u""}, {kLast, u"#0"}, {kLast, u"99999"},
+    };
+    LoadedPlugin& plugin = StartProductBundle("Palvorin");
+    const int16_t doc = Score();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    AddEntry(window, u"512", u"100", u"1.2", u"1", u"4");
+    ASSERT_EQ(Rows(window), 1);
+    const std::u16string rowText = platform::ui::ListRowText(View(window, kList), 0);
+    const nlohmann::json document = simhost::DocumentJson(doc);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        ASSERT_TRUE(Type(window, kFirst, u"5"));
+        ASSERT_TRUE(Type(window, kLast, u"8"));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        ASSERT_TRUE(Press(window, kAdd));
+        ASSERT_TRUE(Do(window, simhost::UserAction::Kind::SelectRow, kList, 0));
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        ASSERT_TRUE(Press(window, kReplace));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(2, "Enter a number from 1 to 32767."));
+        EXPECT_EQ(Rows(window), 1);
+        EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 0), rowText);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), document);
+    }
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    ASSERT_TRUE(Type(window, kFirst, u"abc"));
+    ASSERT_TRUE(SetCheck(window, kWholePiece, true));
+    ASSERT_TRUE(Press(window, kAdd));
+    EXPECT_EQ(Rows(window), 2) << "the whole piece takes no measure box";
+    ASSERT_TRUE(SetCheck(window, kWholePiece, false));
+    AddEntry(window, u"1024", u"80", u"1.8", u"5", u"8");
+    EXPECT_EQ(Rows(window), 3);
+    EXPECT_EQ(platform::ui::ListRowText(View(window, kList), 2), u"5 - 8: 1024 EDU, width 80, scaling 1.8");
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore);
 }
 
 TEST_F(PalvorinWindowTest, TheEndsOfTheScalingRangeAreAccepted) {
@@ -997,7 +1048,7 @@ TEST_F(PalvorinWindowTest, GoWhoseListIsNotStoredSaysSoOnceAndKeepsTheEntries) {
     ASSERT_TRUE(Dialogs::Get().User().Empty());
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::CopyListDataToDoc(const FXDLG, const tbool): The "
                                                      "record 'txxp' could not be saved."});
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(Rows(window), 2) << "the entries stay to be stored";
 
     Dialogs::Get().User().In(kQuestionDialog).Press(1);
@@ -1019,7 +1070,7 @@ TEST_F(PalvorinWindowTest, ListsWhoseTableIsNotStoredSaySoOnce) {
     ASSERT_TRUE(user.Empty());
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{"tbool Trosk::StoreListChanges(TroskListsDlg &): The record "
                                                      "'txxp' could not be saved."});
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_EQ(WindowTitle(window), title) << "the part keeps the default list";
 }
 

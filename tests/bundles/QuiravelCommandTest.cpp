@@ -5,6 +5,7 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/DefinitionFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Quorbit.h"
 
@@ -543,7 +544,7 @@ TEST_F(QuiravelCommand, RepositionOnlyWithoutAnIdenticalDefinitionStopsBeforeAny
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->MessageID(), Quorbit::kNoIdenticalDefinitionID);
     EXPECT_EQ(error->Character(), uint32_t('('));
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "no definition is made";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "no definition is made";
 }
 
 TEST_F(QuiravelCommand, AnAutomaticLinkedDefinitionIsMadeManualOnlyWhenTheUserAgrees) {
@@ -631,7 +632,7 @@ TEST_F(QuiravelCommand, APickedDefinitionThatCannotBeMadeManualIsNotLinked) {
         EXPECT_FALSE(button.ValidValue());
         EXPECT_EQ(shown, 0);
         EXPECT_EQ(Tavi::pException, nullptr) << "the failure was shown, not left for the next apply";
-        EXPECT_EQ(simhost::DocumentJson(doc), before) << "the definition stays automatic";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the definition stays automatic";
         EXPECT_EQ(Host::Get().EditDepth(doc), 0);
         EXPECT_EQ(Host::Get().Misuse(), std::vector<std::string>{}) << "no edit ended that was never opened";
         Host::Get().CloseDocument(doc);

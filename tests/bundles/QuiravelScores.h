@@ -6,6 +6,7 @@
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,22 +18,12 @@ namespace quiravel_scores {
 // A laid-out score whose staff 1, measure 1 holds a quarter grace note before a quarter note on
 // the given beat (quarter notes fill the beats before it), selected and current.
 inline int16_t GraceScoreOnBeat(int beat) {
-    const auto loaded = simhost::LoadScore({{"title", "Trills"},
-                                            {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                            {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-    EXPECT_TRUE(loaded) << loaded.error;
-    const int16_t document = loaded.document;
-    EXENTRY grace{}, main{};
-    grace.duration = main.duration = 1024;
-    grace.flags = kEntryNote | kEntryGrace;
-    main.flags = kEntryNote;
-    grace.noteCount = main.noteCount = 1;
-    grace.notes[0].displacement = 4;
+    const EXENTRY main = testsupport::Note(1024, {0});
     std::vector<EXENTRY> entries(size_t(beat - 1), main);
-    entries.push_back(grace);
+    entries.push_back(testsupport::Note(1024, {4}, kEntryGrace));
     entries.push_back(main);
-    EXPECT_TRUE(simhost::PutEntries(document, 1, 1, 0, entries));
-    EXPECT_TRUE(simhost::UpdateLayout(document));
+    const int16_t document =
+        testsupport::ScoreBuilder("Trills").Staves(1).Measures(1).Entries(1, 1, 0, entries).LaidOut().Open();
     const EREGION region{{0, 1, 1, 0}, {0, 1, 1, 0x7FFFFFFF}};
     EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
     return document;

@@ -3,6 +3,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "QuiravelScores.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/frames.h"
 #include "host/tags.h"
@@ -55,7 +56,7 @@ TEST_F(QuiravelTest, AParenthesisThatCannotBeStoredIsNamedAndNothingChanges) {
     const std::vector<std::string> alerts = AlertTexts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "The articulation for the parenthesis ( could not be stored in this document.");
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(QuiravelTest, EachFailingHostCallOfASavedSettingRunLeavesNoOpenEditAndNoHalfChangedDocument) {

@@ -6,6 +6,7 @@
 #include "BundleTest.h"
 #include "QuiravelScores.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/articulations.h"
 #include "host/dialogs.h"
@@ -47,7 +48,12 @@ constexpr int16_t kLeftChar = 9;
 constexpr int16_t kRightLink = 14;
 constexpr int16_t kRightChar = 17;
 constexpr int16_t kLeftH = 11;
+constexpr int16_t kLeftV = 13;
+constexpr int16_t kRightH = 19;
+constexpr int16_t kRightV = 21;
 constexpr int16_t kGap = 25;
+constexpr int16_t kExtraGap = 27;
+constexpr int16_t kSaveSettings = 31;
 constexpr int16_t kFontButton = 22;
 constexpr int16_t kClearNoteheads = 28;
 constexpr int16_t kClearNoteFlag = 29;
@@ -204,18 +210,52 @@ TEST_F(QuiravelWindowTest, AnotherUnitShowsTheSameLengths) {
     EXPECT_EQ(StoredField(18), std::optional<int16_t>(24)) << "gap";
 }
 
-TEST_F(QuiravelWindowTest, TypedNumbersBeyondTheirFieldsAreHeldToThem) {
+// The duration and the lengths go into 16-bit words of the options: a number they cannot hold is
+// refused with the range message at Go, close and save settings; nothing is applied or stored and
+// the window stays (66560 was held to 32767, or would wrap round to 1024, the grace notes'
+// duration). Numbers in range are taken.
+TEST_F(QuiravelWindowTest, TypedNumbersBeyondTheirFieldsAreRefusedAndNeverStored) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {
+        {kDuration, u"66560"}, {kLeftH, u"40000"}, {kLeftV, u"-32769"},   {kRightH, u"99999"},
+        {kRightV, u"-99999"},  {kGap, u"-40000"},  {kExtraGap, u"32768"},
+    };
+    const auto storedOptions = [] {
+        platform::prefs::ResetForTesting();
+        return platform::prefs::CopyValue("ZECF22100 Quiravel", "org.tavi.plugins");
+    };
     LoadedPlugin& plugin = StartQuiravel();
     const int16_t document = GraceScore();
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
-    // 66560 would wrap round to 1024, the grace notes' duration; 40000 to a negative gap.
-    ASSERT_TRUE(Type(window, kDuration, u"66560"));
-    ASSERT_TRUE(Type(window, kGap, u"-40000"));
+    const nlohmann::json before = simhost::DocumentJson(document);
+    const auto options = storedOptions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const std::u16string shown = Title(window, row.item);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+        for (const int16_t button : {kGo, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, "Enter a number from -32768 to 32767."));
+        ASSERT_TRUE(Dialogs::Get().IsOpen(window));
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+        EXPECT_EQ(storedOptions(), options);
+        ASSERT_TRUE(Type(window, row.item, shown));
+    }
+    const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+    ASSERT_TRUE(Type(window, kDuration, u"1024"));
+    ASSERT_TRUE(Type(window, kGap, u"-32768"));
     ASSERT_TRUE(Press(window, kGo));
-    EXPECT_EQ(StoredField(32), std::optional<int16_t>(32767)) << "duration";
+    EXPECT_EQ(simhost::Host::Get().Alerts().size(), alertsBefore);
+    EXPECT_EQ(StoredField(32), std::optional<int16_t>(1024)) << "duration";
     EXPECT_EQ(StoredField(18), std::optional<int16_t>(-32768)) << "gap";
-    EXPECT_EQ(GraceOffset(document), 0) << "no grace note is that long";
+    EXPECT_NE(GraceOffset(document), 0) << "the grace note was moved";
 }
 
 TEST_F(QuiravelWindowTest, GoAppliesTheTypedCharacters) {
@@ -297,7 +337,7 @@ TEST_F(QuiravelWindowTest, ClosingWithoutLinksInADocumentWithoutARecordStoresNot
     const nlohmann::json before = simhost::DocumentJson(document);
     ASSERT_TRUE(Press(window, kClose));
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(QuiravelWindowTest, ClosingWithOnlyOneParenthesisLinkedKeepsThatLink) {
@@ -350,7 +390,7 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     simhost::Host::Get().ClearFaults();
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(AlertTexts().size(), 1u) << "the failed store is shown before the window goes";
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {

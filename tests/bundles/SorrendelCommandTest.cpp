@@ -3,6 +3,7 @@
 // tie-end fix-ups at and after a system's start, and its errors.
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "HostCallSweep.h"
 #include "Sorrendel.h"
@@ -311,7 +312,7 @@ TEST_F(SorrendelCommand, NothingToDoLeavesTheDocumentAsItWas) {
     SorrendelConfig& config = OpenOptions();
     config.revert = 1; // no tie has a stored record to revert
     Apply(doc);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 
     config.revert = 0;
     config.setDirection = 1;
@@ -319,7 +320,7 @@ TEST_F(SorrendelCommand, NothingToDoLeavesTheDocumentAsItWas) {
     config.setPlacement = 1;
     config.placement = 1;
     Apply(doc);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(SorrendelCommand, RevertTakesAStoredRecordBackToTheDefault) {
@@ -546,7 +547,7 @@ TEST_F(SorrendelCommand, MissingMeasureMetricsPassOverTheNotesOfSpanFiltersSilen
         SCOPED_TRACE(filter);
         config.tieKindFilter = filter;
         Apply(doc);
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_TRUE(AlertTexts().empty());
         EXPECT_EQ(Tavi::pException, nullptr);
     }
@@ -614,7 +615,7 @@ TEST_F(SorrendelCommand, OffsetsSkipTheEndsOfNotesThatFailTheNoteheadFilter) {
     const nlohmann::json before = simhost::DocumentJson(whole);
     Apply(whole);
     EXPECT_FALSE(TieAt(whole, 1, 0, 0)->IsLoaded());
-    EXPECT_EQ(simhost::DocumentJson(whole), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(whole), before);
 }
 
 TEST_F(SorrendelCommand, ATieEndObjectKeepsItsEndWordsWhenItsOwnNotePassesTheNoteheadFilter) {
@@ -822,7 +823,7 @@ TEST_F(SorrendelCommand, InsideASystemAStoredTieEndIsRevertedAndLosesItsPlacemen
     EXPECT_EQ(endOf->localOptions & (kTieLocalOuterSet | kTieLocalOuterValue), 0);
     EXPECT_EQ(endOf->direction, kTieDirectionFixed) << "the direction is not the fix-up's";
     EXPECT_FALSE(TieAt(doc, 2, 1, 1)->IsLoaded());
-    EXPECT_EQ(simhost::DocumentJson(doc)["entries"][1], measure2Before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc)["entries"][1], measure2Before);
 }
 
 TEST_F(SorrendelCommand, AFixUpWhoseTieCommitFailsStopsTheRunWithItsMessageAndKeepsNothing) {
@@ -865,7 +866,7 @@ TEST_F(SorrendelCommand, AFixUpWhoseTieCommitFailsStopsTheRunWithItsMessageAndKe
         ASSERT_EQ(simhost::Host::Get().Alerts().size(), alertsBefore + 1);
         EXPECT_NE(AlertTexts().back().find("Call to tie.CommitAltRecord() failed."), std::string::npos)
             << AlertTexts().back();
-        EXPECT_EQ(simhost::DocumentJson(doc), before) << "the note's accidental goes with the stopped run";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the note's accidental goes with the stopped run";
         EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
         EXPECT_EQ(Tavi::pException, nullptr);
     }
@@ -940,7 +941,7 @@ TEST_F(SorrendelCommand, AnIllegalStoredChoiceStopsTheRunWithItsMessage) {
     config.setDirection = 1;
     config.direction = 9;
     Apply(doc);
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the tie is left as it was";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the tie is left as it was";
     ASSERT_FALSE(AlertTexts().empty());
     EXPECT_NE(AlertTexts().back().find("Illegal value for choiceDirection"), std::string::npos);
 }
@@ -953,7 +954,7 @@ TEST_F(SorrendelCommand, AFailedCommitStopsTheRunWithOneMessage) {
     SorrendelConfig& config = OpenOptions();
     config.setHeight = 1;
     Apply(doc);
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "the tie end in measure 2 is not reached either";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "the tie end in measure 2 is not reached either";
     EXPECT_EQ(AlertTexts().size(), 1u) << "one message, then the run stops";
     EXPECT_EQ(Tavi::pException, nullptr);
 }
@@ -970,7 +971,7 @@ TEST_F(SorrendelCommand, ARunStoppedByAFailedCommitKeepsNoneOfItsChanges) {
     config.height = 30;
     Apply(doc);
     EXPECT_EQ(AlertTexts().size(), 1u);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(doc).empty());
 
     // The next apply runs again as usual.
@@ -1000,8 +1001,8 @@ TEST_F(SorrendelCommand, ARunStoppedInOneOfAllOpenDocumentsVisitsNoFurtherDocume
     bool closed = false;
     PlugIn().OnDoPlugIn(nullptr, closed, 0, PlugIn().DoAllDocuments());
     EXPECT_EQ(AlertTexts().size(), 1u);
-    EXPECT_EQ(simhost::DocumentJson(first), firstBefore);
-    EXPECT_EQ(simhost::DocumentJson(second), secondBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(first), firstBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(second), secondBefore);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(first).empty());
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(second).empty());
 }
@@ -1068,7 +1069,7 @@ TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChan
         EXPECT_EQ(Tavi::pException, nullptr);
         if (host.Alerts().size() > alertsBefore) {
             ++reportedRuns;
-            EXPECT_EQ(simhost::DocumentJson(doc), before)
+            EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before)
                 << "an error was reported but the document changed: " << AlertTexts().back();
         }
         for (const std::string& misuse : host.Misuse())
@@ -1094,7 +1095,7 @@ TEST_F(SorrendelCommand, WithoutASelectionTheWholeDocumentAnswerDecides) {
     };
     remember(Tavi::kAnswerNo);
     PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 
     remember(Tavi::kAnswerYes);
     PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);

@@ -1,6 +1,7 @@
 // The Sorrendel bundle through its entry points: its menu items, its menu status, and an
 // invocation without a selection.
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "platform/menu.h"
 #include "simhost/Host.h"
@@ -64,7 +65,7 @@ TEST_F(SorrendelTest, AnInvocationWithoutItsWindowChangesAndWritesNothing) {
     for (const int menuIndex : {0, 1}) {
         SCOPED_TRACE(menuIndex);
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
         EXPECT_TRUE(AlertTexts().empty());
         EXPECT_TRUE(StoredKeys("ZECF").empty()) << "nothing written without the window";

@@ -4,6 +4,8 @@
 #include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/PrefRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/dialogs.h"
 #include "host/frames.h"
@@ -191,9 +193,7 @@ TEST_F(SorrendelWindowTest, OnlyTheLayersTheHostShowsCanBeChosen) {
     const int16_t document = NewScore(1, 2);
     ASSERT_TRUE(simhost::SetActiveLayer(document, 2));
     // The document's "show active layer only" option on.
-    std::vector<uint8_t> misc(12, 0);
-    misc[8] = 1;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    testsupport::EditViewOptions(document, [](EDTPrefFI10Record& options) { options.showActiveLayerOnly = 1; });
     OpaqueCocoaWindow* window = OpenWindow(plugin, false);
     ASSERT_NE(window, nullptr);
 
@@ -288,21 +288,76 @@ TEST_F(SorrendelWindowTest, AnOffsetEntryOutsideItsRangeIsKeptAndItsBoxesChangeN
     EXPECT_EQ(std::memcmp(&offsets, &config.offsets, sizeof offsets), 0);
 }
 
-TEST_F(SorrendelWindowTest, LengthsBeyondAWordAreKeptAtItsLimits) {
+// Offsets, the height and its percentage (2048ths) go into 16-bit words: a number they cannot hold
+// is refused with the range message at apply, close and save settings, and nothing is changed or
+// stored (it was held to the word and stored). Changing the shown offset entry takes the boxes into
+// the entry shown before, so it is refused too and that entry stays shown. A number in range is
+// taken.
+TEST_F(SorrendelWindowTest, NumbersBeyondTheirWordsAreRefusedAndNeverStored) {
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        std::string message;
+    };
+    const std::string word = "Enter a number from -32768 to 32767.";
+    const Row rows[] = {
+        {kStartHoriz, u"40000", word},
+        {kStartVert, u"-32769", word},
+        {kEndHoriz, u"99999", word},
+        {kEndVert, u"-70000", word},
+        {kHeight, u"99999", word},
+        {kHeightPercent, u"5000", "Enter a number from -1600 to 1599."},
+        {kHeightPercent, u"-1601", "Enter a number from -1600 to 1599."},
+    };
+    SorrendelConfig config = Defaults();
+    config.offsets.rows[0] = {1, 2, 3, 4};
+    config.height = 5;
+    config.heightPercent = 6;
+    PutConfig(config);
     LoadedPlugin& plugin = StartSorrendel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        const nlohmann::json before = simhost::DocumentJson(document_);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        for (const int16_t button : {kApply, kClose, kSaveSettings})
+            ASSERT_TRUE(Press(window, button));
+        std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(3, row.message));
+        ASSERT_TRUE(Dialogs::Get().IsOpen(window));
+        EXPECT_EQ(simhost::DocumentJson(document_), before);
+        const auto stored = StoredConfig();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(std::memcmp(&*stored, &config, sizeof config), 0) << "the options stored before";
+        if (row.item != kHeight && row.item != kHeightPercent) {
+            ASSERT_TRUE(Choose(window, kOffsetEntry, 2));
+            EXPECT_EQ(Entry(window, kOffsetEntry), 1) << "the entry the boxes belong to stays shown";
+            alerts = AlertTexts();
+            EXPECT_EQ(alerts.size(), alertsBefore + 4);
+            EXPECT_EQ(alerts.back(), row.message);
+        }
+        ASSERT_TRUE(Type(window, row.item, u"9"));
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_FALSE(Dialogs::Get().IsOpen(window));
+        PutConfig(config);
+    }
+    // The ends of every range are taken.
     OpaqueCocoaWindow* window = OpenWindow(plugin);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Type(window, kStartHoriz, u"40000"));
-    ASSERT_TRUE(Type(window, kEndVert, u"-70000"));
-    ASSERT_TRUE(Type(window, kHeight, u"99999"));
-    ASSERT_TRUE(Type(window, kHeightPercent, u"5000"));
+    ASSERT_TRUE(Type(window, kStartHoriz, u"32767"));
+    ASSERT_TRUE(Type(window, kEndVert, u"-32768"));
+    ASSERT_TRUE(Type(window, kHeight, u"-32768"));
+    ASSERT_TRUE(Type(window, kHeightPercent, u"1599"));
+    const size_t alertsBefore = Host::Get().Alerts().size();
     ASSERT_TRUE(Press(window, kClose));
-
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore);
     const auto stored = StoredConfig();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((std::vector<int>{stored->offsets.rows[0].startHoriz, stored->offsets.rows[0].endVert, stored->height,
                                 stored->heightPercent}),
-              (std::vector<int>{32767, -32768, 32767, 32767}));
+              (std::vector<int>{32767, -32768, -32768, 32748}));
 }
 
 TEST_F(SorrendelWindowTest, RevertGreysTheChangesAndAnyChangedValueTurnsItOffAgain) {
@@ -450,6 +505,34 @@ TEST_F(SorrendelWindowTest, TheSystemStartSubDialogChangesTheRecordOnlyOnOK) {
     expected.midRevertPosition = 0;
     EXPECT_EQ(std::memcmp(&*stored, &expected, sizeof expected), 0)
         << "only the sub-dialog's fields: the window's own were not applied";
+}
+
+// The system-start offset goes into a 16-bit word: a number it cannot hold is refused at OK and when
+// another offset is to be shown (the dialog and the offset shown stay); nothing reaches the record.
+TEST_F(SorrendelWindowTest, TheSystemStartSubDialogRefusesAnOffsetBeyondItsWord) {
+    constexpr int16_t kOffsetShown = 8, kOffset = 9;
+    LoadedPlugin& plugin = StartSorrendel();
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    ASSERT_NE(window, nullptr);
+    const nlohmann::json before = simhost::DocumentJson(document_);
+    User().In(kAcciDialog).Type(kOffset, u"40000").In(kAcciDialog).Press(1);
+    User().In(kAcciDialog).Choose(kOffsetShown, 2).In(kAcciDialog).Press(2);
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>(2, "Enter a number from -32768 to 32767."));
+    EXPECT_EQ(Value(window, kFixUp), 0) << "cancelled";
+
+    User().In(kAcciDialog).Type(kOffset, u"-32768").In(kAcciDialog).Press(1);
+    ASSERT_TRUE(SetCheck(window, kFixUp, true));
+    EXPECT_TRUE(User().Empty());
+    EXPECT_EQ(Value(window, kFixUp), 1);
+    ASSERT_TRUE(Do(window, UserAction::Kind::Close, 0));
+    const auto stored = StoredConfig();
+    ASSERT_TRUE(stored.has_value());
+    SorrendelConfig expected = Defaults();
+    expected.sysVerticalOffsets[0] = -32768;
+    EXPECT_EQ(std::memcmp(&*stored, &expected, sizeof expected), 0);
+    EXPECT_EQ(simhost::DocumentJson(document_), before);
 }
 
 TEST_F(SorrendelWindowTest, TheSystemStartSubDialogKeepsItsSwitchesConsistent) {
@@ -629,23 +712,14 @@ TEST_F(SorrendelWindowTest, ApplyStoresTheOptionsAndClosesWhenAsked) {
 
 // A half note tied to the half note of the next measure, staff 1, stems frozen up.
 int16_t TiedScore() {
-    const auto loaded =
-        simhost::LoadScore({{"title", "Ties"},
-                            {"staves", nlohmann::json::array({{{"id", 1}}})},
-                            {"measures", nlohmann::json::array({{{"time", "2/4"}}, {{"time", "2/4"}}})}});
-    EXPECT_TRUE(loaded) << loaded.error;
-    auto note = [](uint32_t noteFlags) {
-        EXENTRY entry{};
-        entry.duration = 2048;
-        entry.flags = kEntryNote | kEntryFreezeStem | kEntryStemUp;
-        entry.notes[0].flags = noteFlags;
-        entry.noteCount = 1;
-        return entry;
-    };
-    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 1, 0, {note(kNoteTieStart)}));
-    EXPECT_TRUE(simhost::PutEntries(loaded.document, 1, 2, 0, {note(kNoteTieEnd)}));
-    EXPECT_TRUE(simhost::UpdateLayout(loaded.document));
-    return loaded.document;
+    constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+    return testsupport::ScoreBuilder("Ties")
+        .Staves(1)
+        .Measures(2, "2/4")
+        .Entries(1, 1, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieStart)})
+        .Entries(1, 2, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieEnd)})
+        .LaidOut()
+        .Open();
 }
 
 // The direction words of the document's tie-start records.

@@ -4,6 +4,7 @@
 // region, repeated-measure numbering and the errors.
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Tindle.h"
 
@@ -337,7 +338,7 @@ TEST_F(TindorafCommand, ContinuingNeedsARegionBeforeTheSelection) {
     EXPECT_FALSE(Preview(doc, 5, 8));
     EXPECT_EQ(PlugIn().ModCode(), REGION_MOD_NO_REGION_BEFORE);
     Apply(doc, 5, 8);
-    EXPECT_EQ(StoredRecords(doc), before);
+    EXPECT_SAME_DOCUMENT(StoredRecords(doc), before);
 }
 
 TEST_F(TindorafCommand, ContinuingMakesANewRegionKeepingTheNearestEarlierOnesLook) {
@@ -679,7 +680,7 @@ TEST_F(TindorafRepeats, WithoutACategoryNothingIsNumbered) {
     Options(4);
     const nlohmann::json before = StoredRecords(doc);
     Apply(doc, 1, 4);
-    EXPECT_EQ(StoredRecords(doc), before);
+    EXPECT_SAME_DOCUMENT(StoredRecords(doc), before);
     EXPECT_FALSE(simhost::Host::Get().Alerts().empty()) << "the failure is shown";
 }
 
@@ -797,7 +798,7 @@ TEST_F(TindorafCommand, AFailedWriteStopsARangeActionAtThatRegion) {
         ASSERT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1);
         const std::string shown = platform::text::Utf16ToUtf8(simhost::Host::Get().Alerts().back().text).value_or("");
         EXPECT_NE(shown.find(row.named), std::string::npos) << shown;
-        EXPECT_EQ(StoredRecords(doc), before) << "the first region tried was the last one";
+        EXPECT_SAME_DOCUMENT(StoredRecords(doc), before) << "the first region tried was the last one";
     }
 }
 
@@ -826,7 +827,7 @@ TEST_F(TindorafCommand, ARangeActionStoppedByAFailureLeavesEveryRegionAsItWas) {
         Apply(doc, 1, 1);
         simhost::Host::Get().ClearFaults();
         EXPECT_EQ(simhost::Host::Get().Alerts().size(), alerts + 1) << "the failure is shown";
-        EXPECT_EQ(simhost::DocumentJson(doc), before) << "region 3, changed first, is as it was";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "region 3, changed first, is as it was";
         EXPECT_EQ(simhost::Host::Get().EditDepth(doc), 0);
     }
 }

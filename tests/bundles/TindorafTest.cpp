@@ -1,6 +1,7 @@
 // The Tindoraf bundle through its entry points: its menu item and description, and an invocation
 // that runs no action without its window.
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "platform/menu.h"
 #include "simhost/Host.h"
@@ -35,7 +36,7 @@ TEST_F(TindorafTest, AnInvocationWithoutItsWindowChangesNothing) {
     const int16_t document = NewScore(1, 8);
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
 }
 

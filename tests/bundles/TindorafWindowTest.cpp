@@ -17,6 +17,7 @@
 #include "simhost/Documents.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <cstring>
 #include <filesystem>
@@ -276,6 +277,55 @@ TEST_F(TindorafRangeDialog, MeasuresTypedCheckTheirFiltersAndCancelKeepsTheOptio
     EXPECT_EQ(Title(window, kRangeText), u"all regions");
 }
 
+// A filter's measure whose text names no measure (beyond any measure number, letters, none, measure
+// 0) is refused at OK with the range message and the dialog stays: neither the filters nor anything
+// else is stored (the measure shown before was kept unseen). A filter that is off does not check its
+// measure; a measure in range is taken.
+TEST_F(TindorafRangeDialog, FilterMeasuresNamingNoMeasureAreRefusedAndNeverStored) {
+    constexpr int16_t kUpToCheck = 14;
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+    };
+    const Row rows[] = {{kFromEdit, u"100000"}, {kFromEdit, u"abc"}, {kUpToEdit, u"#0"}, {kUpToEdit, u""}};
+    TindleConfig stored = Options(5);
+    stored.fromFilter = 1;
+    stored.fromMeasure = 2;
+    stored.upToFilter = 1;
+    stored.upToMeasure = 6;
+    PutOptions(stored);
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    PutRegions(document, {{1, 8}});
+    const nlohmann::json before = simhost::DocumentJson(document);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    auto& user = Dialogs::Get().User();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        user.In(kRangeDialog).Type(row.item, row.typed).In(kRangeDialog).Press(kOK).In(kRangeDialog).Press(kCancel);
+        ASSERT_TRUE(Press(window, kRangeButton));
+        EXPECT_TRUE(user.Empty());
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>{"Enter a number from 1 to 32767."});
+        EXPECT_EQ(Title(window, kFilterText), u"from measure #2 up to measure #6");
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+    }
+    ASSERT_TRUE(Press(window, kClose));
+    const TindleConfig now = StoredOptions();
+    EXPECT_EQ(std::memcmp(&now, &stored, sizeof now), 0) << "the options stored before";
+
+    window = OpenWindow(plugin);
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    user.In(kRangeDialog).Check(kUpToCheck, false).In(kRangeDialog).Type(kUpToEdit, u"abc");
+    user.In(kRangeDialog).Type(kFromEdit, u"4").In(kRangeDialog).Press(kOK);
+    ASSERT_TRUE(Press(window, kRangeButton));
+    EXPECT_TRUE(user.Empty());
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore) << "the filter that is off takes no measure";
+    EXPECT_EQ(Title(window, kFilterText), u"from measure #4");
+}
+
 TEST_F(TindorafRangeDialog, ClearedFiltersAreStoredOff) {
     TindleConfig stored = Options(5);
     stored.fromFilter = 1;
@@ -499,6 +549,50 @@ TEST_F(TindorafWindow, TypedNumbersBeyondTheOptionsWordsAreRefusedAndNeverStored
         ASSERT_TRUE(Type(window, row.item, u"3"));
         ASSERT_TRUE(Press(window, kClose));
         EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+    }
+}
+
+// A box the window does not use (disabled by the placement that counts no incidence, or hidden by
+// another action) neither stops closing nor has its number stored: a number its options word
+// cannot hold, typed before the box went out of use, leaves the word as it was (it was held to
+// the word and stored, or the disabled box refused the close).
+TEST_F(TindorafWindow, NumbersInBoxesNotInUseNeitherStopClosingNorAreStored) {
+    constexpr int16_t kPlacement = 20, kIncidence = 22, kHoriz = 17;
+    struct Row {
+        int16_t action, item;
+        std::u16string typed;
+        int16_t popup, entry; // the choice that takes the box out of use
+        int16_t TindleConfig::*field;
+    };
+    const Row rows[] = {
+        {2, kIncidence, u"99999", kPlacement, 1, &TindleConfig::incidence},
+        {2, kNumbering, u"-99999", kPlacement, 1, &TindleConfig::numberingValue},
+        {2, kFirstNumber, u"70000", kAction, 5, &TindleConfig::firstNumber},
+        {2, kHoriz, u"-70000", kAction, 8, &TindleConfig::horizOffset},
+        {2, kForcedCount, u"65537", kAction, 4, &TindleConfig::forcedLast},
+        {7, kCommandEdit, u"-40000", kAction, 4, &TindleConfig::shift},
+    };
+    LoadedPlugin& plugin = StartTindoraf();
+    NewScore(1, 8);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "item " << row.item << " of action " << row.action);
+        TindleConfig stored = Options(row.action);
+        stored.placement = 2;
+        stored.incidence = 3;
+        stored.numberingValue = 4;
+        stored.firstNumber = 5;
+        stored.horizOffset = 6;
+        stored.forcedLast = 2;
+        stored.shift = 7;
+        PutOptions(stored);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Type(window, row.item, row.typed));
+        ASSERT_TRUE(Choose(window, row.popup, row.entry));
+        ASSERT_TRUE(Press(window, kClose));
+        EXPECT_FALSE(Dialogs::Get().IsOpen(window));
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        EXPECT_EQ(StoredOptions().*row.field, stored.*row.field);
     }
 }
 

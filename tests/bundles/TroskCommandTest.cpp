@@ -6,6 +6,8 @@
 #include "ExpressionFixture.h"
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "Trosk.h"
 
@@ -364,7 +366,7 @@ TEST_F(TroskCommand, PagesThatDoNotLoadStopBeforeAnythingIsSpaced) {
         EXPECT_STREQ(error->GetText(), row.text);
         EXPECT_STREQ(error->GetWhere(), "virtual tbool Trosk::DoPlugIn(EREGION *, EREGION *)");
         EXPECT_TRUE(runs.empty()) << row.text;
-        EXPECT_EQ(simhost::DocumentJson(document), before) << row.text;
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << row.text;
         Tavi::HandleException();
     }
 }
@@ -652,11 +654,8 @@ TEST_F(TroskCommand, AnOddLineDifferenceTakesTheLargerHalfOffTheFirstLineValue) 
 }
 
 TEST_F(TroskCommand, EmptyMeasuresOnlyAreNarrowed) {
-    EXENTRY note{};
-    note.duration = 4096;
-    note.flags = kEntryNote;
-    note.noteCount = 1;
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 2, 0, {note})); // the second staff of measure 2
+    ASSERT_TRUE(
+        simhost::PutEntries(document, 2, 2, 0, {testsupport::Note(4096, {0})})); // the second staff of measure 2
     for (int16_t measure = 1; measure <= 2; ++measure) {
         EDTMeasureSpec2014 record = GetMeasure(document, measure);
         record.width = 400;
@@ -810,24 +809,25 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
     host.CloseDocument(clean);
 
     int reportedRuns = 0;
-    bundle_fault_sweep::ForEachTriedCall(
-        calls, host_call_sweep::kTriedPerCall, [&](const simhost::CallRecord& call, int number) {
-            const int16_t doc = sample();
-            const nlohmann::json before = simhost::DocumentJson(doc);
-            const size_t alertsBefore = host.Alerts().size();
+    bundle_fault_sweep::ForEachTriedCall(calls, host_call_sweep::kTriedPerCall,
+                                         [&](const simhost::CallRecord& call, int number) {
+                                             const int16_t doc = sample();
+                                             const nlohmann::json before = simhost::DocumentJson(doc);
+                                             const size_t alertsBefore = host.Alerts().size();
 
-            host.FailCall(std::string(call.function), call.tag, number);
-            run();
-            host.ClearFaults();
+                                             host.FailCall(std::string(call.function), call.tag, number);
+                                             run();
+                                             host.ClearFaults();
 
-            bundle_fault_sweep::ExpectHostLeftClean({doc});
-            EXPECT_EQ(Tavi::pException, nullptr);
-            if (host.Alerts().size() > alertsBefore) {
-                ++reportedRuns;
-                EXPECT_EQ(simhost::DocumentJson(doc), before) << "an error was reported but the document changed";
-            }
-            host.CloseDocument(doc);
-        });
+                                             bundle_fault_sweep::ExpectHostLeftClean({doc});
+                                             EXPECT_EQ(Tavi::pException, nullptr);
+                                             if (host.Alerts().size() > alertsBefore) {
+                                                 ++reportedRuns;
+                                                 EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before)
+                                                     << "an error was reported but the document changed";
+                                             }
+                                             host.CloseDocument(doc);
+                                         });
     EXPECT_GT(reportedRuns, 0);
 }
 

@@ -4,6 +4,7 @@
 // the undo texts of its edits.
 #include "../framework/score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Vorpin.h"
 
@@ -375,7 +376,7 @@ TEST_F(VorpinCommand, EveryOtherOpenDocumentTakesTheCopyInItsScore) {
     Vorpin::g_toPartID = kPartIDAllParts; // not used for every open document
     CopyPages(1, 1, 2);
     Go(Vorpin::kTaskCopy);
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore) << "the starting document is skipped";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore) << "the starting document is skipped";
     EXPECT_TRUE(Host::Get().UndoSteps(source).empty());
     for (const int16_t doc : {second, third}) {
         SCOPED_TRACE(doc);
@@ -411,7 +412,7 @@ TEST_F(VorpinCommand, TheSeparatorAsDestinationShowsAnAlertAndChangesNothing) {
     Go(Vorpin::kTaskCopy);
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_EQ(Host::Get().Alerts()[0].text, Localized(Vorpin::kNoDestinationPartID));
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
     EXPECT_TRUE(Host::Get().UndoSteps(target).empty());
 }
 
@@ -426,8 +427,8 @@ TEST_F(VorpinCommand, AFailedCopyCancelsItsDocumentAndStopsTheRun) {
     // The second text written into the second document fails.
     Host::Get().FailCall("FX_CreateEData", tag::PageText, 2);
     Go(Vorpin::kTaskCopy);
-    EXPECT_EQ(simhost::DocumentJson(second), secondBefore) << "its edit was cancelled";
-    EXPECT_EQ(simhost::DocumentJson(third), thirdBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(second), secondBefore) << "its edit was cancelled";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(third), thirdBefore);
     for (const simhost::CallRecord& call : Host::Get().CallLog())
         EXPECT_FALSE(call.document == third && call.function == "FX_StartFinaleEdit_UTF16")
             << "no further document was processed";
@@ -453,8 +454,8 @@ TEST_F(VorpinCommand, DeletingEverywhereAsksFirstAndTakesTheSourceViewAndOtherSc
     simhost::Dialogs::Get().User().In(kQuestionDialog).Press(kNoButton);
     Go(Vorpin::kTaskDelete);
     EXPECT_EQ(simhost::Dialogs::Get().User().Pending(), 0u) << "asked";
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
-    EXPECT_EQ(simhost::DocumentJson(other), otherBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(other), otherBefore);
 
     // Yes: page 2 of the source's score and of the other score lose their texts.
     simhost::Dialogs::Get().User().In(kQuestionDialog).Press(kYesButton);
@@ -480,7 +481,7 @@ TEST_F(VorpinCommand, ADeleteInOneDocumentWorksOnTheSourceView) {
     EXPECT_EQ(Shown(source, 0, 1), Texts{});
     EXPECT_EQ(Shown(source, 0, 2), Texts{});
     EXPECT_EQ(Shown(source, 0, 3), Texts{u"three"});
-    EXPECT_EQ(simhost::DocumentJson(target), targetBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), targetBefore);
     EXPECT_TRUE(Host::Get().Alerts().empty()) << "no question with one document";
 }
 

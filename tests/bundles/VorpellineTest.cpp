@@ -1,6 +1,7 @@
 // The Vorpelline bundle through its entry points: its menu item, its texts, its menu status, and
 // an invocation that opens its window. The window itself: VorpellineWindowTest.cpp.
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "platform/menu.h"
 #include "simhost/Dialogs.h"
@@ -41,7 +42,7 @@ TEST_F(VorpellineTest, AnInvocationOpensItsWindowAndChangesNothing) {
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_EQ(plugin.Invoke(0), 0);
     EXPECT_NE(simhost::Dialogs::Get().FindWindow(21500), nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
 }
 

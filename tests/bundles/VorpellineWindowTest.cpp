@@ -6,6 +6,7 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/layout.h"
 #include "host/page_text.h"
@@ -521,7 +522,7 @@ TEST_F(VorpellineWindowTest, PageNumbersBeyondTheOptionsWordsAreRefusedAndNeverS
         EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
                   std::vector<std::string>(4, "Enter a number from -32768 to 32767."));
         EXPECT_TRUE(Dialogs::Get().IsOpen(window));
-        EXPECT_EQ(simhost::DocumentJson(doc), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
         EXPECT_EQ(StoredWords(), stored);
         ASSERT_TRUE(Type(window, row.item, u"1"));
         ASSERT_TRUE(Press(window, kClose));
@@ -570,7 +571,7 @@ TEST_F(VorpellineWindowTest, ACopyMadeAgainFindsItsTextsOnTheTargetPagesAndWrite
         EXPECT_EQ(Incidences(doc, page), 1) << "page " << page;
 
     ASSERT_TRUE(Press(window, kCopy));
-    EXPECT_EQ(simhost::DocumentJson(doc), once);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), once);
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
 

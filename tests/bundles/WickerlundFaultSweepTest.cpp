@@ -7,6 +7,7 @@
 // FX_EndFinaleEdit) cannot close it.
 #include "HostCallSweep.h"
 #include "WickerlundFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
@@ -79,7 +80,7 @@ TEST_F(WickerlundFaultSweepTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNo
         const nlohmann::json after = simhost::DocumentJson(document);
         if (host.Alerts().size() > alertsBefore) {
             ++reportedRuns;
-            EXPECT_EQ(after, before) << "an error was reported but the document changed";
+            EXPECT_SAME_DOCUMENT(after, before) << "an error was reported but the document changed";
         }
         for (const std::string& misuse : host.Misuse())
             ADD_FAILURE() << "host misuse: " << misuse;

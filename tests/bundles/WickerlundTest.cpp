@@ -1,6 +1,7 @@
 // The Wickerlund bundle through its entry points: its menu item, its menu status and the beam
 // selection command on small scores.
 #include "WickerlundFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "Changes.h"
 #include "platform/menu.h"
@@ -72,7 +73,7 @@ TEST_F(WickerlundTest, WithoutASelectionTheItemIsGreyedAndTheCommandChangesNothi
     EXPECT_FALSE(simhost::PerformMenuItem(u"Wickerlund").has_value());
     // Called all the same, the command does nothing.
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_TRUE(simhost::Host::Get().UndoSteps(document).empty());
     EXPECT_EQ(simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16"), 0u);
 
@@ -188,7 +189,7 @@ TEST_F(WickerlundTest, ASelectionOfQuartersLeavesTheDocumentAsItWas) {
     Select(document, 1, 1, 1, 0, 1, kEndOfMeasure);
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_EQ(plugin.Invoke(0), 1);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 // The demo's score: the command-line host tells what the command changed, entry by entry.

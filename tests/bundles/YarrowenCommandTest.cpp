@@ -5,6 +5,8 @@
 #include "../framework/entries/EntryFixture.h"
 #include "../framework/markings/DefinitionFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
 
 #include "Yarlo.h"
 #include "YarloDlg.h"
@@ -497,14 +499,7 @@ TEST_F(YarrowenCommand, AClefChangeAfterTheRestSetsItsEndAndSymbols) {
 }
 
 TEST_F(YarrowenCommand, AOneMeasureRestTakesItsWidthFromTheMusicSpacingOptionsWhenAsked) {
-    std::vector<int16_t> spacing(kMusicSpacingPrefsBytes / 2, 0);
-    spacing[1] = 150;
-    EDataID key{};
-    TaviMultiMeasRestPrefs().SetEDataID(key); // number 0, the same key form
-    ASSERT_TRUE(Host::Get().PutRecord(
-        document, tag::MusicSpacingPrefs, key,
-        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(spacing.data()),
-                             reinterpret_cast<const uint8_t*>(spacing.data()) + kMusicSpacingPrefsBytes)));
+    testsupport::EditMusicSpacing(document, [](EDTMusicSpacingPrefs& spacing) { spacing.emptyMeasureWidth = 150; });
     for (int16_t fromSpacing : {0, 1}) {
         SCOPED_TRACE(fromSpacing);
         StoreOptions([&](YarloConfig& options) {
@@ -564,7 +559,7 @@ TEST_F(YarrowenCommand, ForceCreateWithoutASelectionDoesNothing) {
     user.button = 1; // the no-selection question, if asked, answered Yes
     Yarlo plugIn(Host::Get().MainWindow(), Yarlo::kBaseID, Yarlo::kForceCreate);
     EXPECT_EQ(plugIn.Invoke(&current, &whole), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- Count numbers ----
@@ -673,7 +668,7 @@ TEST_F(YarrowenCommand, DeleteWithNothingToDeleteAnswersZeroAndChangesNothing) {
     Select(1, 9);
     const nlohmann::json before = Snapshot();
     EXPECT_EQ(Run(Yarlo::kDelete, 1, 9), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, RefreshReshapesRestsInsideTheRegionAndLeavesThoseReachingOut) {
@@ -715,7 +710,7 @@ TEST_F(YarrowenCommand, CancellingTheAutomaticUpdateQuestionChangesNothing) {
     const nlohmann::json before = Snapshot();
     Host::Get().ScriptAlertAnswers({TaviAlert::kCancel});
     EXPECT_EQ(Run(Yarlo::kCreate, 1, 6), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, AnsweringYesSwitchesTheAutomaticUpdateOffAtTheCreateCommandsStart) {
@@ -757,7 +752,7 @@ TEST_F(YarrowenCommand, CentringInADocumentWithPartsAsksAndOnlyYesGoesOn) {
     user.button = 2; // No
     EXPECT_EQ(Run(Yarlo::kForceCreate, 1, 4), 0);
     EXPECT_EQ(user.asked, 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
     user.button = 1; // Yes
     EXPECT_EQ(Run(Yarlo::kForceCreate, 1, 4), 1);
     EXPECT_EQ(StoredSpans(), (std::map<int, int>{{1, 4}}));
@@ -862,7 +857,7 @@ TEST_F(YarrowenCommand, ARestThatCannotBeStoredStopsTheWalkShowsTheErrorAndChang
                                                      "XI' could not be created."})
         << "the first error, shown once: the walk stopped";
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, ACommandNumberBeyondTheCommandsIsReportedAndDoesNothing) {
@@ -882,7 +877,7 @@ TEST_F(YarrowenCommand, ACommandNumberBeyondTheCommandsIsReportedAndDoesNothing)
     EXPECT_EQ(AlertTexts(),
               std::vector<std::string>{"virtual tbool Yarlo::DoPlugIn(EREGION *, EREGION *): Invalid menu option [9]"});
     EXPECT_EQ(Tavi::pException, nullptr) << "shown at once";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 TEST_F(YarrowenCommand, CreateWritesTheOptionsIntoTheDocumentWhenAsked) {
@@ -979,7 +974,7 @@ TEST_F(YarrowenCommand, CancellingTheFontPickerChangesNothing) {
     plugIn.ReadConfig();
     YarloDlg dialog(plugIn, YarloDlg::kResourceID, plugIn.PlugInName());
     EXPECT_EQ(dialog.OnUpdateNumberFont(), 0) << "nothing scripted: the user cancels";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- Menu items ----

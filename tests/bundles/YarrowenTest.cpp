@@ -3,11 +3,14 @@
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/mmrest.h"
 #include "host/tags.h"
 #include "platform/menu.h"
+#include "platform/preferences.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
@@ -55,18 +58,7 @@ class YarrowenTest : public BundleTest {
 protected:
     // A laid-out score of one staff and eight measures with rest preferences, current.
     int16_t Score() {
-        const auto loaded = simhost::LoadScore({{"title", "Rests"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}})},
-                                                {"measures", nlohmann::json::array({{{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}},
-                                                                                    {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Rests").Staves(1).Measures(8).Open();
         PutPrefs(Prefs());
         EXPECT_TRUE(simhost::UpdateLayout(document));
         EXPECT_TRUE(Host::Get().SetCurrentDocument(document));
@@ -130,23 +122,72 @@ TEST_F(YarrowenTest, TheOptionsDialogWritesWhatItShowsIntoTheDocumentWhenAsked) 
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
 }
 
-// Numbers typed beyond the options' 16-bit fields are held to them instead of wrapping round, the
-// negated vertical offset included.
-TEST_F(YarrowenTest, TypedNumbersBeyondTheOptionsFieldsAreHeldToThem) {
+// A number an options field cannot hold (the vertical offset is shown negated) is refused with the
+// range message at OK and at save settings; the dialog stays, and after cancel neither the options,
+// the saved settings nor the document changed (the number was held to the field and stored). A
+// greyed edit neither stops OK nor has its number taken; the ends of a range are taken.
+TEST_F(YarrowenTest, TypedNumbersBeyondTheOptionsFieldsAreRefusedAndNeverStored) {
+    constexpr int16_t kStartAdjust = 6, kEndAdjust = 8, kEndAdjustAtClef = 10, kNumberHorizontal = 16;
+    constexpr int16_t kSymbolSpacingMany = 30, kWidthPerSymbol = 32, kWidthAtClefAbove = 36;
+    const std::string word = "Enter a number from -32768 to 32767.";
+    const std::string negated = "Enter a number from -32767 to 32768.";
+    struct Row {
+        int16_t item;
+        std::u16string typed;
+        const std::string& message;
+    };
+    const Row rows[] = {
+        {kStartAdjust, u"40000", word},        {kEndAdjust, u"-32769", word},
+        {kEndAdjustAtClef, u"99999", word},    {kNumberHorizontal, u"-99999", word},
+        {kNumberVertical, u"-32768", negated}, {kNumberVertical, u"3000000000", negated},
+        {kThreshold, u"-70000", word},         {kRestWidth, u"32768", word},
+        {kSymbolThreshold, u"65536", word},    {kSymbolSpacing, u"40000", word},
+        {kSymbolSpacingMany, u"40000", word},  {kWidthPerSymbol, u"40000", word},
+        {kWidthAtClef, u"40000", word},        {kWidthAtClefAbove, u"40000", word},
+    };
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     Score();
-    User().Type(kRestWidth, u"40000");
-    User().Type(kNumberVertical, u"-3000000000"); // shown negated: the options hold its negation
-    User().Type(kThreshold, u"-70000");
+    // A first cancelled run stores the dialog's position, which every run stores again.
+    User().Press(kCancel);
+    EXPECT_EQ(plugin.Invoke(0), 0);
+    const nlohmann::json before = simhost::DocumentJson(document);
+    platform::prefs::ResetForTesting();
+    const auto preferences = platform::prefs::CopyMultiple("org.tavi.plugins");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        User().Check(kNoSymbolsAtClef, false); // the clef widths in use
+        User().Type(row.item, row.typed);
+        User().Check(kWritePrefs, true);
+        User().Press(kOK);
+        User().Press(kSaveSettings);
+        User().Press(kCancel);
+        EXPECT_EQ(plugin.Invoke(0), 0);
+        EXPECT_TRUE(Dialogs::Get().User().Empty()) << "the dialog stayed for every press";
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(std::vector<std::string>(alerts.begin() + long(alertsBefore), alerts.end()),
+                  std::vector<std::string>(2, row.message));
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+        platform::prefs::ResetForTesting();
+        EXPECT_EQ(platform::prefs::CopyMultiple("org.tavi.plugins"), preferences);
+    }
+    const size_t alertsBefore = Host::Get().Alerts().size();
+    User().Type(kRestWidth, u"32767");
+    User().Type(kNumberVertical, u"32768"); // the options hold -32768
+    User().Type(kThreshold, u"-32768");
+    User().Type(kSymbolThreshold, u"99999");
+    User().Check(kUseSymbols, false); // greys the symbol threshold
     User().Check(kWritePrefs, true);
     User().Press(kOK);
 
     EXPECT_EQ(plugin.Invoke(0), 1);
 
+    EXPECT_EQ(Host::Get().Alerts().size(), alertsBefore);
     const CurrMultiMeasRestPrefs prefs = StoredPrefs();
     EXPECT_EQ(prefs.measWidth, 32767);
-    EXPECT_EQ(prefs.look4, 32767);
+    EXPECT_EQ(prefs.look4, -32768);
     EXPECT_EQ(prefs.minLength, -32768);
+    EXPECT_EQ(prefs.symbolLimit, 9) << "the greyed threshold was not taken";
 }
 
 TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
@@ -157,7 +198,7 @@ TEST_F(YarrowenTest, CancellingTheDialogKeepsTheOptionsAndTheDocument) {
     User().Check(kWritePrefs, true);
     User().Press(kCancel);
     EXPECT_EQ(plugin.Invoke(0), 0);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
     // The next run shows the options as they were: the width written back is the document's.
     User().Check(kWritePrefs, true);
@@ -368,13 +409,8 @@ TEST_F(YarrowenTest, TheOptionsCommandBuildsNoRestAfterSavingASetting) {
 
 TEST_F(YarrowenTest, OnTwoStavesTheCountIsPlacedInACategoryOfItsOwn) {
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
-    const auto loaded = simhost::LoadScore(
-        {{"title", "Duo"},
-         {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-         {"measures",
-          nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    document = loaded.document;
+    document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
+    ASSERT_NE(document, 0);
     PutPrefs(Prefs());
     PutTemplateCategory();
     ASSERT_TRUE(simhost::UpdateLayout(document));
@@ -433,7 +469,7 @@ TEST_F(YarrowenTest, ACommandWhoseEditTheHostRefusesChangesNothingAndSaysSo) {
         EXPECT_EQ(plugin.Invoke(menuIndex), 0);
 
         Host::Get().ClearFaults();
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
         ASSERT_FALSE(AlertTexts().empty());
         EXPECT_NE(AlertTexts().back().find("The edit could not be started."), std::string::npos) << AlertTexts().back();
         EXPECT_TRUE(Host::Get().Misuse().empty());
@@ -457,13 +493,7 @@ TEST_P(YarrowenSweep, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChanged
     const SweepCase& c = GetParam();
     LoadedPlugin& plugin = StartProductBundle("Yarrowen");
     const auto fixture = [&] {
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Duo"},
-             {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-             {"measures",
-              nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}, {{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Duo").Staves(2).Measures(4).Open();
         PutPrefs(Prefs());
         PutTemplateCategory();
         if (c.restStored) {

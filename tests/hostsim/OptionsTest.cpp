@@ -115,6 +115,8 @@ TEST_F(OptionsTest, AMalformedSessionIsRefusedBeforeAnyStepRuns) {
         {"an unknown unit", R"({"steps": [{"unit": "furlongs"}]})", "step 1: \"unit\" names no unit"},
         {"an unknown host function", R"({"steps": [{"fail": "FX_NoSuchThing"}]})",
          "step 1: \"fail\" names no host function"},
+        {"user actions beside an act step's own", R"({"steps": [{"act": ["press 1"], "user": ["press 2"]}]})",
+         "step 1: \"user\" does not go with \"act\""},
         {"a malformed script line", R"({"steps": [{"menu": "Embersall...", "user": ["push 2"]}]})",
          "step 1: answers: \"user\": line 1"},
         {"a font answer with a size that is no number",
@@ -183,6 +185,12 @@ TEST_F(OptionsTest, TheTraceAsJsonLinesHoldsTheSameEvents) {
             {"step", 4}, {"event", "undo"}, {"document", "Etude"}, {"name", "Resize Staves"}, {"committed", false}}));
     EXPECT_EQ(find("alert", 4)["text"], "TaviEnigmaData::Save: The record 'SOSS' could not be saved.");
     EXPECT_EQ(find("undo", 5)["committed"], true);
+    // The change list's counts of the step that changed the document, and none for the one that did not.
+    EXPECT_EQ(
+        find("summary", 5),
+        (nlohmann::json{
+            {"step", 5}, {"event", "summary"}, {"document", "Etude"}, {"added", 2}, {"removed", 0}, {"changed", 1}}));
+    EXPECT_EQ(find("summary", 4), nlohmann::json());
 }
 
 TEST_F(OptionsTest, HelpExplainsEveryOptionAndTheFormats) {

@@ -1,6 +1,7 @@
 // Whole jobs of the plug-ins done as a user does them, one session file each, through hostsim
 // itself; each trace is checked, not only the final score.
 #include "HostsimRun.h"
+#include "testsupport/DocumentDiff.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,7 +79,7 @@ TEST_F(SessionTest, KestruneRestoresTheSystemLayoutSavedBeforeAChange) {
     ASSERT_TRUE(saved.is_object());
     saved.erase("selection");
     restored.erase("selection");
-    EXPECT_EQ(restored, saved);
+    EXPECT_SAME_DOCUMENT(restored, saved);
 }
 
 TEST_F(SessionTest, AHostCallFailingMidCommandShowsItsAlertAndCancelsTheUndoStep) {
@@ -116,7 +117,7 @@ TEST_F(SessionTest, EveryOpenDocumentModeRollsBackTheDocumentThatFailedAndKeepsT
     EXPECT_EQ(run.out.find("changed Second:"), std::string::npos) << run.out;
     const nlohmann::json before = ReadJson(Fixtures() + "/every-second-before.json");
     ASSERT_TRUE(before.is_object());
-    EXPECT_EQ(ReadJson(Fixtures() + "/every-second-after.json"), before);
+    EXPECT_SAME_DOCUMENT(ReadJson(Fixtures() + "/every-second-after.json"), before);
     EXPECT_NE(ReadJson(Fixtures() + "/every-first-after.json"), before);
 }
 
@@ -177,6 +178,26 @@ TEST_F(SessionTest, HollistaneMakesAStaffSetShowsItAndShowsEveryStaffAgain) {
                                   "host command \"StS3\" on Sets: no selection",
                                   "nothing changed: in the documents; the host ran \"StS3\"",
                               }));
+}
+
+TEST_F(SessionTest, AStepsRememberedAnswerHoldsForThatStepOnly) {
+    const ProcessRun run = Session("hollistane-remembered.json", {"Hollistane"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string category = std::string("question ") + kCategoryQuestion;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 5: menu \"Staff Set...\"",
+                                          "remembered for this step: question 20054 answered 1",
+                                          "undo A \"Staff Set\" committed",
+                                          "changed A: *",
+                                          // The next step has no remembered answer: the question comes.
+                                          "step 8: menu \"Staff Set...\"",
+                                          category,
+                                          category + " answered Cancel (don't show again: off)",
+                                          "undo B \"Staff Set\" cancelled",
+                                          "nothing changed: cancelled (question answered Cancel) after question "
+                                          "shown: *",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "question \""), 2) << "shown in step 8 only: " << run.out;
 }
 
 TEST_F(SessionTest, DrummelowCopiesInOneOpenDocumentAndPastesIntoAnother) {
@@ -254,6 +275,160 @@ TEST_F(SessionTest, TheHostsFontDialogIsAnsweredOrCancelledFromTheSession) {
                                           "result 1",
                                           "changed Etude: *",
                                       }));
+}
+
+TEST_F(SessionTest, ShiftAtInvocationTakesANewSourceWhereThePlainChoiceBringsTheWindowBack) {
+    const ProcessRun run = Session("glemmoth-shift.json", {"Glemmoth"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 4: act [\"@20500 press 30\",\"@20501 check 5 on\",\"@20501 press 1\"]",
+                                          "dialog 20501 \"Glemmoth\" opened (modal)",
+                                          "dialog 20501 \"Glemmoth\" closed: item 1 \"OK\"",
+                                          // Chosen again without Shift: the source stays staff 2 measure 2.
+                                          "step 8: act [\"@20500 check 21 on\",\"@20500 press 1\"]",
+                                          "undo Etude \"Glemmoth 3\" committed",
+                                          "nothing changed: the command's edit was committed with no change",
+                                          "step 10: keys [\"shift\"]",
+                                          "held for the next menu choice: shift",
+                                          "step 11: menu \"Glemmoth...\"",
+                                          "step 13: act [\"@20500 press 1\"]",
+                                          "undo Etude \"Glemmoth 3\" committed",
+                                          "changed Etude: staff 2 measure 3 layer 0 entry 1: hOffset: none -> 24",
+                                          "changed Etude: staff 2 measure 3 layer 0 entry 2: hOffset: none -> -12",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "dialog 20500 \"Glemmoth v6.10\" opened"), 1) << "one window throughout";
+    const nlohmann::json saved = ReadJson(Fixtures() + "/shift-out.json");
+    ASSERT_TRUE(saved.is_object());
+    int targets = 0;
+    for (const auto& cell : saved["entries"]) {
+        if (cell["staff"] != 2 || cell["measure"] != 3) continue;
+        ++targets;
+        EXPECT_EQ(cell["list"][0].value("hOffset", 0), 24);
+        EXPECT_EQ(cell["list"][1].value("hOffset", 0), -12);
+    }
+    EXPECT_EQ(targets, 1);
+}
+
+TEST_F(SessionTest, LongWorkShowsItsProgressAndTheUserCanStopIt) {
+    const ProcessRun run = Session("wickerlund-long-work.json", {"Wickerlund"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          "step 3: menu \"Wickerlund\"",
+                                          "progress [........................................]   0%",
+                                          "progress [####################....................]  50%",
+                                          "progress [####################....................]  51% cancelled",
+                                          "undo Long \"Wickerlund 1-130\" cancelled",
+                                          "result 0",
+                                          "nothing changed: cancelled (progress cancelled)",
+                                          "step 4: menu \"Wickerlund\"",
+                                          "progress [####################################....]  90%",
+                                          "progress [########################################] 100% done",
+                                          "undo Long \"Wickerlund 1-130\" committed",
+                                          "result 1",
+                                          // The beam in the last measure, which the stopped walk never reached.
+                                          "changed Long: staff 1 measure 130 layer 0 entry 1: beamStart: none -> true",
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "progress ["), 19) << "each tenth once, and how each walk ended: " << run.out;
+}
+
+// The note-spacing line of the trace, as the host ran it for one measure range.
+std::string NoteSpacingLine(const std::string& document, int first, int last, int duration, int width,
+                            const std::string& scaling) {
+    const std::string measures = std::to_string(first) + "-" + std::to_string(last);
+    return "host command \"MSpN\" on " + document + ": slot 1 measure " + std::to_string(first) +
+           " .. slot 2 measure " + std::to_string(last) + " (note spacing of measures " + measures +
+           ": reference duration " + std::to_string(duration) + " EDU, reference width " + std::to_string(width) +
+           " EVPU, scaling " + scaling + ", mode 0, grace notes spaced)";
+}
+
+TEST_F(SessionTest, PalvorinStoresAnUnsavedListInItsDocumentWhenTheUserSwitchesDocuments) {
+    const std::string json = Home() + "/trace.jsonl";
+    const ProcessRun run = Hostsim({"--bundles", Bundles({"Palvorin"}), "--fresh-prefs", "--session",
+                                    Fixtures() + "/palvorin-lists.json", "--trace-json", json});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string trace = ReadFile(json);
+    const std::string category = std::string("question ") + kCategoryQuestion;
+    EXPECT_TRUE(LinesInOrder(run.out, {
+                                          // The two entries made in A are stored there when B becomes current.
+                                          "step 10: document \"B\"",
+                                          "step 11: act [\"@21800 tick\",\"@20001 check 4 on\",\"@20001 press 1\"]",
+                                          category,
+                                          category + " answered OK (don't show again: on)",
+                                          "undo A \"Store Spacing List\" committed",
+                                          "changed A: *",
+                                          // B's own list: the remembered answer, so no question.
+                                          "step 13: *",
+                                          "undo B \"Store Spacing List\" committed",
+                                          NoteSpacingLine("B", 1, 4, 2048, 400, "1.1"),
+                                          "undo B \"Palvorin 1-4\" committed",
+                                          "changed B: *",
+                                          // Back in A, Go spaces its two ranges, each with its own values.
+                                          "step 16: act [\"@21800 tick\",\"@21800 press 1\"]",
+                                          NoteSpacingLine("A", 1, 2, 1024, 288, "1.5"),
+                                          NoteSpacingLine("A", 3, 4, 512, 144, "1.25"),
+                                          "undo A \"Palvorin 1-4\" committed",
+                                          // The document's own spacing options are back as they were.
+                                          "nothing changed: in the documents; the host ran \"MSpN\", \"MSpN\"",
+                                          // Closing with a changed entry asks; Yes stores it.
+                                          "step 18: *",
+                                          "alert \"The spacing list has changed. Store it in the document?\" "
+                                          "answered 6 (Yes)",
+                                          "undo A \"Store Spacing List\" committed",
+                                          "dialog 21800 \"Default v6.10\" closed: item 2 \"Close\"",
+                                          "changed A: *",
+                                          "step 21: *",
+                                          NoteSpacingLine("A", 1, 2, 1024, 288, "1.75"),
+                                      }));
+    EXPECT_EQ(CountLines(run.out, "question \""), 2) << "asked once, remembered for B";
+    const size_t switched = run.out.find("step 11:");
+    const std::string step11 = run.out.substr(switched, run.out.find("step 12:") - switched);
+    EXPECT_EQ(CountLines(step11, "changed B:") + CountLines(step11, "undo B"), 0) << "A's list stays in A: " << step11;
+    // The JSON line of a note-spacing run carries the options as numbers.
+    std::istringstream lines(trace);
+    nlohmann::json spacing;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        if (event.value("event", "") == "host-command" && event.value("step", 0) == 16) {
+            spacing = event.value("spacing", nlohmann::json());
+            break;
+        }
+    }
+    EXPECT_EQ(spacing, (nlohmann::json{{"firstMeasure", 1},
+                                       {"lastMeasure", 2},
+                                       {"referenceDuration", 1024},
+                                       {"referenceWidth", 288},
+                                       {"scaling", 15000},
+                                       {"mode", 0},
+                                       {"ignoreGraceNotes", false}}));
+}
+
+TEST_F(SessionTest, AnAlertThatAsksNamesTheButtonAndANoIsWhyNothingChanged) {
+    struct Row {
+        const char* alerts;
+        std::vector<std::string> lines;
+    };
+    const std::string text = "\"The spacing list has changed. Store it in the document?\"";
+    const Row rows[] = {
+        {"[7]",
+         {"alert " + text + " answered 7 (No)", "dialog 21800 \"Default v6.10\" closed: item 2 \"Close\"",
+          "nothing changed: cancelled (alert answered No) after question shown: " + text}},
+        {"[6]", {"alert " + text + " answered 6 (Yes)", "undo A \"Store Spacing List\" committed", "changed A: *"}},
+        // With no answer given the host answers 1, neither button: the plug-in takes it as no.
+        {"[]", {"alert " + text + " answered 1", "nothing changed: question shown: " + text}},
+    };
+    const std::string bundles = Bundles({"Palvorin"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.alerts);
+        const std::string session = WriteFile("ask.json", R"({"steps": [
+            {"open": ")" + Fixtures() + R"(/quarters.json", "as": "A"},
+            {"menu": "Palvorin..."},
+            {"act": ["@21800 tick", "@21800 type 14 \"1.5\"", "@21800 press 5", "@21800 press 2",
+                     "@20001 press 1"], "alerts": )" + row.alerts +
+                                                              "}]}");
+        const ProcessRun run = Hostsim({"--bundles", bundles, "--fresh-prefs", "--session", session});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(LinesInOrder(run.out, row.lines));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The simulated host's documents beyond their records: part definitions and their friendly form in
 // score files, font tables (also in score files, and taken back with a cancelled edit), the caret
 // parser and text metrics, measure durations, and the part count.
+#include "testsupport/DocumentDiff.h"
 #include "testsupport/HostTest.h"
 
 #include "host/parts.h"
@@ -59,7 +60,7 @@ TEST_F(Documents, PartDefinitionsTravelInTheFriendlyFormOfScoreFiles) {
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_EQ(DocumentServices::Get().PartListPosition(loaded.document, cello), -3);
-    EXPECT_EQ(simhost::SaveScore(loaded.document)["parts"], saved["parts"]);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(loaded.document)["parts"], saved["parts"]);
 
     json withoutPositions = saved;
     for (auto& part : withoutPositions["parts"])

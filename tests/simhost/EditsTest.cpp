@@ -1,5 +1,6 @@
 // Undoable edits: one undo step per outermost edit, byte-exact cancel, savepoint nesting.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -64,7 +65,7 @@ TEST_F(Edits, CancelRestoresTheDocumentByteForByte) {
     ASSERT_TRUE(Start(u"Transpose"));
     ChangeEverything();
     ASSERT_TRUE(Cancel());
-    EXPECT_EQ(DocumentJson(document_), before);
+    EXPECT_SAME_DOCUMENT(DocumentJson(document_), before);
     EXPECT_THAT(Host::Get().UndoSteps(document_), IsEmpty());
 }
 
@@ -89,7 +90,7 @@ TEST_F(Edits, CancellingAnInnerEditRestoresWhereItBeganAndKeepsTheOuterChanges) 
     ASSERT_TRUE(Start(u"Inner"));
     ChangeEverything();
     ASSERT_TRUE(Cancel());
-    EXPECT_EQ(DocumentJson(document_), atInnerStart);
+    EXPECT_SAME_DOCUMENT(DocumentJson(document_), atInnerStart);
     ASSERT_TRUE(End());
     EXPECT_THAT(Host::Get().UndoSteps(document_), ElementsAre(u"Outer"));
 }
@@ -101,7 +102,7 @@ TEST_F(Edits, CancellingTheOuterEditUndoesCommittedInnerEditsToo) {
     ChangeEverything();
     ASSERT_TRUE(End());
     ASSERT_TRUE(Cancel());
-    EXPECT_EQ(DocumentJson(document_), before);
+    EXPECT_SAME_DOCUMENT(DocumentJson(document_), before);
     EXPECT_THAT(Host::Get().UndoSteps(document_), IsEmpty());
 }
 

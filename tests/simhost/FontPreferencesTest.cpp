@@ -2,6 +2,7 @@
 // writes entry n & 1 of 'ot24' n / 2; whichever form is written, both read the same, in the score,
 // in a part, through the test API and in score files.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/prefs.h"
 #include "host/text.h"
@@ -197,7 +198,7 @@ TEST_F(FontPreferences, CreateMakesThePairSaveNeedsItDeleteIsRefused) {
 
     const json before = simhost::SaveScore(document);
     EXPECT_FALSE(Delete(kFont, Id(3)));
-    EXPECT_EQ(simhost::SaveScore(document), before) << "a refused delete changes nothing";
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(document), before) << "a refused delete changes nothing";
 }
 
 // In a part, a write makes the part's own copy of the pair; the score keeps its preference.

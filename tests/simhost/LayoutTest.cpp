@@ -140,6 +140,11 @@ TEST_F(Layout, SystemsFollowWidthsRestsFreezesAndScaling) {
              t.Put(tag::FreezeSystem, Id(1), Bytes(EDTFreezeMeasures{3, 1}));
          },
          {{1, 3}, {3, 12}, {12, 21}}},
+        {"the system before a frozen one ends where the frozen one starts",
+         [](Layout& t) {
+             t.Put(tag::FreezeSystem, Id(5), Bytes(EDTFreezeMeasures{8, 1}));
+         },
+         {{1, 5}, {5, 8}, {8, 17}, {17, 21}}},
         {"a system at 50 % holds twice as many measures, and keeps its own record",
          [](Layout& t) {
              EDTStaffSystemSpec2005 spec{};

@@ -1,6 +1,7 @@
 // Multimeasure rests in score files: the readable form read into records and written back, rests
 // it cannot express kept in the generic form, malformed lists refused.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/mmrest.h"
 #include "simhost/Host.h"
@@ -76,7 +77,7 @@ TEST_F(MultimeasureRestFiles, RestsTheFormCannotExpressStayGeneric) {
     EXPECT_EQ(generic, 2);
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;
-    EXPECT_EQ(simhost::DocumentJson(loaded.document), simhost::DocumentJson(document));
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(loaded.document), simhost::DocumentJson(document));
 }
 
 TEST_F(MultimeasureRestFiles, MalformedRestsAreRefused) {

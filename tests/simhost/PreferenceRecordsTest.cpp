@@ -1,6 +1,7 @@
 // What a new document holds (the host's default preference records), the readable form of
 // preference records in score files, and cell records passed with their layer arrays.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/cells.h"
 #include "host/clefs.h"
@@ -165,7 +166,7 @@ TEST_F(PreferenceRecords, ChangedPreferencesAreWrittenByFieldNameAndReadBack) {
 
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;
-    EXPECT_EQ(simhost::DocumentJson(loaded.document), simhost::DocumentJson(document));
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(loaded.document), simhost::DocumentJson(document));
     EXPECT_EQ(Host::Get().GetRecord(loaded.document, tag::MiscDocPrefs, Id(0)),
               Host::Get().GetRecord(document, tag::MiscDocPrefs, Id(0)));
 }

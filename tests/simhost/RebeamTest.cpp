@@ -4,6 +4,7 @@
 #include "simhost/HostFunctions.h"
 #include "simhost/ScoreFile.h"
 #include "testsupport/HostTest.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include <gmock/gmock.h>
 
@@ -16,10 +17,7 @@ namespace {
 constexpr ufourbyte V = kHostInterfaceVersion;
 
 EXENTRY Eighth(bool beamStart) {
-    EXENTRY entry{};
-    entry.duration = 512;
-    entry.flags = beamStart ? kEntryBeamStart : 0;
-    return entry;
+    return testsupport::Rest(512, beamStart ? kEntryBeamStart : 0);
 }
 
 // Which entries of a cell start a beam.
@@ -43,14 +41,12 @@ protected:
     // Two staves, two measures of 4/4; every cell holds eight eighths, each starting a beam.
     void SetUp() override {
         HostTest::SetUp();
-        const auto loaded = simhost::LoadScore({{"title", "Rebeam"},
-                                                {"staves", {{{"id", 1}}, {{"id", 2}}}},
-                                                {"measures", {{{"time", "4/4"}}, {{"time", "4/4"}}}}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
-        for (int16_t staff = 1; staff <= 2; ++staff)
-            for (int16_t measure = 1; measure <= 2; ++measure)
-                ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, std::vector<EXENTRY>(8, Eighth(true))));
+        document = testsupport::ScoreBuilder("Rebeam")
+                       .Staves(2)
+                       .Measures(2)
+                       .EveryCell(std::vector<EXENTRY>(8, Eighth(true)))
+                       .Open();
+        ASSERT_NE(document, 0);
     }
     int16_t document = 0;
 };

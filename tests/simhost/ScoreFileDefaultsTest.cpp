@@ -2,6 +2,7 @@
 // staves and measures, the default marking categories and clef definitions are there, and a saved
 // file lists only what differs from that document.
 #include "BundleTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/tags.h"
 #include "simhost/Dialogs.h"
@@ -106,7 +107,7 @@ TEST_F(ScoreFileDefaults, ASavedNewDocumentListsOnlyWhatDiffers) {
     EXPECT_EQ(changed["records"][0]["tag"], "O\\x03MC");
     const auto again = simhost::LoadScore(changed);
     ASSERT_TRUE(again) << again.error;
-    EXPECT_EQ(simhost::DocumentJson(again.document), changed);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(again.document), changed);
 }
 
 } // namespace

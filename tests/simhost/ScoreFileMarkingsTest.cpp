@@ -1,6 +1,7 @@
 // Readable forms of marking records in score files: each kind round-trips byte for byte, a
 // hand-written item gives the structure's bytes, and records of another size stay in hex.
 #include "Changes.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/frames.h"
 #include "host/smart_shapes.h"
@@ -81,7 +82,7 @@ TEST_F(ScoreFileMarkings, EachKindIsWrittenReadablyAndReadsBackToTheSameBytes) {
     seed = 1;
     for (const Kind& kind : kKinds)
         EXPECT_EQ(host.GetRecord(loaded.document, kind.tag, Id(kind.key)), Pattern(kind.size, seed++)) << kind.list;
-    EXPECT_EQ(simhost::SaveScore(loaded.document), saved);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(loaded.document), saved);
 }
 
 TEST_F(ScoreFileMarkings, AHandWrittenTupletAndSmartShapeGiveTheirStructures) {
@@ -159,7 +160,7 @@ TEST_F(ScoreFileMarkings, CategoriesAreWrittenWithTheirNamesAndTheDefaultOnesOnl
         EXPECT_EQ(host.GetRecord(loaded.document, tag::MarkingCategoryName, Id({3, chunk})),
                   host.GetRecord(document, tag::MarkingCategoryName, Id({3, chunk})))
             << "name record " << chunk << " of the renamed category";
-    EXPECT_EQ(simhost::SaveScore(loaded.document), saved);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(loaded.document), saved);
 }
 
 TEST_F(ScoreFileMarkings, ARecordOfAnotherSizeStaysInHex) {

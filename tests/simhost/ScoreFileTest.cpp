@@ -1,5 +1,6 @@
 // Score files: round trips, stable output, and refusal of malformed files.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -49,7 +50,7 @@ TEST_F(ScoreFiles, ASavedDocumentLoadsBackTheSame) {
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_NE(loaded.document, original);
     EXPECT_EQ(Host::Get().CurrentDocument(), loaded.document);
-    EXPECT_EQ(simhost::DocumentJson(loaded.document), simhost::DocumentJson(original));
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(loaded.document), simhost::DocumentJson(original));
     EXPECT_EQ(Host::Get().GetRecord(loaded.document, tag::Articulation, EntryId(70000, 2)), (Bytes{9, 9}));
     EXPECT_EQ(Host::Get().PartName(loaded.document, 2), "Oboe");
 }
@@ -146,7 +147,7 @@ TEST_F(ScoreFiles, FilesRoundTripThroughDiskAndBadFilesAreRefused) {
     ASSERT_TRUE(simhost::SaveScoreFile(original, path));
     const auto loaded = simhost::LoadScoreFile(path);
     ASSERT_TRUE(loaded) << loaded.error;
-    EXPECT_EQ(simhost::DocumentJson(loaded.document), simhost::DocumentJson(original));
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(loaded.document), simhost::DocumentJson(original));
 
     EXPECT_THAT(simhost::LoadScoreFile(Home() + "/missing.json").error, HasSubstr("cannot read"));
     std::ofstream(Home() + "/broken.json") << "{\"title\": ";
@@ -204,7 +205,7 @@ TEST_F(ScoreFiles, TheFileReadCanBeWrittenOverAndAFolderIsNotAFile) {
     std::string error;
     EXPECT_TRUE(simhost::CheckScoreFileWritable(path, error)) << error;
     ASSERT_TRUE(simhost::WriteScoreFile(simhost::SaveScore(loaded.document), path));
-    EXPECT_EQ(json::parse(FileText(path)), simhost::SaveScore(document));
+    EXPECT_SAME_DOCUMENT(json::parse(FileText(path)), simhost::SaveScore(document));
 
     EXPECT_FALSE(simhost::CheckScoreFileWritable(Home(), error));
     EXPECT_THAT(error, HasSubstr("is a folder"));

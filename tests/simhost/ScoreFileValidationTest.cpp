@@ -2,6 +2,7 @@
 // the JSON path of the value (with line and column for a syntax error), and nothing is opened.
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/DocumentDiff.h"
 #include "testsupport/HostTest.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(ScoreFileValidation, TheShippedExampleAndAFileWrittenByTheHostStillLoad) 
     const json saved = simhost::SaveScore(example.document);
     const auto again = simhost::LoadScore(saved);
     ASSERT_TRUE(again) << again.error;
-    EXPECT_EQ(simhost::SaveScore(again.document), saved);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(again.document), saved);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "simhost/HostFunctions.h"
 #include "simhost/ScoreFile.h"
 #include "simhost/StaffLists.h"
+#include "testsupport/DocumentDiff.h"
 #include "testsupport/HostTest.h"
 
 #include "RecordCalls.h"
@@ -311,7 +312,7 @@ TEST_F(ScoreStructureFiles, WrittenInReadableFormWhenThatReadsBackTheSame) {
 
     const auto again = simhost::LoadScore(saved);
     ASSERT_TRUE(again) << again.error;
-    EXPECT_EQ(simhost::SaveScore(again.document), saved);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(again.document), saved);
     EXPECT_EQ(Host::Get().GetRecord(again.document, tag::Staff, Id(4)),
               Host::Get().GetRecord(loaded.document, tag::Staff, Id(4)));
 }

@@ -2,6 +2,8 @@
 // large tag: reads after any change see exactly what a document without the sharing or the table
 // would hold.
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
@@ -96,7 +98,7 @@ TEST_F(SharedContent, LookupsOfALargeTagReadOverAndOverSeeEveryLaterChange) {
             LoadAll();
         c.change();
         EXPECT_EQ(LoadAll(), expected);
-        EXPECT_EQ(DocumentJson(read), DocumentJson(fresh));
+        EXPECT_SAME_DOCUMENT(DocumentJson(read), DocumentJson(fresh));
     }
 }
 
@@ -116,7 +118,7 @@ TEST_F(SharedContent, AnEditOverALargeTagCancelsToWhatItsLookupsSawBeforeAndEnds
         ASSERT_TRUE(commit ? simhost::fx::FX_EndFinaleEdit(V) : simhost::fx::FX_CancelFinaleEdit(V));
         EXPECT_EQ(LoadAll(), commit ? changed : before);
         if (!commit) {
-            EXPECT_EQ(DocumentJson(document), json);
+            EXPECT_SAME_DOCUMENT(DocumentJson(document), json);
         }
     }
 }
@@ -146,10 +148,7 @@ TEST_F(SharedContent, TheScoresStavesFollowEveryChangeOfTheStaffRecords) {
 }
 
 std::vector<EXENTRY> Quarters(int count) {
-    std::vector<EXENTRY> entries(static_cast<size_t>(count));
-    for (EXENTRY& entry : entries)
-        entry.duration = 1024;
-    return entries;
+    return std::vector<EXENTRY>(static_cast<size_t>(count), testsupport::Rest(1024));
 }
 
 // Loads a frame of staff 1 (slot 1 of the score's list), optionally changes its first entry's
@@ -183,7 +182,7 @@ TEST_F(SharedContent, FramesSavedInsideAnEditComeBackOnCancelAndStayOnEnd) {
         EXPECT_EQ(FirstDuration(document, 2), commit ? 2048 : 1024);
         EXPECT_EQ(FirstDuration(document, 3), 1024);
         if (!commit) {
-            EXPECT_EQ(DocumentJson(document), json);
+            EXPECT_SAME_DOCUMENT(DocumentJson(document), json);
         }
     }
 }
@@ -203,7 +202,7 @@ TEST_F(SharedContent, AnEditStartedAfterACommittedOneCancelsOnlyItsOwnFrameChang
     ASSERT_TRUE(simhost::fx::FX_CancelFinaleEdit(V));
     EXPECT_EQ(FirstDuration(document, 1), 512);
     EXPECT_EQ(FirstDuration(document, 2), 1024);
-    EXPECT_EQ(DocumentJson(document), committed);
+    EXPECT_SAME_DOCUMENT(DocumentJson(document), committed);
 }
 
 } // namespace

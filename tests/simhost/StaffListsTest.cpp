@@ -5,6 +5,7 @@
 #include "simhost/LayerDisplay.h"
 #include "simhost/Scrolling.h"
 #include "testsupport/HostTest.h"
+#include "testsupport/PrefRecords.h"
 
 #include "host/tags.h"
 
@@ -154,11 +155,7 @@ class ShownLayers : public StaffLists {
 protected:
     // Writes the "show active layer only" option as the current view stores it.
     void SetActiveOnly(int16_t on) {
-        EDataID id{};
-        id.word[0] = 10;
-        std::vector<uint8_t> bytes(12, 0);
-        std::memcpy(bytes.data() + 8, &on, sizeof on);
-        ASSERT_TRUE(Host::Get().PutRecord(document_, tag::MiscPrefs, id, bytes));
+        testsupport::EditViewOptions(document_, [on](EDTPrefFI10Record& options) { options.showActiveLayerOnly = on; });
     }
 
     static std::vector<int> Shown() {

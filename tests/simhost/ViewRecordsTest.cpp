@@ -1,6 +1,7 @@
 // Records per view: linked records shared by the score and its parts, a part's own copies, and the
 // records every view keeps for itself (pages, systems).
 #include "RecordCalls.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
@@ -170,7 +171,7 @@ TEST_F(ViewRecords, CancellingAnEditRestoresThePartsRecords) {
     ASSERT_TRUE(Create(kPerView, page, {4, 0}));
     EXPECT_NE(simhost::DocumentJson(document), before);
     ASSERT_TRUE(simhost::fx::FX_CancelFinaleEdit(kHostInterfaceVersion));
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_FALSE(Own(1, kLinked, Id(1, 0)));
 }
 

@@ -29,7 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int32_t kEndOfMeasure = 0x7FFFFFFF;
 constexpr int kCommandKeyCode = 55;
 
 const std::map<std::string, int16_t>& Units() {
@@ -147,7 +146,10 @@ Session::Step ReadStep(const json& step, const std::string& folder, std::string&
         return read;
     }
     for (const auto& [key, value] : step.items()) {
-        if (key != verb->name && !verb->keys.contains(key) && !(verb->answers && IsAnswerKey(key, "script"))) {
+        // An "act" step's lines are its user actions: a "user" list beside them would be lost.
+        const bool answer =
+            verb->answers && IsAnswerKey(key, "script") && !(key == "user" && verb->name == std::string("act"));
+        if (key != verb->name && !verb->keys.contains(key) && !answer) {
             error = "\"" + key + "\" does not go with \"" + verb->name + "\"";
             return read;
         }
@@ -453,6 +455,12 @@ int Runner::PluginStep(const Session::Step& step, const std::function<int()>& ru
         before[document] = simhost::SaveScore(document);
     for (const Fault& fault : std::exchange(faults_, {}))
         host.FailCall(fault.function, fault.tag, fault.call);
+    // A question answered from these is never shown: the trace says which answers were in force.
+    for (const auto& [question, answer] : step.answers.questions)
+        trace_.Emit("remembered",
+                    "remembered for this step: question " + std::to_string(question) + " answered " +
+                        std::to_string(answer),
+                    {{"question", question}, {"answer", answer}});
     const size_t alertsBefore = host.Alerts().size();
     const size_t pickersBefore = host.PickerCalls().size();
     const size_t fontsBefore = simhost::DocumentServices::Get().FontDialogCalls().size();
@@ -497,12 +505,22 @@ void Runner::ReportChanges(const std::map<int16_t, json>& before) {
     for (const auto& [document, was] : before) {
         if (!simhost::Host::Get().IsOpen(document)) continue;
         std::ostringstream lines;
-        PrintChanges(was, simhost::SaveScore(document), lines);
+        const ChangeCounts counts = hostsim::ReportChanges(was, simhost::SaveScore(document), lines);
+        if (counts == ChangeCounts{}) continue;
+        changed = true;
         std::istringstream read(lines.str());
         const std::string name = NameOf(document);
         for (std::string line; std::getline(read, line);) {
-            if (line == "changed: nothing") continue;
-            changed = true;
+            // The change list's last line counts what changed in this document (no time: a step
+            // may run more than a command).
+            if (line.rfind("summary: ", 0) == 0) {
+                trace_.Emit("summary", "summary " + name + ": " + line.substr(9),
+                            {{"document", name},
+                             {"added", counts.added},
+                             {"removed", counts.removed},
+                             {"changed", counts.changed}});
+                continue;
+            }
             const std::string change = line.rfind("changed: ", 0) == 0 ? line.substr(9) : line;
             trace_.Emit("changed", "changed " + name + ": " + change, {{"document", name}, {"change", change}});
         }

@@ -1,11 +1,16 @@
 #include "Trace.h"
 
+#include "host/music_spacing.h"
+#include "host/tags.h"
 #include "platform/text.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace hostsim {
@@ -53,6 +58,55 @@ bool IsCancelCaption(const std::string& caption) {
     return caption == "Cancel" || caption == "No";
 }
 
+// Button sets of host alerts that ask the user (the others only tell).
+constexpr int16_t kOkCancelAlert = 1;
+constexpr int16_t kYesNoAlert = 4;
+
+bool AlertAsks(int16_t buttons) {
+    return buttons == kOkCancelAlert || buttons == kYesNoAlert;
+}
+
+// The button an answer of a host alert that asks stands for; empty for an alert with only OK and
+// for an answer that is none of its buttons.
+std::string AlertButton(int16_t buttons, int32_t answer) {
+    if (buttons == kYesNoAlert) return answer == 6 ? "Yes" : answer == 7 ? "No" : "";
+    if (buttons == kOkCancelAlert) return answer == 1 ? "OK" : answer == 2 ? "Cancel" : "";
+    return {};
+}
+
+// The host's note-spacing command spaces the selected measures with the music-spacing options the
+// current view sees as it runs; plug-ins set those options just before, so they belong to the line.
+constexpr uint32_t kNoteSpacingCommand = MakeTag("MSpN");
+
+// " (note spacing of measures F-L: ...)" for the note-spacing command run on a document with a
+// selection; empty for any other command.
+std::string NoteSpacingText(const HostEvent& event, nlohmann::json& fields) {
+    if (event.code != kNoteSpacingCommand || !event.document) return {};
+    const simhost::Host& host = simhost::Host::Get();
+    const auto selection = host.Selection(event.document);
+    if (!selection) return {};
+    const auto bytes = host.GetRecordInView(event.document, host.CurrentPart(event.document), tag::MusicSpacingPrefs,
+                                            EDataID{{0, 0, 0, 0}});
+    if (!bytes) return {};
+    EDTMusicSpacingPrefs spacing{};
+    std::memcpy(&spacing, bytes->data(), std::min(bytes->size(), sizeof spacing));
+    char scaling[32];
+    std::snprintf(scaling, sizeof scaling, "%g", spacing.scaling / 10000.0);
+    const std::string measures = std::to_string(selection->start.meas) + "-" + std::to_string(selection->end.meas);
+    fields["spacing"] = {{"firstMeasure", selection->start.meas},
+                         {"lastMeasure", selection->end.meas},
+                         {"referenceDuration", spacing.referenceDuration},
+                         {"referenceWidth", spacing.referenceWidth},
+                         {"scaling", spacing.scaling},
+                         {"mode", spacing.mode},
+                         {"ignoreGraceNotes", spacing.ignoreGraceNotes == 1}};
+    return " (note spacing of measures " + measures + ": reference duration " +
+           std::to_string(spacing.referenceDuration) + " EDU, reference width " +
+           std::to_string(spacing.referenceWidth) + " EVPU, scaling " + scaling + ", mode " +
+           std::to_string(spacing.mode) + ", grace notes " + (spacing.ignoreGraceNotes == 1 ? "ignored" : "spaced") +
+           ")";
+}
+
 } // namespace
 
 std::string SelectionText(int16_t document) {
@@ -83,6 +137,8 @@ std::string Quoted(const std::string& text) {
 
 Trace::Trace(std::ostream& out, std::ostream* json, std::function<std::string(int16_t)> documentName)
     : out_(out), json_(json), documentName_(std::move(documentName)), progress_([this](const std::string& line) {
+          // The user stopped the long work: the step's edits are rolled back for that reason.
+          if (line.ends_with(" cancelled")) notes_.cancelled.push_back("progress cancelled");
           Emit("progress", line, {{"bar", line.substr(9)}});
       }) {
     simhost::SetHostEventObserver([this](const HostEvent& event) { OnEvent(event); });
@@ -177,9 +233,18 @@ void Trace::DialogClosed(const HostEvent& event) {
 
 void Trace::Alert(const HostEvent& event) {
     const std::string text = Utf8(event.text);
-    notes_.alert = "error shown: " + Quoted(text);
-    Emit("alert", "alert " + Quoted(text) + " answered " + std::to_string(event.value),
-         {{"text", text}, {"answer", event.value}});
+    const std::vector<simhost::AlertRecord>& alerts = simhost::Host::Get().Alerts();
+    const int16_t buttons = alerts.empty() ? 0 : alerts.back().type;
+    const std::string button = AlertButton(buttons, event.value);
+    nlohmann::json fields = {{"text", text}, {"answer", event.value}};
+    notes_.alert = (AlertAsks(buttons) ? "question shown: " : "error shown: ") + Quoted(text);
+    // No and Cancel decline what the alert offered.
+    if (button == "No" || button == "Cancel") notes_.cancelled.push_back("alert answered " + button);
+    if (!button.empty()) fields["button"] = button;
+    Emit("alert",
+         "alert " + Quoted(text) + " answered " + std::to_string(event.value) +
+             (button.empty() ? "" : " (" + button + ")"),
+         std::move(fields));
 }
 
 void Trace::Picker(const HostEvent& event) {
@@ -216,8 +281,11 @@ void Trace::MenuCommand(const HostEvent& event) {
     const std::string code = simhost::TagText(event.code);
     const std::string name = code.find('\\') == std::string::npos ? Quoted(code) : std::to_string(event.code);
     notes_.commands.push_back(name);
-    Emit("host-command", "host command " + name + " on " + document + (selection.empty() ? "" : ": " + selection),
-         {{"command", event.code}, {"code", code}, {"document", document}, {"selection", selection}});
+    nlohmann::json fields = {{"command", event.code}, {"code", code}, {"document", document}, {"selection", selection}};
+    const std::string spacing = NoteSpacingText(event, fields);
+    Emit("host-command",
+         "host command " + name + " on " + document + (selection.empty() ? "" : ": " + selection) + spacing,
+         std::move(fields));
 }
 
 void Trace::UndoStep(const HostEvent& event) {

@@ -101,13 +101,15 @@ verb. Paths are relative to the session file.
   {"keys": ["option", "shift", "command"]}   held for the next menu step only
   {"fail": "FX_SaveEData", "call": 2, "tag": "pfmc"}   the next plug-in step sees that host call fail
   {"menu": "<menu text>", answers...}    choose an item (again: brings back its window)
-  {"act": ["<script line>", ...], answers...}   act now in the open windows
+  {"act": ["<script line>", ...], answers...}   act now in the open windows (the lines are the
+                                         step's user actions: no "user" beside them)
   {"close-window": 20100, answers...}    click the close box of an open window
   {"close": "A"}                         close document A
   {"save": "A", "to": "out.json"}        write document A as a score file
 
 Answers (in an answers file, and in the menu, act and close-window steps of a session):
-  "alerts": [1, 2]                       buttons pressed in host alerts, in order (1 when none left)
+  "alerts": [1, 6]                       buttons pressed in host alerts, in order (1 OK, 2 Cancel,
+                                         6 Yes, 7 No; 1 when none left)
   "questions": {"20701": 6}              remembered "don't show again" answers (6 Yes, 7 No), for
                                          that run or step only
   "user": ["@20001 press 1", "type 5 \"2.5\""]   the scripted user's actions, in order
@@ -118,7 +120,14 @@ Script lines: press <item>, type <item> "<text>", check <item> on|off, choose <i
 row <item> <row from 0> [extend], tab <item> <index>, tick [<count>], close, escape,
 save "<path>" (a save panel). "@<dialog id>" in front says which dialog a line is for; a modal
 dialog with no action left for it is cancelled. Questions of the plug-ins are dialog 20001 (item 1
-Yes/OK, item 2 No/Cancel, item 4 "don't show again").
+Yes/OK, item 2 No/Cancel, item 4 "don't show again"). The progress window of long work is dialog
+1: "@1 tick 40" lets 40 reports go by, then "@1 press 2" stops the work.
+
+The trace: one line per event under its step: dialogs opened and closed (with the button),
+questions and alerts with their answers, pickers, the font dialog, save panels, host commands the
+plug-ins run (the note-spacing command with its measures and the spacing options in force), undo
+steps per document (committed or cancelled), progress of long work, what changed in each document,
+and for a step that changed nothing, why.
 
 Example
   session.json:

@@ -1,6 +1,7 @@
 // Beam groups of entries within a frame, where a beam must start, and the stem directions an
 // entry reports (forced by the layout, drawn by the host, decided by its group).
 #include "BeamFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviBeam.h"
 #include "entries/TaviBeamAlt.h"
@@ -286,7 +287,7 @@ TEST_F(BeamGroupTest, HideBeamsOnAQuarterWritesNothing) {
     TaviEntryPtr entry = frame.Entry(0);
     EXPECT_TRUE(entry.HideBeams());
     ASSERT_TRUE(frame.SaveTGF());
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(BeamGroupTest, HideBeamsWritesZeroWidthsForBothDirections) {

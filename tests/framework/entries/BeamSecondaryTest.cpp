@@ -1,6 +1,7 @@
 // Secondary beams of a group: where each level starts and ends, stubs, the thickness of the beam
 // stack, secondary alteration records, changed separations and French beams.
 #include "BeamFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviBeam.h"
 #include "entries/TaviSecondaryBeamBreak.h"
@@ -449,7 +450,7 @@ TEST_F(BeamSecondaryTest, WritersLeaveAFrameWithoutTheGroupAlone) {
     EXPECT_TRUE(beam.SetBeamSepTo(10, other, kUp));
     EXPECT_TRUE(beam.ProcessFrenchBeam(other, kUp, 0));
     ASSERT_TRUE(other.SaveTGF());
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(BeamSecondaryTest, FrenchBeamShortensInnerStemsAndUndoes) {

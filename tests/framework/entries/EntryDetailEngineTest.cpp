@@ -2,6 +2,7 @@
 // one document and into another one through a record cache; the entry's own fields (duration,
 // offset, frozen stem) and how notes and rests are told apart.
 #include "EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviArticulation.h"
 #include "entries/TaviEntryDetailKinds.h"
@@ -101,7 +102,7 @@ TEST_F(EngineTest, AnEmptyMaskChangesNothing) {
     EXPECT_TRUE(first.ClearEntryDetails(0, deleted, &tupletChanged, &entryChanged));
     EXPECT_TRUE(first.RelinkEntryDetails(0, 0));
     ASSERT_TRUE(frame.SaveTGF());
-    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(doc), before);
     EXPECT_EQ(durationChanged + changed + deleted + tupletChanged + entryChanged, 0);
 }
 
@@ -363,7 +364,7 @@ TEST_F(EngineTest, CachedDetailsAreCopiedIntoAnotherDocument) {
     EXPECT_TRUE(copied.GetFlags() & kEntryFreezeStem);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(durationChanged, 1);
-    EXPECT_EQ(Snapshot(source), sourceBefore) << "the source document is only read";
+    EXPECT_SAME_DOCUMENT(Snapshot(source), sourceBefore) << "the source document is only read";
 }
 
 TEST_F(EngineTest, AFailingKindDoesNotStopTheOthers) {
@@ -403,7 +404,7 @@ TEST_F(EngineTest, SmartShapeMarksTravelOnlyWithARegion) {
     EXPECT_TRUE(from.ClearEntryDetails(K::kSmartShapeMarks, deleted, nullptr, nullptr));
     EXPECT_TRUE(from.RelinkEntryDetails(K::kSmartShapeMarks, 0));
     EXPECT_EQ(Tavi::pException, nullptr) << PendingText();
-    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(doc), before);
     EXPECT_EQ(changed + deleted, 0);
 
     // Within a region that holds the shape, the copy makes a shape of its own on the target staff.

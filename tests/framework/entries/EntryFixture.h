@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../support/FrameworkTest.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"
 #include "host/functions.h"
@@ -18,36 +19,18 @@
 #include <initializer_list>
 #include <vector>
 
-inline EXENTRY Rest(int16_t duration, uint32_t flags = 0) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    entry.flags = flags;
-    return entry;
-}
-
-// A note entry; displacements lowest first.
-inline EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements, uint32_t flags = 0,
-                    uint32_t noteFlags = 0) {
-    EXENTRY entry = Rest(duration, flags | kEntryNote);
-    for (const int16_t displacement : displacements) {
-        EXNOTE note{};
-        note.displacement = displacement;
-        note.flags = noteFlags;
-        entry.notes[entry.noteCount] = note;
-        entry.noteCount = int16_t(entry.noteCount + 1);
-    }
-    return entry;
-}
+using testsupport::Note;
+using testsupport::Rest;
 
 class EntryTest : public FrameworkTest {
 protected:
     // A document with two staves and the given measures (readable measure records).
     int16_t OpenScore(const nlohmann::json& measures = nlohmann::json::array({{{"time", "4/4"}}, {{"time", "4/4"}}})) {
-        const auto loaded = simhost::LoadScore({{"title", "Entries"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-                                                {"measures", measures}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        return loaded.document;
+        testsupport::ScoreBuilder score("Entries");
+        score.Staves(2);
+        for (const nlohmann::json& measure : measures)
+            score.Measure(measure);
+        return score.Open();
     }
     void Put(int16_t document, int16_t staff, int16_t measure, int16_t layer, const std::vector<EXENTRY>& entries) {
         ASSERT_TRUE(simhost::PutEntries(document, staff, measure, layer, entries));

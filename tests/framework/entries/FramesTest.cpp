@@ -1,6 +1,7 @@
 // Frames of entries: load and free balance, saves, the simulated host's timing and the position
 // lookup.
 #include "EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
@@ -430,10 +431,10 @@ TEST_F(FramesScoreFile, EntriesAndNotesRoundTripThroughTheReadableForm) {
                                             {"entries", entries}});
     ASSERT_TRUE(loaded) << loaded.error;
     const nlohmann::json saved = simhost::SaveScore(loaded.document);
-    EXPECT_EQ(saved["entries"], entries);
+    EXPECT_SAME_DOCUMENT(saved["entries"], entries);
     const auto again = simhost::LoadScore(saved);
     ASSERT_TRUE(again) << again.error;
-    EXPECT_EQ(simhost::SaveScore(again.document)["entries"], entries);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(again.document)["entries"], entries);
 
     // The frame shows what the file says.
     const TaviTGFPtr frame(1, 1, 0, loaded.document);
@@ -474,7 +475,7 @@ TEST_F(FramesScoreFile, ACancelledEditRestoresTheEntries) {
     }
     EXPECT_NE(simhost::DocumentJson(doc), before);
     ASSERT_TRUE(FX_CancelFinaleEdit(kHostInterfaceVersion));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // not show, metrics forced for empty measures and taken over from multimeasure rests, and the
 // geometry derived from given metrics.
 #include "EntryFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviEntryMetrics.h"
 #include "entries/TaviEntryPtr.h"
@@ -230,7 +231,7 @@ TEST_F(MetricsTest, AnEmptyMeasureGetsMetricsThroughATemporaryEighthAndStaysEmpt
     // The frame is empty again, in the handle and in the document (the host keeps the cell's
     // record, with no frame in it).
     EXPECT_EQ(frame.EntryCount(), 0);
-    EXPECT_EQ(simhost::SaveScore(doc)["entries"], before);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(doc)["entries"], before);
     EXPECT_TRUE(simhost::StoredEntries(doc, 1, 2, 0)->empty());
     // A frame with entries is not forced.
     TaviTGFPtr full(1, 1, 0, doc);
@@ -255,7 +256,7 @@ TEST_F(MetricsTest, AMeasureInsideAMultimeasureRestGetsTheRestsFirstMeasure) {
     ASSERT_EQ(inside.GetMeasureMetricsInclMultiRests(&measure, system), 1);
     EXPECT_EQ(fourbyte(measure.left), 240); // the rest's place, after measure 1
     EXPECT_EQ(fourbyte(measure.width10) + fourbyte(measure.width46), 300);
-    EXPECT_EQ(simhost::SaveScore(doc)["entries"], before); // the temporary eighths are gone
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(doc)["entries"], before); // the temporary eighths are gone
     // The rest's last measure is inside it too.
     TaviTGFPtr last(1, 4, 0, doc);
     ASSERT_EQ(last.GetMeasureMetricsInclMultiRests(&measure, system), 1);

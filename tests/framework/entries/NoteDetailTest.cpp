@@ -2,6 +2,7 @@
 // empty records, cross-staff notes (also mapped into another document), noteheads, and copies
 // note by note (all notes alike, by pitch).
 #include "EntryFixture.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "entries/TaviEntryPartFieldDetail.h"
 #include "entries/TaviEntryPtr.h"
@@ -19,13 +20,10 @@ class NoteDetails : public EntryTest {
 protected:
     // A document whose staves are listed with the given ids, one measure of 4/4.
     static int16_t OpenWithStaves(std::initializer_list<int> ids) {
-        nlohmann::json staves = nlohmann::json::array();
+        testsupport::ScoreBuilder score("Notes");
         for (const int id : ids)
-            staves.push_back({{"id", id}});
-        const auto loaded = simhost::LoadScore(
-            {{"title", "Notes"}, {"staves", staves}, {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        return loaded.document;
+            score.Staff(id);
+        return score.Measures(1).Open();
     }
     // Commits a notehead modification with character on note slot of entry.
     static void PutNotehead(const TaviEntryPtr& entry, twobyte slot, ufourbyte character) {

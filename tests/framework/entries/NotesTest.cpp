@@ -1,5 +1,6 @@
 // Notes: MIDI pitch and key-independent values under keys, seconds in chords, ties across measures.
 #include "EntryFixture.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviNoteDetail.h"
@@ -164,13 +165,15 @@ TEST_F(NotesTest, ATieSearchPassesOverGraceNotes) {
 // of a cross-staff note loads the frame of the staff the note shows on, not of the staff whose
 // number is that staff's slot.
 TEST_F(NotesTest, ACrossStaffNoteSeeksItsTieOnItsStaffWhateverItsSlot) {
-    const auto loaded = simhost::LoadScore({{"title", "Slots"},
-                                            {"staves", nlohmann::json::array({{{"id", 3}}, {{"id", 5}}})},
-                                            {"measures", nlohmann::json::array({{{"time", "4/4"}}})}});
-    ASSERT_TRUE(loaded) << loaded.error;
-    Put(loaded.document, 3, 1, 0, {Note(2048, {0}, 0, kNoteTieStart), Rest(2048)});
-    Put(loaded.document, 5, 1, 0, {Rest(2048), Note(2048, {0})});
-    const TaviTGFPtr frame(3, 1, 0, loaded.document);
+    const int16_t document = testsupport::ScoreBuilder("Slots")
+                                 .Staff(3)
+                                 .Staff(5)
+                                 .Measures(1)
+                                 .Entries(3, 1, 0, {Note(2048, {0}, 0, kNoteTieStart), Rest(2048)})
+                                 .Entries(5, 1, 0, {Rest(2048), Note(2048, {0})})
+                                 .Open();
+    ASSERT_NE(document, 0);
+    const TaviTGFPtr frame(3, 1, 0, document);
     TaviNotePtr crossing(0, frame.Entry(0));
     TaviCrossStaff cross(frame.Entry(0));
     cross.targetStaff = 5;

@@ -3,6 +3,7 @@
 // entry's stem-detail flag and refused by the host. The stem entry details: emptiness, the part
 // comparison that keeps a record in a part, and custom stems copied with their shape.
 #include "StemFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviBeam.h"
 #include "entries/TaviEntryPtr.h"
@@ -340,7 +341,7 @@ TEST_F(StemTest, AnEmptyRecordNeverStoredWritesNothingAndClearsAStaleFlag) {
     TaviStem stem(entry, 0);
     EXPECT_TRUE(stem.IsAltRecordEmpty());
     ASSERT_TRUE(stem.CommitAltRecord(entry));
-    EXPECT_EQ(simhost::SaveScore(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::SaveScore(doc), before);
     EXPECT_FALSE(HasStemFlag(entry));
 
     // Another stem detail keeps the flag.

@@ -4,6 +4,7 @@
 // and clearing of the placements that track an entry.
 #include "EntryFixture.h"
 #include "ExpressionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
@@ -275,7 +276,7 @@ TEST_F(TrackingExpressionTest, ShiftingAndClearingAreRefusedForABackgroundDocume
     Tavi::pException = nullptr;
     EXPECT_FALSE(entry.ClearTrackingExpressions());
     EXPECT_NE(Tavi::pException, nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(TrackingExpressionTest, ClearingDeletesEveryTrackingPlacementAndKeepsTheMeasuresFlagInStep) {

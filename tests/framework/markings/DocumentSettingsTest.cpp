@@ -3,6 +3,7 @@
 // before the category is made, the cache of where records were found, and texts read from a
 // document that do not hold valid records.
 #include "DefinitionFixture.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/expressions.h"
 #include "markings/TaviDocumentSettings.h"
@@ -442,7 +443,7 @@ TEST_F(DocumentSettings, RefusalCreatesNothingAndTheQuestionComesAgain) {
     user.box = 1;    // even with "don't ask again" ticked
     const auto before = simhost::DocumentJson(document);
     EXPECT_FALSE(Put(22100, 0, {1}));
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_FALSE(RememberedAnswerStored());
     EXPECT_EQ(Tavi::pException, nullptr);
 

@@ -5,6 +5,7 @@
 #include "FrameworkTest.h"
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/measure_text.h"
 #include "markings/TaviMeasureText.h"
@@ -203,7 +204,7 @@ TEST_F(MeasureTexts, ACopyLandingInsideAMeasureIsPassedOver) {
     ASSERT_TRUE(target.CopyMeasOther(source, TaviMeas(1, 1), TaviMeas(3, 1), 1024, 0, 1, 0));
     EXPECT_EQ(target.GetTargetOffset(), 1024);
     EXPECT_TRUE(target.SkipOnCopyTo());
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 class MeasureTextsAcrossDocuments : public MeasureTexts {
@@ -249,7 +250,7 @@ TEST_F(MeasureTextsAcrossDocuments, TheTargetsCommitMakesTheOnlyNewBlock) {
     EXPECT_EQ(Host::Get().RecordCount(target, tag::Text), 2u) << "the temporary copy was deleted";
     EXPECT_EQ(Host::Get().RecordCount(target, tag::BlockText), 2u);
     EXPECT_TRUE(HasFlag(target, 2));
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore);
 }
 
 TEST_F(MeasureTextsAcrossDocuments, ATargetShowingTheSameTextIsFoundThroughTheCache) {

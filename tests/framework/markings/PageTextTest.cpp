@@ -4,6 +4,7 @@
 // with their systems and page texts.
 #include "../score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/layout.h"
 #include "host/page_text.h"
@@ -572,19 +573,19 @@ TEST_F(PageTextTransfer, CopiedTextsGetBlocksOfTheirOwnAndTheSourceStaysAsItWas)
     const EDTPageText copy = Stored(2, 0, destination);
     EXPECT_EQ(copy.hOffset, 2);
     ASSERT_TRUE(Has(destination, tag::Text, Key(copy.textBlock)));
-    EXPECT_EQ(simhost::DocumentJson(document), source);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), source);
 
     // The same copy again finds the identical text and makes no second one.
     const nlohmann::json once = simhost::DocumentJson(destination);
     ASSERT_TRUE(Transfer(2, 2, 2, 0x0A));
-    EXPECT_EQ(simhost::DocumentJson(destination), once);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(destination), once);
 }
 
 TEST_F(PageTextTransfer, ACopyThatTakesNothingLeavesTheDestinationUntouched) {
     ASSERT_TRUE(Host::Get().SetCurrentDocument(destination));
     const nlohmann::json before = simhost::DocumentJson(destination);
     EXPECT_TRUE(Transfer(3, 3, 1, 0x08)); // no text on page 3
-    EXPECT_EQ(simhost::DocumentJson(destination), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(destination), before);
 }
 
 TEST_F(PageTextTransfer, AFailedCommitStopsTheCopyWithTheErrorAndTheDestinationCurrent) {
@@ -603,7 +604,7 @@ TEST_F(PageTextTransfer, ATextWhoseBlockIsMissingIsReportedAndNothingIsCopied) {
     EXPECT_FALSE(Transfer(1, 4, 1, 0x0C));
     EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
     EXPECT_EQ(Host::Get().CurrentDocument(), destination);
-    EXPECT_EQ(simhost::DocumentJson(destination), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(destination), before);
 }
 
 TEST_F(PageTextTransfer, AnEnclosedTextTakesACopyOfItsEnclosureIntoAnotherDocument) {
@@ -756,7 +757,7 @@ TEST_F(PageResize, ScaleToSizeToTheSameWidthChangesNothingNotEvenTheHeight) {
     page.ScaleToSize(2448, 4000, 0, 0);
     EXPECT_EQ(std::memcmp(&unchanged, static_cast<const EDTPageSpec*>(&page), sizeof unchanged), 0);
     ASSERT_TRUE(page.Commit());
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(PageResize, ShiftToSizePutsTheMarginOnTheOuterSideAndTheRestOfTheHeightBelow) {
@@ -786,7 +787,7 @@ TEST_F(PageResize, ShiftToSizePutsTheMarginOnTheOuterSideAndTheRestOfTheHeightBe
         EXPECT_EQ(shifted.bottom, c.bottom);
         EXPECT_EQ(shifted.percent, 100);
     }
-    EXPECT_EQ(simhost::DocumentJson(document), before); // factors of 1 leave the contents alone
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before); // factors of 1 leave the contents alone
 }
 
 TEST_F(PageResize, ShiftToSizeScalesTheContentsAndThePercentageByTheirFactors) {

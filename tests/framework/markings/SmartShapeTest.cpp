@@ -2,6 +2,7 @@
 // inside it, the measures' smart-shape flag, and the records kept in step when a shape is
 // committed again, moved or deleted.
 #include "FrameworkTest.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/records_score.h"
 #include "host/smart_shapes.h"
@@ -27,14 +28,8 @@ class SmartShapeTest : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        nlohmann::json measures = nlohmann::json::array();
-        for (int i = 0; i < 5; ++i)
-            measures.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore({{"title", "Shapes"},
-                                                {"staves", nlohmann::json::array({{{"id", 1}}, {{"id", 2}}})},
-                                                {"measures", measures}});
-        ASSERT_TRUE(loaded) << loaded.error;
-        document = loaded.document;
+        document = testsupport::ScoreBuilder("Shapes").Staves(2).Measures(5).Open();
+        ASSERT_NE(document, 0);
     }
     // A new 8va on staff 1 from (first, 0) to (last, 2048), committed.
     static utwobyte Committed(twobyte first, twobyte last, twobyte type = kSmartShapeOctaveUp) {

@@ -2,6 +2,7 @@
 // commit writes those fields back and nothing else, the flag words shared between pages, the
 // tuplet and music-characters pages with their own records, and the misc and part options.
 #include "RecordAccessTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/prefs.h"
 #include "records/TaviMiscDocPrefs.h"
@@ -107,7 +108,7 @@ protected:
         // A commit of the page as loaded changes nothing.
         const auto before = simhost::DocumentJson(document);
         ASSERT_TRUE(page.Commit());
-        EXPECT_EQ(simhost::DocumentJson(document), before);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
         // A changed page reaches exactly its fields; a flag bit is written into its bit alone.
         std::map<Source, Bytes> old;

@@ -1,5 +1,6 @@
 // Records between the score and linked parts: what shows where, part copies and relinking.
 #include "WrapperTestSupport.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/functions.h"
 #include "score/TaviPartView.h"
@@ -237,7 +238,7 @@ TEST_F(Views, ARelinkWhoseCreateFailsCancelsTheEditAndLosesNothing) {
     EXPECT_EQ(Host::Get().CurrentPart(document), 1);
     EXPECT_FALSE(doc.EndFinaleEdit(1)) << "the pending error cancels the edit";
     TaviDoc(previous).SetFinaleToThisDocument();
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_EQ(Seen(1, Id(1, 0)), NoteBytes(9, 0));
 }
 

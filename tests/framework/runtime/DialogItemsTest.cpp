@@ -146,6 +146,32 @@ TEST_F(DialogItemsTest, EditRangesRefuseNumbersOutsideThemWithTheRangeMessage) {
     }
 }
 
+// A measure box holds the measure its text names: a text naming none (a number beyond any measure,
+// letters, nothing) is refused like a number outside the range, not read as the measure shown before.
+TEST_F(DialogItemsTest, MeasureRangesRefuseTextsNamingNoMeasureInRange) {
+    simhost::Host::Get().NewDocument("Measures");
+    struct Row {
+        const char16_t* text;
+        bool held;
+    };
+    const Row rows[] = {
+        {u"12", true},   {u"#32767", true}, {u"#1", true},  {u"100000", false},
+        {u"abc", false}, {u"", false},      {u"#0", false}, {u"0", false},
+    };
+    const TaviEditRange ranges[] = {{.item = kEdit, .low = 1, .high = 32767, .measure = true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(platform::text::Utf16ToUtf8(row.text).value_or("?"));
+        SetText(kEdit, row.text);
+        const size_t alertsBefore = simhost::Host::Get().Alerts().size();
+        EXPECT_EQ(TaviEditRange::AllHeld(window, ranges), row.held ? 1 : 0);
+        const auto& alerts = simhost::Host::Get().Alerts();
+        ASSERT_EQ(alerts.size(), alertsBefore + (row.held ? 0 : 1));
+        if (!row.held) {
+            EXPECT_EQ(platform::text::Utf16ToUtf8(alerts.back().text).value_or("?"), "Enter a number from 1 to 32767.");
+        }
+    }
+}
+
 TEST_F(DialogItemsTest, PercentagesAreWrittenWithoutTrailingZeros) {
     struct Row {
         double whole;

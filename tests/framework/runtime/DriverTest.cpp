@@ -2,6 +2,9 @@
 // and its cancel, passes over several documents, multimeasure rests, and the automatic layout
 // update around a pass.
 #include "../support/FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/PrefRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"
 #include "host/functions.h"
@@ -37,16 +40,8 @@ namespace {
 
 constexpr fourbyte kEnd = 0x7FFFFFFF;
 
-EXENTRY Entry(int16_t duration, std::initializer_list<int16_t> notes = {}) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    for (const int16_t displacement : notes) {
-        entry.flags |= kEntryNote;
-        entry.notes[entry.noteCount].displacement = displacement;
-        entry.noteCount = int16_t(entry.noteCount + 1);
-    }
-    return entry;
-}
+using testsupport::Note;
+using testsupport::Rest;
 
 EREGION Region(twobyte firstSlot, twobyte firstMeasure, fourbyte firstPos, twobyte lastSlot, twobyte lastMeasure,
                fourbyte lastPos) {
@@ -147,14 +142,7 @@ class DriverTest : public FrameworkTest {
 protected:
     // A document of staves x measures in 4/4, current.
     static int16_t OpenScore(int staves, int measures, const std::string& title = "Driver") {
-        nlohmann::json staffList = nlohmann::json::array(), measureList = nlohmann::json::array();
-        for (int i = 1; i <= staves; ++i)
-            staffList.push_back({{"id", i}});
-        for (int i = 1; i <= measures; ++i)
-            measureList.push_back({{"time", "4/4"}});
-        const auto loaded = simhost::LoadScore({{"title", title}, {"staves", staffList}, {"measures", measureList}});
-        EXPECT_TRUE(loaded) << loaded.error;
-        return loaded.document;
+        return testsupport::ScoreBuilder(title).Staves(staves).Measures(measures).Open();
     }
     static void Put(int16_t document, int16_t staff, int16_t measure, int16_t layer,
                     const std::vector<EXENTRY>& entries) {
@@ -169,8 +157,8 @@ protected:
     int16_t OpenSmallScore() {
         const int16_t document = OpenScore(2, 3);
         for (int16_t measure = 1; measure <= 3; ++measure)
-            Put(document, 1, measure, 0, {Entry(1024), Entry(1024), Entry(1024), Entry(1024)});
-        Put(document, 2, 2, 1, {Entry(2048, {0, 4}), Entry(2048)});
+            Put(document, 1, measure, 0, {Rest(1024), Rest(1024), Rest(1024), Rest(1024)});
+        Put(document, 2, 2, 1, {Note(2048, {0, 4}), Rest(2048)});
         return document;
     }
 };
@@ -228,11 +216,9 @@ TEST_F(DriverTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
 
 TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
     const int16_t document = OpenSmallScore();
-    Put(document, 1, 3, 2, {Entry(4096)});
-    // Only the active layer (0) is shown: the 16-bit option at byte 8 of 'otFI' number 10.
-    std::vector<uint8_t> misc(10, 0);
-    misc[8] = 1;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MiscPrefs, EDataID{{10, 0, 0, 0}}, misc));
+    Put(document, 1, 3, 2, {Rest(4096)});
+    // Only the active layer (0) is shown.
+    testsupport::EditViewOptions(document, [](EDTPrefFI10Record& options) { options.showActiveLayerOnly = 1; });
     Walker walker;
     walker.Select(nullptr);
     walker.Run(Tavi::PROCESS_EVERY_TGF, 3);
@@ -242,8 +228,8 @@ TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
 
 TEST_F(DriverTest, NoFrameOfACellFlaggedNotToBeWalkedIsLoaded) {
     const int16_t document = OpenScore(1, 2);
-    Put(document, 1, 1, 0, {Entry(4096)});
-    Put(document, 1, 2, 0, {Entry(4096)});
+    Put(document, 1, 1, 0, {Rest(4096)});
+    Put(document, 1, 2, 0, {Rest(4096)});
     TaviGfhold cell(1, 2, 1);
     ASSERT_TRUE(cell.IsLoaded());
     cell.SetFlag(0x40);
@@ -267,8 +253,8 @@ TEST_F(DriverTest, AStaffLeftOutOfItsSystemIsPassedOverOnlyInPageViewOverWholeSt
         {"page view, staff 2 selected", true, Region(2, 1, 0, 2, 1, kEnd), {"start", "tgf m1 s2 l0"}},
     };
     const int16_t document = OpenScore(2, 1);
-    Put(document, 1, 1, 0, {Entry(4096)});
-    Put(document, 2, 1, 0, {Entry(4096)});
+    Put(document, 1, 1, 0, {Rest(4096)});
+    Put(document, 2, 1, 0, {Rest(4096)});
     ASSERT_TRUE(simhost::UpdateLayout(document));
     // System 1 shows staff 1 only: its list's slot 2 holds no staff.
     auto slot2 = Host::Get().GetRecord(document, tag::InstrumentUsed, EDataID{{1, 1, 0, 0}});
@@ -311,7 +297,7 @@ TEST_F(DriverTest, AScoreNotLaidOutIsLaidOutOnceButAHooksPendingErrorStaysAndSto
 
 TEST_F(DriverTest, AJumpAfterALaterEntryGoesOnAfterIt) {
     const int16_t document = OpenScore(1, 1);
-    Put(document, 1, 1, 0, std::vector<EXENTRY>(8, Entry(512)));
+    Put(document, 1, 1, 0, std::vector<EXENTRY>(8, Rest(512)));
     Walker walker;
     walker.Select(nullptr);
     walker.jumpAt = "entry m1 s1 l0 #2";
@@ -323,8 +309,8 @@ TEST_F(DriverTest, AJumpAfterALaterEntryGoesOnAfterIt) {
 
 TEST_F(DriverTest, AJumpToTheLastIndexAHookCanNameEndsTheFrameAndTheWalkGoesOn) {
     const int16_t document = OpenScore(1, 2);
-    Put(document, 1, 1, 0, std::vector<EXENTRY>(4, Entry(1024)));
-    Put(document, 1, 2, 0, {Entry(4096)});
+    Put(document, 1, 1, 0, std::vector<EXENTRY>(4, Rest(1024)));
+    Put(document, 1, 2, 0, {Rest(4096)});
     Walker walker;
     walker.Select(nullptr);
     walker.jumpAt = "entry m1 s1 l0 #1";
@@ -372,7 +358,7 @@ TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0) << "a stopped walk answers false, frames loaded or not";
     EXPECT_EQ(Host::Get().CallCount("FX_SaveTGF"), 1u) << "the changed frame of measure 2 is not saved";
     EXPECT_EQ(walker.calls.back(), "entry m2 s1 l0 #0");
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
     ASSERT_EQ(simhost::MassEdits().size(), 1u);
     EXPECT_TRUE(simhost::MassEdits()[0].stopped);
@@ -388,7 +374,7 @@ TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHook
     walker.raiseAt = "entry m2 s1 l0 #0";
     EXPECT_EQ(walker.Run(Tavi::PROCESS_EVERY_ENTRY), 0);
     EXPECT_THAT(walker.calls, Not(Contains("entry m3 s1 l0 #0"))) << "the walk stops at the error";
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_THAT(Host::Get().UndoSteps(document), IsEmpty());
     ASSERT_NE(Tavi::pException, nullptr) << "the error stays for the command to show";
     EXPECT_STREQ(Tavi::pException->GetWhere(), "Walker::Hook");
@@ -424,7 +410,7 @@ TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
     EXPECT_EQ(walker.calls.back(), "entry m1 s1 l0 #3"); // nothing after the first frame
     ASSERT_EQ(Host::Get().Alerts().size(), 1u);
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
@@ -440,13 +426,13 @@ TEST_F(DriverTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPend
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
     EXPECT_EQ(Host::Get().CallCount("FX_CancelFinaleEdit"), 0u); // no edit was open to cancel
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     // 2 staves x 10 measures x 4 layers: 80 steps, one report per 11 layer steps.
     const int16_t document = OpenScore(2, 10);
-    Put(document, 1, 1, 0, {Entry(4096)});
+    Put(document, 1, 1, 0, {Rest(4096)});
     Walker walker;
     walker.Select(nullptr);
     walker.Run(Tavi::PROCESS_EVERY_TGF);
@@ -481,7 +467,7 @@ TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     EXPECT_TRUE(second.stopped);
     EXPECT_EQ(cancelled.Cancelled(), 1);
     EXPECT_EQ(cancelled.CurrentMeasure(), 3); // stopped inside measure 3 (steps 17-24)
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 TEST_F(DriverTest, WithoutShownProgressTheHostHearsNoReports) {
@@ -542,8 +528,8 @@ protected:
         before.clear();
         for (const char* title : {"One", "Two", "Three"}) {
             const int16_t document = OpenScore(1, 3, title);
-            Put(document, 1, 1, 0, {Entry(4096)});
-            Put(document, 1, 2, 0, {Entry(4096)});
+            Put(document, 1, 1, 0, {Rest(4096)});
+            Put(document, 1, 2, 0, {Rest(4096)});
             documents.push_back(document);
             before.push_back(simhost::DocumentJson(document));
         }
@@ -615,9 +601,9 @@ TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBack
 
         EXPECT_EQ(StoredDuration(documents[0], 1, 1, 0, 0), 512);
         EXPECT_EQ(Host::Get().UndoSteps(documents[0]).size(), 1u);
-        EXPECT_EQ(simhost::DocumentJson(documents[1]), before[1]);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(documents[1]), before[1]);
         EXPECT_THAT(Host::Get().UndoSteps(documents[1]), IsEmpty());
-        EXPECT_EQ(simhost::DocumentJson(documents[2]), before[2]);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(documents[2]), before[2]);
         for (const auto& call : Host::Get().CallLog())
             EXPECT_NE(call.document, documents[2]) << call.function;
         EXPECT_EQ(walker.Cancelled(), c.cancelled);

@@ -108,7 +108,8 @@ TEST_F(InsertDialogs, TheAnswersSayHowManyMeasuresGoWhere) {
         std::vector<Act> acts;
         twobyte result;
         std::u16string letters;
-        twobyte insertAfter; // remembered afterwards
+        twobyte insertAfter;  // remembered afterwards
+        bool refused = false; // OK refused with the range message
     };
     const Case cases[] = {
         {"OK at once: one measure before", {{Act::Press, 1}}, 1, u"AB.CDEFGHIJ", 0},
@@ -119,16 +120,20 @@ TEST_F(InsertDialogs, TheAnswersSayHowManyMeasuresGoWhere) {
          0,
          u"ABCDEFGHIJ",
          0},
-        {"no measures: refused, but the answers are kept",
-         {{Act::Type, 4, u"0"}, {Act::Check, 5, {}, true}, {Act::Press, 1}},
+        // A count no document can take is refused at OK with the range message; the dialog stays
+        // until the user cancels it.
+        {"no measures: refused, the dialog stays",
+         {{Act::Type, 4, u"0"}, {Act::Check, 5, {}, true}, {Act::Press, 1}, {Act::Press, 2}},
          0,
          u"ABCDEFGHIJ",
-         1},
-        {"a count beyond 16 bits does not wrap into a smaller one",
-         {{Act::Type, 4, u"65538"}, {Act::Press, 1}},
+         0,
+         true},
+        {"a count beyond 16 bits is refused and does not wrap into a smaller one",
+         {{Act::Type, 4, u"65538"}, {Act::Press, 1}, {Act::Press, 2}},
          0,
          u"ABCDEFGHIJ",
-         0},
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,11 +144,17 @@ TEST_F(InsertDialogs, TheAnswersSayHowManyMeasuresGoWhere) {
         doc = mine;
         ResetAnswers();
         Script(c.acts);
+        const size_t alertsBefore = Host::Get().Alerts().size();
         EXPECT_EQ(TaviInsertMeasuresDlg::InvokeInsertMeasures(&plugIn, kKeyID, kShift), c.result);
         EXPECT_EQ(Letters(), c.letters);
         EXPECT_EQ(TaviInsertMeasuresDlg::g_insertAfter, c.insertAfter);
         EXPECT_TRUE(simhost::Dialogs::Get().User().Empty()) << "the dialog took every action";
         EXPECT_EQ(simhost::Dialogs::Get().OpenWindows().size(), 0u);
+        const auto& alerts = Host::Get().Alerts();
+        ASSERT_EQ(alerts.size(), alertsBefore + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(alerts.back().text, u"Enter a number from 1 to 32767.");
+        }
     }
 }
 
@@ -327,7 +338,8 @@ TEST_F(InsertSystemsDialog, CancelKeepsTheMeasuresPerSystemAndOKStoresThemEvenWh
     EXPECT_EQ(TaviInsertSystemsDlg::InvokeInsertSystems(&plugIn, kKeyID, kShift), 0);
     EXPECT_EQ(TaviInsertSystemsDlg::g_numberOfBarsPerSystem, 4);
 
-    Script({{Act::Type, 4, u"0"}, {Act::Type, 6, u"5"}, {Act::Press, 1}});
+    // 10000 systems of 5 measures are more than a document holds: the region refuses them.
+    Script({{Act::Type, 4, u"10000"}, {Act::Type, 6, u"5"}, {Act::Press, 1}});
     EXPECT_EQ(TaviInsertSystemsDlg::InvokeInsertSystems(&plugIn, kKeyID, kShift), 0);
     EXPECT_EQ(TaviInsertSystemsDlg::g_numberOfBarsPerSystem, 5);
     EXPECT_EQ(Systems(), before);

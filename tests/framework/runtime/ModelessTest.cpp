@@ -2,6 +2,7 @@
 // list of live windows and its menu listener, window positions, the keep-alive reports, and the
 // apply action over documents and linked parts with its edits.
 #include "FrameworkTest.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "../score/ScoreRecords.h"
 #include "host/dialogs.h"
@@ -497,14 +498,7 @@ public:
 
 // A laid-out score of one staff and measures 4/4 measures, as the walker needs it.
 int16_t LaidOutScore(const std::string& title, int measures) {
-    nlohmann::json measureList = nlohmann::json::array();
-    for (int i = 1; i <= measures; ++i)
-        measureList.push_back({{"time", "4/4"}});
-    const auto loaded = simhost::LoadScore(
-        {{"title", title}, {"staves", nlohmann::json::array({{{"id", 1}}})}, {"measures", measureList}});
-    EXPECT_TRUE(loaded) << loaded.error;
-    EXPECT_TRUE(simhost::UpdateLayout(loaded.document));
-    return loaded.document;
+    return testsupport::ScoreBuilder(title).Staves(1).Measures(measures).LaidOut().Open();
 }
 
 TEST_F(ModelessTest, TheWalkerInsideAnApplyWalksOnlyTheCurrentDocumentInTheApplysEdit) {

@@ -42,8 +42,9 @@ struct Header {
 };
 
 Bytes MakeRecord(const Header& header, const Bytes& options) {
-    Bytes bytes(160, 0);
-    bytes.insert(bytes.end(), options.begin(), options.end());
+    // Sized once and filled by copy: GCC 12 at -O2 warns (wrongly) about an insert at the end.
+    Bytes bytes(160 + options.size(), 0);
+    std::copy(options.begin(), options.end(), bytes.begin() + 160);
     Put16(bytes, 0, header.total < 0 ? int(bytes.size()) : header.total);
     Put16(bytes, 2, header.headerSize);
     std::copy(header.name.begin(), header.name.end(), bytes.begin() + 8);

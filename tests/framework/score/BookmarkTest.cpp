@@ -7,6 +7,8 @@
 // height in its system's first measure and each measure a horizontal position.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/bookmarks.h"
 #include "host/layout.h"
@@ -35,11 +37,7 @@ namespace {
 constexpr int32_t kPageHeight = 3168;
 
 EXENTRY Note() {
-    EXENTRY entry{};
-    entry.duration = 4096;
-    entry.flags = kEntryNote;
-    entry.noteCount = 1;
-    return entry;
+    return testsupport::Note(4096, {0});
 }
 
 EDTBookmark2012 MeasureMark(int16_t measure, uint16_t flags = 0, int16_t staff = 0, int16_t list = 0) {
@@ -276,7 +274,7 @@ TEST_F(BookmarkTest, TheRawRecordRefusesCreateAndDeleteAndChangesNothing) {
         delete Tavi::pException;
         Tavi::pException = nullptr;
     }
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
 // ---- Where a bookmark leads ----

@@ -1,6 +1,7 @@
 // Document and view handles: switching the current document and part without needless host
 // calls, the open documents, and undoable edits that commit only when no error is pending.
 #include "FrameworkTest.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/tags.h"
 #include "runtime/Tavi.h"
@@ -96,7 +97,7 @@ TEST_P(Edits, CommitOnlyWhenAskedAndNoErrorIsPending) {
         EXPECT_EQ(Host::Get().UndoSteps(first), std::vector<std::u16string>{u"Respace"}) << c.what;
     } else {
         EXPECT_TRUE(Host::Get().UndoSteps(first).empty()) << c.what;
-        EXPECT_EQ(simhost::DocumentJson(first), before) << c.what << ": the document is as it was";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(first), before) << c.what << ": the document is as it was";
     }
 }
 

@@ -3,6 +3,7 @@
 // views of a document, view existence and the current part, window records and document names.
 #include "FrameworkTest.h"
 #include "HostCurrentState.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/functions.h"
 #include "host/tags.h"
@@ -83,7 +84,7 @@ TEST_P(EndEdit, CommitsOnlyWithoutPendingErrorRedrawsOnlyAfterACommitElsewhereAn
         EXPECT_FALSE(DocumentServices::Get().Redraws().back().region) << "the whole document";
     }
     if (!c.committed) {
-        EXPECT_EQ(simhost::DocumentJson(first), before) << "cancelled: the document is as it was";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(first), before) << "cancelled: the document is as it was";
         EXPECT_TRUE(Host::Get().UndoSteps(first).empty());
     } else {
         EXPECT_EQ(Host::Get().UndoSteps(first), std::vector<std::u16string>{u"Respace"});

@@ -3,6 +3,7 @@
 // and the key-signature metatools that name them.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "records/TaviEnigmaCache.h"
 #include "runtime/Tavi.h"
@@ -174,7 +175,7 @@ TEST_F(NonstandardKeys, PastedKeyIsMadeOnceWithItsFamilyAndFoundTheSecondTime) {
     Host::Get().SetCurrentDocument(target);
     const auto before = simhost::DocumentJson(target);
     ASSERT_TRUE(PasteKey(blob, 3));
-    EXPECT_EQ(simhost::DocumentJson(target), before) << "the equal key is found: nothing is added";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before) << "the equal key is found: nothing is added";
 }
 
 TEST_F(NonstandardKeys, KeysSharingASymbolListStillShareItAfterThePaste) {

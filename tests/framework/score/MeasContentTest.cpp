@@ -4,6 +4,7 @@
 #include "ExpressionFixture.h"
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"
 #include "host/layout.h"
@@ -28,19 +29,10 @@ using simhost::Host;
 namespace {
 
 EXENTRY Note(int16_t duration, int16_t displacement = 0) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    entry.flags = kEntryNote;
-    entry.noteCount = 1;
-    entry.notes[0].displacement = displacement;
-    return entry;
+    return testsupport::Note(duration, {displacement});
 }
 
-EXENTRY Rest(int16_t duration) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    return entry;
-}
+using testsupport::Rest;
 
 // Three staves, six measures of 4/4. Staff 1 holds notes in measures 2 and 3 (the same music)
 // and 4 (other music); staff 2 holds a whole rest in measure 2; staff 3 holds nothing.

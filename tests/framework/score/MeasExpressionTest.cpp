@@ -4,6 +4,8 @@
 #include "DefinitionFixture.h"
 #include "ExpressionFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/measure_numbers.h"
 #include "markings/TaviFont.h"
@@ -130,9 +132,8 @@ TEST_F(MeasExpressionTest, PartOnlyLimitsTheAssignmentToTheCurrentView) {
 }
 
 TEST_F(MeasExpressionTest, AFixedSizeTextIsShiftedByItsScalingCorrection) {
-    EXENTRY rest{};
-    rest.duration = 4096;
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {rest})) << "the host measures measures with music";
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {testsupport::Rest(4096)}))
+        << "the host measures measures with music";
     ASSERT_TRUE(simhost::UpdateLayout(document));
     simhost::SetMeasureMetricsHook([](int16_t, int16_t, EMeasureMetrics& metrics) {
         metrics.scale14 = 20000;
@@ -155,7 +156,7 @@ TEST_F(MeasExpressionTest, AFailedStoreAnswersZeroAndChangesNothing) {
     Host::Get().FailCall("FX_CreateEData", tag::ScoreExpr);
     EXPECT_EQ(TaviMeas(2, 1).CreateNewExp(forte, 1, 0, 0, 0), 0);
     ASSERT_NE(Tavi::pException, nullptr) << "the failure is left pending";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- A new text definition ----
@@ -260,7 +261,7 @@ TEST_F(MeasExpressionTest, AFailedDefinitionStoreAnswersZeroAndChangesNothing) {
     Tavi::pException = nullptr;
     EXPECT_EQ(TaviMeas(2, 1).CreateNewExp(1, category, definitions::W(u"ff"), nullptr, 0, 0, 0, 1, nullptr), 0);
     EXPECT_NE(Tavi::pException, nullptr);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 }
 
 // ---- A region's number as an expression ----
@@ -339,7 +340,7 @@ TEST_F(NumberExpressionTest, AHiddenFirstNumberMakesNothing) {
     Store();
     const auto before = Snapshot();
     EXPECT_EQ(Loaded().ApplyEquivalentExpression(1, 1, 0), 1) << "nothing to make counts as done";
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_SAME_DOCUMENT(Snapshot(), before);
 
     const utwobyte made = Loaded().ApplyEquivalentExpression(1, 3, kCategory);
     ASSERT_NE(made, 0) << "later measures still get their number";

@@ -6,6 +6,7 @@
 #include "FrameworkTest.h"
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/beat_charts.h"
 #include "host/cells.h"
@@ -261,7 +262,7 @@ TEST_F(MeasItems, MasksThatSelectNoKindChangeNothing) {
         EXPECT_TRUE(TaviMeas(3, 1).CopyMeasOthers(mask, from, to, cache, 0, 0, 1, 0)) << mask;
         EXPECT_TRUE(TaviMeas(1, 1).ClearMeasOthers(mask, from)) << mask;
         EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(mask, from, 0)) << mask;
-        EXPECT_EQ(simhost::DocumentJson(document), before) << mask;
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << mask;
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(MeasItems, TheCopysOffsetAndCreateSwitchReachTheKinds) {
     const ufourbyte barlineKinds = K::kMeasureText | K::kMeasureWidth | K::kExtraSpace;
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_TRUE(TaviMeas(3, 1).CopyMeasOthers(barlineKinds, from, to, cache, 1024, 0, 1, 0));
-    EXPECT_EQ(simhost::DocumentJson(document), before) << "nothing lands inside a measure";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before) << "nothing lands inside a measure";
 
     // Without create only what the target already has is written: a measure always has a width.
     EXPECT_TRUE(TaviMeas(3, 1).CopyMeasOthers(K::kMeasureText | K::kMeasureWidth, from, to, cache, 0, 0, 0, 0));
@@ -349,7 +350,7 @@ TEST_F(MeasItems, RelinkingTakesOnlyItsKinds) {
                               K::kMultimeasureRest | K::kExtraSpace;
     const nlohmann::json before = simhost::DocumentJson(document);
     EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(ignored, staffOne, 0));
-    EXPECT_EQ(simhost::DocumentJson(document), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 
     EXPECT_TRUE(TaviMeas(1, 1).RelinkMeasOthers(K::kMeasureText | K::kChords, staffOne, 0));
     EXPECT_FALSE(Host::Get().GetPartOwnRecord(document, part, tag::MeasureText, Key(1, 1, 0)).has_value());
@@ -417,7 +418,7 @@ TEST_F(MeasItemsAcrossDocuments, CachedItemsAreCopiedIntoAnotherDocument) {
     EXPECT_TRUE(Has(target, tag::MultimeasureRest, Key(2)));
     EXPECT_EQ(Get<MyEDTBeatChartElement>(target, tag::BeatChartElement, Key(2, 0)).hStart, 400);
     EXPECT_TRUE(Has(target, tag::BeatChartElement, Key(2, 2)));
-    EXPECT_EQ(simhost::DocumentJson(source), sourceBefore);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), sourceBefore);
     EXPECT_EQ(Tavi::pException, nullptr);
 }
 
@@ -431,7 +432,7 @@ TEST_F(MeasItemsAcrossDocuments, ACopyWhoseSourceMeasureIsNotCachedCopiesNothing
     const nlohmann::json before = simhost::DocumentJson(target);
     EXPECT_FALSE(TaviMeas(2, 1).CopyMeasOthers(0xFFFFFFFF, from, to, cache, 0, 0, 1, 0));
     EXPECT_FALSE(TaviMeas(2, 1).CopyMeasOthers(0, from, to, cache, 0, 0, 1, 0)) << "even a mask of 0";
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 }
 
 TEST_F(MeasItemsAcrossDocuments, CachingTakesTheCellsAndStaffKindsOfTheRegionsSlotsOnly) {

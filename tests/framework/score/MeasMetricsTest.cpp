@@ -4,6 +4,7 @@
 // from the simulated host's metrics hook.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
@@ -31,12 +32,7 @@ using namespace score_records;
 namespace {
 
 EXENTRY Note(int16_t duration, int16_t displacement) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    entry.flags = kEntryNote;
-    entry.noteCount = 1;
-    entry.notes[0].displacement = displacement;
-    return entry;
+    return testsupport::Note(duration, {displacement});
 }
 
 // Values a test gives the metrics of one staff and measure.

@@ -3,6 +3,7 @@
 // the defaults of new rests and the automatic-update setting.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/layout.h"
 #include "host/measure_numbers.h"
@@ -363,9 +364,7 @@ TEST_F(MultimeasureRestTest, ACopyOntoMusicIsSkipped) {
     TaviMultimeasureRest from(&source, nullptr, 3);
     ASSERT_TRUE(from.Load());
 
-    EXENTRY note{};
-    note.duration = 4096;
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 10, 0, {note}));
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 10, 0, {testsupport::Rest(4096)}));
     TaviRegion music = Measures(10, 16);
     ASSERT_TRUE(music.MoveFirstMeas(0));
     TaviMultimeasureRest onMusic(&music, nullptr, 10);

@@ -350,6 +350,9 @@ TEST_F(PageTest, AMeasureOutsideEverySystemHasNoSystemAndNoPage) {
     PutPages({1});
     EXPECT_EQ(TaviMeas(7, 1).StaffSystemNum(0), 0);
     EXPECT_EQ(TaviMeas(7, 1).PageNum(0), 0);
+    // Asking is no failure: a command that then goes on (new systems after the last) must not find
+    // an error pending that makes it cancel its edit.
+    EXPECT_EQ(Tavi::pException, nullptr);
 }
 
 TEST_F(PageTest, TheListInViewIsTheSystemsInPageViewAndTheWindowsInScrollView) {

@@ -2,6 +2,7 @@
 // what the flags add (measure widths, baselines); ranges that name no page change nothing.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/baselines.h"
 #include "host/layout.h"
@@ -149,10 +150,10 @@ TEST_F(PageTransfer, RangesThatNameNoPageAndTheSamePageChangeNothing) {
     for (const auto& [first, last] : {std::pair{2, 1}, std::pair{0, 1}, std::pair{1, 0}})
         EXPECT_TRUE(TaviPage::TransferPageLayout(from, twobyte(first), twobyte(last), onto, 1, 0x1F, INSTMATCH_SAMEID))
             << first << "-" << last;
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
     const nlohmann::json own = simhost::DocumentJson(source);
     EXPECT_TRUE(TaviPage(1).TransferToDoc(from, 1, 0x1F, INSTMATCH_SAMEID));
-    EXPECT_EQ(simhost::DocumentJson(source), own);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(source), own);
 }
 
 TEST_F(PageTransfer, RebuiltSystemsTakeTheSourceSystemsMeasureCounts) {

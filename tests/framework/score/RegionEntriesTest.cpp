@@ -1,6 +1,7 @@
 // TaviRegion: the frames of a region, its frame cache, the entry at a position and the walk over
 // its entries.
 #include "RegionFixture.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviTGFPtr.h"
@@ -16,14 +17,7 @@ using namespace region_test;
 namespace {
 
 EXENTRY Entry(int16_t duration, uint32_t flags = kEntryNote) {
-    EXENTRY entry{};
-    entry.duration = duration;
-    entry.flags = flags;
-    if (flags & kEntryNote) {
-        entry.noteCount = 1;
-        entry.notes[0].displacement = 2;
-    }
-    return entry;
+    return (flags & kEntryNote) ? testsupport::Note(duration, {2}, flags) : testsupport::Rest(duration, flags);
 }
 
 // Music of the fixture score:

@@ -1,5 +1,6 @@
 // A region's cached frames put the details of the entries inside the region into a record cache.
 #include "RegionFixture.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "entries/TaviEntryDetailKinds.h"
 #include "entries/TaviEntryPtr.h"
@@ -14,12 +15,7 @@ using namespace region_test;
 namespace {
 
 EXENTRY Quarter() {
-    EXENTRY entry{};
-    entry.duration = 1024;
-    entry.flags = kEntryNote;
-    entry.noteCount = 1;
-    entry.notes[0].displacement = 2;
-    return entry;
+    return testsupport::Note(1024, {2});
 }
 
 class RegionEntryDetailsTest : public RegionTest {

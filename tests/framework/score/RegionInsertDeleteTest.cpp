@@ -5,6 +5,7 @@
 #include "FrameworkTest.h"
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/baselines.h"
 #include "host/bookmarks.h"
@@ -272,7 +273,7 @@ TEST_F(RegionInsertDelete, AFailedSplitOrARefusingHostInsertsNothing) {
     const nlohmann::json before = simhost::DocumentJson(doc);
     Host::Get().FailCall("FX_CreateEData", tag::MeasNumberRegion);
     EXPECT_FALSE(Measures(5, 5).InsertMeasures(2, 0, kSplit, u'a'));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
     Host::Get().ClearFaults();
     delete Tavi::pException;
     Tavi::pException = nullptr;
@@ -294,7 +295,7 @@ TEST_F(RegionInsertDelete, ACountOfNoMeasuresInsertsNothing) {
     const nlohmann::json before = simhost::DocumentJson(doc);
     for (const twobyte count : {twobyte(0), twobyte(-3)}) {
         EXPECT_FALSE(Measures(5, 5).InsertMeasures(count, 0, kSplit, u'a')) << count;
-        EXPECT_EQ(simhost::DocumentJson(doc), before) << count;
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << count;
     }
 }
 
@@ -340,7 +341,7 @@ TEST_F(RegionInsertDelete, AHostThatRefusesToDeleteLeavesEverythingInPlaceAndAnE
     Host::Get().FailCall("FX_DeleteMeasures");
     EXPECT_FALSE(Measures(3, 4).DeleteMeasures(kShift));
     Host::Get().ClearFaults();
-    EXPECT_EQ(simhost::DocumentJson(doc), before) << "no bookmark, repeat target or region moved or went";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before) << "no bookmark, repeat target or region moved or went";
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
 }

@@ -6,6 +6,7 @@
 #include "FrameworkTest.h"
 #include "MeasureTextFixture.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviPalvorin.h"
 #include "host/beat_charts.h"
@@ -216,14 +217,14 @@ TEST_F(RegionCategory, NothingOfTheCategoryAnswersFalseAndChangesNothing) {
     PutAssigns(doc, 2, {{2}, {1, 1, kExprAssignHidden}});
     const nlohmann::json before = simhost::DocumentJson(doc);
     EXPECT_FALSE(Measures(1, 4).ClearExpsForCategory(TaviMarkingCategory(kOurs)));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(RegionCategory, APlacementTheCurrentViewDoesNotShowStays) {
     PutAssigns(doc, 2, {{1, 1, kExprAssignPartsOnly}}); // the score is current
     const nlohmann::json before = simhost::DocumentJson(doc);
     EXPECT_FALSE(Measures(1, 4).ClearExpsForCategory(TaviMarkingCategory(kOurs)));
-    EXPECT_EQ(simhost::DocumentJson(doc), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
 TEST_F(RegionCategory, APlacementAPartStillShowsIsHiddenInTheScoreOnly) {

@@ -3,6 +3,7 @@
 // written onto the instrument in the same staff slots of another document.
 #include "FrameworkTest.h"
 #include "ScoreRecords.h"
+#include "testsupport/DocumentDiff.h"
 
 #include "host/metatools.h"
 #include "host/staff_groups.h"
@@ -264,7 +265,7 @@ TEST_F(InstrumentsBySlot, NoInstrumentInThoseSlotsLeavesTheDocumentAlone) {
     PutInstrument(target, 4, 3, 4, 5);
     const auto before = simhost::DocumentJson(target);
     EXPECT_TRUE(Paste(blob));
-    EXPECT_EQ(simhost::DocumentJson(target), before);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
 }
 
 TEST_F(InstrumentsBySlot, APutterWithoutItsGroupRefusesTheValue) {

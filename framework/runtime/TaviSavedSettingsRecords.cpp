@@ -1,3 +1,6 @@
+// The saved-settings records: SavedSettingPtr (one setting's header, name and options in the
+// settings store) and TaviSaveSettingsDlg's static calls that read, write and list them as menu
+// items. The dialog window itself is in TaviSaveSettingsDialog.cpp.
 #include "runtime/TaviSaveSettingsDlg.h"
 
 #include "runtime/Tavi.h"

@@ -90,21 +90,21 @@ std::string NoteSpacingText(const HostEvent& event, nlohmann::json& fields) {
     if (!bytes) return {};
     EDTMusicSpacingPrefs spacing{};
     std::memcpy(&spacing, bytes->data(), std::min(bytes->size(), sizeof spacing));
+    // The record is packed to 2 bytes: its 32-bit fields are read into values here, never bound
+    // by reference (as the JSON initializer would), since they may sit at an odd address.
+    const int32_t duration = spacing.referenceDuration, width = spacing.referenceWidth, factor = spacing.scaling;
+    const int16_t mode = spacing.mode;
+    const bool ignoreGrace = spacing.ignoreGraceNotes == 1;
+    const int16_t first = selection->start.meas, last = selection->end.meas;
     char scaling[32];
-    std::snprintf(scaling, sizeof scaling, "%g", spacing.scaling / 10000.0);
-    const std::string measures = std::to_string(selection->start.meas) + "-" + std::to_string(selection->end.meas);
-    fields["spacing"] = {{"firstMeasure", selection->start.meas},
-                         {"lastMeasure", selection->end.meas},
-                         {"referenceDuration", spacing.referenceDuration},
-                         {"referenceWidth", spacing.referenceWidth},
-                         {"scaling", spacing.scaling},
-                         {"mode", spacing.mode},
-                         {"ignoreGraceNotes", spacing.ignoreGraceNotes == 1}};
-    return " (note spacing of measures " + measures + ": reference duration " +
-           std::to_string(spacing.referenceDuration) + " EDU, reference width " +
-           std::to_string(spacing.referenceWidth) + " EVPU, scaling " + scaling + ", mode " +
-           std::to_string(spacing.mode) + ", grace notes " + (spacing.ignoreGraceNotes == 1 ? "ignored" : "spaced") +
-           ")";
+    std::snprintf(scaling, sizeof scaling, "%g", factor / 10000.0);
+    fields["spacing"] = {{"firstMeasure", first},          {"lastMeasure", last}, {"referenceDuration", duration},
+                         {"referenceWidth", width},        {"scaling", factor},   {"mode", mode},
+                         {"ignoreGraceNotes", ignoreGrace}};
+    return " (note spacing of measures " + std::to_string(first) + "-" + std::to_string(last) +
+           ": reference duration " + std::to_string(duration) + " EDU, reference width " + std::to_string(width) +
+           " EVPU, scaling " + scaling + ", mode " + std::to_string(mode) + ", grace notes " +
+           (ignoreGrace ? "ignored" : "spaced") + ")";
 }
 
 } // namespace

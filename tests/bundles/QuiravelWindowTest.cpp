@@ -2,6 +2,7 @@
 // popup, the character edits, reposition only and the boxes it turns off, the link buttons of a
 // document without links, closing without storing a record, an apply from the window, and the
 // links kept in the document shown again when the window reopens.
+#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "QuiravelScores.h"
@@ -11,6 +12,8 @@
 #include "host/articulations.h"
 #include "host/dialogs.h"
 #include "host/expressions.h"
+#include "host/records_score.h"
+#include "host/score_expressions.h"
 #include "host/tags.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -97,6 +100,17 @@ protected:
         std::memcpy(bytes.data() + sizeof fixed, description.data(), description.size() * 2);
         ASSERT_TRUE(simhost::Host::Get().PutRecord(document, tag::TextExpression, EDataID{{1, 0, 0, 0}}, bytes));
     }
+    // The user's own assignment of the marker definition on staff 1, measure 1 at an EDU position.
+    static void AssignSpacingMarker(int16_t document, uint16_t position) {
+        MyExpressionAssign assignment{};
+        assignment.expressionID = 1;
+        assignment.eduPosLow = position;
+        assignment.staff = 1;
+        score_records::Put(document, tag::ScoreExpr, score_records::Key(1, 0), assignment);
+        EDTMeasureSpec2014 measure = score_records::GetMeasure(document, 1);
+        measure.measFlags0 = uint16_t(measure.measFlags0 | kMeas0Expressions);
+        score_records::PutMeasure(document, 1, measure);
+    }
     // The expression assignments of measure 1 that name text definition 1.
     static size_t SpacingMarkers(int16_t document) {
         size_t count = 0;
@@ -116,6 +130,18 @@ protected:
         int16_t field = 0;
         std::memcpy(&field, value->data.data() + offset, sizeof field);
         return field;
+    }
+    // A 16-bit field of the document's record of links under key 0; none when there is none.
+    static std::optional<int16_t> RecordField(int16_t document, size_t offset) {
+        const nlohmann::json whole = simhost::DocumentJson(document);
+        for (const nlohmann::json& record : whole.value("pluginData", nlohmann::json::array())) {
+            if (record.value("setting", 0) != 22100 || record.value("key", -1) != 0) continue;
+            const std::string hex = record.value("data", "");
+            if (hex.size() < 2 * (offset + 2)) return std::nullopt;
+            const auto byte = [&](size_t at) { return std::stoi(hex.substr(2 * at, 2), nullptr, 16); };
+            return int16_t(byte(offset) | (byte(offset + 1) << 8));
+        }
+        return std::nullopt;
     }
     static int Chosen(OpaqueCocoaWindow* window, int16_t item) {
         return platform::ui::PopupSelectedIndex(View(window, item)) + 1;
@@ -393,23 +419,45 @@ TEST_F(QuiravelWindowTest, ClosingShowsALinkRecordThatCannotBeStored) {
     EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
-TEST_F(QuiravelWindowTest, GoAgainPlacesNoSecondSpacingMarker) {
+// The spacing marker goes only where its definition is not assigned yet on that staff and
+// measure, whether an earlier run or the user put it there; Go again changes nothing at all.
+TEST_F(QuiravelWindowTest, TheSpacingMarkerIsPlacedOnlyWhereNoneIsAssignedAndGoAgainChangesNothing) {
+    struct Row {
+        const char* sentence;
+        bool userAssigned;
+    };
+    const Row rows[] = {{"none assigned before", false}, {"one the user assigned on beat 2", true}};
     LoadedPlugin& plugin = StartQuiravel();
-    const int16_t document = GraceScore();
-    PutTemplateCategory(document);
-    PutSpacingMarker(document);
-    OpaqueCocoaWindow* window = OpenWindow(plugin);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
-    // The first record kept in the document asks to make its marking category.
-    Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
-    ASSERT_TRUE(Press(window, kGo));
-    ASSERT_EQ(SpacingMarkers(document), 1u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const int16_t document = GraceScore();
+        PutTemplateCategory(document);
+        PutSpacingMarker(document);
+        if (row.userAssigned) AssignSpacingMarker(document, 1024);
+        OpaqueCocoaWindow* window = OpenWindow(plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(SetCheck(window, kPlaceMarker, true));
+        // The first record kept in the document asks to make its marking category.
+        Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
 
-    ASSERT_TRUE(Press(window, kGo));
+        ASSERT_TRUE(Press(window, kGo));
 
-    EXPECT_EQ(SpacingMarkers(document), 1u);
-    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        EXPECT_NE(GraceOffset(document), 0) << "the run went through";
+        EXPECT_EQ(SpacingMarkers(document), 1u);
+        if (row.userAssigned) {
+            const auto kept =
+                score_records::Get<MyExpressionAssign>(document, tag::ScoreExpr, score_records::Key(1, 0));
+            EXPECT_EQ(kept.eduPosLow, 1024) << "the user's marker is the one";
+        }
+        const nlohmann::json once = simhost::DocumentJson(document);
+
+        ASSERT_TRUE(Press(window, kGo));
+
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), once);
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        ASSERT_TRUE(Press(window, kClose));
+        simhost::Host::Get().CloseDocument(document);
+    }
 }
 
 TEST_F(QuiravelWindowTest, ASpacingMarkerWithoutACategoryIsPlacedWithoutAnAlert) {
@@ -442,25 +490,28 @@ TEST_F(QuiravelWindowTest, ASpacingMarkerWithoutACategoryIsPlacedWithoutAnAlert)
 
 TEST_F(QuiravelWindowTest, ClosingKeepsTheOffsetsTypedSinceTheLastGo) {
     LoadedPlugin& plugin = StartQuiravel();
-    PutTemplateCategory(GraceScore());
+    const int16_t document = GraceScore();
+    PutTemplateCategory(document);
     OpaqueCocoaWindow* window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     // The first record kept in the document asks to make its marking category.
     Dialogs::Get().User().In(kQuestionDialog).Press(kGo);
     ASSERT_TRUE(Press(window, kGo)); // links the definitions and keeps them in the document
+    ASSERT_EQ(RecordField(document, 4), std::optional<int16_t>(-15)) << "the left offset Go kept";
     ASSERT_TRUE(Type(window, kLeftH, u"-30"));
 
     ASSERT_TRUE(Press(window, kClose));
 
     ASSERT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(StoredField(6), std::optional<int16_t>(-30)) << "the options keep the typed offset";
-    // Offered again from the document's record as well as from the options.
+    EXPECT_EQ(RecordField(document, 4), std::optional<int16_t>(-30)) << "and so does the document's record";
+    // Shown again when the window opens.
     window = OpenWindow(plugin);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Title(window, kLeftH), u"-30");
 }
 
-TEST_F(QuiravelWindowTest, ClosingWithoutADocumentOpensNoEdit) {
+TEST_F(QuiravelWindowTest, ClosingWithoutADocumentKeepsTheTypedOffsetsAndOpensNoEdit) {
     LoadedPlugin& plugin = StartQuiravel();
     const int16_t document = GraceScore();
     OpaqueCocoaWindow* window = OpenWindow(plugin);
@@ -468,6 +519,7 @@ TEST_F(QuiravelWindowTest, ClosingWithoutADocumentOpensNoEdit) {
     ASSERT_TRUE(Press(window, kGo));
     ASSERT_EQ(Title(window, kLeftLink), u"Unlink");
     simhost::Host::Get().CloseDocument(document);
+    ASSERT_TRUE(Type(window, kRightV, u"-12"));
     const size_t edits = simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16");
 
     ASSERT_TRUE(Press(window, kClose));
@@ -475,6 +527,7 @@ TEST_F(QuiravelWindowTest, ClosingWithoutADocumentOpensNoEdit) {
     EXPECT_EQ(Dialogs::Get().FindWindow(kWindowID), nullptr);
     EXPECT_EQ(simhost::Host::Get().CallCount("FX_StartFinaleEdit_UTF16"), edits);
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_EQ(StoredField(16), std::optional<int16_t>(-12)) << "the options keep the typed offset";
 }
 
 TEST_F(QuiravelWindowTest, ADocumentWithoutARecordShowsNoLinksOfTheDocumentSeenBefore) {

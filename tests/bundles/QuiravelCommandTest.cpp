@@ -319,8 +319,9 @@ TEST_F(QuiravelCommand, TheSpacingMarkerIsPlacedOncePerStaffAndMeasureWhenAskedF
             EXPECT_EQ(assign.expressionID, 3);
             EXPECT_EQ(assign.staff, 1);
         }
+        const nlohmann::json once = simhost::DocumentJson(doc);
         Apply(doc);
-        EXPECT_EQ(expression_fixture::AssignCount(doc, 1), c.assignments) << "a second run adds none";
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), once) << "a second run changes nothing";
         Host::Get().CloseDocument(doc);
     }
 }

@@ -4,6 +4,7 @@
 #include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/DocumentDiff.h"
 #include "testsupport/PrefRecords.h"
 #include "testsupport/ScoreBuilder.h"
 
@@ -769,6 +770,77 @@ TEST_F(SorrendelWindowTest, ApplyChangesTheChosenTiesWithTheWindowsChoices) {
     EXPECT_EQ(TieStartDirections(document), std::vector<int>{kTieDirectionFixed | kTieDirectionUnder});
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
     EXPECT_NE(Dialogs::Get().FindWindow(kWindowID), nullptr) << "the window stays open";
+}
+
+// The tie-end fix-ups commit the tie end's record like every other tie change: when the host
+// refuses that commit, the run stops with the message and its edit is cancelled, so the note's
+// accidental flags set before the commit go too. (The failure was ignored and the note reported
+// changed, which kept the edit.)
+TEST_F(SorrendelWindowTest, AFixUpWhoseTieCommitTheHostRefusesStopsTheApplyAndKeepsNothing) {
+    constexpr int16_t kWithoutAlteration = 6, kSubOK = 1;
+    const struct {
+        const char* sentence;
+        bool atSystemStart; // else inside a system, on a tie end stored by an apply before
+        const char* failing;
+    } rows[] = {
+        {"a tie end at a system's start", true, "FX_CreateEData"},
+        {"a stored tie end inside a system", false, "FX_SaveEData"},
+    };
+    LoadedPlugin& plugin = StartSorrendel();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        // Measures 3000 EVPU wide stand each in a system of their own; two of 400 share one.
+        const nlohmann::json measure = {{"time", "2/4"}, {"width", row.atSystemStart ? 3000 : 400}};
+        constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
+        const int16_t document = testsupport::ScoreBuilder("Ties")
+                                     .Staves(1)
+                                     .Measure(measure)
+                                     .Measure(measure)
+                                     .Entries(1, 1, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieStart)})
+                                     .Entries(1, 2, 0, {testsupport::Note(2048, {0}, kUp, kNoteTieEnd)})
+                                     .LaidOut()
+                                     .Open();
+        const EREGION region{{0, 1, 1, 0}, {0, 1, 2, 0x7FFFFFFF}};
+        ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+        OpaqueCocoaWindow* window = OpenWindow(plugin, false);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Choose(window, kStaffPosition, 1));
+        ASSERT_TRUE(SetCheck(window, kOnlyInStaff, false));
+        // The row before left its choices stored.
+        ASSERT_TRUE(SetCheck(window, kFixUp, false));
+        ASSERT_TRUE(SetCheck(window, kSetPlacement, true));
+        // Inside the system, a first apply stores the tie end's record (its placement).
+        if (!row.atSystemStart) {
+            ASSERT_TRUE(Press(window, kApply));
+        }
+        // Only the fix-up commits now: nothing else is to change.
+        ASSERT_TRUE(SetCheck(window, kSetPlacement, false));
+        User().In(kAcciDialog).Check(kWithoutAlteration, true).In(kAcciDialog).Press(kSubOK);
+        ASSERT_TRUE(SetCheck(window, kFixUp, true));
+        ASSERT_TRUE(User().Empty());
+        const nlohmann::json before = simhost::DocumentJson(document);
+        const size_t undoBefore = Host::Get().UndoSteps(document).size();
+        const size_t alertsBefore = AlertTexts().size();
+
+        Host::Get().FailCall(row.failing, tag::TieEnd);
+        ASSERT_TRUE(Press(window, kApply));
+        Host::Get().ClearFaults();
+
+        const std::vector<std::string> alerts = AlertTexts();
+        EXPECT_EQ(alerts.size(), alertsBefore + 1);
+        EXPECT_NE(alerts.empty() ? std::string::npos : alerts.back().find("Call to tie.CommitAltRecord() failed."),
+                  std::string::npos);
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
+        EXPECT_EQ(Host::Get().UndoSteps(document).size(), undoBefore) << "the stopped run's edit is cancelled";
+
+        // Without the fault the same apply fixes the tie end up.
+        ASSERT_TRUE(Press(window, kApply));
+        EXPECT_EQ(AlertTexts().size(), alertsBefore + 1);
+        EXPECT_EQ(Host::Get().UndoSteps(document).size(), undoBefore + 1);
+        EXPECT_NE(simhost::DocumentJson(document), before);
+        ASSERT_TRUE(Press(window, kClose));
+        ASSERT_TRUE(Host::Get().CloseDocument(document));
+    }
 }
 
 TEST_F(SorrendelWindowTest, ApplyWithoutADocumentReportsItAndKeepsTheWindow) {

@@ -207,10 +207,9 @@ ufourbyte TaviDocumentSettings::GetSettingIndexFromPlainText(const eUniChar16* t
     // At most this many characters of the key are read; a longer number is out of range anyway.
     char number[32] = {};
     size_t length = 0;
-    // Only ASCII reaches the number: a unit beyond it ends the key, so that a character whose low
-    // byte looks like a digit is not read as one.
-    for (const eUniChar16* unit = colon + 1; *unit && *unit != u':' && *unit < 0x80 && length + 1 < sizeof number;
-         ++unit)
+    // The key is the ASCII digits that follow the colon; any other unit ends it. A character whose
+    // low byte looks like a digit is no digit, and no blank or sign is taken before the number.
+    for (const eUniChar16* unit = colon + 1; *unit >= u'0' && *unit <= u'9' && length + 1 < sizeof number; ++unit)
         number[length++] = char(*unit);
     return ufourbyte(std::strtoul(number, nullptr, 10));
 }

@@ -80,7 +80,7 @@ public:
     // null buffer, only counts them; 0 for bad digits (then buffer is left as it was).
     static unsigned long GetDataFromStringizedData(const eUniChar16* digits, void* buffer, unsigned long size);
     // The key of a record text: the decimal number between its first and second colon, read from
-    // ASCII only (a unit beyond ASCII ends it).
+    // ASCII digits only (any other unit ends it; no digit is key 0).
     static ufourbyte GetSettingIndexFromPlainText(const eUniChar16* text);
     // The position after the text's first blank (its end when it has none).
     static const eUniChar16* GetStringizedDataFromPlainText(const eUniChar16* text);

@@ -7,6 +7,7 @@
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 
+#include "host/articulations.h"
 #include "host/expressions.h"
 #include "host/measure_numbers.h"
 #include "host/metatools.h"
@@ -719,6 +720,39 @@ TEST_F(EngineTest, ClefAndKeyMetatoolsArriveUnderTheirNumbers) {
             EXPECT_EQ(Get(into, c.tag, Key(number)), Get(from, c.tag, Key(number))) << number;
         EXPECT_EQ(PendingCode(), 0);
     }
+}
+
+// An articulation metatool whose definition cannot be written into the document keeps the
+// definition it named: the paste stops with the create error instead of saving the metatool
+// pointed at definition 0.
+TEST_F(EngineTest, AnArticulationMetatoolWhoseDefinitionCannotBeWrittenKeepsItsDefinition) {
+    constexpr twobyte kArticulationMetatoolItem = 52;
+    const auto definition = [](uint32_t character) {
+        EDTArticulationDefinition25_6 record{};
+        record.mainChar = record.flipChar = character;
+        record.mainSize = record.flipSize = 24;
+        return record;
+    };
+    score_records::Put(source, tag::ArticulationDefinition, Key(1), definition(0x3E));
+    score_records::Put(target, tag::ArticulationDefinition, Key(1), definition(0x21));
+    for (const twobyte doc : {source, target}) {
+        EDTMetatoolStandard tool{};
+        tool.value = 1;
+        score_records::Put(doc, tag::ArticulationMetatool, Key(3), tool);
+    }
+    Use(source);
+    const DrevinSlot slot = Copy(kArticulationMetatoolItem);
+    ASSERT_EQ(Numbers(slot), (std::vector<twobyte>{3}));
+
+    Use(target);
+    const auto before = simhost::DocumentJson(target);
+    simhost::Host::Get().FailCall("FX_CreateEData", tag::ArticulationDefinition);
+    EXPECT_EQ(plugIn->PutPrefItemToDoc(kArticulationMetatoolItem, slot), 0);
+    simhost::Host::Get().ClearFaults();
+    EXPECT_EQ(score_records::Get<EDTMetatoolStandard>(target, tag::ArticulationMetatool, Key(3)).value, 1)
+        << "not definition 0";
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(target), before);
+    EXPECT_EQ(PendingCode(), kTaviCreateEDataFailed);
 }
 
 TEST_F(EngineTest, TheScoresStaffListArrivesSlotBySlot) {

@@ -941,6 +941,20 @@ TEST_F(YarrowenCommand, WithASMuFLNumberFontTheCountIsWrittenInSMuFLDigits) {
     EXPECT_EQ(counts[0].text, u"\uE081\uE082");
 }
 
+// A number font whose name leads out of its own metadata folder is no SMuFL font, even where the
+// file the name reaches holds metadata: the count keeps its plain digits.
+TEST_F(YarrowenCommand, ANumberFontNamedLikeAPathIsNoSMuFLFont) {
+    const std::filesystem::path fonts = std::filesystem::path(Home()) / "Library/Application Support/SMuFL/Fonts";
+    std::filesystem::create_directories(fonts / "Sub" / "Petaluma" / "Sub");
+    std::ofstream(fonts / "Sub" / "Petaluma" / "Sub" / "Petaluma.json") << "{}";
+    SetNumberFontPreference(simhost::DocumentServices::Get().AddFont(document, u"Sub/Petaluma"));
+    StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
+    Run(Yarlo::kForceCreate, 1, 12);
+    const std::vector<Count> counts = Counts(1);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].text, u"12");
+}
+
 TEST_F(YarrowenCommand, PickingASMuFLNumberFontTurnsTheCountsIntoSMuFLDigits) {
     StoreOptions([](YarloConfig& options) { options.centreNumbers = 0; });
     Run(Yarlo::kForceCreate, 1, 4);

@@ -418,6 +418,10 @@ TEST_F(DocumentSettings, KeyTextIsReadBetweenTheFirstTwoColons) {
         {u"21800:\u0131\u0032: 0A", 0, u"0A"}, // a dotless i (low byte "1") is no digit
         {u"21800:1\u0130: 0A", 1, u"0A"},      // nor is a dotted I (low byte "0")
         {u"21800:\u2135: 0A", 0, u"0A"},       // nor an alef symbol (low byte "5")
+        {u"21800:-1: 0A", 0, u"0A"},           // a sign is no digit (it read as 4294967295)
+        {u"21800:+7: 0A", 0, u"0A"},
+        {u"21800: 7: 0A", 0, u"7: 0A"}, // nor is a blank before the digits
+        {u"21800:7x: 0A", 7, u"0A"},    // the digits before another character are the key
     };
     for (const Row& row : rows) {
         EXPECT_EQ(TaviDocumentSettings::GetSettingIndexFromPlainText(W(row.text)), row.key)

@@ -386,7 +386,8 @@ public:
 
     // Inserts count measures before the start measure (insertAfter 0) or after the end measure,
     // carrying measure-number regions, bookmarks, repeat targets (adjustType) and the linked parts'
-    // note spacing along. False when a split of a measure-number region or the host refuses.
+    // note spacing along. False when a split of a measure-number region or the host refuses; a
+    // refusal leaves TaviAppError pending.
     tbool InsertMeasures(twobyte count, tbool insertAfter, TaviMeasureNumberRegionAdjustType adjustType,
                          ufourbyte letter) const;
     // Deletes the region's measures, carrying the same data along once the host has deleted them.

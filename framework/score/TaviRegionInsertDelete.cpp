@@ -239,7 +239,12 @@ tbool TaviRegion::InsertMeasures(twobyte count, tbool insertAfter, TaviMeasureNu
 
     const TaviScoreView score;
     const TaviViewSwitch inScore(score);
-    if (!FX_InsertMeasures(d, count, kHostMeasureFlag, kHostInterfaceVersion)) return 0;
+    // A refusal may follow splits already made: the caller's edit is cancelled on the error.
+    if (!FX_InsertMeasures(d, count, kHostMeasureFlag, kHostInterfaceVersion))
+        return TaviAppError("tbool TaviRegion::InsertMeasures(twobyte, tbool, TaviMeasureNumberRegionAdjustType, "
+                            "ufourbyte) const",
+                            "The host did not insert the measures.")
+            .Raise();
     if (adjustType != kMeasNumberRegionsKeep) {
         ShiftRegionsForInsert(d, count, insertAfter, split, inserted);
         ShiftBookmarksForInsert(d, count);

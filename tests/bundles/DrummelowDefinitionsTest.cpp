@@ -9,6 +9,7 @@
 
 #include "host/articulations.h"
 #include "host/expressions.h"
+#include "host/layout.h"
 #include "host/measure_numbers.h"
 #include "host/metatools.h"
 #include "host/smart_shapes.h"
@@ -20,6 +21,7 @@
 #include "markings/TaviShapeExpression.h"
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
+#include "runtime/TaviException.h"
 #include "score/TaviClef.h"
 #include "score/TaviStaff.h"
 #include "simhost/Documents.h"
@@ -770,6 +772,34 @@ TEST_F(EngineTest, TheScoresStaffListArrivesSlotBySlot) {
     EXPECT_EQ(plugIn->PutPrefItemToDoc(kStaffListItem, slot), 1);
     EXPECT_EQ(simhost::StaffList(into, 0), (std::vector<int16_t>{3, 1, 2}));
     EXPECT_EQ(PendingCode(), 0);
+}
+
+// A staff list entry carries its vertical offset in 16 bits: one beyond them is refused with an
+// error, not copied as its low bits (-70000 came back as -4464).
+TEST_F(EngineTest, AStaffOffsetBeyondSixteenBitsIsNotCopiedChanged) {
+    constexpr twobyte kStaffListItem = 14;
+    Tavi::FinaleVersion = 0x0E000000;
+    const twobyte from = score_records::NewScore("Far apart", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(from, 0, {1, 2, 3}));
+    EDataID second{};
+    second.word[1] = 1; // slot 2 of the score's list
+    auto entry = score_records::Get<EDTInstrumentUsed>(from, tag::InstrumentUsed, second);
+    entry.offset = -70000;
+    score_records::Put(from, tag::InstrumentUsed, second, entry);
+    Use(from);
+    const DrevinSlot slot = Copy(kStaffListItem);
+    EXPECT_EQ(Numbers(slot), (std::vector<twobyte>{1})) << "the copy stops at the entry it cannot carry";
+    EXPECT_EQ(PendingCode(), kTaviAppError);
+
+    const twobyte into = score_records::NewScore("Close", 3, 1);
+    Use(into);
+    plugIn->PutPrefItemToDoc(kStaffListItem, slot);
+    for (twobyte inci = 0; inci < 3; ++inci) {
+        EDataID key{};
+        key.word[1] = utwobyte(inci);
+        const auto pasted = score_records::Get<EDTInstrumentUsed>(into, tag::InstrumentUsed, key);
+        EXPECT_NE(pasted.offset, int32_t(int16_t(-70000))) << "slot " << inci + 1;
+    }
 }
 
 // Staves follow the score's staff list: a staff without a slot in it is not copied, and the

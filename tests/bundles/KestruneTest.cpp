@@ -206,6 +206,40 @@ TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
     EXPECT_EQ(Host::Get().UndoSteps(doc), std::vector<std::u16string>{u"Insert Measures"});
 }
 
+// When the host refuses to insert or delete, the user is told and the command's edit is
+// cancelled: the document is as it was and no undo step is left.
+TEST_F(KestruneTest, AMeasureEditTheHostRefusesIsReportedAndCancelled) {
+    constexpr int kDeleteMeasures = 18;
+    struct Row {
+        int command;
+        const char* hostCall;
+        std::u16string count; // typed into the insertion dialog; empty for a deletion
+        std::string told;
+    };
+    const Row rows[] = {
+        {kInsertMeasures, "FX_InsertMeasures", u"3", "The host did not insert the measures."},
+        {kDeleteMeasures, "FX_DeleteMeasures", u"", "The host did not delete the measures."},
+    };
+    LoadedPlugin& plugin = StartKestrune();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.told);
+        Score();
+        Select(2, 3, 1, 3);
+        const nlohmann::json before = simhost::DocumentJson(doc);
+        const size_t alertsBefore = Host::Get().Alerts().size();
+        if (!row.count.empty()) Dialogs::Get().User().Type(4, row.count).Press(1);
+        Host::Get().FailCall(row.hostCall);
+        EXPECT_EQ(plugin.Invoke(row.command), 0);
+        Host::Get().ClearFaults();
+        const std::vector<std::string> alerts = AlertTexts();
+        ASSERT_EQ(alerts.size(), alertsBefore + 1);
+        EXPECT_NE(alerts.back().find(row.told), std::string::npos) << alerts.back();
+        EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
+        EXPECT_TRUE(Host::Get().UndoSteps(doc).empty());
+        EXPECT_EQ(Host::Get().EditDepth(doc), 0);
+    }
+}
+
 // The insertion dialogs take counts from 1 to the most measures a document holds: another count
 // (or measures per system) is refused at OK with the range message and the dialog stays; nothing
 // is inserted (100000 was held to 32767 measures and inserted).

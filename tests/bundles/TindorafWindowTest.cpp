@@ -460,6 +460,30 @@ TEST_F(TindorafWindow, ApplyingMakesTheRegionAndRefreshesThePreview) {
     EXPECT_EQ(Title(window, kPreview).rfind(u"Changes the region ", 0), 0u) << "preview of the new state";
 }
 
+// Letters count from 1: a lettered region whose first measure is numbered 0 shows no letter for
+// it (the character before "a" was shown).
+TEST_F(TindorafWindow, ThePreviewOfALetteredRegionShowsNoLetterBelowOne) {
+    PutOptions(Options(1));
+    LoadedPlugin& plugin = StartTindoraf();
+    const int16_t document = NewScore(1, 8);
+    EDTMeasNumberRegion25_4 lettered{};
+    lettered.startMeas = 1;
+    lettered.endMeas = 5;
+    lettered.baseChar = u'a';
+    lettered.radix = 26;
+    lettered.startOffset = -1;         // measure 1 shows 0, measure 4 shows 3
+    lettered.flags = kMeasNumInserted; // bijective letters, as an insertion makes them
+    lettered.regionID = 1;
+    std::vector<uint8_t> bytes(sizeof lettered);
+    std::memcpy(bytes.data(), &lettered, sizeof lettered);
+    EDataID key{};
+    key.word[0] = 1;
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasNumberRegion, key, bytes));
+    Select(document, 1, 4);
+    OpaqueCocoaWindow* window = OpenWindow(plugin);
+    EXPECT_EQ(Title(window, kPreview), u"Changes the region Region 1: measures 1-4 (-c)");
+}
+
 TEST_F(TindorafWindow, ContinuingFillsTheNumberThatFollowsThePreviousRegion) {
     PutOptions(Options(1));
     LoadedPlugin& plugin = StartTindoraf();

@@ -346,6 +346,28 @@ TEST_F(RegionInsertDelete, AHostThatRefusesToDeleteLeavesEverythingInPlaceAndAnE
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
 }
 
+TEST_F(RegionInsertDelete, AHostThatRefusesToInsertLeavesAnErrorPending) {
+    // With splits the numbering regions were already split when the host refused: only a
+    // pending error lets the command cancel its edit and tell the user.
+    for (const TaviMeasureNumberRegionAdjustType adjust : {kShift, kSplit}) {
+        const int16_t mine = NewScore("Refused", 2, kMeasures);
+        ASSERT_TRUE(Host::Get().SetCurrentDocument(mine));
+        PutNumbering(mine, 1, 1, 10);
+        PutBookmark(mine, 1, 8);
+        Host::Get().FailCall("FX_InsertMeasures");
+        EXPECT_FALSE(Measures(5, 5).InsertMeasures(2, 0, adjust, u'a')) << "adjust type " << int(adjust);
+        Host::Get().ClearFaults();
+        EXPECT_EQ(MeasureCount(mine), kMeasures);
+        EXPECT_EQ(BookmarkMeasure(mine, 1), 8) << "adjust type " << int(adjust);
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        ASSERT_NE(error, nullptr) << "adjust type " << int(adjust);
+        EXPECT_STREQ(error->GetText(), "The host did not insert the measures.");
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+        ASSERT_TRUE(Host::Get().CloseDocument(mine));
+    }
+}
+
 TEST_F(RegionInsertDelete, DeletingWithSplitsKeepsTheNumbersAfterTheGap) {
     PutNumbering(doc, 1, 1, 10);
     ASSERT_TRUE(Measures(3, 4).DeleteMeasures(kSplit));

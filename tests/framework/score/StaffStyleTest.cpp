@@ -322,6 +322,39 @@ TEST_F(StaffStyleTest, DeletingThroughARegionLeavesWhatLiesOutsideIt) {
     }
 }
 
+TEST_F(StaffStyleTest, AShoulderThatCannotBeMadeIsReportedByItsSide) {
+    // A failed create raises its own error first; a shoulder whose staff record does not load
+    // (so the staff cannot be flagged) is reported by the shoulder's own message.
+    struct Row {
+        int failedStaffLoad; // the shoulders are made left first, then right
+        const char* detail;
+        std::vector<Assigned> after;
+    };
+    const Row rows[] = {
+        {1, "Unable to create left shoulder.", {{kNames, 1, 0, 1, kEnd}}},
+        {2, "Unable to create right shoulder.", {{kNames, 1, 0, 1, kEnd}, {kNames, 4, 0, 4, kEnd}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.detail);
+        document = NewScore(row.detail, 2, 4);
+        PutStyles(document);
+        PutAssigned(document, 1, {{kNames, 1, 0, 4, kEnd}});
+        const TaviRegion through = Staff1(2, 0, 3, kEnd);
+        TaviStaffStyleAssign assignment(1, 0, TaviStaffStyleAssign::kModeAll, 0, &through, nullptr);
+        ASSERT_TRUE(assignment.Load());
+        Host::Get().FailCall("FX_LoadEData", tag::Staff, row.failedStaffLoad);
+        EXPECT_FALSE(assignment.Delete());
+        Host::Get().ClearFaults();
+        const auto* error = dynamic_cast<const TaviAppError*>(Tavi::pException);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error->GetText(), row.detail);
+        EXPECT_STREQ(error->GetWhere(), "tbool TaviStaffStyleAssign::DeleteInCurrentView()");
+        EXPECT_EQ(Stored(document, 1), row.after);
+        delete Tavi::pException;
+        Tavi::pException = nullptr;
+    }
+}
+
 TEST_F(StaffStyleTest, SelectionModesAndInstrumentStyles) {
     struct Row {
         utwobyte mode;

@@ -3,6 +3,7 @@
 #include "Drevin.h"
 
 #include "host/functions.h"
+#include "runtime/Tavi.h"
 #include "runtime/TaviAlert.h"
 #include "runtime/TaviException.h"
 #include "runtime/TaviUtil.h"
@@ -25,6 +26,11 @@ constexpr fourbyte kMaxSlotBytes = 16 * 1024 * 1024;
 
 bool ValidGroup(twobyte group) {
     return group >= 0 && group < Drevin::kGroupCount;
+}
+
+// A read that left an error pending stopped partway: what it read is only part of the item.
+bool ReadStoppedOnError() {
+    return Tavi::pException && Tavi::pException->GetCode() != 0;
 }
 
 // Opens the paste's edit in the current document; a refused edit leaves its error pending and
@@ -54,9 +60,10 @@ twobyte Drevin::CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet)
         const bool deleteFirst = prefItem[size_t(item)].deleteFirst != 0;
         DrevinSlot sized(std::vector<uint8_t>(size_t(DrevinSlotHeader::kHeaderSize), 0));
         const twobyte found = GetPrefItemFromDoc(item, sized, 1, quiet, 0);
-        // The document lacks an item that the group needs: what was stored of the group no
-        // longer matches, so all of it goes.
-        if (!deleteFirst && found <= 0) {
+        // The document lacks an item that the group needs, or has it only in part (its read
+        // stopped on an error, which the caller tells): what was stored of the group no longer
+        // matches, so all of it goes.
+        if (ReadStoppedOnError() || (!deleteFirst && found <= 0)) {
             OnClear(window, group);
             return 0;
         }
@@ -64,7 +71,8 @@ twobyte Drevin::CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet)
         // Quiet mode: the document has none of this item; what was stored so far stays.
         if (!deleteFirst && header.blockCount == 0) break;
         if (!CopyItemToCfg(item, header, quiet)) {
-            TaviConfigWriteError("Drevin::OnCopy").Raise();
+            // A read that stopped partway is told with its own error, not as a failed write.
+            if (!ReadStoppedOnError()) TaviConfigWriteError("Drevin::OnCopy").Raise();
             HandleException();
             OnClear(window, group);
             return 0;
@@ -81,8 +89,8 @@ tbool Drevin::CopyItemToCfg(twobyte item, const DrevinSlotHeader& sized, tbool q
     if (total < DrevinSlotHeader::kHeaderSize || total > kMaxSlotBytes) return 0;
     DrevinSlot slot(std::vector<uint8_t>(size_t(total), 0));
     const twobyte count = GetPrefItemFromDoc(item, slot, 0, quiet, sized.blockCount);
-    // The filled slot must be the one that was sized.
-    if (count != sized.blockCount || slot.TotalSize() != total) return 0;
+    // The filled slot must be the one that was sized, and read whole.
+    if (count != sized.blockCount || slot.TotalSize() != total || ReadStoppedOnError()) return 0;
     return PutPrefItemToCfg(item, slot, SavedSettingSerial());
 }
 

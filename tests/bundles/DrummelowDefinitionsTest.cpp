@@ -22,6 +22,7 @@
 #include "markings/TaviTextExpression.h"
 #include "markings/TaviTupletMetatool.h"
 #include "runtime/TaviException.h"
+#include "runtime/TaviUtil.h"
 #include "score/TaviClef.h"
 #include "score/TaviStaff.h"
 #include "simhost/Documents.h"
@@ -800,6 +801,55 @@ TEST_F(EngineTest, AStaffOffsetBeyondSixteenBitsIsNotCopiedChanged) {
         const auto pasted = score_records::Get<EDTInstrumentUsed>(into, tag::InstrumentUsed, key);
         EXPECT_NE(pasted.offset, int32_t(int16_t(-70000))) << "slot " << inci + 1;
     }
+}
+
+// A copy whose read stops on an error keeps nothing of the group: the staff list read up to the
+// entry it cannot carry is only part of the list, and pasted it would put that part over the
+// target's list. The user is told the read's own error.
+TEST_F(EngineTest, ACopyWhoseReadStopsOnAnErrorKeepsNothingOfTheGroup) {
+    constexpr twobyte kStavesMenuNumber = 49; // the staves (item 13) and the score's staff list (item 14)
+    Tavi::FinaleVersion = 0x0E000000;
+    const twobyte group = Drevin::MenuItemToPrefGroup(kStavesMenuNumber);
+    plugIn->ReadConfig();
+    plugIn->Display(simhost::Host::Get().MainWindow(), 0);
+    OpaqueCocoaWindow* window = plugIn->ShownWindow();
+    ASSERT_NE(window, nullptr);
+
+    const twobyte whole = score_records::NewScore("Whole", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(whole, 0, {1, 2, 3}));
+    Use(whole);
+    ASSERT_EQ(plugIn->OnCopy(window, group, 0), 1);
+    ASSERT_TRUE(plugIn->IsItemPastable(kStavesMenuNumber)) << "an earlier copy is stored";
+
+    // Staff 2 first: pasted alone, the part would put staff 2 into the target's slot of staff 1.
+    const twobyte from = score_records::NewScore("Far apart", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(from, 0, {2, 1, 3}));
+    auto entry = score_records::Get<EDTInstrumentUsed>(from, tag::InstrumentUsed, Key(0, 1));
+    entry.offset = -70000; // slot 2 of the score's list
+    score_records::Put(from, tag::InstrumentUsed, Key(0, 1), entry);
+    Use(from);
+    const size_t alerts = AlertCount();
+    EXPECT_EQ(plugIn->OnCopy(window, group, 0), 0);
+    EXPECT_EQ(PendingCode(), 0) << "the error is told, not left pending";
+    EXPECT_EQ(AlertsSince(alerts),
+              std::vector<std::u16string>{u"virtual tbool TaviInstrumentUsed::GetField(twobyte, utwobyte, void *, "
+                                          u"fourbyte) const: The staff offset does not fit in 16 bits."});
+    EXPECT_FALSE(plugIn->IsItemPastable(kStavesMenuNumber));
+    eUniChar16 shown[128] = {}, empty[128] = {};
+    TaviUtil::ZEPH_GetDlgMenuItemText(window, Drevin::kGroupPopup, plugIn->PopupPosition(kStavesMenuNumber), shown,
+                                      128);
+    plugIn->GetIDWhichText(kStavesMenuNumber, empty, 128, 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown)),
+              std::u16string(reinterpret_cast<const char16_t*>(empty)))
+        << "the pop-up shows the group without a copy";
+
+    const twobyte into = score_records::NewScore("Three staves", 3, 1);
+    ASSERT_TRUE(simhost::SetStaffList(into, 0, {1, 2, 3}));
+    Use(into);
+    const nlohmann::json before = simhost::DocumentJson(into);
+    plugIn->OnPaste(window, group, 0);
+    EXPECT_SAME_DOCUMENT(simhost::DocumentJson(into), before);
+    EXPECT_EQ(simhost::StaffList(into, 0), (std::vector<int16_t>{1, 2, 3}));
 }
 
 // Staves follow the score's staff list: a staff without a slot in it is not copied, and the

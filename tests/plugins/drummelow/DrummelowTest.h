@@ -37,7 +37,7 @@ class ScrapbookTest : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        platform::SetMainBundlePath(DRUMMELOW_TEST_BUNDLE_PATH);
+        platform::SetMainBundlePath(TAVI_PLUGIN_TEST_BUNDLE);
         Tavi::FinaleVersion = kRunningHost;
         plugIn = std::make_unique<TestDrevin>(simhost::Host::Get().MainWindow(), Drevin::kBaseID, 0, "Drummelow");
     }

@@ -52,7 +52,7 @@ class KestruneWindows : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        platform::SetMainBundlePath(KESTRUNE_MORE_TEST_BUNDLE_PATH);
+        platform::SetMainBundlePath(TAVI_PLUGIN_TEST_BUNDLE);
         TaviAlert::SetPresenter(&user);
         savedVersion = Tavi::FinaleVersion;
         Tavi::FinaleVersion = kHostInterfaceVersion;

@@ -11,6 +11,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace bundletest {
 namespace {
 
@@ -309,9 +313,15 @@ TEST_F(CommandRoadTest, MenuStatusGreysAnItemWhoseQuestionWouldBeRefusedUnseen) 
         simhost::LoadedPlugin& plugin = Start();
         for (int i = 0; i < row.documents; ++i)
             NewScore();
-        for (const auto& [question, answer] : row.remembered)
+        std::vector<std::string> keys;
+        for (const auto& [question, answer] : row.remembered) {
             RememberAnswer(question, answer);
+            keys.push_back("CKAT" + std::to_string(question) + " Dont Show Again Alert");
+        }
         EXPECT_EQ(plugin.MenuStatus(0), row.status);
+        // A check only looks the answers up: the preferences gain no record of a question not asked.
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(StoredKeys("CKAT"), keys);
     }
 }
 

@@ -119,7 +119,7 @@ public:
     tbool IsNoSelectionQuestionHiddenAndNo();
     tbool CanAllDocumentsBeProcessed(twobyte flag) const;
 
-    // The batch walker (TaviProcessEvery.cpp): walks the work region of the current document, or of
+    // The region walker (TaviDocumentWalker.cpp): walks the work region of the current document, or of
     // every open document when the plug-in owns its undo and the user chose all documents, each
     // inside one undoable host edit with its own mass-edit progress. showStaff, showMeasure and
     // showLayer: progress reports carry the staff, measure and layer (else 0, 0, -1); the walk

@@ -73,8 +73,9 @@ TaviAlert::TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte
 }
 
 TaviAlert::~TaviAlert() {
-    // A lookup (menu status checks make many) leaves the preferences as they are.
-    if (m_stored && m_record.dontShowAgain == m_stored->dontShowAgain && m_record.answer == m_stored->answer) return;
+    // A lookup (menu status checks make many) leaves the preferences as they are, and so does an
+    // answer the preferences already hold.
+    if (!m_answered || m_record == m_stored) return;
     TaviUtil::ZEPH_PutSettings(kRecordTag, static_cast<twobyte>(m_stringID), &m_record, sizeof m_record, kRecordName,
                                0);
 }
@@ -121,6 +122,7 @@ void TaviAlert::OnCommandExecute(TaviAlertItems& items, long item, bool& dismiss
 
 void TaviAlert::Press(TaviAlertItems& items, twobyte result, bool remembered, bool& dismissed) {
     m_result = result;
+    m_answered = true;
     if (remembered) {
         m_record.dontShowAgain = items.GetCheck(kDontShowAgainBox);
         m_record.answer = result;
@@ -157,6 +159,7 @@ tbool TaviAlert::GetAlertCheckAgainResult(Tavi* owner, utwobyte buttonSet, fourb
 void TaviAlert::SetAlertCheckAgainResult(Tavi* owner, utwobyte buttonSet, fourbyte stringID, twobyte value) {
     TaviAlert alert = Question(owner, stringID, buttonSet);
     alert.m_record.answer = value;
+    alert.m_answered = true;
 }
 
 twobyte TaviAlert::MsgBoxArgs(const char* format, std::span<const TaviFormatArg> args) {

@@ -23,6 +23,7 @@ class TaviAlert;
 struct TaviAlertRecord {
     twobyte dontShowAgain; // 1: answer with `answer` without showing the question
     twobyte answer;        // 6 Yes / 7 No for button set 4, 1 OK / 2 Cancel for the others
+    bool operator==(const TaviAlertRecord&) const = default;
 };
 static_assert(sizeof(TaviAlertRecord) == 4);
 
@@ -72,8 +73,8 @@ public:
     // Reads the remembered answer of stringID (defaults when none is stored) and the question's
     // localized text. owner may be null; the dialog part takes it as its owner.
     TaviAlert(Tavi* owner, fourbyte stringID, utwobyte buttonSet, twobyte dialogID, const eUniChar16* positionKey);
-    // Stores the remembered answer unless the preferences hold that very record already: a record
-    // that was only read is not written again.
+    // Stores the remembered answer once the question was answered or its answer set, unless the
+    // preferences hold that very record already. A question only looked up writes nothing.
     ~TaviAlert();
     TaviAlert(const TaviAlert&) = delete;
     TaviAlert& operator=(const TaviAlert&) = delete;
@@ -143,6 +144,7 @@ private:
     eUniChar16 m_positionKey[256];           // name the window position is stored under, terminated
     TaviAlertRecord m_record;                // remembered answer: read at construction, stored at destruction
     std::optional<TaviAlertRecord> m_stored; // the whole record found at construction; none when absent or short
+    bool m_answered = false;                 // a button was pressed or the answer set: the record may be stored
     fourbyte m_stringID;                     // the question's localized text; also the record's number
     utwobyte m_buttonSet;                    // 4 Yes/No, 1 OK/Cancel, 0 OK only; other values are refused
     twobyte m_result = 0;                    // button pressed: 6/7 or 1/2; 0 until one is pressed

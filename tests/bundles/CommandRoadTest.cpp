@@ -11,6 +11,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace bundletest {
 namespace {
 
@@ -24,6 +31,22 @@ protected:
                 int16_t endSlot, int16_t endMeasure) {
         const EREGION region{{startList, startSlot, startMeasure, 0}, {endList, endSlot, endMeasure, 0x7FFFFFFF}};
         ASSERT_TRUE(Host::Get().SetSelection(document, &region));
+    }
+
+    // A copy of the test bundle whose localized strings name the plug-in name.
+    std::string CopyBundleNamed(const std::string& name) {
+        const std::string bundle = CopyBundle("TestBundle");
+        const std::filesystem::path strings =
+            std::filesystem::path(bundle) / "Contents/Resources/en.lproj/PlugIn.Localizable.strings";
+        std::stringstream text;
+        text << std::ifstream(strings).rdbuf();
+        std::string contents = text.str();
+        const std::string line = "\"STR 29800\" = \"Test Bundle\";";
+        const size_t at = contents.find(line);
+        EXPECT_NE(at, std::string::npos) << "the test bundle's name";
+        if (at != std::string::npos) contents.replace(at, line.size(), "\"STR 29800\" = \"" + name + "\";");
+        std::ofstream(strings) << contents;
+        return bundle;
     }
 };
 
@@ -267,6 +290,28 @@ TEST_F(CommandRoadTest, StoredOptionsOfAnotherSizeAreReadAsFarAsTheyGo) {
     }
 }
 
+TEST_F(CommandRoadTest, OptionsOfAPlugInWhoseNameIsNotAsciiAreKeptBetweenRuns) {
+    simhost::LoadedPlugin& plugin = Start(CopyBundleNamed("T\xC3\xA9st Bundle"));
+    const int16_t document = NewScore();
+    Select(document, 0, 1, 1, 0, 1, 1);
+    ASSERT_EQ(plugin.Invoke(0), 1);
+    ASSERT_EQ(plugin.Invoke(0), 1);
+    EXPECT_THAT(LastTrail(), StartsWith(" ReadConfig(stored=10 runs=1) DoDialog WriteConfig"));
+    EXPECT_EQ(StoredKeys("ZECF"), std::vector<std::string>{"ZECF29800 T\xC3\xA9st Bundle"});
+}
+
+TEST_F(CommandRoadTest, OptionsThatCannotBeStoredAreReported) {
+    simhost::LoadedPlugin& plugin = Start();
+    const int16_t document = NewScore();
+    Select(document, 0, 1, 1, 0, 1, 1);
+    // A file stands where the preferences folder belongs: nothing can be stored.
+    std::filesystem::remove_all(Home() + "/Library/Preferences");
+    std::filesystem::create_directories(Home() + "/Library");
+    std::ofstream(Home() + "/Library/Preferences") << "not a folder";
+    EXPECT_EQ(plugin.Invoke(0), 1);
+    EXPECT_THAT(AlertTexts(), testing::Contains("Tavi::PutSettings: The settings could not be saved."));
+}
+
 TEST_F(CommandRoadTest, ResetAlertsForgetsThePluginsQuestionsOnly) {
     simhost::LoadedPlugin& plugin = Start();
     const int16_t document = NewScore();
@@ -309,9 +354,15 @@ TEST_F(CommandRoadTest, MenuStatusGreysAnItemWhoseQuestionWouldBeRefusedUnseen) 
         simhost::LoadedPlugin& plugin = Start();
         for (int i = 0; i < row.documents; ++i)
             NewScore();
-        for (const auto& [question, answer] : row.remembered)
+        std::vector<std::string> keys;
+        for (const auto& [question, answer] : row.remembered) {
             RememberAnswer(question, answer);
+            keys.push_back("CKAT" + std::to_string(question) + " Dont Show Again Alert");
+        }
         EXPECT_EQ(plugin.MenuStatus(0), row.status);
+        // A check only looks the answers up: the preferences gain no record of a question not asked.
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(StoredKeys("CKAT"), keys);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,33 +123,47 @@ TEST_F(AlertTest, RememberedAnswerIsReadWithItsDefaults) {
             EXPECT_EQ(alert.Record().dontShowAgain, c.expected.dontShowAgain) << c.what;
             EXPECT_EQ(alert.Record().answer, c.expected.answer) << c.what;
         }
-        // A record absent or short is stored whole; a whole one read as it is stays untouched.
-        EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(c.expected.dontShowAgain, c.expected.answer)) << c.what;
+        // Reading it writes nothing: the record stays as stored, or absent.
+        const auto unchanged = c.stored.empty() ? std::nullopt : std::optional(c.stored);
+        EXPECT_EQ(StoredRecord(kQuestion), unchanged) << c.what;
         TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
     }
 }
 
-TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedButItsDefaultIsStored) {
+TEST_F(AlertTest, QuestionNeverAskedIsNotRememberedAndNothingIsStored) {
     twobyte answer = -1;
     EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 0);
     EXPECT_EQ(answer, -1);
-    EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(0, 6));
+    EXPECT_EQ(StoredRecord(kQuestion), std::nullopt);
 }
 
 TEST_F(AlertTest, LookingUpARememberedAnswerWritesNoPreferencesFile) {
-    Store(kQuestion, RecordBytes(1, 7));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stored; // empty: the question was never asked
+        tbool remembered;
+    };
+    const Case cases[] = {
+        {"a whole record", RecordBytes(1, 7), 1},
+        {"a question never asked", {}, 0},
+        {"a short record", {1, 0}, 1},
+    };
     const std::filesystem::path file =
         std::filesystem::path(Home()) / "Library/Preferences" / (std::string(TaviPreferences::kDomain) + ".plist");
-    ASSERT_TRUE(std::filesystem::remove(file)) << "the stored record reached the disk";
-    twobyte answer = 0;
-    for (int check = 0; check < 3; ++check) { // as the menu status checks of a bundle do
-        EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), 1);
-        EXPECT_EQ(answer, 7);
+    for (const auto& c : cases) {
+        TaviUtil::ZEPH_DeleteSettings(TaviAlert::kRecordTag, kQuestion, TaviAlert::kRecordName);
+        if (!c.stored.empty()) Store(kQuestion, c.stored);
+        ASSERT_TRUE(std::filesystem::remove(file)) << c.what << ": the preferences reached the disk";
+        for (int check = 0; check < 3; ++check) { // as the menu status checks of a bundle do
+            twobyte answer = 0;
+            EXPECT_EQ(TaviAlert::GetAlertCheckAgainResult(nullptr, 4, kQuestion, &answer), c.remembered) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.what << ": a lookup wrote the preferences";
     }
-    EXPECT_FALSE(std::filesystem::exists(file)) << "a lookup wrote the preferences";
     // A change is written.
-    TaviAlert::SetAlertCheckAgainResult(nullptr, 4, kQuestion, 6);
+    TaviAlert::SetAlertCheckAgainResult(nullptr, 4, kQuestion, 7);
     EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(StoredRecord(kQuestion), RecordBytes(1, 7));
 }
 
 TEST_F(AlertTest, SetResultChangesTheAnswerAndKeepsTheFlag) {

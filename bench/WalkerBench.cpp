@@ -1,8 +1,9 @@
 // Walks every entry of a generated score (32 staves x 400 measures, 2 layers of 8 entries each)
-// twice: through the framework's region walker (Tavi::ProcessEvery, entry by entry) and straight
-// through the simulated host's frame calls (load, read each entry, free). Both walks must read
-// the same entries and leave no frame loaded; the run ends with the ratio of their fastest runs
-// (target: the walker within 1.2 times the direct walk).
+// twice: through the framework's region walker (Tavi::ProcessEvery, entry by entry; benchmark
+// "Walker") and straight through the simulated host's frame calls (load, read each entry, free;
+// benchmark "DirectThroughHost"). Both walks must read the same entries and leave no frame
+// loaded; the run ends with the ratio of their fastest runs (target: the walker within 1.2 times
+// the direct walk).
 #include "BenchScore.h"
 
 #include "host/functions.h"
@@ -70,7 +71,7 @@ public:
     Tally tally;
 };
 
-Tally WalkThroughFramework() {
+Tally WalkThroughWalker() {
     Reader reader;
     reader.ProcessEvery(Tavi::PROCESS_EVERY_ENTRY, 1, 1, 1, 0, 0, 0);
     return reader.tally;
@@ -117,14 +118,14 @@ double Fastest(const std::vector<double>& times) {
     return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(BM_Walk<WalkThroughFramework>)
-    ->Name("WalkThroughFramework")
+BENCHMARK(BM_Walk<WalkThroughWalker>)
+    ->Name("Walker")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRuns)
     ->ComputeStatistics(kFastest, Fastest)
     ->DisplayAggregatesOnly();
 BENCHMARK(BM_Walk<WalkDirect>)
-    ->Name("WalkDirectThroughHost")
+    ->Name("DirectThroughHost")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRuns)
     ->ComputeStatistics(kFastest, Fastest)
@@ -160,10 +161,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto framework = reporter.times.find("WalkThroughFramework");
-    const auto direct = reporter.times.find("WalkDirectThroughHost");
-    if (framework == reporter.times.end() || direct == reporter.times.end() || direct->second <= 0) return 0;
-    std::printf("ratio framework / direct (fastest of %d runs each): %.2f (target at most 1.20)\n", kRuns,
-                framework->second / direct->second);
+    const auto walker = reporter.times.find("Walker");
+    const auto direct = reporter.times.find("DirectThroughHost");
+    if (walker == reporter.times.end() || direct == reporter.times.end() || direct->second <= 0) return 0;
+    std::printf("ratio walker / direct (fastest of %d runs each): %.2f (target at most 1.20)\n", kRuns,
+                walker->second / direct->second);
     return 0;
 }

@@ -49,7 +49,7 @@ public:
     std::vector<twobyte> walked;
 };
 
-class MarkerDriverTest : public FrameworkTest {
+class MarkerWalkerTest : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -72,7 +72,7 @@ protected:
     int16_t document = 0;
 };
 
-TEST_F(MarkerDriverTest, MeasuresCarryingAnAskedForMarkerAreSkippedAndTheOthersWalked) {
+TEST_F(MarkerWalkerTest, MeasuresCarryingAnAskedForMarkerAreSkippedAndTheOthersWalked) {
     MarkerWalker palvorin(kExpFlagPalvorinSkipMeasure);
     ASSERT_TRUE(palvorin.Run(0x0F10));
     EXPECT_EQ(palvorin.walked, (std::vector<twobyte>{1, 3, 4, 5}));
@@ -88,7 +88,7 @@ TEST_F(MarkerDriverTest, MeasuresCarryingAnAskedForMarkerAreSkippedAndTheOthersW
     EXPECT_EQ(sorrendel.seen[6], (MarkerMap{{0, 0x20}}));
 }
 
-TEST_F(MarkerDriverTest, APlacementWhoseDefinitionIsMissingMakesNoMarkerAndHidesNoLaterOne) {
+TEST_F(MarkerWalkerTest, APlacementWhoseDefinitionIsMissingMakesNoMarkerAndHidesNoLaterOne) {
     PutAssigns(document, 3, {{9}, {1}});
     MarkerWalker palvorin(kExpFlagPalvorinSkipMeasure);
     simhost::Host::Get().ClearCallLog();
@@ -98,7 +98,7 @@ TEST_F(MarkerDriverTest, APlacementWhoseDefinitionIsMissingMakesNoMarkerAndHides
     EXPECT_EQ(simhost::Host::Get().CallCount("FX_UpdateLayout"), 0u);
 }
 
-TEST_F(MarkerDriverTest, WithoutAMaskNoMarkersAreGathered) {
+TEST_F(MarkerWalkerTest, WithoutAMaskNoMarkersAreGathered) {
     MarkerWalker walker(kExpFlagAll);
     ASSERT_TRUE(walker.Run(0));
     EXPECT_EQ(walker.walked, (std::vector<twobyte>{1, 2, 3, 4, 5, 6}));

@@ -138,10 +138,10 @@ private:
     }
 };
 
-class DriverTest : public FrameworkTest {
+class WalkerTest : public FrameworkTest {
 protected:
     // A document of staves x measures in 4/4, current.
-    static int16_t OpenScore(int staves, int measures, const std::string& title = "Driver") {
+    static int16_t OpenScore(int staves, int measures, const std::string& title = "Walker") {
         return testsupport::ScoreBuilder(title).Staves(staves).Measures(measures).Open();
     }
     static void Put(int16_t document, int16_t staff, int16_t measure, int16_t layer,
@@ -170,7 +170,7 @@ struct KindCase {
     std::vector<std::string> calls; // after "start"
 };
 
-TEST_F(DriverTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
+TEST_F(WalkerTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
     const KindCase cases[] = {
         {"measure stacks: one call per measure",
          Tavi::PROCESS_EVERY_MEASSTACK,
@@ -214,7 +214,7 @@ TEST_F(DriverTest, EachIterationKindVisitsWhatItStandsForInsideTheRegion) {
     }
 }
 
-TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
+TEST_F(WalkerTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
     const int16_t document = OpenSmallScore();
     Put(document, 1, 3, 2, {Rest(4096)});
     // Only the active layer (0) is shown.
@@ -226,7 +226,7 @@ TEST_F(DriverTest, TheWalkStartsAtTheFirstMeasureAskedForAndSkipsHiddenLayers) {
     EXPECT_EQ(walker.CurrentMeasure(), 3);
 }
 
-TEST_F(DriverTest, NoFrameOfACellFlaggedNotToBeWalkedIsLoaded) {
+TEST_F(WalkerTest, NoFrameOfACellFlaggedNotToBeWalkedIsLoaded) {
     const int16_t document = OpenScore(1, 2);
     Put(document, 1, 1, 0, {Rest(4096)});
     Put(document, 1, 2, 0, {Rest(4096)});
@@ -240,7 +240,7 @@ TEST_F(DriverTest, NoFrameOfACellFlaggedNotToBeWalkedIsLoaded) {
     EXPECT_THAT(walker.calls, ElementsAre("start", "tgf m1 s1 l0"));
 }
 
-TEST_F(DriverTest, AStaffLeftOutOfItsSystemIsPassedOverOnlyInPageViewOverWholeStaves) {
+TEST_F(WalkerTest, AStaffLeftOutOfItsSystemIsPassedOverOnlyInPageViewOverWholeStaves) {
     struct Case {
         const char* says;
         bool pageView;
@@ -273,7 +273,7 @@ TEST_F(DriverTest, AStaffLeftOutOfItsSystemIsPassedOverOnlyInPageViewOverWholeSt
     }
 }
 
-TEST_F(DriverTest, AScoreNotLaidOutIsLaidOutOnceButAHooksPendingErrorStaysAndStopsTheWalk) {
+TEST_F(WalkerTest, AScoreNotLaidOutIsLaidOutOnceButAHooksPendingErrorStaysAndStopsTheWalk) {
     for (const bool raise : {false, true}) {
         SCOPED_TRACE(raise);
         OpenScore(1, 3); // no systems yet
@@ -295,7 +295,7 @@ TEST_F(DriverTest, AScoreNotLaidOutIsLaidOutOnceButAHooksPendingErrorStaysAndSto
     }
 }
 
-TEST_F(DriverTest, AJumpAfterALaterEntryGoesOnAfterIt) {
+TEST_F(WalkerTest, AJumpAfterALaterEntryGoesOnAfterIt) {
     const int16_t document = OpenScore(1, 1);
     Put(document, 1, 1, 0, std::vector<EXENTRY>(8, Rest(512)));
     Walker walker;
@@ -307,7 +307,7 @@ TEST_F(DriverTest, AJumpAfterALaterEntryGoesOnAfterIt) {
                                           "entry m1 s1 l0 #6", "entry m1 s1 l0 #7"));
 }
 
-TEST_F(DriverTest, AJumpToTheLastIndexAHookCanNameEndsTheFrameAndTheWalkGoesOn) {
+TEST_F(WalkerTest, AJumpToTheLastIndexAHookCanNameEndsTheFrameAndTheWalkGoesOn) {
     const int16_t document = OpenScore(1, 2);
     Put(document, 1, 1, 0, std::vector<EXENTRY>(4, Rest(1024)));
     Put(document, 1, 2, 0, {Rest(4096)});
@@ -320,7 +320,7 @@ TEST_F(DriverTest, AJumpToTheLastIndexAHookCanNameEndsTheFrameAndTheWalkGoesOn) 
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
-TEST_F(DriverTest, ARegionEndingAtTheLastSlotAListCanHoldIsWalkedOnce) {
+TEST_F(WalkerTest, ARegionEndingAtTheLastSlotAListCanHoldIsWalkedOnce) {
     OpenScore(1, 1);
     Walker walker;
     const EREGION last = Region(0x7FFF, 1, 0, 0x7FFF, 1, kEnd);
@@ -330,7 +330,7 @@ TEST_F(DriverTest, ARegionEndingAtTheLastSlotAListCanHoldIsWalkedOnce) {
     EXPECT_THAT(walker.calls, ElementsAre("start", "meas m1 slot32767 s0"));
 }
 
-TEST_F(DriverTest, ChangedFramesAreSavedAndTheFirstFrameWithEntriesIsSavedInAnyCase) {
+TEST_F(WalkerTest, ChangedFramesAreSavedAndTheFirstFrameWithEntriesIsSavedInAnyCase) {
     const int16_t document = OpenSmallScore();
     Walker walker;
     walker.Select(nullptr);
@@ -347,7 +347,7 @@ TEST_F(DriverTest, ChangedFramesAreSavedAndTheFirstFrameWithEntriesIsSavedInAnyC
     EXPECT_EQ(Host::Get().CallCount("FX_SaveTGF"), 1u);
 }
 
-TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
+TEST_F(WalkerTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     const int16_t document = OpenSmallScore();
     const nlohmann::json before = simhost::DocumentJson(document);
     Walker walker;
@@ -365,7 +365,7 @@ TEST_F(DriverTest, AStopDropsTheFrameAtHandAndCancelsTheDocumentsEdit) {
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
-TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHookAnsweredTrue) {
+TEST_F(WalkerTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHookAnsweredTrue) {
     const int16_t document = OpenSmallScore();
     const nlohmann::json before = simhost::DocumentJson(document);
     Walker walker;
@@ -381,7 +381,7 @@ TEST_F(DriverTest, AnErrorAHookLeavesPendingCancelsTheDocumentsEditThoughTheHook
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
-TEST_F(DriverTest, FramesAreReadFromTheWalkedDocumentThoughAHookLeavesAnotherCurrent) {
+TEST_F(WalkerTest, FramesAreReadFromTheWalkedDocumentThoughAHookLeavesAnotherCurrent) {
     const int16_t other = OpenScore(2, 3, "Other"); // the same staves and measures, without entries
     const int16_t document = OpenSmallScore();
     Walker walker;
@@ -400,7 +400,7 @@ TEST_F(DriverTest, FramesAreReadFromTheWalkedDocumentThoughAHookLeavesAnotherCur
     EXPECT_EQ(simhost::LiveFrames(), 0u);
 }
 
-TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
+TEST_F(WalkerTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
     const int16_t document = OpenSmallScore();
     const nlohmann::json before = simhost::DocumentJson(document);
     Host::Get().FailCall("FX_SaveTGF");
@@ -414,7 +414,7 @@ TEST_F(DriverTest, AFailedSaveShowsTheErrorAtOnceAndStops) {
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
 
-TEST_F(DriverTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPending) {
+TEST_F(WalkerTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPending) {
     const int16_t document = OpenSmallScore();
     const nlohmann::json before = simhost::DocumentJson(document);
     Host::Get().FailCall("FX_StartFinaleEdit_UTF16");
@@ -429,7 +429,7 @@ TEST_F(DriverTest, AnEditTheHostRefusesLeavesTheDocumentUnwalkedWithTheErrorPend
     EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
-TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
+TEST_F(WalkerTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     // 2 staves x 10 measures x 4 layers: 80 steps, one report per 11 layer steps.
     const int16_t document = OpenScore(2, 10);
     Put(document, 1, 1, 0, {Rest(4096)});
@@ -470,7 +470,7 @@ TEST_F(DriverTest, ProgressIsReportedEveryIntervalAndTheUserCanCancelIt) {
     EXPECT_SAME_DOCUMENT(simhost::DocumentJson(document), before);
 }
 
-TEST_F(DriverTest, WithoutShownProgressTheHostHearsNoReports) {
+TEST_F(WalkerTest, WithoutShownProgressTheHostHearsNoReports) {
     OpenScore(2, 10);
     Walker walker;
     walker.Select(nullptr);
@@ -481,7 +481,7 @@ TEST_F(DriverTest, WithoutShownProgressTheHostHearsNoReports) {
     EXPECT_TRUE(simhost::MassEdits()[0].ended);
 }
 
-TEST_F(DriverTest, AnEmptyRegionStartsTheDocumentOnlyAndEndsItsMassEditAsFinished) {
+TEST_F(WalkerTest, AnEmptyRegionStartsTheDocumentOnlyAndEndsItsMassEditAsFinished) {
     OpenSmallScore();
     Walker walker;
     const EREGION empty = Region(1, 3, 0, 2, 2, kEnd);
@@ -493,7 +493,7 @@ TEST_F(DriverTest, AnEmptyRegionStartsTheDocumentOnlyAndEndsItsMassEditAsFinishe
     EXPECT_FALSE(simhost::MassEdits()[0].stopped);
 }
 
-TEST_F(DriverTest, MeasuresCoveredByAMultimeasureRestAreSkippedWhenAsked) {
+TEST_F(WalkerTest, MeasuresCoveredByAMultimeasureRestAreSkippedWhenAsked) {
     const int16_t document = OpenScore(1, 10);
     EDTMultimeasureRest rest{};
     rest.endMeas = 9;
@@ -515,10 +515,10 @@ TEST_F(DriverTest, MeasuresCoveredByAMultimeasureRestAreSkippedWhenAsked) {
 
 // Three documents of 1 staff x 3 measures (12 progress steps: one report each), the second one
 // current; the first entry of every document is changed.
-class AllDocumentsTest : public DriverTest {
+class AllDocumentsTest : public WalkerTest {
 protected:
     void SetUp() override {
-        DriverTest::SetUp();
+        WalkerTest::SetUp();
         Open();
     }
     void Open() {
@@ -613,7 +613,7 @@ TEST_F(AllDocumentsTest, AStopInTheSecondDocumentKeepsTheFirstRollsTheSecondBack
     }
 }
 
-TEST_F(DriverTest, AutomaticLayoutUpdateIsSwitchedOffForThePassAndBackAfter) {
+TEST_F(WalkerTest, AutomaticLayoutUpdateIsSwitchedOffForThePassAndBackAfter) {
     struct Case {
         twobyte stored; // flag in the general preferences
         twobyte mode;

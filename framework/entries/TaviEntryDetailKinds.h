@@ -1,7 +1,7 @@
 // The entry-detail kind mask: the kinds of records attached to an entry (and the kinds that are
 // entry flag bits alone) that TaviEntryPtr's engine copies, clears, relinks and caches
 // (CopyEntryDetails, ClearEntryDetails, RelinkEntryDetails, CacheEntryDetails,
-// TransferEntryDetails). Plug-ins keep masks in their options and the region drivers pass them on
+// TransferEntryDetails). Plug-ins keep masks in their options and the region walks pass them on
 // unchanged, so the bit values never change. The mask is 64 bits wide; only the low 32 are used.
 //
 // Besides the kinds, four bits modify how other kinds are handled (kLyricSmartShapes,

@@ -70,7 +70,7 @@ public:
     twobyte GetDetailIncidence() const { return detailIncidence; }
     TaviEnigmaCache* GetCache() const { return cache; }
     void SetCache(TaviEnigmaCache* value) { cache = value; }
-    // The selection region the entry was met in; set by the region drivers, null otherwise.
+    // The selection region the entry was met in; set by the region walks, null otherwise.
     TaviRegion* GetRegion() const { return region; }
     void SetRegion(TaviRegion* value) { region = value; }
     // Computes both global EDU values again from the frame's durations.
@@ -332,7 +332,7 @@ private:
     fourbyte globalDuration = 0;      // EDU, played, measure's own time
     twobyte detailIncidence = 0;      // incidence of the last entry detail loaded or created
     TaviEnigmaCache* cache = nullptr; // not owned; details of a source entry come from it
-    TaviRegion* region = nullptr;     // not owned; set by the region drivers
+    TaviRegion* region = nullptr;     // not owned; set by the region walks
 };
 
 // Whether the entry has lyric assignments or lyric entry information (its lyric flag must stay).

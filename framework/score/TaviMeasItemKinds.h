@@ -1,7 +1,7 @@
 // The measure-item kind mask: the kinds of records attached to a measure (or to a staff, or kept
 // in the measure record itself) that TaviMeas's item engine copies, clears, relinks and caches
 // (CopyMeasOthers, ClearMeasOthers, RelinkMeasOthers, CacheMeasOthers). Plug-ins keep masks in
-// their options and the region drivers pass them on unchanged, so the bit values never change.
+// their options and the region walks pass them on unchanged, so the bit values never change.
 // Bits not named here are ignored.
 //
 // Expressions are one kind selected by any of three bits; together they give the copy filter of

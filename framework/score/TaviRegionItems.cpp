@@ -1,4 +1,4 @@
-// TaviRegion over the items attached to its measures: the measure-by-measure drivers of the
+// TaviRegion over the items attached to its measures: the measure-by-measure walks of the
 // measure-item engine (cache, copy onto another region, clear) and the removal of the expressions
 // of one marking category.
 #include "markings/TaviMarkingCategory.h"

@@ -266,7 +266,7 @@ twobyte Quorbit::DoQuiravel() {
     m_points.clear();
     const bool pendingBefore = pException != nullptr;
     const twobyte walked = ProcessEvery(PROCESS_EVERY_ENTRY, 1, 1, 1, -1, kSkipMarker, 0);
-    // The walker answers true once it loaded a frame; a failure inside the walk is no success.
+    // An error the walk left pending is no success, whatever the walk answered.
     const twobyte result = !pendingBefore && pException ? 0 : walked;
     if (!DoAlignment()) m_cancel = 1;
     if (!repositionOnly) {

@@ -1,4 +1,4 @@
-// Region-wide item operations: the measure-by-measure drivers of the measure-item engine (cache,
+// Region-wide item operations: the measure-by-measure walks of the measure-item engine (cache,
 // copy onto another region in another document, clear), the removal of one marking category's
 // expressions, and the note-spacing caches that carry widths and beat charts across renumbering
 // in the score and in linked parts.

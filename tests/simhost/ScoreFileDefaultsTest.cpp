@@ -3,12 +3,11 @@
 // file lists only what differs from that document.
 #include "BundleTest.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/HollistaneStaffSet.h"
 
 #include "host/tags.h"
-#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
-#include "simhost/ScriptedUser.h"
 #include "simhost/StaffLists.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +48,6 @@ TEST_F(ScoreFileDefaults, ABareStaffCountGivesStavesAPlugInCanWorkOn) {
 // The score's own list (list 0) is there as records, as in every host document: a selection in it
 // gives Hollistane the staves' places.
 TEST_F(ScoreFileDefaults, ASelectionInTheScoresListGivesAStaffSetFromABareCount) {
-    constexpr int16_t kDialog = 20700, kOK = 1, kPickedStaves = 7, kPickAll = 10, kSlot = 14;
     constexpr uint16_t kCreateCategoryQuestion = 20054;
     simhost::LoadedPlugin& hollistane = StartProductBundle("Hollistane");
     json score = BareScore();
@@ -58,13 +56,7 @@ TEST_F(ScoreFileDefaults, ASelectionInTheScoresListGivesAStaffSetFromABareCount)
     const auto loaded = simhost::LoadScore(score);
     ASSERT_TRUE(loaded) << loaded.error;
     RememberAnswer(kCreateCategoryQuestion, 1);
-    simhost::ScriptedUser& user = simhost::Dialogs::Get().User().In(kDialog);
-    user.Press(kPickedStaves);
-    user.Press(kPickAll);
-    user.Choose(kSlot, 2);
-    user.Press(kOK);
-    hollistane.Invoke(0);
-    EXPECT_TRUE(AlertTexts().empty()) << AlertTexts().front();
+    testsupport::StoreStaffSet(hollistane);
     EXPECT_EQ(simhost::StaffList(loaded.document, simhost::kFirstStaffSetList + 1), (std::vector<int16_t>{1, 2, 3}));
 }
 

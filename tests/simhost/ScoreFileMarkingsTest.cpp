@@ -2,6 +2,7 @@
 // hand-written item gives the structure's bytes, and records of another size stay in hex.
 #include "Changes.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ReadableKinds.h"
 
 #include "host/frames.h"
 #include "host/smart_shapes.h"
@@ -69,13 +70,7 @@ TEST_F(ScoreFileMarkings, EachKindIsWrittenReadablyAndReadsBackToTheSameBytes) {
         ASSERT_TRUE(host.PutRecord(document, kind.tag, Id(kind.key), Pattern(kind.size, seed++))) << kind.list;
 
     const json saved = simhost::SaveScore(document);
-    for (const Kind& kind : kKinds) {
-        ASSERT_TRUE(saved.contains(kind.list)) << kind.list;
-        EXPECT_EQ(saved[kind.list].size(), 1u) << kind.list;
-    }
-    for (const json& record : saved["records"])
-        for (const Kind& kind : kKinds)
-            EXPECT_NE(record["tag"], simhost::TagText(kind.tag)) << kind.list << " left in hex";
+    ASSERT_NO_FATAL_FAILURE(testsupport::ExpectEachKindWrittenReadably(saved, kKinds));
 
     const auto loaded = simhost::LoadScore(saved);
     ASSERT_TRUE(loaded) << loaded.error;

@@ -4,6 +4,8 @@
 // a plug-in keeps in a document reads back from its readable texts.
 #include "BundleTest.h"
 #include "RecordCalls.h"
+#include "testsupport/HollistaneStaffSet.h"
+#include "testsupport/ReadableKinds.h"
 
 #include "host/expressions.h"
 #include "host/layout.h"
@@ -12,10 +14,8 @@
 #include "host/score_expressions.h"
 #include "host/tags.h"
 #include "host/text.h"
-#include "simhost/Dialogs.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
-#include "simhost/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +142,7 @@ protected:
 TEST_F(ScoreFileTextsLayout, EachKindIsWrittenReadablyAndReadsBackToTheSameDocument) {
     const int16_t document = DocumentWithEveryKind();
     const json saved = simhost::SaveScore(document);
-    for (const Kind& kind : kKinds) {
-        ASSERT_TRUE(saved.contains(kind.list)) << kind.list;
-        EXPECT_EQ(saved[kind.list].size(), 1u) << kind.list;
-    }
-    for (const json& record : saved["records"])
-        for (const Kind& kind : kKinds)
-            EXPECT_NE(record["tag"], simhost::TagText(kind.tag)) << kind.list << " left in hex";
+    ASSERT_NO_FATAL_FAILURE(testsupport::ExpectEachKindWrittenReadably(saved, kKinds));
     EXPECT_EQ(saved["verseTexts"][0], json({{"id", 1}, {"inci", 0}, {"text", "Hap-py birth-day"}}));
     EXPECT_EQ(saved["blockTexts"][0]["text"], "Allegro \xC3\xA9");
     EXPECT_FALSE(saved["sectionTexts"][0].contains("text")) << "an empty text is left out";
@@ -380,18 +374,6 @@ TEST_F(ScoreFileTextsLayout, BadItemsAreRefusedWithTheirPathAndNothingIsLoaded) 
 // the file is loaded again, where the plug-in finds its record again.
 class ScoreFilePluginData : public ScoreFileTextsLayout {
 protected:
-    // Hollistane stores the selected staves as staff set 2 (setting 20700, key 2).
-    void StoreStaffSet(simhost::LoadedPlugin& hollistane) {
-        constexpr int16_t kDialog = 20700, kOK = 1, kPickedStaves = 7, kPickAll = 10, kSlot = 14;
-        simhost::ScriptedUser& user = simhost::Dialogs::Get().User().In(kDialog);
-        user.Press(kPickedStaves);
-        user.Press(kPickAll);
-        user.Choose(kSlot, 2);
-        user.Press(kOK);
-        hollistane.Invoke(0);
-        ASSERT_TRUE(AlertTexts().empty()) << AlertTexts().front();
-    }
-
     static json DataCategory() {
         return json::parse(
             R"([{"id": 8, "name": "Vesk Plug-In Data", "type": 4, "textFont": [1, 12, 0], "flags": 143}])");
@@ -406,7 +388,7 @@ TEST_F(ScoreFilePluginData, APlugInsStoredRecordIsWrittenAsOneItemAndFoundAgainA
                       "end": {"list": 0, "slot": 2, "measure": 2, "pos": 0}}})"));
     ASSERT_TRUE(opened) << opened.error;
     RememberAnswer(kCreateCategoryQuestion, 1);
-    StoreStaffSet(hollistane);
+    testsupport::StoreStaffSet(hollistane);
 
     const json saved = simhost::SaveScore(opened.document);
     ASSERT_TRUE(saved.contains("pluginData"));
@@ -436,7 +418,7 @@ TEST_F(ScoreFilePluginData, APlugInsStoredRecordIsWrittenAsOneItemAndFoundAgainA
     // Storing the same staff set again replaces the record the file gave back: no new definition.
     ASSERT_EQ(host.CurrentDocument(), loaded.document);
     const size_t definitions = host.RecordCount(loaded.document, tag::TextExpression);
-    StoreStaffSet(hollistane);
+    testsupport::StoreStaffSet(hollistane);
     EXPECT_EQ(host.RecordCount(loaded.document, tag::TextExpression), definitions);
     EXPECT_EQ(simhost::SaveScore(loaded.document)["pluginData"].size(), 1u);
 }

@@ -1,6 +1,7 @@
 // Notes on the staff: staff positions under clefs and keys, ledger lines, rest positions with the
 // layer's rest offset, the written pitch of transposed staves; layer preferences.
 #include "EntryFixture.h"
+#include "testsupport/PrefRecords.h"
 
 #include "entries/TaviEntryPtr.h"
 #include "entries/TaviLayer.h"
@@ -199,15 +200,9 @@ TEST_F(NoteStaff, AtConcertPitchASimplyTransposedStaffShowsTheStoredAlteration) 
         frame.GetTGF()->entries[0].notes[0].alteration = 1;
         ASSERT_TRUE(frame.SaveTGF());
     }
-    simhost::Host& host = simhost::Host::Get();
-    const EDataID key{{0xFFFE, 0, 0, 0}};
-    const auto stored = host.GetRecord(doc, tag::PartPrefs, key);
-    EDTPartPrefs part{};
-    if (stored && stored->size() >= sizeof part) std::memcpy(&part, stored->data(), sizeof part);
-    part.concertPitch = 0; // concert pitch shown
-    std::vector<uint8_t> bytes(sizeof part);
-    std::memcpy(bytes.data(), &part, sizeof part);
-    ASSERT_TRUE(host.PutRecord(doc, tag::PartPrefs, key, bytes));
+    // The score's part options (number 0xFFFE): concert pitch shown.
+    testsupport::EditPrefRecord<EDTPartPrefs>(doc, tag::PartPrefs, 0xFFFE,
+                                              [](EDTPartPrefs& part) { part.concertPitch = 0; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviNotePtr note(0, frame.Entry(0));
     ASSERT_TRUE(note.Staff().IsDisplayConcertPitch());

@@ -1,6 +1,7 @@
 // Framework utilities: digits, host version names, host menu commands, window information,
 // pickers inside an edit, modifier keys, URLs and the bundle's own path.
 #include "FrameworkTest.h"
+#include "testsupport/PrefRecords.h"
 
 #include "host/prefs.h"
 #include "host/tags.h"
@@ -254,11 +255,8 @@ TEST_F(Utilities, StaffSetShownIsReadFromTheWholeDocumentsList) {
 class MeasurementUnits : public Utilities {
 protected:
     void SetUnit(int16_t unit) {
-        EDTGeneralPrefs2008 prefs{};
-        prefs.measurementUnit = unit;
-        std::vector<uint8_t> bytes(sizeof prefs);
-        std::memcpy(bytes.data(), &prefs, sizeof prefs);
-        ASSERT_TRUE(Host::Get().PutRecord(document, tag::GeneralPrefs, EDataID{}, bytes));
+        testsupport::EditPrefRecord<EDTGeneralPrefs2008>(
+            document, tag::GeneralPrefs, 0, [unit](EDTGeneralPrefs2008& prefs) { prefs.measurementUnit = unit; });
     }
 };
 

@@ -636,11 +636,8 @@ TEST_F(WalkerTest, AutomaticLayoutUpdateIsSwitchedOffForThePassAndBackAfter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        EDTGeneralPrefs2008 prefs = flag();
-        prefs.autoUpdateLayout = c.stored;
-        std::vector<uint8_t> bytes(sizeof prefs);
-        std::memcpy(bytes.data(), &prefs, sizeof prefs);
-        ASSERT_TRUE(Host::Get().PutRecord(document, tag::GeneralPrefs, EDataID{}, bytes));
+        testsupport::EditPrefRecord<EDTGeneralPrefs2008>(
+            document, tag::GeneralPrefs, 0, [&](EDTGeneralPrefs2008& prefs) { prefs.autoUpdateLayout = c.stored; });
         Host::Get().ClearCallLog();
         EXPECT_EQ(TaviUtil::ZEPH_DoAutoUpdateLayout(c.mode), c.answer);
         EXPECT_EQ(flag().autoUpdateLayout, c.after);

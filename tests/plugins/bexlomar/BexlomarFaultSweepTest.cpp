@@ -1,28 +1,20 @@
 // The smart-shape editor's commands that write to the document (Apply, Flip, Make Horizontal), each
-// with every one of its host calls failing in turn. One clean run of a command records its calls;
-// each further run repeats it on a fresh document with one of them failing (the n-th call of that
-// function and tag) and must end without a crash, with every frame freed and no edit left open,
-// and, when an error was reported, with the document exactly as it was before the command or, when
-// the command's edit was committed before the error, exactly as the clean run left it.
-//
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, the metrics frees,
-// FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
+// through the bundle sweep with every one of its host calls failing in turn: no crash, every frame
+// freed, no edit left open, and, when an error was reported, the document exactly as it was before
+// the command or, when the command's edit was committed before the error, exactly as the clean run
+// left it.
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
-#include "testsupport/DocumentDiff.h"
 #include "testsupport/ScoreBuilder.h"
 
 #include "host/smart_shapes.h"
 #include "host/tags.h"
 #include "simhost/Dialogs.h"
-#include "simhost/Frames.h"
 #include "simhost/Host.h"
-#include "simhost/ScoreFile.h"
 
 #include <cstring>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,7 +22,6 @@ namespace bundletest {
 namespace {
 
 using namespace scripted_window;
-using simhost::CallRecord;
 using simhost::Dialogs;
 using simhost::Host;
 
@@ -96,55 +87,37 @@ protected:
 
     simhost::LoadedPlugin* plugin = nullptr;
 
+    // The bundle sweep of the command's button. An error reported after the command's edit was
+    // committed whole (the window's refresh could not read something back) leaves the clean run's
+    // result; any other error leaves the document as it was.
     void Sweep(const Command& command) {
         SCOPED_TRACE(command.name);
         plugin = &StartProductBundle("Bexlomar");
-        Host& host = Host::Get();
-
-        const int16_t clean = Score(command.shapes);
-        OpaqueCocoaWindow* window = Open();
-        ASSERT_NE(window, nullptr);
-        command.prepare(window);
-        const nlohmann::json untouched = simhost::DocumentJson(clean);
-        const size_t cleanAlerts = host.Alerts().size();
-        host.ClearCallLog();
-        ASSERT_TRUE(Press(window, command.button));
-        const std::vector<CallRecord> calls = host.CallLog();
-        const nlohmann::json changed = simhost::DocumentJson(clean);
-        ASSERT_NE(changed, untouched);
-        ASSERT_EQ(host.Alerts().size(), cleanAlerts) << AlertTexts().back();
-        ASSERT_GT(calls.size(), 10u);
-        Press(window, kClose);
-        host.CloseDocument(clean);
-
-        int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
-        bundle_fault_sweep::ForEachTriedCall(calls, command.triedPerCall, [&](const CallRecord& call, int number) {
-            const int16_t doc = Score(command.shapes);
-            window = Open();
-            ASSERT_NE(window, nullptr);
-            command.prepare(window);
-            const nlohmann::json before = simhost::DocumentJson(doc);
-            const size_t alertsBefore = host.Alerts().size();
-            const size_t stepsBefore = host.UndoSteps(doc).size();
-
-            host.FailCall(std::string(call.function), call.tag, number);
-            Press(window, command.button);
-            host.ClearFaults();
-
-            bundle_fault_sweep::ExpectHostLeftClean({doc});
-            // An error reported after the command's edit was committed whole (the window's refresh
-            // could not read something back) leaves the clean run's result; any other error leaves
-            // the document as it was.
-            if (host.Alerts().size() > alertsBefore) {
-                ++reportedRuns;
-                const bool committed = host.UndoSteps(doc).size() > stepsBefore;
-                EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), committed ? changed : before)
-                    << "an error was reported but the document is half changed: " << AlertTexts().back();
-            }
-            if (Dialogs::Get().IsOpen(window)) Press(window, kClose);
-            host.CloseDocument(doc);
-        });
-        EXPECT_GT(reportedRuns, 0);
+        OpaqueCocoaWindow* window = nullptr;
+        const bundle_fault_sweep::Command sweep{
+            .prepare =
+                [&] {
+                    const int16_t doc = Score(command.shapes);
+                    window = Open();
+                    EXPECT_NE(window, nullptr);
+                    if (window) command.prepare(window);
+                    return std::vector<int16_t>{doc};
+                },
+            .run =
+                [&] {
+                    if (window) Press(window, command.button);
+                },
+            .finish =
+                [&] {
+                    if (window && Dialogs::Get().IsOpen(window)) Press(window, kClose);
+                },
+            .triedPerCall = command.triedPerCall,
+            .commitsInSteps = true,
+        };
+        const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(sweep);
+        ASSERT_FALSE(HasFailure()) << "the clean run";
+        ASSERT_GT(clean.calls.size(), 10u);
+        EXPECT_GT(bundle_fault_sweep::SweepFailures(sweep, clean), 0);
     }
 };
 

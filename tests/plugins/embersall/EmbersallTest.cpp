@@ -6,6 +6,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/layout.h"
 #include "host/page_text.h"
@@ -105,9 +106,7 @@ protected:
     // A laid-out score of one staff and two measures (one system on page 1) followed by blank
     // pages up to page pages; made current.
     static int16_t PagedScore(const std::string& title, uint16_t pages) {
-        const int16_t document = score_records::NewScore(title, 1, 2);
-        Host::Get().SetScoreSize(document, 1, 2);
-        EXPECT_TRUE(simhost::UpdateLayout(document));
+        const int16_t document = testsupport::ScoreBuilder(title).Staves(1).Measures(2).LaidOut().Open();
         for (uint16_t number = 2; number <= pages; ++number)
             Put(document, tag::Page, Key(number), PageSpec(kBlankPage));
         return document;

@@ -1,9 +1,8 @@
 // Host-call fault sweeps of the Kestrune commands that write to the document, chosen through the
 // bundle in the simulated host: each host call of a clean run fails in turn, and every run must
 // end without a crash, with every frame freed, no edit left open and, when it reported an error,
-// with the document exactly as it was, and every metrics list handed out freed (the sweep's own
-// comment in BundleFaultSweep.h says what it leaves out and why; the calls that free metrics are
-// left out too, for the same reason).
+// with the document exactly as it was, and every metrics list handed out freed (the sweep's
+// kLeftOut in BundleFaultSweep.h says which closing calls it leaves out and why).
 #include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"

@@ -10,7 +10,6 @@
 #include "host/tags.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
-#include "simhost/Layout.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -58,12 +57,11 @@ protected:
     // Four 4/4 measures on one staff, laid out, made current; layer l of measure 1 holds
     // layers[l].
     int16_t Score(const std::vector<std::vector<EXENTRY>>& layers) {
-        doc = score_records::NewScore("Ties", 1, 4);
+        testsupport::ScoreBuilder score("Ties");
+        score.Staves(1).Measures(4).LaidOut();
         for (size_t layer = 0; layer < layers.size(); ++layer)
-            EXPECT_TRUE(simhost::PutEntries(doc, 1, 1, int16_t(layer), layers[layer]));
-        Host::Get().SetScoreSize(doc, 1, 4);
-        EXPECT_TRUE(simhost::UpdateLayout(doc));
-        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+            score.Entries(1, 1, int16_t(layer), layers[layer]);
+        doc = score.Open();
         const EREGION region{{0, 1, 1, 0}, {0, 1, 1, kEnd}};
         EXPECT_TRUE(Host::Get().SetSelection(doc, &region));
         return doc;
@@ -151,15 +149,12 @@ protected:
     // measures 4/4 measures on two staves, each measure of each staff four quarter notes; laid
     // out and made current.
     void Score(int16_t measures) {
-        doc = score_records::NewScore("Ties", 2, measures);
-        for (int16_t measure = 1; measure <= measures; ++measure)
-            for (int16_t staff = 1; staff <= 2; ++staff)
-                EXPECT_TRUE(simhost::PutEntries(
-                    doc, staff, measure, 0,
-                    {Note(kQuarter, {0}), Note(kQuarter, {2}), Note(kQuarter, {4}), Note(kQuarter, {0, 4})}));
-        Host::Get().SetScoreSize(doc, 2, measures);
-        EXPECT_TRUE(simhost::UpdateLayout(doc));
-        EXPECT_TRUE(Host::Get().SetCurrentDocument(doc));
+        doc = testsupport::ScoreBuilder("Ties")
+                  .Staves(2)
+                  .Measures(measures)
+                  .EveryCell({Note(kQuarter, {0}), Note(kQuarter, {2}), Note(kQuarter, {4}), Note(kQuarter, {0, 4})})
+                  .LaidOut()
+                  .Open();
     }
     void Select(int16_t first, int16_t last) {
         const EREGION region{{0, 1, first, 0}, {0, 2, last, kEnd}};

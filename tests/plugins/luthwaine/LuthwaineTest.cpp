@@ -1,12 +1,13 @@
 // The Luthwaine bundle through its entry points: its menu item and its menu status, and its
 // window driven as a person would, and the window's apply with each host call failing in turn.
 #include "../../plugins/luthwaine/LuthenConfig.h"
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"
+#include "host/tags.h"
 #include "platform/preferences.h"
 #include "platform/view.h"
 #include "simhost/Dialogs.h"
@@ -102,8 +103,7 @@ protected:
     // A score of one staff and two measures with selection from the start of measure 1 to
     // endPosition of measure last.
     static int16_t LayerScore(int16_t last, int32_t endPosition) {
-        const int16_t document = score_records::NewScore("Layers", 1, 2);
-        simhost::Host::Get().SetScoreSize(document, 1, 2);
+        const int16_t document = testsupport::ScoreBuilder("Layers").Staves(1).Measures(2).Open();
         const EREGION region{{0, 1, 1, 0}, {0, 1, last, endPosition}};
         EXPECT_TRUE(simhost::Host::Get().SetSelection(document, &region));
         return document;
@@ -242,7 +242,7 @@ TEST_F(LuthwaineTest, RestsAFillReplacesTakeTheirTupletsAlong) {
     ASSERT_TRUE(platform::prefs::Synchronize(kDomain));
     LoadedPlugin& plugin = StartLuthwaine();
     simhost::Host& host = simhost::Host::Get();
-    const int16_t document = score_records::NewScore("Layers", 1, 1);
+    const int16_t document = testsupport::ScoreBuilder("Layers").Staves(1).Measures(1).Open();
     const EREGION region{{0, 1, 1, 1024}, {0, 1, 1, 0x7FFFFFFF}};
     ASSERT_TRUE(host.SetSelection(document, &region));
     std::vector<EXENTRY> source = Entries({{1024, true}, {1024, true}, {1024, true}, {1024, true}, {1024, true}}, 1);

@@ -1,11 +1,7 @@
-// The note-spacing window's Go with each of its host calls failing in turn. A clean Go, storing
-// two entries typed in the window and spacing by them, records the host calls; each further run
-// repeats it on a fresh document with one of them failing (the n-th call of that function and
-// tag) and must end without a crash, with every frame freed and no edit left open, and, when an
+// The note-spacing window's Go and its lists dialog through the bundle sweep, each host call
+// failing in turn. A clean Go stores two entries typed in the window and spaces by them; every
+// further run must end without a crash, with every frame freed and no edit left open, and, when an
 // error was reported, with no edit half done.
-//
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, the metrics frees,
-// FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
@@ -19,7 +15,6 @@
 #include "host/tags.h"
 #include "platform/preferences.h"
 #include "simhost/Dialogs.h"
-#include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/Layout.h"
 #include "simhost/ScoreFile.h"
@@ -27,7 +22,6 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +29,6 @@ namespace bundletest {
 namespace {
 
 using namespace scripted_window;
-using simhost::CallRecord;
 using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
@@ -149,37 +142,30 @@ protected:
         if (Dialogs::Get().IsOpen(window)) Press(window, kClose);
     }
 
-    // Each call of the clean run's log fails in turn on a fresh document the prepare step makes
-    // (answering its window); then the button is pressed. After an error the document must be
-    // the one expected for the number of edits committed.
-    void SweepCalls(const std::vector<CallRecord>& calls, const std::function<OpaqueCocoaWindow*()>& prepare,
-                    int16_t button, const std::map<size_t, nlohmann::json>& expected,
-                    int triedPerCall = host_call_sweep::kTriedPerCall) {
-        Host& host = Host::Get();
-        int reportedRuns = 0; // runs that reported an error: the sweep reached the command's failures
-        bundle_fault_sweep::ForEachTriedCall(calls, triedPerCall, [&](const CallRecord& call, int number) {
-            OpaqueCocoaWindow* window = prepare();
-            ASSERT_NE(window, nullptr);
-            const int16_t doc = Host::Get().CurrentDocument();
-            const size_t alertsBefore = host.Alerts().size();
-
-            host.FailCall(std::string(call.function), call.tag, number);
-            Press(window, button);
-            host.ClearFaults();
-            Dialogs::Get().User().Clear(); // what a failed command did not ask
-
-            bundle_fault_sweep::ExpectHostLeftClean({doc});
-            if (host.Alerts().size() > alertsBefore) {
-                ++reportedRuns;
-                const auto found = expected.find(host.UndoSteps(doc).size());
-                ASSERT_NE(found, expected.end()) << "edits committed: " << host.UndoSteps(doc).size();
-                EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), found->second)
-                    << "an error was reported but the document is half changed: " << AlertTexts().back();
-            }
-            CloseWindow(window);
-            host.CloseDocument(doc);
-        });
-        EXPECT_GT(reportedRuns, 0);
+    // The bundle sweep of a button of the window that prepare opens on a fresh document (with
+    // the user's answers scripted). Go and the lists dialog commit their work in edits of their
+    // own: after an error the document must be the one for the number of edits committed.
+    static bundle_fault_sweep::Command ButtonCommand(const std::function<OpaqueCocoaWindow*()>& prepare, int16_t button,
+                                                     OpaqueCocoaWindow*& window) {
+        return {.prepare =
+                    [&window, prepare] {
+                        window = prepare();
+                        EXPECT_NE(window, nullptr);
+                        return std::vector<int16_t>{Host::Get().CurrentDocument()};
+                    },
+                .run =
+                    [&window, button] {
+                        if (window) Press(window, button);
+                    },
+                // What a failed command did not ask is forgotten.
+                .finish =
+                    [&window] {
+                        Dialogs::Get().User().Clear();
+                        if (window) CloseWindow(window);
+                    },
+                // No alert at all, from the set-up or the clean run: its questions are dialogs.
+                .checkClean = [] { EXPECT_TRUE(Host::Get().Alerts().empty()); },
+                .commitsInSteps = true};
     }
 
     LoadedPlugin* plugin = nullptr;
@@ -191,81 +177,63 @@ protected:
 // spacing's edit cancelled), or, when both edits were committed, is as the clean run left it.
 TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfGoLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     Host& host = Host::Get();
-
-    const int16_t clean = Score();
-    OpaqueCocoaWindow* window = OpenWithEntries();
-    ASSERT_NE(window, nullptr);
-    const nlohmann::json untouched = simhost::DocumentJson(clean);
-    host.ClearCallLog();
-    ASSERT_TRUE(Press(window, kGo));
-    const std::vector<CallRecord> calls = host.CallLog();
-    ASSERT_EQ(AlertTexts(), std::vector<std::string>{});
-    ASSERT_GT(calls.size(), 10u);
-    // The document by the number of edits committed.
-    std::map<size_t, nlohmann::json> expected{{0, untouched}};
-    expected[host.UndoSteps(clean).size()] = simhost::DocumentJson(clean);
-    CloseWindow(window);
-    host.CloseDocument(clean);
-
-    // The entries stored alone: the spacing's edit, the last one the clean run opened, refused.
-    size_t lastEdit = calls.size();
-    for (size_t index = 0; index < calls.size(); ++index)
-        if (calls[index].function == "FX_StartFinaleEdit_UTF16") lastEdit = index;
-    ASSERT_LT(lastEdit, calls.size());
-    const int16_t stored = Score();
-    window = OpenWithEntries();
-    ASSERT_NE(window, nullptr);
-    host.FailCall("FX_StartFinaleEdit_UTF16", 0, host_call_sweep::MatchingCallNumber(calls, lastEdit));
-    ASSERT_TRUE(Press(window, kGo));
-    host.ClearFaults();
-    expected[host.UndoSteps(stored).size()] = simhost::DocumentJson(stored);
-    ASSERT_EQ(expected.size(), 3u) << "the entries' edit, then the spacing's";
-    ASSERT_NE(expected.begin()->second, std::next(expected.begin())->second);
-    CloseWindow(window);
-    host.CloseDocument(stored);
-
-    SweepCalls(
-        calls,
+    OpaqueCocoaWindow* window = nullptr;
+    const bundle_fault_sweep::Command go = ButtonCommand(
         [this] {
             Score();
             return OpenWithEntries();
         },
-        kGo, expected);
+        kGo, window);
+    bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(go);
+    ASSERT_FALSE(HasFailure()) << "the clean run";
+    ASSERT_GT(clean.calls.size(), 10u);
+
+    // The entries stored alone: the spacing's edit, the last one the clean run opened, refused.
+    size_t lastEdit = clean.calls.size();
+    for (size_t index = 0; index < clean.calls.size(); ++index)
+        if (clean.calls[index].function == "FX_StartFinaleEdit_UTF16") lastEdit = index;
+    ASSERT_LT(lastEdit, clean.calls.size());
+    const int16_t stored = go.prepare().front();
+    const size_t stepsBefore = bundle_fault_sweep::UndoStepCount(stored);
+    host.FailCall("FX_StartFinaleEdit_UTF16", 0, host_call_sweep::MatchingCallNumber(clean.calls, lastEdit));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Press(window, kGo));
+    host.ClearFaults();
+    clean.byEdits[bundle_fault_sweep::UndoStepCount(stored) - stepsBefore] = simhost::DocumentJson(stored);
+    ASSERT_EQ(clean.byEdits.size(), 3u) << "the entries' edit, then the spacing's";
+    ASSERT_NE(clean.byEdits.begin()->second, std::next(clean.byEdits.begin())->second);
+    go.finish();
+    host.CloseDocument(stored);
+
+    EXPECT_GT(bundle_fault_sweep::SweepFailures(go, clean), 0);
 }
 
 // The lists dialog's OK: a new list "Slow" given to every part (one here), in one edit.
 TEST_F(PalvorinFaultSweepTest, EachFailingHostCallOfEditListsLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
-    Host& host = Host::Get();
-    const auto prepare = [this]() -> OpaqueCocoaWindow* {
-        const int16_t doc = Score();
-        Host::Get().AddPart(doc, "Flute");
-        plugin->Invoke(0);
-        OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kWindowID);
-        if (!window) return nullptr;
-        EXPECT_TRUE(Tick(window));
-        simhost::ScriptedUser& user = Dialogs::Get().User();
-        user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 3);
-        user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
-        return window;
+    OpaqueCocoaWindow* window = nullptr;
+    bundle_fault_sweep::Command lists = ButtonCommand(
+        [this]() -> OpaqueCocoaWindow* {
+            const int16_t doc = Score();
+            Host::Get().AddPart(doc, "Flute");
+            plugin->Invoke(0);
+            OpaqueCocoaWindow* opened = Dialogs::Get().FindWindow(kWindowID);
+            if (!opened) return nullptr;
+            EXPECT_TRUE(Tick(opened));
+            simhost::ScriptedUser& user = Dialogs::Get().User();
+            user.In(kListsDialog).Type(kListName, u"Slow").In(kListsDialog).Choose(kPartsPopup, 3);
+            user.In(kListsDialog).Press(1).In(kQuestionDialog).Press(1);
+            return opened;
+        },
+        kEditLists, window);
+    lists.triedPerCall = 24; // the lists are read over and over
+    lists.checkClean = [] {
+        EXPECT_TRUE(Dialogs::Get().User().Empty()) << "every answer was used";
+        EXPECT_TRUE(Host::Get().Alerts().empty());
     };
-
-    OpaqueCocoaWindow* window = prepare();
-    ASSERT_NE(window, nullptr);
-    const int16_t clean = host.CurrentDocument();
-    const nlohmann::json untouched = simhost::DocumentJson(clean);
-    host.ClearCallLog();
-    ASSERT_TRUE(Press(window, kEditLists));
-    const std::vector<CallRecord> calls = host.CallLog();
-    ASSERT_TRUE(Dialogs::Get().User().Empty());
-    ASSERT_EQ(AlertTexts(), std::vector<std::string>{});
-    const std::map<size_t, nlohmann::json> expected{{0, untouched},
-                                                    {host.UndoSteps(clean).size(), simhost::DocumentJson(clean)}};
-    ASSERT_EQ(expected.size(), 2u);
-    ASSERT_NE(expected.at(0), expected.rbegin()->second);
-    CloseWindow(window);
-    host.CloseDocument(clean);
-
-    SweepCalls(calls, prepare, kEditLists, expected, 24); // the lists are read over and over
+    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(lists);
+    ASSERT_FALSE(HasFailure()) << "the clean run";
+    ASSERT_EQ(clean.byEdits.size(), 2u) << "one edit";
+    EXPECT_GT(bundle_fault_sweep::SweepFailures(lists, clean), 0);
 }
 
 // The host fails to report the selection: the walk has no measures to space and ends with an

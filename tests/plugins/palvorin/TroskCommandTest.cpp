@@ -766,10 +766,8 @@ TEST_F(TroskCommand, AMeasureOutsideTheScoresSystemsCannotMatchThem) {
 TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     // In a part, with the option that keeps clefs: measure 2 has a mid-measure clef the spacing
     // moves, measure 3 takes the score's width (777) and measure 5 the score's system. One clean
-    // run records the host calls, then each run makes one of them fail (the n-th call of that
-    // function and tag); of a call made thousands of times, an even spread of its call numbers.
-    // Left out: a failing call that closes what the run opened (a frame, metrics, an edit) cannot
-    // close it.
+    // run records the host calls, then the bundle sweep makes each of them fail in turn; no run
+    // may leave an error pending.
     StoreOptions({16, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0});
     const auto sample = [this] {
         document = SpacingScore();
@@ -787,48 +785,26 @@ TEST_F(TroskCommand, InAPartEachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfC
         plugIn.reset();
         return document;
     };
-    const auto run = [this] {
-        PlugIn().ReadConfig();
-        bool closed = false;
-        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+    const bundle_fault_sweep::Command command{
+        .prepare = [&] { return std::vector<int16_t>{sample()}; },
+        .run =
+            [this] {
+                PlugIn().ReadConfig();
+                bool closed = false;
+                PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+            },
+        .finish = [] { EXPECT_EQ(Tavi::pException, nullptr); },
+        .checkClean =
+            [this] {
+                const int16_t cleanPart = simhost::Host::Get().CurrentPart(document);
+                EXPECT_EQ(PartWidth(cleanPart, 3), 777) << "the score's width was taken";
+                EXPECT_EQ(ClefChangeInView(cleanPart, 2).position, 512) << "the clef was put back";
+                EXPECT_EQ(runs.size(), 2u) << "measure 3 stays out of the runs";
+            },
     };
-    simhost::Host& host = simhost::Host::Get();
-
-    const int16_t clean = sample();
-    const nlohmann::json untouched = simhost::DocumentJson(clean);
-    host.ClearCallLog();
-    run();
-    const std::vector<simhost::CallRecord> calls = host.CallLog();
-    ASSERT_NE(simhost::DocumentJson(clean), untouched);
-    ASSERT_TRUE(host.Alerts().empty());
-    ASSERT_EQ(Tavi::pException, nullptr);
-    const int16_t cleanPart = host.CurrentPart(clean);
-    ASSERT_EQ(PartWidth(cleanPart, 3), 777) << "the score's width was taken";
-    ASSERT_EQ(ClefChangeInView(cleanPart, 2).position, 512) << "the clef was put back";
-    ASSERT_EQ(runs.size(), 2u) << "measure 3 stays out of the runs";
-    host.CloseDocument(clean);
-
-    int reportedRuns = 0;
-    bundle_fault_sweep::ForEachTriedCall(calls, host_call_sweep::kTriedPerCall,
-                                         [&](const simhost::CallRecord& call, int number) {
-                                             const int16_t doc = sample();
-                                             const nlohmann::json before = simhost::DocumentJson(doc);
-                                             const size_t alertsBefore = host.Alerts().size();
-
-                                             host.FailCall(std::string(call.function), call.tag, number);
-                                             run();
-                                             host.ClearFaults();
-
-                                             bundle_fault_sweep::ExpectHostLeftClean({doc});
-                                             EXPECT_EQ(Tavi::pException, nullptr);
-                                             if (host.Alerts().size() > alertsBefore) {
-                                                 ++reportedRuns;
-                                                 EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before)
-                                                     << "an error was reported but the document changed";
-                                             }
-                                             host.CloseDocument(doc);
-                                         });
-    EXPECT_GT(reportedRuns, 0);
+    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(command);
+    ASSERT_FALSE(HasFailure()) << "the clean run";
+    EXPECT_GT(bundle_fault_sweep::SweepFailures(command, clean), 0);
 }
 
 } // namespace

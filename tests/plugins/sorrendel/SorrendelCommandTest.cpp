@@ -5,7 +5,7 @@
 #include "../framework/markings/ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
-#include "HostCallSweep.h"
+#include "BundleFaultSweep.h"
 #include "Sorrendel.h"
 
 #include "entries/TaviEntryPtr.h"
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -1009,11 +1008,8 @@ TEST_F(SorrendelCommand, ARunStoppedInOneOfAllOpenDocumentsVisitsNoFurtherDocume
 
 TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     // A tie across a system's start and a tie inside measure 2 whose end shows an accidental in
-    // parentheses; every change and both fix-ups are asked for. One clean run records the host
-    // calls, then each run makes one of them fail (the n-th call of that function and tag); of
-    // a call made thousands of times, an even spread of its call numbers.
-    // Left out: a failing call that closes what the run opened cannot close it.
-    const std::set<std::string_view> leftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
+    // parentheses; every change and both fix-ups are asked for. The bundle sweep makes each host
+    // call of a clean run fail in turn; no run may leave an error pending.
     const auto sample = [this] {
         const int16_t doc =
             OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}}));
@@ -1036,48 +1032,19 @@ TEST_F(SorrendelCommand, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChan
     config.fixUpTieEnds = 1;
     config.sysWithoutAlteration = 1;
     config.midResetPlacement = 1;
-    simhost::Host& host = simhost::Host::Get();
 
-    const int16_t clean = sample();
-    const nlohmann::json untouched = simhost::DocumentJson(clean);
-    host.ClearCallLog();
-    bool closed = false;
-    PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
-    const std::vector<simhost::CallRecord> calls = host.CallLog();
-    ASSERT_NE(simhost::DocumentJson(clean), untouched);
-    ASSERT_TRUE(AlertTexts().empty());
-    host.CloseDocument(clean);
-
-    int reportedRuns = 0;
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const simhost::CallRecord& call = calls[index];
-        if (leftOut.contains(call.function)) continue;
-        const int number = host_call_sweep::MatchingCallNumber(calls, index);
-        if (!host_call_sweep::IsTried(number, host_call_sweep::MatchingCallCount(calls, index))) continue;
-        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                        << simhost::TagText(call.tag) << " (#" << number << ")");
-        const int16_t doc = sample();
-        const nlohmann::json before = simhost::DocumentJson(doc);
-        const size_t alertsBefore = host.Alerts().size();
-
-        host.FailCall(std::string(call.function), call.tag, number);
-        PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
-        host.ClearFaults();
-
-        EXPECT_EQ(simhost::LiveFrames(), 0u);
-        EXPECT_EQ(host.EditDepth(doc), 0);
-        EXPECT_EQ(Tavi::pException, nullptr);
-        if (host.Alerts().size() > alertsBefore) {
-            ++reportedRuns;
-            EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before)
-                << "an error was reported but the document changed: " << AlertTexts().back();
-        }
-        for (const std::string& misuse : host.Misuse())
-            ADD_FAILURE() << "host misuse: " << misuse;
-        host.ClearMisuse();
-        host.CloseDocument(doc);
-    }
-    EXPECT_GT(reportedRuns, 0);
+    const bundle_fault_sweep::Command command{
+        .prepare = [&] { return std::vector<int16_t>{sample()}; },
+        .run =
+            [this] {
+                bool closed = false;
+                PlugIn().OnDoPlugIn(nullptr, closed, 0, 0);
+            },
+        .finish = [] { EXPECT_EQ(Tavi::pException, nullptr); },
+    };
+    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(command);
+    ASSERT_FALSE(HasFailure()) << "the clean run";
+    EXPECT_GT(bundle_fault_sweep::SweepFailures(command, clean), 0);
 }
 
 TEST_F(SorrendelCommand, WithoutASelectionTheWholeDocumentAnswerDecides) {

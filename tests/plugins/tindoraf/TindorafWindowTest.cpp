@@ -6,6 +6,7 @@
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 #include "TindleConfig.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"
 #include "host/frames.h"
@@ -747,8 +748,7 @@ const SweptAction kSweptActions[] = {
 class TindorafFaultSweep : public TindorafWindow, public testing::WithParamInterface<SweptAction> {
 protected:
     int16_t MakeScore(const SweptScore& score) {
-        const int16_t document = score_records::NewScore("Regions", 2, 8);
-        Host::Get().SetScoreSize(document, 2, 8);
+        const int16_t document = testsupport::ScoreBuilder("Regions").Staves(2).Measures(8).Open();
         PutRegions(document, score.spans, score.scoreIncidence);
         if (score.repeats) PutRepeats(document);
         Select(document, score.first, score.last);

@@ -1,26 +1,17 @@
-// The beam selection command with each of its host calls failing in turn. One clean run records
-// the calls; each further run makes one of them fail (the n-th call of that function and tag) and
-// must end without a crash, with every frame freed and no edit left open, and, when an error was
-// reported, with the document exactly as it was before.
-//
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, FX_EndMassEdit,
-// FX_EndFinaleEdit) cannot close it.
-#include "HostCallSweep.h"
+// The beam selection command through the bundle sweep, each of its host calls failing in turn:
+// no crash, every frame freed, no edit left open, and, when an error was reported, the document
+// exactly as it was before.
+#include "BundleFaultSweep.h"
 #include "WickerlundFixture.h"
-#include "testsupport/DocumentDiff.h"
 
-#include "simhost/Frames.h"
 #include "simhost/Host.h"
-#include "simhost/ScoreFile.h"
 
-#include <set>
-#include <string>
-#include <utility>
+#include <limits>
+#include <vector>
 
 namespace bundletest {
 namespace {
 
-using simhost::CallRecord;
 using simhost::Host;
 
 class WickerlundFaultSweepTest : public WickerlundFixture {
@@ -44,50 +35,19 @@ protected:
     }
 };
 
-const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_EndMassEdit", "FX_EndFinaleEdit"};
-
 TEST_F(WickerlundFaultSweepTest, EachFailingHostCallLeavesNoFrameNoOpenEditAndNoHalfChangedDocument) {
     simhost::LoadedPlugin& plugin = StartWickerlund();
-    Host& host = Host::Get();
-
-    const int16_t clean = NewSampleScore();
-    const nlohmann::json untouched = simhost::DocumentJson(clean);
-    host.ClearCallLog();
-    ASSERT_EQ(plugin.Invoke(0), 1);
-    const std::vector<CallRecord> calls = host.CallLog();
-    const nlohmann::json beamed = simhost::DocumentJson(clean);
-    ASSERT_NE(beamed, untouched);
-    ASSERT_TRUE(host.Alerts().empty());
-    ASSERT_GT(calls.size(), 10u);
-
-    int reportedRuns = 0; // runs that reported an error: the sweep reached the walk's failures
-    for (size_t index = 0; index < calls.size(); ++index) {
-        const CallRecord& call = calls[index];
-        if (kLeftOut.contains(call.function)) continue;
-        const int number = host_call_sweep::MatchingCallNumber(calls, index);
-        SCOPED_TRACE(testing::Message() << "call " << index << ": " << call.function << " tag "
-                                        << simhost::TagText(call.tag) << " (#" << number << ")");
-        const int16_t document = NewSampleScore();
-        const nlohmann::json before = simhost::DocumentJson(document);
-        const size_t alertsBefore = host.Alerts().size();
-
-        host.FailCall(std::string(call.function), call.tag, number);
-        plugin.Invoke(0);
-        host.ClearFaults();
-
-        EXPECT_EQ(simhost::LiveFrames(), 0u);
-        EXPECT_EQ(host.EditDepth(document), 0);
-        const nlohmann::json after = simhost::DocumentJson(document);
-        if (host.Alerts().size() > alertsBefore) {
-            ++reportedRuns;
-            EXPECT_SAME_DOCUMENT(after, before) << "an error was reported but the document changed";
-        }
-        for (const std::string& misuse : host.Misuse())
-            ADD_FAILURE() << "host misuse: " << misuse;
-        host.ClearMisuse();
-        host.CloseDocument(document);
-    }
-    EXPECT_GT(reportedRuns, 0);
+    bool beamed = false;
+    const bundle_fault_sweep::Command command{
+        .prepare = [this] { return std::vector<int16_t>{NewSampleScore()}; },
+        .run = [&] { beamed = plugin.Invoke(0) == 1; },
+        .triedPerCall = std::numeric_limits<int>::max(), // every call: the log is short
+        .failed = [&] { return !beamed; },
+    };
+    const bundle_fault_sweep::CleanResult clean = bundle_fault_sweep::CleanRun(command);
+    ASSERT_FALSE(HasFailure()) << "the clean run";
+    ASSERT_GT(clean.calls.size(), 10u);
+    EXPECT_GT(bundle_fault_sweep::SweepFailures(command, clean), 0); // the sweep reached the walk's failures
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 // attachment list freed, no edit left open, no misuse of the host and, when an error was
 // reported, with the document it failed in exactly as it was before. Each document has an edit
 // of its own: one finished before the failing one may stay as the clean run left it, none may be
-// left half changed.
+// left half changed. A command that commits its work to its document in steps may leave the
+// document as it stood after the steps it committed, never between two.
 //
-// Left out: a failing call that closes what the command opened (FX_FreeTGF, the frees of
-// measure and entry metrics, FX_EndMassEdit, FX_EndFinaleEdit) cannot close it.
+// Every bundle's sweep runs here, so that all of them fail the same calls (kLeftOut).
 #pragma once
 
 #include "HostCallSweep.h"
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,8 +47,19 @@ struct Command {
     // How many alerts the clean run shows: questions the fixture answers, not errors. A failing
     // run's alert with the text of one of them reports no error either.
     size_t questions = 0;
+    // Checks what only the clean run must leave (its result in detail, every scripted answer
+    // used), before finish.
+    std::function<void()> checkClean = [] {};
+    // The command commits its work to its one document in edits of their own and may report an
+    // error after one of them was committed: after an error the document must be the one
+    // CleanResult::byEdits lists for the number of edits the run committed.
+    bool commitsInSteps = false;
 };
 
+// The closing calls no sweep makes fail: a failing call that closes what the command opened
+// cannot close it, so the frame, the metrics attachment list or the edit stays open whatever the
+// command does, and the checks of every failing run would report the host's failure as the
+// command's. Everything else the clean run calls is tried.
 inline const std::set<std::string_view> kLeftOut = {"FX_FreeTGF", "FX_FreeMeasureMetrics", "FX_FreeEntryMetrics",
                                                     "FX_EndMassEdit", "FX_EndFinaleEdit"};
 
@@ -88,20 +100,32 @@ struct CleanResult {
     std::vector<simhost::CallRecord> calls;
     std::vector<nlohmann::json> after;
     std::vector<std::u16string> asked;
+    // The first document by the number of edits a run committed to it, for a command that
+    // commits in steps: none (as it was) and as many as the clean run's (as that left it); a
+    // test adds the states in between.
+    std::map<size_t, nlohmann::json> byEdits;
 };
+
+// How many edits of document are in the host's undo list.
+inline size_t UndoStepCount(int16_t document) {
+    return simhost::Host::Get().UndoSteps(document).size();
+}
 
 // A clean run, which must change the first document and report nothing.
 inline CleanResult CleanRun(const Command& command) {
     simhost::Host& host = simhost::Host::Get();
     const std::vector<int16_t> documents = command.prepare();
     const nlohmann::json untouched = simhost::DocumentJson(documents.front());
+    const size_t stepsBefore = UndoStepCount(documents.front());
     const size_t alertsBefore = host.Alerts().size();
     host.ClearCallLog();
     command.run();
-    CleanResult result{host.CallLog(), Snapshots(documents), AlertTextsSince(alertsBefore)};
+    CleanResult result{host.CallLog(), Snapshots(documents), AlertTextsSince(alertsBefore), {}};
+    result.byEdits = {{0, untouched}, {UndoStepCount(documents.front()) - stepsBefore, result.after.front()}};
     EXPECT_NE(result.after.front(), untouched) << "the clean run changed nothing";
     EXPECT_FALSE(command.failed()) << "the clean run failed";
     EXPECT_EQ(result.asked.size(), command.questions) << "the clean run reported an error";
+    command.checkClean();
     command.finish();
     CloseAll(documents);
     return result;
@@ -163,12 +187,25 @@ inline void CheckNoHalfChange(const std::vector<nlohmann::json>& before, const s
     }
 }
 
+// After a reported error in a command that commits in steps: the document as the clean result
+// lists it for the edits the run committed.
+inline void CheckCommittedSteps(const CleanResult& clean, size_t committed, const nlohmann::json& after) {
+    const auto expected = clean.byEdits.find(committed);
+    if (expected == clean.byEdits.end()) {
+        ADD_FAILURE() << "an error was reported after " << committed << " edits committed: " << LastAlert();
+        return;
+    }
+    EXPECT_SAME_DOCUMENT(after, expected->second)
+        << "an error was reported but the document is half changed: " << LastAlert();
+}
+
 // Runs the command once with call failing (the number-th call that FailCall counts with it);
 // true when it reported an error.
 inline bool FailingRun(const Command& command, const CleanResult& clean, const simhost::CallRecord& call, int number) {
     simhost::Host& host = simhost::Host::Get();
     const std::vector<int16_t> documents = command.prepare();
     const std::vector<nlohmann::json> before = Snapshots(documents);
+    const size_t stepsBefore = UndoStepCount(documents.front());
     const size_t alertsBefore = host.Alerts().size();
 
     host.FailCall(std::string(call.function), call.tag, number);
@@ -177,21 +214,32 @@ inline bool FailingRun(const Command& command, const CleanResult& clean, const s
 
     ExpectHostLeftClean(documents);
     const bool reported = command.failed() || ErrorShownSince(alertsBefore, clean.asked);
-    if (reported) CheckNoHalfChange(before, Snapshots(documents), clean.after);
+    if (reported && command.commitsInSteps) {
+        EXPECT_EQ(documents.size(), 1u) << "a command that commits in steps changes one document";
+        CheckCommittedSteps(clean, UndoStepCount(documents.front()) - stepsBefore,
+                            simhost::DocumentJson(documents.front()));
+    } else if (reported) {
+        CheckNoHalfChange(before, Snapshots(documents), clean.after);
+    }
     command.finish();
     CloseAll(documents);
     return reported;
 }
 
-// The whole sweep; answers how many failing runs reported an error.
-inline int Sweep(const Command& command) {
-    const CleanResult clean = CleanRun(command);
+// The failing runs after a clean run (CleanRun; its result completed by the test where the
+// command commits in steps); answers how many reported an error.
+inline int SweepFailures(const Command& command, const CleanResult& clean) {
     EXPECT_FALSE(clean.calls.empty());
     int reportedRuns = 0;
     ForEachTriedCall(clean.calls, command.triedPerCall, [&](const simhost::CallRecord& call, int number) {
         if (FailingRun(command, clean, call, number)) ++reportedRuns;
     });
     return reportedRuns;
+}
+
+// The whole sweep; answers how many failing runs reported an error.
+inline int Sweep(const Command& command) {
+    return SweepFailures(command, CleanRun(command));
 }
 
 // The sweep of a command on one document: fixture makes it fresh, current and ready; command runs

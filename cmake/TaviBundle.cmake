@@ -100,11 +100,9 @@ function(tavi_add_plugin name)
         SOURCES ${test_sources}
         LIBS ${code} frameworktest bundletest ${P_TEST_LIBS}
         BUNDLES bundle_${name})
-    # The framework tests' fixtures; tests/plugins for the includes written as from a folder beside
-    # tests/framework ("../framework/score/ScoreRecords.h").
+    # The framework tests' fixtures (score records, entries, markings) serve the plug-in tests too.
     target_include_directories(${test} PRIVATE ${tests} ${PROJECT_SOURCE_DIR}/tests/framework/score
-        ${PROJECT_SOURCE_DIR}/tests/framework/entries ${PROJECT_SOURCE_DIR}/tests/framework/markings
-        ${PROJECT_SOURCE_DIR}/tests/plugins)
+        ${PROJECT_SOURCE_DIR}/tests/framework/entries ${PROJECT_SOURCE_DIR}/tests/framework/markings)
 
     set(test_bundle ${TAVI_TEST_BUNDLE_DIR}/${name}Tests.bundle)
     tavi_bundle_resources(${test}_bundle ${test_bundle} org.tavi.tests.${name}Tests

@@ -1,6 +1,6 @@
 // The smart-shape editor run in the test process on small scores: its stored options, the shapes
 // it lists for a selection, and the changes Apply, flip and make horizontal make to them.
-#include "../framework/entries/EntryFixture.h"
+#include "EntryFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Bexal.h"

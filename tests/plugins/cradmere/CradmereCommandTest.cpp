@@ -1,8 +1,8 @@
 // The page resizer's command, run in the test process on small documents: its options record, the
 // page range, shifting and scaling pages, booklet creep, the questions it asks, the texts that span
 // several pages, the page format preferences and its errors.
-#include "../framework/score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Cradlo.h"

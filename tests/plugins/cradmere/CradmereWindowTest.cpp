@@ -2,9 +2,9 @@
 // and stores, the page size menu and the width and height edits, the enabled states, the captions
 // that follow the shown page, the document's parts and the view, a change of the measurement unit,
 // and the apply button running the resizer.
-#include "../../plugins/cradmere/CradloConfig.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "CradloConfig.h"
 #include "CradmerePages.h"
 #include "ScriptedWindow.h"
 

@@ -1,7 +1,7 @@
 // The copy and paste engines on records that travel through their record wrappers: definitions
 // reused instead of duplicated, metatools with the records they name, staff names by slot, the
 // grids and guides, and serialized blocks the wrappers cannot read.
-#include "../framework/markings/CustomLineFixture.h"
+#include "CustomLineFixture.h"
 #include "DrevinItemRecords.h"
 #include "DrummelowEngineTest.h"
 #include "ScoreRecords.h"

@@ -1,7 +1,7 @@
 // The blank page appender's command run in the test process: the page numbers it stays within,
 // a page that cannot take the page format, and its one edit item.
-#include "../framework/score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "ScoreRecords.h"
 
 #include "Embrik.h"
 

@@ -1,9 +1,9 @@
 // The Embersall bundle through its entry points and its window: blank pages appended (a count,
 // or up to a multiple of four), orphan pages deleted first, range texts cut back to the old last
 // page, every open document, the stored options, the undo text and the window's enabled states.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/ScoreBuilder.h"

@@ -3,9 +3,9 @@
 // user: options shown and written back, the items that follow other items, the sub-dialog's OK
 // and cancel, the measurement unit of the distance boxes, and the apply with each host call
 // failing in turn.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 

@@ -1,9 +1,9 @@
 // The selective copy run in the test process on small scores: its options record and the
 // completion of older records, the kind masks per pass, the copy of entry details repeated over
 // the selection in time and across staves, clearing, and what happens without a target.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
-#include "../framework/markings/MeasureTextFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
+#include "MeasureTextFixture.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/PrefRecords.h"
 #include "testsupport/ScoreBuilder.h"

@@ -1,9 +1,9 @@
 // The Glemmoth window through the simulated host: the stored options shown and stored back, the
 // enabled states, the note and stem-and-beam sub-dialogs behind their group boxes, check all and
 // clear all, collapsing, the options dialog, and the copy run from the window.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 

@@ -1,7 +1,7 @@
 // The staff-set keeper run in the test process: its stored record and the older layout, and the
 // per-part, per-slot document record.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/DefinitionFixture.h"
+#include "DefinitionFixture.h"
+#include "EntryFixture.h"
 
 #include "Holmar.h"
 #include "HolmarConfig.h"

@@ -1,9 +1,9 @@
 // The staff-group, seven-in-five and page-expression commands of the Kestrune bundle chosen from
 // the host's menu: each runs inside one undoable edit named after the command and its region,
 // and a command with nothing to do reports it and leaves no edit behind.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
 #include "KestruneScores.h"
+#include "ScoreRecords.h"
 #include "testsupport/ScoreBuilder.h"
 
 #include "host/expressions.h"

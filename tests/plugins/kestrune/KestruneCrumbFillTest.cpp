@@ -1,7 +1,7 @@
 // The seven-in-five rewrite run in the test process on small scores: which measures it rewrites,
 // the tuplet it attaches, where it puts dots, accidentals and arriving ties, and that a second
 // run changes nothing more.
-#include "../framework/entries/EntryFixture.h"
+#include "EntryFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"

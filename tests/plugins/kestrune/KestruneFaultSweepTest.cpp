@@ -3,10 +3,10 @@
 // end without a crash, with every frame freed, no edit left open and, when it reported an error,
 // with the document exactly as it was, and every metrics list handed out freed (the sweep's
 // kLeftOut in BundleFaultSweep.h says which closing calls it leaves out and why).
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "KestruneScores.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/ScoreBuilder.h"

@@ -1,8 +1,8 @@
 // Find articulation and find expression run in the test process on a small laid-out score: the
 // order in which repeated searches find the uses of one definition, the wrap to the document's
 // start, the start after the selection, the picker, and what a search without result leaves.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"

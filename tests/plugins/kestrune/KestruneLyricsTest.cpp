@@ -2,7 +2,7 @@
 // appended to a line that has text (its syllables renumbered, its kind changed), the choices that
 // are refused, the append question answered No, the baselines that go along or stay, and the
 // host's lyric update after a move.
-#include "../framework/entries/EntryFixture.h"
+#include "EntryFixture.h"
 
 #include "ButtonUser.h"
 #include "Ombric.h"

@@ -6,7 +6,7 @@
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 
-#include "../framework/markings/ExpressionFixture.h"
+#include "ExpressionFixture.h"
 
 #include "ButtonUser.h"
 #include "Ombric.h"

@@ -1,9 +1,9 @@
 // Page-oriented expressions run in the test process on a small laid-out score: where headers,
 // footers and system items land, which assignments are left alone, the alerts shown once per
 // run, and the run over the score and every linked part.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
 #include "ButtonUser.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"

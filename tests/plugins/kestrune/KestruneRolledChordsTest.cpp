@@ -2,7 +2,7 @@
 // the same arpeggio sign. The top staff's sign is stretched over the chord's noteheads as the
 // metrics place them; the lower signs are marked suppressed; the selection's slots (or, with the
 // Option key, every slot) bound the chord; other signs and a second run leave things alone.
-#include "../framework/entries/ArticulationFixture.h"
+#include "ArticulationFixture.h"
 #include "testsupport/ScoreBuilder.h"
 
 #include "Ombric.h"

@@ -2,7 +2,7 @@
 // puts three to a system.
 #pragma once
 
-#include "../framework/score/ScoreRecords.h"
+#include "ScoreRecords.h"
 
 #include "host/layout.h"
 #include "host/tags.h"

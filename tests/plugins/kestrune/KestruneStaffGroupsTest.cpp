@@ -1,8 +1,8 @@
 // Staff groups split and joined, run in the test process: which groups a split or join takes,
 // the measure ranges and names it leaves, the question at a system that starts earlier, and the
 // errors of records that cannot be written.
-#include "../framework/support/FrameworkTest.h"
 #include "ButtonUser.h"
+#include "FrameworkTest.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 

@@ -1,8 +1,8 @@
 // The Kestrune bundle through the simulated host: the staff-resize window answered by the
 // scripted user, and a framework dialog the bundle carries.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
 #include "KestruneScores.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 

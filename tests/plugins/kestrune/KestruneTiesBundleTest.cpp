@@ -1,8 +1,8 @@
 // Kestrune's tie commands chosen from the host's menu: each new tie shape replaces only the shape
 // an earlier run left for the same tie, so notes of other layers keep theirs, a shape the user
 // moved stays, and a second run leaves one shape per tie.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "testsupport/ScoreBuilder.h"
 
 #include "host/frames.h"

@@ -2,7 +2,7 @@
 // ties (shapes from note to note, real ties for grace notes, the target just after the selection,
 // no doubling on a second run), laissez-vibrer ties (one open tie per note; open ties through a
 // selection without notes) and rolled chords (the top sign stretched, the lower ones suppressed).
-#include "../framework/entries/EntryFixture.h"
+#include "EntryFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Ombric.h"

@@ -1,8 +1,8 @@
 // The layer merge run in the test process on small scores: its options record, the refusal of
 // equal layers, chords from notes of the same rhythm, runs of rests filled by the source, and the
 // merge of every other layer.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Luthen.h"

@@ -1,8 +1,8 @@
 // The Luthwaine bundle through its entry points: its menu item and its menu status, and its
 // window driven as a person would, and the window's apply with each host call failing in turn.
-#include "../../plugins/luthwaine/LuthenConfig.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "LuthenConfig.h"
 #include "ScriptedWindow.h"
 #include "testsupport/ScoreBuilder.h"
 

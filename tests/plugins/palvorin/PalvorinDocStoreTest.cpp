@@ -2,8 +2,8 @@
 // brought up to date at reading, the table of named lists (insertion, removal, deletion of a list
 // and what that does to its parts), the assignment of lists to parts and the independence of the
 // saved settings' records.
-#include "../framework/markings/DefinitionFixture.h"
-#include "../framework/score/ScoreRecords.h"
+#include "DefinitionFixture.h"
+#include "ScoreRecords.h"
 
 #include "PalvorinDocStore.h"
 #include "TroskListsDlg.h"

@@ -2,9 +2,9 @@
 // their older versions, the grace entries it treats and those it leaves alone, the parentheses it
 // places (once, however often it runs), the document record of the definitions, reposition only,
 // the make-manual question, and the alignment of grace entries over layers.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/DefinitionFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
+#include "DefinitionFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Quorbit.h"

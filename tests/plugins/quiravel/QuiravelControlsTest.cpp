@@ -1,6 +1,6 @@
 // The controls of the trill-to parentheses window: the character edit's text in and out (plain and
 // hexadecimal), and the link button's value and the value text it shows for a definition.
-#include "../framework/entries/EntryFixture.h"
+#include "EntryFixture.h"
 
 #include "QuorbitControls.h"
 

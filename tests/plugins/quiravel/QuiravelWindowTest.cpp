@@ -2,10 +2,10 @@
 // popup, the character edits, reposition only and the boxes it turns off, the link buttons of a
 // document without links, closing without storing a record, an apply from the window, and the
 // links kept in the document shown again when the window reopens.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "QuiravelScores.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 

@@ -1,8 +1,8 @@
 // The tie adjuster's command, run in the test process on small scores: its options record and the
 // conversion of older records, what is written back, the filters, the changes of ties, the
 // tie-end fix-ups at and after a system's start, and its errors.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "BundleFaultSweep.h"

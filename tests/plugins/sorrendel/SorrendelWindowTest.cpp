@@ -1,9 +1,9 @@
 // The tie adjuster's window in the simulated host, driven as a person would: the options it
 // shows and stores, the offset entries it edits, the switches that turn each other on and off,
 // the enabled states, the two sub-dialogs, and what a window closed without its buttons stores.
-#include "../../plugins/sorrendel/SorrendelConfig.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
+#include "SorrendelConfig.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/PrefRecords.h"
 #include "testsupport/ScoreBuilder.h"

@@ -2,8 +2,8 @@
 // and the conversion of older records, the actions on the selected measures (new, extend, change,
 // continue), forced numbers, the actions on ranges of regions, the options read back from a
 // region, repeated-measure numbering and the errors.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/ExpressionFixture.h"
+#include "EntryFixture.h"
+#include "ExpressionFixture.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Tindle.h"

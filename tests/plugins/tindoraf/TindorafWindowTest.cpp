@@ -1,9 +1,9 @@
 // Tindoraf's window through the bundle: the stored options shown and stored back on closing, the
 // items shown for each action, the preview of what the action will do to the selection, the
 // forced-number pair and the apply button.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "TindleConfig.h"
 #include "testsupport/ScoreBuilder.h"

@@ -2,8 +2,8 @@
 // view, every part, every other open document and repeated page ranges, deletions with and
 // without every open document, the questions and alerts of the apply action, a failed copy, and
 // the undo texts of its edits.
-#include "../framework/score/ScoreRecords.h"
 #include "FrameworkTest.h"
+#include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "Vorpin.h"

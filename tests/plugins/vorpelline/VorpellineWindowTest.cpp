@@ -2,9 +2,9 @@
 // taken from the current view, the destination kept or replaced, the pages shown for the source
 // view, the enabled states, the edits that choose their radio button, every other document, the
 // collapsed state, the options written back and a copy applied from the window.
-#include "../framework/score/ScoreRecords.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "ScoreRecords.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 

@@ -2,8 +2,8 @@
 // starts with and older stored records, the create command's break walk, forced rests, rests made
 // of symbols, count numbers drawn as expressions, delete and refresh, the questions asked before a
 // command and the bundle's own menu items.
-#include "../framework/entries/EntryFixture.h"
-#include "../framework/markings/DefinitionFixture.h"
+#include "DefinitionFixture.h"
+#include "EntryFixture.h"
 #include "ScoreRecords.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/PrefRecords.h"

@@ -306,6 +306,10 @@ void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positi
     // than an entry index, so that a jump to the last index a hook can name ends the frame rather
     // than wrapping round to its start.
     const bool notes = options.kind == Tavi::PROCESS_EVERY_NOTE;
+    // In locals: the compiler cannot tell that a hook leaves the walker alone, and would read
+    // them again for every entry.
+    Tavi& hooks = plugin;
+    const utwobyte inSystem = system;
     for (int next = 0; next < TaviTGFPtr::EntryCount(frame); ++next) {
         const auto index = static_cast<twobyte>(next);
         if (!InRegion(positioned, index, measure)) continue;
@@ -314,7 +318,7 @@ void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positi
             continue;
         }
         twobyte continueAfter = -1;
-        if (!plugin.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, system)) {
+        if (!hooks.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, inSystem)) {
             Stop();
             return;
         }

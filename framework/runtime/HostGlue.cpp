@@ -22,13 +22,17 @@ struct CachedHostFunction {
     bool resolved = false;
 };
 
+// The kept pointer still holds: same host bundle, registry unchanged.
+bool IsCurrent(const CachedHostFunction& cache) {
+    return cache.resolved && cache.bundle == gFinaleBundle && cache.generation == platform::BundleRegistryGeneration();
+}
+
 void* ResolveHostFunction(const char* name, CachedHostFunction& cache) {
-    const uint64_t generation = platform::BundleRegistryGeneration();
-    if (cache.resolved && cache.bundle == gFinaleBundle && cache.generation == generation) return cache.function;
+    if (IsCurrent(cache)) return cache.function;
     auto* bundle = static_cast<platform::Bundle*>(gFinaleBundle);
     cache.function = bundle ? platform::BundleFunction(bundle, name) : nullptr;
     cache.bundle = gFinaleBundle;
-    cache.generation = generation;
+    cache.generation = platform::BundleRegistryGeneration();
     cache.resolved = true;
     return cache.function;
 }
@@ -38,14 +42,26 @@ template <typename T> T NothingDone() {
     return T{};
 }
 
+// A host call whose pointer must be looked up first, or that the host lacks. Out of line and
+// cold, so that a call through a current pointer saves no registers and jumps straight to the
+// host (a walk makes over a hundred thousand host calls).
+template <typename Function> struct LookUpAndCall {
+    const char* name;
+    CachedHostFunction& cache;
+    template <typename... Args> [[gnu::noinline, gnu::cold]] auto operator()(Args... args) const {
+        auto function = reinterpret_cast<Function>(ResolveHostFunction(name, cache));
+        if (!function) return NothingDone<decltype(function(args...))>();
+        return function(args...);
+    }
+};
+
 } // namespace
 
 #define FX_FUNCTION(ret, name, params, args)                                                                           \
     extern "C" TAVI_EXPORT ret name params {                                                                           \
         static CachedHostFunction cache;                                                                               \
-        auto function = reinterpret_cast<name##_fn>(ResolveHostFunction(#name, cache));                                \
-        if (!function) return NothingDone<ret>();                                                                      \
-        return function args;                                                                                          \
+        if (IsCurrent(cache) && cache.function) return reinterpret_cast<name##_fn>(cache.function) args;               \
+        return LookUpAndCall<name##_fn>{#name, cache} args;                                                            \
     }
 #include "host/functions.def"
 #undef FX_FUNCTION

@@ -102,13 +102,12 @@ private:
     bool LoadCell(twobyte staff, twobyte measure);
     void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
-    // positioned: a handle on frame that positions its entries; null where every entry of the
-    // measure is inside the region.
-    void WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positioned, twobyte measure, twobyte* changed);
+    // inside (index): whether the entry at index lies inside the region.
+    template <class Inside> void WalkEntries(EXTGF2005a* frame, Inside inside, twobyte* changed);
     // False when a hook stopped the walk.
     bool WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed);
-    // Whether the entry at index lies inside the region.
-    bool InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const;
+    // Whether the entry at index of the frame positioned holds lies inside the region.
+    bool InRegion(const TaviTGFPtr& positioned, twobyte index, twobyte measure) const;
     void SaveFrame(EXTGF2005a* frame, twobyte changed);
 
     Tavi& plugin;
@@ -279,10 +278,12 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
     } else if (measure > region.start.meas && measure < region.end.meas) {
         // Between the region's first and last measures every entry is in it: no entry needs its
         // position, so no handle (and none of the measure durations it reads) is made for them.
-        WalkEntries(frame, nullptr, measure, &changed);
+        const auto everyEntry = [](twobyte) { return true; };
+        WalkEntries(frame, everyEntry, &changed);
     } else {
         const TaviTGFPtr positioned(frame, 0);
-        WalkEntries(frame, &positioned, measure, &changed);
+        const auto inRegion = [&](twobyte index) { return InRegion(positioned, index, measure); };
+        WalkEntries(frame, inRegion, &changed);
     }
     PluginCodeRan();
     // An error a hook left pending ends the walk as a false answer does: the document's edit is
@@ -292,33 +293,35 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
     InDocument([frame] { return TaviTGFPtr::FreeInCurrentDocument(frame); });
 }
 
-bool TaviDocumentWalker::InRegion(const TaviTGFPtr* positioned, twobyte index, twobyte measure) const {
-    if (!positioned) return true;
-    const fourbyte position = TaviEntryPtr(index, *positioned).GetGlobalEllDur();
+bool TaviDocumentWalker::InRegion(const TaviTGFPtr& positioned, twobyte index, twobyte measure) const {
+    const fourbyte position = TaviEntryPtr(index, positioned).GetGlobalEllDur();
     const bool afterStart = measure > region.start.meas || position >= region.start.pos;
     const bool beforeEnd = measure < region.end.meas || position <= region.end.pos;
     return afterStart && beforeEnd;
 }
 
-void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, const TaviTGFPtr* positioned, twobyte measure,
-                                     twobyte* changed) {
+template <class Inside> void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, Inside inside, twobyte* changed) {
     // The count is read again at each step: a hook may add or remove entries. The index is wider
     // than an entry index, so that a jump to the last index a hook can name ends the frame rather
     // than wrapping round to its start.
     const bool notes = options.kind == Tavi::PROCESS_EVERY_NOTE;
+    // In locals: the compiler cannot tell that a hook leaves the walker alone, and would read
+    // them again for every entry.
+    Tavi& hooks = plugin;
+    const utwobyte inSystem = system;
     for (int next = 0; next < TaviTGFPtr::EntryCount(frame); ++next) {
         const auto index = static_cast<twobyte>(next);
-        if (!InRegion(positioned, index, measure)) continue;
+        if (!inside(index)) continue;
         if (notes) {
             if (!WalkNotes(frame, index, changed)) return;
             continue;
         }
         twobyte continueAfter = -1;
-        if (!plugin.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, system)) {
+        if (!hooks.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, inSystem)) {
             Stop();
             return;
         }
-        if (continueAfter > index) next = continueAfter;
+        next = std::max<int>(next, continueAfter); // a jump forward only
     }
 }
 

@@ -32,9 +32,7 @@ uint64_t TaviMassEditProgress::IntervalFor(int64_t total) {
     return uint64_t(kMinimumStep + 2 * (std::max<int64_t>(total, 0) / 600));
 }
 
-twobyte TaviMassEditProgress::Show(twobyte steps, twobyte staff, twobyte measure, twobyte layer) {
-    m_stepsSinceReport += steps;
-    if (m_stepsSinceReport < int64_t(m_reportInterval)) return !m_cancelled;
+twobyte TaviMassEditProgress::Report(twobyte staff, twobyte measure, twobyte layer) {
     const int64_t counted = m_stepsSinceReport;
     m_stepsSinceReport = 0;
     if (m_shown && m_handle &&

@@ -24,8 +24,13 @@ public:
     TaviMassEditProgress& operator=(const TaviMassEditProgress&) = delete;
 
     // Counts steps done at a staff, measure and layer (0, 0, -1: not said); reports them to the
-    // host once the count reaches the interval. Answers false once the user cancelled.
-    twobyte Show(twobyte steps, twobyte staff, twobyte measure, twobyte layer);
+    // host once the count reaches the interval. Answers false once the user cancelled. Inline:
+    // walks count a step for every layer of every cell, and most steps report nothing.
+    twobyte Show(twobyte steps, twobyte staff, twobyte measure, twobyte layer) {
+        m_stepsSinceReport += steps;
+        if (m_stepsSinceReport < int64_t(m_reportInterval)) return !m_cancelled;
+        return Report(staff, measure, layer);
+    }
     // Ends the host's mass edit; stopped says the change ended before its end. Once only.
     void End(tbool stopped);
 
@@ -37,6 +42,9 @@ public:
     static uint64_t IntervalFor(int64_t total);
 
 private:
+    // Reports the steps counted to the host and starts counting anew.
+    twobyte Report(twobyte staff, twobyte measure, twobyte layer);
+
     int64_t m_stepsSinceReport = 0; // steps counted since the last report (wide: never wraps)
     void* m_handle = nullptr;       // the host's mass edit; null when none was started or it ended
     uint64_t m_reportInterval = 0;  // steps per report

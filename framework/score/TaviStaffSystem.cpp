@@ -49,8 +49,16 @@ TaviStaffSystem::TaviStaffSystem(utwobyte system) : TaviStaffSystem() {
     if (!Load()) TaviLoadEDataFailed("TaviStaffSystem::TaviStaffSystem", GetTag()).Raise();
 }
 
-TaviStaffSystem::TaviStaffSystem(twobyte measure, twobyte updateLayout, twobyte startSystem)
-    : TaviStaffSystem(utwobyte(FindStaffSystemNum(measure, updateLayout, startSystem))) {}
+TaviStaffSystem::TaviStaffSystem(twobyte measure, twobyte updateLayout, twobyte startSystem) : TaviStaffSystem() {
+    // The search reads the systems into this record: the one that holds measure is loaded already.
+    const twobyte number = Search(measure, updateLayout, startSystem);
+    if (IsLoaded() && Holds(measure)) return;
+    // None holds it: the record is read afresh under the number the search stopped at.
+    Init(0);
+    cmper1 = utwobyte(number);
+    if (cmper1 == kNoSystem) return;
+    if (!Load()) TaviLoadEDataFailed("TaviStaffSystem::TaviStaffSystem", GetTag()).Raise();
+}
 
 tbool TaviStaffSystem::Reload() {
     loaded = 0;
@@ -68,18 +76,21 @@ tbool TaviStaffSystem::LoadForMeas(twobyte measure, twobyte updateLayout) {
 }
 
 twobyte TaviStaffSystem::FindStaffSystemNum(twobyte measure, twobyte updateLayout, twobyte startSystem) {
+    return TaviStaffSystem().Search(measure, updateLayout, startSystem);
+}
+
+twobyte TaviStaffSystem::Search(twobyte measure, twobyte updateLayout, twobyte startSystem) {
     if (updateLayout) FX_UpdateLayout(1, 0, kHostInterfaceVersion);
-    TaviStaffSystem system;
     twobyte number = startSystem;
     for (; number < kLastSystemNumber; ++number) {
-        system.cmper1 = utwobyte(number);
-        if (!system.Reload()) break;
-        if (system.startMeas == 0 || system.endMeas == 0) {
+        cmper1 = utwobyte(number);
+        if (!Reload()) break;
+        if (startMeas == 0 || endMeas == 0) {
             // Not laid out yet: the host lays out from the system's first measure, then it is read again.
-            FX_UpdateLayout(std::max<twobyte>(system.startMeas, 1), 0, kHostInterfaceVersion);
-            if (!system.Reload()) break;
+            FX_UpdateLayout(std::max<twobyte>(startMeas, 1), 0, kHostInterfaceVersion);
+            if (!Reload()) break;
         }
-        if (system.startMeas <= measure && measure < system.endMeas) break;
+        if (Holds(measure)) break;
     }
     return number;
 }

@@ -189,6 +189,10 @@ public:
     static tbool ApplyCachedSystems(const TaviStaffSystemCachedDocInfo& cache, twobyte targetFirst, twobyte count);
 
 private:
+    // Reads the systems from startSystem upward into this record until one holds measure, as
+    // FindStaffSystemNum tells; answers the number it stopped at.
+    twobyte Search(twobyte measure, twobyte updateLayout, twobyte startSystem);
+    bool Holds(twobyte measure) const { return startMeas <= measure && measure < endMeas; }
     // Reads the system again (the loaded flag cleared first).
     tbool Reload();
     // Reads system number without raising anything.

@@ -116,16 +116,21 @@ TEST_F(StaffSystemTest, DocumentWithoutSystemsIsLaidOutOnlyWhenAsked) {
 
 TEST_F(StaffSystemTest, ConstructorLoadsTheSystemOfAMeasureOrLeavesALoadError) {
     LayOut();
+    const size_t readsBefore = Host::Get().CallCount("FX_LoadEData");
     const TaviStaffSystem found(7, 0, 1);
     EXPECT_TRUE(found.IsLoaded());
     EXPECT_EQ(found.Number(), 3);
     EXPECT_EQ(found.FirstMeas(), 7);
     EXPECT_EQ(found.EndMeas(), 9);
     EXPECT_EQ(PendingCode(), 0);
+    EXPECT_EQ(Host::Get().CallCount("FX_LoadEData") - readsBefore, 3u) << "systems 1 to 3, each read once";
 
+    // The search read systems 1 to 3 on its way: none of their values stays in the record.
     const TaviStaffSystem beyond(9, 0, 1);
     EXPECT_FALSE(beyond.IsLoaded());
     EXPECT_EQ(beyond.Number(), 4);
+    EXPECT_EQ(beyond.FirstMeas(), 0);
+    EXPECT_EQ(beyond.EndMeas(), 0);
     EXPECT_EQ(PendingCode(), kTaviLoadEDataFailed);
     EXPECT_EQ(PendingWhere(), "TaviStaffSystem::TaviStaffSystem");
     ClearPending();

@@ -2,6 +2,7 @@
 
 #include "host/functions.h"
 #include "platform/url.h"
+#include "score/TaviPage.h"
 #include "score/TaviRegion.h"
 
 namespace {
@@ -88,4 +89,26 @@ TaviViewSwitch::TaviViewSwitch(const TaviStaffView& view) : saved(CurrentPartID(
 
 TaviViewSwitch::~TaviViewSwitch() {
     saved.MakeCurrentInFinale();
+}
+
+// ---- Layout: the view's leading blank pages, last system and last page ----
+
+twobyte TaviStaffView::CountLeadingBlankPages() const {
+    const TaviViewSwitch inView(*this);
+    TaviPage page(TaviPage::kNoPage);
+    page.InitNew(-1);
+    twobyte blank = 0;
+    while (page.LoadNext() && page.IsBlank() && blank < INT16_MAX)
+        ++blank;
+    return blank;
+}
+
+twobyte TaviStaffView::LastSystemInView() const {
+    const TaviViewSwitch inView(*this);
+    return twobyte(TaviPage::LastSystemNum());
+}
+
+twobyte TaviStaffView::LastPageInView() const {
+    const TaviViewSwitch inView(*this);
+    return twobyte(TaviPage::LastPageInView());
 }

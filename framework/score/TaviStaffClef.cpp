@@ -1,4 +1,5 @@
-// TaviStaff: the clef in force on the staff at its point of the score.
+// TaviStaff: the clef in force on the staff at its point of the score. Kept apart so that the rest of
+// the staff (TaviStaff.cpp) does not depend on the clef records.
 #include "score/TaviClef.h"
 #include "score/TaviStaff.h"
 

@@ -47,10 +47,6 @@ utwobyte KeyOfInterval(int interval) {
     return utwobyte((key & 0xFF00) | uint8_t(-int8_t(key & 0xFF)));
 }
 
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 // The position the percussion layout of a percussion staff gives the note's percussion code;
 // false when the staff is not a percussion staff, the note has no code or the layout has no
 // definition for it (the note then sits where its pitch puts it).
@@ -97,13 +93,13 @@ tbool TaviNotePtr::GetStaffInfo(twobyte* staffPos, twobyte* onLine, twobyte* sta
     if (!restLike && !IsValid()) return TaviAppError("TaviNotePtr::GetStaffInfo", "TaviNotePtr is Null.").Raise();
     TaviDocSwitch current(entry.GetTGFPtr().GetDoc());
     const TaviClef clef(Inst(), entry.GetTGFPtr().GetTGF()->measure, entry.GetStaffEllDur());
-    if (ErrorPending()) return 0;
+    if (Tavi::ErrorPending()) return 0;
     const TaviStaff staff = Staff();
-    if (ErrorPending()) return 0;
+    if (Tavi::ErrorPending()) return 0;
     twobyte position = 0;
     if (restLike) {
         const TaviLayer layer(entry.GetTGFPtr().GetTGF()->layer);
-        if (ErrorPending()) return 0;
+        if (Tavi::ErrorPending()) return 0;
         position = twobyte(StoredRestPosition(staff, entry.GetDuration()) + layer.RestOffset(entry));
     } else if (!PercussionPosition(staff, *this, position)) {
         position = staff.AltNotationType() == 2 ? staff.stemReversal : twobyte(TCDNormal(nullptr) + clef.MiddleCPos());

@@ -194,7 +194,7 @@ tbool TaviTGFPtr::IsMultiLayer() const {
     if (!frame) return 0;
     TaviDocSwitch current(document);
     const TaviGfhold cell(utwobyte(frame->staff), utwobyte(frame->measure), 1);
-    if (Tavi::pException && Tavi::pException->GetCode() != 0) return 0;
+    if (Tavi::ErrorPending()) return 0;
     return cell.IsMultiLayer();
 }
 

@@ -26,10 +26,6 @@ bool IsCurrentDocument(twobyte document) {
     return FX_GetCurrentEnigmaDocument(kHostInterfaceVersion) == document;
 }
 
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 // value x factor, halves away from zero, kept within 16 bits.
 int16_t ScaleOffset(int16_t value, long double factor) {
     const long double scaled = value * factor;
@@ -411,9 +407,9 @@ tbool TaviPageText::TransferPageText(const TaviPartView& source, twobyte firstPa
         remembered.push_back({twobyte(walk.GetCmper1() != 0 ? walk.FirstPage() : 0), walk.GetInci(),
                               walk.LeadingBlankPages(), walk.MaxLeadingBlankPages(), walk.MaxPages()});
     }
-    if (deleting) return !ErrorPending() && DeleteFound(doomed) ? 1 : 0;
+    if (deleting) return !Tavi::ErrorPending() && DeleteFound(doomed) ? 1 : 0;
     destination.MakeCurrentInFinale();
-    if (ErrorPending()) return 0;
+    if (Tavi::ErrorPending()) return 0;
 
     const twobyte destLast = twobyte(TaviPage::LastPageInView());
     const twobyte fallback =

@@ -26,10 +26,6 @@ twobyte CurrentPart() {
     return FX_GetCurrentPartID(kHostInterfaceVersion);
 }
 
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 // Partners of the types that flip (-1: the type never flips).
 constexpr std::array<int8_t, kSmartShapeLastType + 1> kFlipPartner = {1,  0,  3,  2,  5,  4,  7,  6,  9,  8,  // 0-9
                                                                       -1, -1, 13, 12, -1, -1, -1, -1, 19, 18, // 10-19
@@ -57,7 +53,7 @@ bool IsSlurType(twobyte type) {
 // Sets or clears the measure's smart-shape flag; false when the measure cannot be written.
 bool SetMeasureFlag(twobyte measure, bool set) {
     TaviMeas meas(utwobyte(measure), 1);
-    if (ErrorPending()) return false;
+    if (Tavi::ErrorPending()) return false;
     if (set)
         meas.measFlags1 |= kMeas1SmartShapes;
     else

@@ -26,6 +26,8 @@ public:
     // Shows the pending error once as a localized host alert, deletes it and empties the slot.
     // Answers the error's stop flag, 0 when nothing was pending.
     static tbool HandleException();
+    // Whether an error with a code is pending (one of code 0 only tells the user something).
+    static bool ErrorPending();
 
     // Host version recorded by the version entry point; never above 0x1A100000.
     static ufourbyte FinaleVersion;

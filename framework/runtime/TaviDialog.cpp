@@ -382,7 +382,7 @@ void TaviDialog::OnCheckBoxDlgLauncher(OpaqueCocoaWindow* window, long item, int
     }
     const std::unique_ptr<TaviDialog> sub(CheckBoxDialog(window, item));
     if (!sub) {
-        if (Tavi::pException && Tavi::pException->GetCode() != 0) Tavi::HandleException();
+        if (Tavi::ErrorPending()) Tavi::HandleException();
         // The box stands for a sub-dialog that could not open: it must not stay ticked.
         SetNewCheckBoxVal(window, item, 0, 0);
         return;

@@ -10,6 +10,10 @@
 
 TaviException* Tavi::pException = nullptr;
 
+bool Tavi::ErrorPending() {
+    return pException && pException->GetCode() != 0;
+}
+
 tbool Tavi::HandleException() {
     if (!pException) return 0;
     TaviException* error = pException;

@@ -25,11 +25,6 @@ bool IsUndoCommand(ufourbyte code) {
     return code == MakeTag("UnRe") || code == MakeTag("undo") || code == MakeTag("redo");
 }
 
-// Whether a pending error (one with a code: code 0 counts as none) is waiting to be shown.
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 } // namespace
 
 TaviModeless* TaviModeless::g_currentWindow = nullptr;
@@ -338,7 +333,7 @@ tbool TaviModeless::CallDoPlugIn(DocumentPass& pass) {
     pass.region = m_workRegion;
     m_insideApply = 1;
     if (DoPlugIn(pass.selected ? &pass.region : nullptr, &pass.wholeDocument)) pass.changed = true;
-    const bool stops = ErrorPending() && HandleException();
+    const bool stops = Tavi::ErrorPending() && HandleException();
     m_insideApply = 0;
     return stops ? 0 : 1;
 }

@@ -400,7 +400,7 @@ tbool TaviSaveSettingsDlg::PutSettingsList(OpaqueCocoaWindow* window) {
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (!written[i]) m_owner.OnSavedSettingDelete(m_records[i].Serial());
     }
-    if (Tavi::pException && Tavi::pException->GetCode() != 0) {
+    if (Tavi::ErrorPending()) {
         Tavi::HandleException();
         return 0;
     }

@@ -77,7 +77,7 @@ tbool TaviDoc::TryStartFinaleEdit(fourbyte stringID, twobyte& previous) const {
 
 tbool TaviDoc::EndFinaleEdit(tbool commit) const {
     SetFinaleToThisDocument();
-    const bool errorPending = Tavi::pException && Tavi::pException->GetCode() != 0;
+    const bool errorPending = Tavi::ErrorPending();
     if (commit && !errorPending) {
         FX_EndFinaleEdit(kHostInterfaceVersion);
         return 1;

@@ -159,7 +159,7 @@ fourbyte TaviStaffSystem::StaffStep2EVPU(twobyte step, twobyte staff) const {
     const twobyte slot = InstToSlot(staff, cmper1);
     if (slot == 0) return TaviAppError("TaviStaffSystem::StaffStep2EVPU", "Inst is not in staff system.").Raise();
     const TaviInstrumentUsed entry(cmper1, slot, 1);
-    if (Tavi::pException && Tavi::pException->GetCode() != 0) return 0;
+    if (Tavi::ErrorPending()) return 0;
     fourbyte evpu = step * kEvpuPerStep;
     if (flags & kSystemHasReductions) {
         TaviStaffEnduction reduction(cmper1, utwobyte(staff), 0);

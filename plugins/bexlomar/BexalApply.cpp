@@ -43,7 +43,7 @@ tbool Bexal::ApplyChanges(tbool reload, fourbyte undoStringID) {
             return FinishApply(previous, 0);
         }
     }
-    const bool failed = Tavi::pException && Tavi::pException->GetCode() != 0;
+    const bool failed = Tavi::ErrorPending();
     return FinishApply(previous, !failed);
 }
 

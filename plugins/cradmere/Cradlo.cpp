@@ -221,7 +221,7 @@ void Cradlo::ScaleMultiPageTexts(twobyte first, twobyte last, long double common
 tbool Cradlo::ProcessPage(twobyte number, twobyte lastPage, long double& factor) {
     factor = 0;
     TaviPage page{utwobyte(number)};
-    if (pException && pException->GetCode() != 0) return FinishPage(page);
+    if (ErrorPending()) return FinishPage(page);
     if (!AcceptReducedPage(page)) return 1;
     if (m_config.method == CradloConfig::kShift && !ShiftPage(page, factor)) return 0;
     if (m_config.method == CradloConfig::kScale && !ScalePage(page, factor)) return 0;

@@ -345,7 +345,7 @@ tbool ReportFailedBlock(const Drevin& plugIn, twobyte item, twobyte written) {
     }
     // An error the block left pending makes the caller cancel the whole paste: nothing stands,
     // so no partial paste is reported; the caller shows the error.
-    if (Tavi::pException && Tavi::pException->GetCode() != 0) return 0;
+    if (Tavi::ErrorPending()) return 0;
     // Blocks went in before this one: the paste stands, and the user learns how far it got.
     const twobyte group = Drevin::PrefIndexToPrefGroup(item);
     eUniChar16 text[kPopupTextUnits] = {};

@@ -28,11 +28,6 @@ bool ValidGroup(twobyte group) {
     return group >= 0 && group < Drevin::kGroupCount;
 }
 
-// A read that left an error pending stopped partway: what it read is only part of the item.
-bool ReadStoppedOnError() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 // Opens the paste's edit in the current document; a refused edit leaves its error pending and
 // the paste writes nothing (there is no edit to cancel it in).
 bool StartEdit(const eUniChar16* undo) {
@@ -63,7 +58,7 @@ twobyte Drevin::CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet)
         // The document lacks an item that the group needs, or has it only in part (its read
         // stopped on an error, which the caller tells): what was stored of the group no longer
         // matches, so all of it goes.
-        if (ReadStoppedOnError() || (!deleteFirst && found <= 0)) {
+        if (Tavi::ErrorPending() || (!deleteFirst && found <= 0)) {
             OnClear(window, group);
             return 0;
         }
@@ -72,7 +67,7 @@ twobyte Drevin::CopyGroup(OpaqueCocoaWindow* window, twobyte group, tbool quiet)
         if (!deleteFirst && header.blockCount == 0) break;
         if (!CopyItemToCfg(item, header, quiet)) {
             // A read that stopped partway is told with its own error, not as a failed write.
-            if (!ReadStoppedOnError()) TaviConfigWriteError("Drevin::OnCopy").Raise();
+            if (!Tavi::ErrorPending()) TaviConfigWriteError("Drevin::OnCopy").Raise();
             HandleException();
             OnClear(window, group);
             return 0;
@@ -90,7 +85,7 @@ tbool Drevin::CopyItemToCfg(twobyte item, const DrevinSlotHeader& sized, tbool q
     DrevinSlot slot(std::vector<uint8_t>(size_t(total), 0));
     const twobyte count = GetPrefItemFromDoc(item, slot, 0, quiet, sized.blockCount);
     // The filled slot must be the one that was sized, and read whole.
-    if (count != sized.blockCount || slot.TotalSize() != total || ReadStoppedOnError()) return 0;
+    if (count != sized.blockCount || slot.TotalSize() != total || Tavi::ErrorPending()) return 0;
     return PutPrefItemToCfg(item, slot, SavedSettingSerial());
 }
 
@@ -138,7 +133,7 @@ twobyte Drevin::PasteIntoDocument(twobyte group, tbool& written) {
         if (!PutPrefItemToDoc(item, *slot)) return 0;
         written = 1;
     }
-    return pException && pException->GetCode() != 0 ? 0 : 1;
+    return ErrorPending() ? 0 : 1;
 }
 
 void Drevin::WarnAfterPaste(OpaqueCocoaWindow* window, twobyte group) {

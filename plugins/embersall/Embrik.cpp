@@ -22,10 +22,6 @@ constexpr twobyte kLastIncidence = 0x7FFF;
 
 const char* const kWhere = "tbool Embrik::AddThePages(const CMPER)";
 
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
-
 } // namespace
 
 Embrik::Embrik(OpaqueCocoaWindow* window, twobyte baseID, twobyte menuIndex, const char* name)
@@ -68,8 +64,8 @@ void Embrik::GetUndoString(eUniChar16* out, size_t size, const EREGION&, int) co
 // ---- The run ----
 
 twobyte Embrik::DoPlugIn(EREGION*, EREGION*) {
-    if (!ErrorPending()) ProcessEvery(kOncePerDocument, 0, 0, 0, -1, 0, 0);
-    if (!ErrorPending()) return 1;
+    if (!Tavi::ErrorPending()) ProcessEvery(kOncePerDocument, 0, 0, 0, -1, 0, 0);
+    if (!Tavi::ErrorPending()) return 1;
     CancelApplyEdit(); // the pages and texts written before the failure go too
     return HandleException() ? 0 : 1;
 }
@@ -77,7 +73,7 @@ twobyte Embrik::DoPlugIn(EREGION*, EREGION*) {
 twobyte Embrik::ProcessDocument(const EREGION&, enumPROCESS_EVERY_TYPE, twobyte, twobyte, twobyte, twobyte, ufourbyte,
                                 twobyte, twobyte& continueFlag) {
     if (m_config.deleteOrphans) TaviPage::DeleteOrphans();
-    if (!AddThePages(TaviPage::LastPageInView()) || ErrorPending()) continueFlag = 0;
+    if (!AddThePages(TaviPage::LastPageInView()) || Tavi::ErrorPending()) continueFlag = 0;
     return 0;
 }
 

@@ -27,7 +27,8 @@ constexpr twobyte kOwnDirection = TaviUtil::STEMDIR_UNDETERMINED;
 // The angle conversions use this value of pi, so that stored angles give the same rises as before.
 constexpr double kPi = 3.14159;
 
-bool ErrorPending() {
+// Any pending error, also one of code 0 (a message): each is shown where the tuplet was measured.
+bool AnyErrorPending() {
     return Tavi::pException != nullptr;
 }
 
@@ -223,7 +224,7 @@ tbool Fenric::ProcessEntryTuplets(TaviEntryPtr& entry, enumPROCESSING_PASS pass)
 
 tbool Fenric::CalculateTupletPosition(const TaviTuplet& tuplet) {
     const long long p = tuplet.StaffVPos(kOwnDirection);
-    if (ErrorPending()) return HandleException() ? 0 : 1;
+    if (AnyErrorPending()) return HandleException() ? 0 : 1;
     const bool under = !tuplet.IsOver() && m_config.underOwnPosition;
     twobyte& value = under ? m_underPos : m_overPos;
     twobyte& count = under ? m_underCount : m_overCount;
@@ -380,7 +381,7 @@ bool Fenric::CorrectStemSide(TaviTuplet& tuplet, twobyte h0, twobyte h1) {
 tbool Fenric::ProcessTuplet(TaviTuplet& tuplet, TaviEntryPtr& entry) {
     const twobyte direction = entry.StemDirection(1);
     const twobyte h0 = tuplet.HasFormatOffsetDiscrepancy(kOwnDirection);
-    if (ErrorPending()) {
+    if (AnyErrorPending()) {
         HandleException();
         return 0;
     }
@@ -391,7 +392,7 @@ tbool Fenric::ProcessTuplet(TaviTuplet& tuplet, TaviEntryPtr& entry) {
     changed = SetStartAndEnd(tuplet) || changed;
     changed = SetFormatAndBracket(tuplet, entry, h0) || changed;
     const twobyte h1 = tuplet.HasFormatOffsetDiscrepancy(kOwnDirection);
-    if (ErrorPending()) {
+    if (AnyErrorPending()) {
         HandleException();
         return 0;
     }

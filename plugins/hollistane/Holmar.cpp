@@ -30,10 +30,6 @@ void SetNameFromText(HolmarConfig& config, const eUniChar16* text) {
     TaviUniStringUtil::UniChar_SafeStrcpyWhole(config.name, text, kTextUnits);
 }
 
-// Whether an error with a code is pending (one of code 0 only tells the user something).
-bool ErrorPending() {
-    return Tavi::pException && Tavi::pException->GetCode() != 0;
-}
 } // namespace
 
 Holmar::Holmar(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex)
@@ -299,7 +295,7 @@ twobyte Holmar::DoPlugIn(EREGION*, EREGION*) {
         twobyte written = 0;
         // An error left pending by a read on the way (a staff's distance, the stored record) fails
         // the definition as well: the set would be written with wrong or missing values.
-        if (!StoreAndWrite(written) || ErrorPending()) {
+        if (!StoreAndWrite(written) || Tavi::ErrorPending()) {
             document.EndFinaleEdit(0);
             Tavi::HandleException();
             return 0;

@@ -27,10 +27,6 @@ twobyte ReadI16(const uint8_t* bytes, size_t offset) {
     return value;
 }
 
-bool ErrorPending() {
-    return Tavi::pException != nullptr && Tavi::pException->GetCode() != 0;
-}
-
 } // namespace
 
 CfgDataPtr::CfgDataPtr(twobyte count) {
@@ -169,9 +165,9 @@ tbool CfgDataPtr::PopulateFromRegion(const EREGION& region) {
         const TaviInstrumentUsed used(list, static_cast<twobyte>(first + index), 1);
         const twobyte slotForOffset = index == 0 ? 1 : static_cast<twobyte>(first + index);
         const TaviInstrumentUsed offsetSource(list, slotForOffset, 1);
-        if (ErrorPending()) return 0;
+        if (Tavi::ErrorPending()) return 0;
         SetEntry(index, used.Staff(), static_cast<twobyte>(offsetSource.RelativeOffset()));
-        if (ErrorPending()) return 0;
+        if (Tavi::ErrorPending()) return 0;
     }
     return 1;
 }

@@ -139,7 +139,7 @@ twobyte Ombric::DoPlugIn(EREGION*, EREGION*) {
         return 0;
     }
     twobyte result = RunCommand(undoText);
-    if (pException && pException->GetCode() != 0 && HandleException()) result = 0;
+    if (ErrorPending() && HandleException()) result = 0;
     if (!windowCommand) document.EndFinaleEdit(result);
     return result;
 }

@@ -281,7 +281,7 @@ twobyte OmbricMoveExpsDlg::DoPlugIn(EREGION*, EREGION*) {
     if (!MeasureExists(m_fromMeasure)) return 0;
     const bool rangeMode = m_allInRangeEnabled && g_doAllInRange;
     if (g_doExpressions) MoveExpressions(rangeMode);
-    if (pException && pException->GetCode() != 0) return 0;
+    if (ErrorPending()) return 0;
     if (g_doSmartShapes) MoveSmartShapeEnds(rangeMode);
     return 1;
 }

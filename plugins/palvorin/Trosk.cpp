@@ -70,7 +70,7 @@ bool Trosk::InPart() {
 }
 
 tbool Trosk::StoreFailed(const char* where) {
-    if (pException && pException->GetCode() != 0) return 0;
+    if (ErrorPending()) return 0;
     // The plug-in's document data are kept as the texts of text expression definitions.
     return TaviSaveEDataFailed(where, tag::ExpressionText).Raise();
 }

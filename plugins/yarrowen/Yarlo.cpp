@@ -281,7 +281,7 @@ twobyte Yarlo::ProcessMeasStack(twobyte measure, utwobyte system) {
             FX_UpdateLayout(1, 0, kHostInterfaceVersion);
         }
     }
-    if (Tavi::pException && Tavi::pException->GetCode() != 0) {
+    if (Tavi::ErrorPending()) {
         m_cancel = 1;
         Tavi::HandleException();
         return 0;

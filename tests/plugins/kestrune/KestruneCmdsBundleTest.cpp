@@ -2,6 +2,7 @@
 // the host's menu: each runs inside one undoable edit named after the command and its region,
 // and a command with nothing to do reports it and leaves no edit behind.
 #include "BundleTest.h"
+#include "KestruneMenu.h"
 #include "KestruneScores.h"
 #include "ScoreRecords.h"
 #include "testsupport/ScoreBuilder.h"
@@ -31,10 +32,6 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int kSplitGroups = 0;
-constexpr int kJoinGroups = 1;
-constexpr int kCrumbFill = 7;
-constexpr int kPageExpressions = 8;
 constexpr int16_t kQuestionDialog = 20001;
 constexpr int32_t kEnd = 0x7FFFFFFF;
 

@@ -5,6 +5,7 @@
 // kLeftOut in BundleFaultSweep.h says which closing calls it leaves out and why).
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "KestruneMenu.h"
 #include "KestruneScores.h"
 #include "ScoreRecords.h"
 #include "ScriptedWindow.h"
@@ -45,23 +46,10 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int kSplitGroups = 0;
-constexpr int kJoinGroups = 1;
-constexpr int kSaveSystemLayout = 3;
-constexpr int kRestoreSystemLayout = 4;
-constexpr int kCrumbFill = 7;
-constexpr int kPageExpressions = 8;
-constexpr int kArpeggiatedTies = 14;
-constexpr int kLaissezVibrer = 15;
-constexpr int kInsertMeasures = 17;
-constexpr int kDeleteMeasures = 18;
-constexpr int kInsertSystems = 19;
-constexpr int kDeleteSystems = 20;
 constexpr int16_t kQuestionDialog = 20001;
 constexpr int32_t kEnd = 0x7FFFFFFF;
 constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr int16_t kQuarter = 1024;
-constexpr int kRolledChords = 21;
 // Definition options of a sign that stretches over a rolled chord.
 constexpr uint16_t kArpeggioOptions = 0x0040;
 
@@ -292,12 +280,6 @@ struct WindowCase {
     int16_t measures = 6;
 };
 
-constexpr int kCopySystemLayout = 2;
-constexpr int kMoveLyrics = 5;
-constexpr int kCopyBaselines = 6;
-constexpr int kCopyPageLayout = 9;
-constexpr int kMoveExpressions = 10;
-constexpr int kResizeStaves = 11;
 constexpr int16_t kApplyItem = 1;
 constexpr int16_t kCloseItem = 2;
 

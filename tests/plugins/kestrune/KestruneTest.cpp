@@ -1,6 +1,7 @@
 // The Kestrune bundle through the simulated host: the staff-resize window answered by the
 // scripted user, and a framework dialog the bundle carries.
 #include "BundleTest.h"
+#include "KestruneMenu.h"
 #include "KestruneScores.h"
 #include "ScoreRecords.h"
 #include "ScriptedWindow.h"
@@ -42,9 +43,6 @@ using simhost::Host;
 using simhost::LoadedPlugin;
 namespace pm = platform::menu;
 
-constexpr int kResizeStaves = 11;
-constexpr int kInsertMeasures = 17;
-constexpr int kBookmarks = 16;
 constexpr int16_t kBookmarksWindow = 21406;
 constexpr int16_t kBookmarkPopup = 3;
 constexpr int16_t kBackButton = 4;
@@ -209,7 +207,6 @@ TEST_F(KestruneTest, TheInsertMeasuresDialogComesWithTheBundle) {
 // When the host refuses to insert or delete, the user is told and the command's edit is
 // cancelled: the document is as it was and no undo step is left.
 TEST_F(KestruneTest, AMeasureEditTheHostRefusesIsReportedAndCancelled) {
-    constexpr int kDeleteMeasures = 18;
     struct Row {
         int command;
         const char* hostCall;
@@ -244,7 +241,6 @@ TEST_F(KestruneTest, AMeasureEditTheHostRefusesIsReportedAndCancelled) {
 // (or measures per system) is refused at OK with the range message and the dialog stays; nothing
 // is inserted (100000 was held to 32767 measures and inserted).
 TEST_F(KestruneTest, InsertionCountsADocumentCannotHoldAreRefused) {
-    constexpr int kInsertSystems = 19;
     constexpr int16_t kMeasuresDialog = 20015, kSystemsDialog = 20016, kOK = 1, kCancel = 2;
     constexpr int16_t kCount = 4, kBarsPerSystem = 6;
     struct Row {
@@ -285,7 +281,6 @@ TEST_F(KestruneTest, InsertionCountsADocumentCannotHoldAreRefused) {
 // wrapped round into another system or page). Fields not in use (another range kind, the count
 // without repeats) do not stop the apply; numbers in range are taken.
 TEST_F(KestruneTest, LayoutCopyNumbersBeyondTheirWordsAreRefusedAndNothingIsCopied) {
-    constexpr int kCopySystemLayout = 2, kCopyPageLayout = 9;
     constexpr int16_t kSystemsWindow = 21402, kPagesWindow = 21403, kClose = 2;
     constexpr int16_t kOne = 7, kSpan = 8, kOneNumber = 10, kFirst = 11, kLast = 13, kStartingAt = 17;
     constexpr int16_t kRepeat = 18, kCount = 19;
@@ -354,7 +349,6 @@ TEST_F(KestruneTest, LayoutCopyNumbersBeyondTheirWordsAreRefusedAndNothingIsCopi
 // The lyric numbers go into 16-bit words: a number they cannot hold is refused with the range
 // message and no lyric line is moved (65537 wrapped round to line 1, which was then moved).
 TEST_F(KestruneTest, LyricNumbersBeyondTheirWordsAreRefusedAndNoLineMoves) {
-    constexpr int kMoveLyrics = 5;
     constexpr int16_t kLyricsWindow = 21401, kFromNumber = 4, kToNumber = 6, kClose = 2;
     struct Row {
         int16_t item;

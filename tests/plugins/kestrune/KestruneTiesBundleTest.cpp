@@ -2,6 +2,7 @@
 // an earlier run left for the same tie, so notes of other layers keep theirs, a shape the user
 // moved stays, and a second run leaves one shape per tie.
 #include "BundleTest.h"
+#include "KestruneMenu.h"
 #include "ScoreRecords.h"
 #include "testsupport/ScoreBuilder.h"
 
@@ -25,8 +26,6 @@ using score_records::Put;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int kArpeggiatedTies = 14;
-constexpr int kLaissezVibrer = 15;
 constexpr int16_t kQuarter = 1024;
 constexpr uint32_t kStemUp = kEntryFreezeStem | kEntryStemUp;
 constexpr int32_t kEnd = 0x7FFFFFFF;

@@ -185,7 +185,7 @@ public:
     // Whether the entry has accidental or notehead modifications or note alterations.
     tbool HasNoteDetails() const;
 
-    // (block: beam groups and stem direction)
+    // ---- Beam groups and stem direction ----
     // Directions: 1 up, 2 down, 0 free (overrides only), 99 undetermined (TaviUtil::enumSTEM_DIRECTION).
     // The beam group's stem direction (TaviBeam::GetStemDirection(1)); 99 without a frame, or for
     // a rest unless evenForRest. A bound cache's memo answers first and keeps the answer.
@@ -212,7 +212,7 @@ public:
     // note or longer, which answers true); the frame is to be saved.
     tbool HideBeams();
 
-    // (block: stems and the notes on the stem side)
+    // ---- Stems and the notes on the stem side ----
     // Directions are TaviUtil::enumSTEM_DIRECTION values; 99 as an argument means the entry's own
     // direction (StemDirection(1)). Staff positions are in steps, lengths in EVPU.
     // The note slot at the top / bottom of the entry: -1 for a rest or an entry without notes; on
@@ -259,12 +259,12 @@ public:
     // Deletes the custom stem; true when there is none.
     tbool ClearCustomStem();
 
-    // (block: articulations)
+    // ---- Articulations ----
     // Whether an articulation of the entry changes its stem length (never for hosts before
     // 0x1A000000); the articulations are read from incidence 0 until one does not load.
     tbool HasStemLengthChangingArticulation() const;
 
-    // (block: tracking expressions)
+    // ---- Tracking expressions ----
     // Whether the note-attached expression expr sits at this entry: same document, measure and
     // staff, the entry's position and grace number (and layer with checkLayer; not an entry that
     // launches voice 2 with skipVoice2Launch); of several entries of the voice at that point only
@@ -279,7 +279,7 @@ public:
     // Deletes every expression of the measure tracking this entry; false when a delete fails.
     tbool ClearTrackingExpressions();
 
-    // (block: smart-shape marks)
+    // ---- Smart-shape marks ----
     // Whether a slur starts (ends) at this entry: one of its smart-shape marks names a slur whose
     // left (right) end is this entry.
     tbool SlurStartsHere() const;
@@ -288,7 +288,7 @@ public:
     // re-anchoring the shapes' ends; both frames are to be saved. False at the first failure.
     tbool MoveSmartShapeEndpoints(TaviEntryPtr& source);
 
-    // (block: entry-detail engine)
+    // ---- Entry-detail engine ----
     // The kinds of records attached to the entry that mask selects (TaviEntryDetailKinds.h), one
     // kind after another in a fixed order; a kind that fails makes the answer false and the rest
     // still run. The caller saves the frames when a changed flag is set.

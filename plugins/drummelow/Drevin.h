@@ -251,7 +251,6 @@ public:
     // True when some group is visible; else the user is asked to show every group.
     tbool IsMenuValidForVersion();
 
-    // (block: drummelow-eng)
     // ---- Copy engine (DrevinCopy.cpp) ----
 
     // The current document's description, with " - " and the current part's name when withPart;
@@ -282,7 +281,6 @@ public:
     // The highest number of the item's definitions in the current document for the definition
     // items that reuse equal records (0 when there are none); 0xFFFF for every other item.
     static utwobyte MaxCmperInDoc(twobyte item);
-    // (end block: drummelow-eng)
 
 private:
     // Whether a stored slot holds records to paste on their own: at least one block. An item whose

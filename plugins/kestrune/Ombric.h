@@ -50,7 +50,7 @@ public:
     // text: a name for the temporary object of a menu-status question (may be null).
     Ombric(OpaqueCocoaWindow* window, twobyte settingsID, twobyte menuIndex, const eUniChar16* text);
 
-    // (block: kestrune-core) bundle, dispatch, thin commands, system layout save and restore,
+    // Bundle, dispatch, thin commands, system layout save and restore,
     // bookmarks and staff-resize launchers.
     // The localized name of the base id, or an empty text.
     const eUniChar16* PlugInName() override;
@@ -89,9 +89,8 @@ public:
     // Launchers of the staff-resize and bookmarks windows; each answers 0.
     twobyte ResizeStaves();
     twobyte Bookmarks();
-    // (end block: kestrune-core)
 
-    // (block: kestrune-cmds) page-oriented expressions, seven-in-five rewrite, staff groups, find.
+    // Page-oriented expressions, seven-in-five rewrite, staff groups, find.
     twobyte SplitGroups();
     twobyte JoinGroups();
     twobyte CrumbFill5();
@@ -107,9 +106,8 @@ public:
     static struct OmbricGlobalPositionTracker g_lastArtic;
     static struct OmbricGlobalPositionTracker g_lastExpr;
     static twobyte g_lastExpressionIsText; // 1 text expression searched, 0 shape expression
-    // (end block: kestrune-cmds)
 
-    // (block: kestrune-more) ties and rolled chords, the copy and move window launchers.
+    // Ties and rolled chords, the copy and move window launchers.
     // Entry callbacks of the two tie commands (through ProcessEntry): 1 goes on, 0 stops the walk;
     // changed is set when a frame of entries was altered in memory and must be saved.
     twobyte ProcessEntryForArpeggiatedTies(EXTGF2005a* frame, EXENTRY* entry, twobyte* changed);
@@ -124,7 +122,6 @@ public:
     twobyte MoveExpressions();
     twobyte CopySystemLayout(const eUniChar16* undoText, twobyte baselines);
     twobyte CopyPageLayout(const eUniChar16* undoText);
-    // (end block: kestrune-more)
 
 private:
     TaviVarStringUtf16 m_name; // localized plug-in name (string of the base id)
@@ -138,13 +135,10 @@ private:
     twobyte m_alert21416Shown = 0;  // page-oriented expressions: second alert shown this run
     twobyte m_laissezVibrerSet = 0; // laissez-vibrer ties: the entry pass committed a shape
 
-    // (block: kestrune-core private)
     // Runs the command of the menu index inside DoPlugIn; undoText names its edit.
     twobyte RunCommand(const eUniChar16* undoText);
     twobyte RunPageExpressions();
     twobyte RunLaissezVibrer();
-    // (end block: kestrune-core private)
-    // (block: kestrune-cmds private)
     // Seven-in-five rewrite: what the placement of one note's dots, accidental and ties needs.
     struct NotePlacement {
         fourbyte width; // the entry's width (EVPU)
@@ -163,9 +157,6 @@ private:
         const TaviRegion& work;               // the work region, whose staves are placed
     };
     tbool PlacePageExpression(class TaviScoreExpr& assignment, const PageStack& stack);
-    // (end block: kestrune-cmds private)
-    // (block: kestrune-more private)
     // Tie commands: the shapes earlier runs left, replaced by the shapes of this run.
     OmbricEarlierShapes m_earlierShapes;
-    // (end block: kestrune-more private)
 };

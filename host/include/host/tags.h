@@ -197,11 +197,11 @@ inline constexpr uint32_t CrossStaff = MakeTag("edCD");
 inline constexpr uint32_t DotAlts = MakeTag("eddo");
 inline constexpr uint32_t PercNoteCode = MakeTag("ednC");
 
-// (block: bookmarks)
+// ---- Bookmarks ----
 // The bookmark record alone; 'SOBK' reads the same record and keeps its name text with it.
 inline constexpr uint32_t BookmarkRaw = MakeTag('O', '\x02', 'B', 'K');
 
-// (block: scrapbook records)
+// ---- Scrapbook records ----
 // Nonstandard keys: the attributes, the shared accidental symbol lists, the attribute arrays and
 // the clef placement tables of one key mode ('otTp' is KeyAttributeArray above).
 inline constexpr uint32_t KeyAttributes = MakeTag("otKA");

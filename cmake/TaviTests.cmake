@@ -1,5 +1,11 @@
 include(GoogleTest)
 
+# How CTest sees the tests. 0 (the default): one CTest test per GoogleTest test, so that `ctest -R`
+# picks single tests. N > 0: each test executable is N CTest tests, each running a share of its
+# tests in one process with GoogleTest's own sharding. The sanitizer preset uses shards: a
+# sanitized process costs about a second to start and stop, more than most tests take.
+set(TAVI_TEST_SHARDS 0 CACHE STRING "0: a CTest test per GoogleTest test; N: N shards per test executable")
+
 # The test libraries and the JSON library, precompiled once and reused by every test executable.
 # The precompiled header comes from a small executable of its own that defines nothing, so its
 # compile options are those every test executable has (position-independent executables, the
@@ -24,5 +30,20 @@ function(tavi_add_gtest name)
     if(T_BUNDLES)
         add_dependencies(${name} ${T_BUNDLES})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    tavi_register_gtest(${name})
+endfunction()
+
+function(tavi_register_gtest name)
+    if(TAVI_TEST_SHARDS LESS_EQUAL 0)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+        return()
+    endif()
+    math(EXPR last "${TAVI_TEST_SHARDS} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(test ${name}.shard${number}of${TAVI_TEST_SHARDS})
+        add_test(NAME ${test} COMMAND ${name})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 900 ENVIRONMENT
+            "GTEST_TOTAL_SHARDS=${TAVI_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()

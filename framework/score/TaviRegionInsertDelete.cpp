@@ -182,21 +182,41 @@ bool ApplyToEach(const TaviStaffSystemCachedDocInfo& cache, twobyte cached, twob
     return ok;
 }
 
-// Freezes each of count new systems of perSystem measures from measure d; a system frozen at d
-// before the insertion stays frozen where its measures went.
-void FreezeNewSystems(twobyte d, twobyte count, twobyte perSystem, const TaviFreezeSystem* old) {
+// Freezes each of count new systems of perSystem measures from measure d.
+void FreezeNewSystems(twobyte d, twobyte count, twobyte perSystem) {
     for (twobyte k = 0; k < count; ++k) {
         TaviFreezeSystem freeze(utwobyte(d + k * perSystem));
         freeze.Load();
         freeze.SetEndMeas(twobyte(d + (k + 1) * perSystem));
         freeze.Commit();
     }
-    if (!old) return;
-    const twobyte shift = twobyte(count * perSystem);
-    TaviFreezeSystem moved(utwobyte(old->GetCmper1() + shift));
-    moved.Load();
-    moved.SetEndMeas(twobyte(old->EndMeas() + shift));
-    moved.Commit();
+}
+
+// The host leaves the current view's freeze records where they were when measures come or go:
+// the records of measures first .. last move shift measures with their end marks, so that every
+// frozen system stays frozen where its measures went. The walk runs against the move, so that
+// no record is met twice.
+void MoveFreezeRecords(twobyte first, twobyte last, twobyte shift) {
+    const twobyte step = shift > 0 ? -1 : 1;
+    for (twobyte measure = shift > 0 ? last : first; measure >= first && measure <= last;
+         measure = twobyte(measure + step)) {
+        TaviFreezeSystem old{utwobyte(measure)};
+        if (!old.Load()) continue;
+        const twobyte endMark = old.EndMeas();
+        old.Delete();
+        TaviFreezeSystem moved{utwobyte(Moved(measure, shift))};
+        moved.Load();
+        moved.SetEndMeas(Moved(endMark, shift));
+        moved.Commit();
+    }
+}
+
+// The current view's freeze records of measures first .. last are deleted.
+void DeleteFreezeRecords(twobyte first, twobyte last) {
+    for (twobyte measure = first; measure >= first && measure <= last; measure = twobyte(measure + 1)) {
+        TaviFreezeSystem frozen{utwobyte(measure)};
+        if (frozen.Load()) frozen.Delete();
+    }
 }
 
 // The systems that moved count places on, from i + count: their cached layouts and their
@@ -347,12 +367,12 @@ tbool TaviRegion::InsertSystems(twobyte count, twobyte measuresPerSystem, tbool 
     const twobyte page = PageOfSystem(moves ? i : twobyte(i - 1));
     TaviStaffSystemCachedDocInfo cached;
     if (moves && !TaviStaffSystem::CacheSystems(i, 0, cached)) return 0;
-    TaviFreezeSystem frozen{utwobyte(d)};
-    const bool wasFrozen = frozen.Load();
 
     const twobyte added = twobyte(count * measuresPerSystem);
+    const twobyte lastBefore = widened.LastMeas();
     if (!widened.InsertMeasures(added, insertAfter, adjustType, letter)) return 0;
-    FreezeNewSystems(d, count, measuresPerSystem, wasFrozen ? &frozen : nullptr);
+    MoveFreezeRecords(d, lastBefore, added);
+    FreezeNewSystems(d, count, measuresPerSystem);
     FX_UpdateLayout(page, 0, kHostInterfaceVersion);
     if (moves && !MoveSystemsOn(cached, i, count)) return 0;
     LayOutNewSystems(moves && !insertAfter ? &cached : nullptr, i, count);
@@ -371,7 +391,13 @@ tbool TaviRegion::DeleteSystems(TaviMeasureNumberRegionAdjustType adjustType) co
         const TaviPartView view = CurrentView();
         TaviBaseline::TransferSystemBaselines(view, twobyte(e + 1), view, s, 1, 1, 1, INSTMATCH_SAMEID);
     }
+    const twobyte lastBefore = widened.LastMeas();
     const tbool deleted = widened.DeleteMeasures(adjustType);
+    if (deleted) {
+        DeleteFreezeRecords(widened.start.meas, widened.end.meas);
+        MoveFreezeRecords(twobyte(widened.end.meas + 1), lastBefore,
+                          twobyte(widened.start.meas - widened.end.meas - 1));
+    }
     const tbool applied = follows ? TaviStaffSystem::ApplyCachedSystems(cached, s, 0) : 1;
     FX_UpdateLayout(1, 0, kHostInterfaceVersion);
     return deleted && applied;

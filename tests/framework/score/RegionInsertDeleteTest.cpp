@@ -496,6 +496,23 @@ TEST_F(RegionSystems, ASystemFrozenWhereTheNewSystemsGoStaysFrozenWhereItsMeasur
     EXPECT_EQ(Systems()[4], (Laid{15, 17, kOwnMargin}));
 }
 
+TEST_F(RegionSystems, ASystemFrozenAfterTheNewSystemsMovesOnWithItsMeasures) {
+    Put(doc, tag::FreezeSystem, Key(10), EDTFreezeMeasures{13, 1});
+    ASSERT_TRUE(Measures(8, 8).InsertSystems(2, 4, 0, kShift, u'a'));
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(18)).endMeas, 21);
+    EXPECT_FALSE(Has(doc, tag::FreezeSystem, Key(10))) << "measure 10 is now inside the second new system";
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(11)).endMeas, 15);
+}
+
+TEST_F(RegionSystems, DeletingASystemDropsItsFreezeRecordAndMovesTheLaterOnesBack) {
+    Put(doc, tag::FreezeSystem, Key(4), EDTFreezeMeasures{7, 1});
+    Put(doc, tag::FreezeSystem, Key(10), EDTFreezeMeasures{13, 1});
+    ASSERT_TRUE(Measures(5, 5).DeleteSystems(kShift));
+    EXPECT_FALSE(Has(doc, tag::FreezeSystem, Key(4))) << "the system that starts at 4 now was never frozen";
+    EXPECT_EQ(Get<EDTFreezeMeasures>(doc, tag::FreezeSystem, Key(7)).endMeas, 10);
+    EXPECT_FALSE(Has(doc, tag::FreezeSystem, Key(10)));
+}
+
 TEST_F(RegionSystems, NewSystemsAfterASystemTakeTheLayoutOfTheSystemBeforeThem) {
     ASSERT_TRUE(Measures(8, 8).InsertSystems(1, 2, 1, kShift, u'a'));
     EXPECT_EQ(Systems(),

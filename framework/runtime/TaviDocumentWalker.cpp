@@ -100,18 +100,20 @@ private:
     // Loads the measure's staff system (retried once after a layout update); false stops the walk.
     bool LoadSystem(twobyte measure);
     void WalkMeasure(twobyte measure);
-    void WalkStaff(twobyte slot, twobyte measure);
+    // The steps of one cell (WalkStaff and the always-inline functions below) are inlined into the
+    // measure's loop over its slots: a walk takes them for every staff of every measure.
+    [[gnu::always_inline]] inline void WalkStaff(twobyte slot, twobyte measure);
     // The staff of a slot of the region in the region's staff list.
     twobyte StaffOfSlot(twobyte slot);
     // The staff is not in the current system's staff list.
-    bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
+    [[gnu::always_inline]] inline bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
     // Whether the host shows the layer.
     bool IsShown(twobyte layer);
     // The cell of staff and measure, loaded into the walk's one cell record; false when it does not load.
-    bool LoadCell(twobyte staff, twobyte measure);
+    [[gnu::always_inline]] inline bool LoadCell(twobyte staff, twobyte measure);
     // The walk's cell record, made at its first cell (out of line: once per walk).
     [[gnu::noinline, gnu::cold]] void MakeCell(twobyte staff, twobyte measure);
-    void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
+    [[gnu::always_inline]] inline void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
     // inside (index): whether the entry at index lies inside the region.
     template <class Inside> void WalkEntries(EXTGF2005a* frame, Inside inside, twobyte* changed);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -280,8 +281,10 @@ void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure
     const twobyte progressStaff = options.showStaff ? staff : twobyte(0);
     const twobyte progressMeasure = options.showMeasure ? measure : twobyte(0);
     const bool showLayer = options.showLayer != 0;
+    // The walk's own cell record: no hook reaches it, so its frames are read once for all layers.
+    const std::span<const twobyte> frames = walkable ? cell->LayerFrames() : std::span<const twobyte>();
     for (twobyte layer = 0; layer < maxLayers && continueFlag; ++layer) {
-        if (walkable && cell->FrameID(layer) != 0 && IsShown(layer)) {
+        if (size_t(layer) < frames.size() && frames[size_t(layer)] != 0 && IsShown(layer)) {
             EXTGF2005a* frame = InDocument(
                 [&] { return TaviTGFPtr::LoadInCurrentDocument(region.start.iuList, slot, measure, layer, 1); });
             if (frame) WalkFrame(frame, measure);

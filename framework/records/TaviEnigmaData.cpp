@@ -224,17 +224,22 @@ tbool TaviEnigmaData::IsSerializedValueASerialization() const {
 // ---- Loading and walking ----
 
 tbool TaviEnigmaData::Load() {
-    if (loaded) {
-        SetDocumentID(CurrentDocumentID());
-        return 1;
-    }
+    if (loaded || ReadFromHost()) SetDocumentID(CurrentDocumentID());
+    return loaded;
+}
+
+tbool TaviEnigmaData::LoadInCurrentDocument(twobyte current) {
+    if (loaded || ReadFromHost()) SetDocumentID(current);
+    return loaded;
+}
+
+tbool TaviEnigmaData::ReadFromHost() {
     void* buffer = DataBuffer();
     if (!buffer) return 0;
     EDataID id;
     SetEDataID(id);
     ufourbyte size = ufourbyte(std::max<fourbyte>(DataSize(), 0));
     loaded = FX_LoadEData(tag, &id, buffer, &size, version) ? 1 : 0;
-    if (loaded) SetDocumentID(CurrentDocumentID());
     return loaded;
 }
 

@@ -63,6 +63,9 @@ public:
     // read (the document id becomes the current document's and the answer is 1): callers that want
     // a fresh read clear the loaded flag first. Without a buffer 0. No error is raised.
     virtual tbool Load();
+    // Load for a caller that knows current is the host's current document (a walk that keeps its
+    // document current): the same read, without asking the host which document is current.
+    tbool LoadInCurrentDocument(twobyte current);
     // Reads the record of the same tag after the wrapper's key, in the host's order, and takes
     // its key. Failure: Init (-1). Answers the loaded flag.
     virtual tbool LoadNext();
@@ -336,6 +339,11 @@ protected:
     // False when there is none (the wrapper's key unchanged).
     tbool LoadStep(HostStep step, EDataID& id);
 
+private:
+    // FX_LoadEData under the wrapper's key into the buffer; its answer becomes the loaded flag.
+    tbool ReadFromHost();
+
+protected:
     // The document id (TaviDoc) is the document the record belongs to.
     ufourbyte tag;      // four-character record tag, high byte first; 0 until the owner sets it
     utwobyte cmper1;    // first key word: the record number (a preference's number)

@@ -14,6 +14,7 @@
 #include "records/TaviEnigmaVarLen.h"
 #include "records/TaviOther.h"
 
+#include <span>
 #include <vector>
 
 class TaviEnigmaCache;
@@ -59,8 +60,13 @@ public:
     // The frame of layer (0-based); 0 when not loaded or for a layer the cell does not have.
     // Inline: walks ask it for every layer of every cell.
     twobyte FrameID(twobyte layer) const {
-        if (!loaded || layer < 0 || size_t(layer) >= layerFrames.size()) return 0;
-        return layerFrames[size_t(layer)];
+        const std::span<const twobyte> frames = LayerFrames();
+        return layer >= 0 && size_t(layer) < frames.size() ? frames[size_t(layer)] : twobyte(0);
+    }
+    // The frame of each layer the cell has (0 = none); none when not loaded. A walk over the
+    // layers of one cell reads them once.
+    std::span<const twobyte> LayerFrames() const {
+        return loaded ? std::span<const twobyte>(layerFrames) : std::span<const twobyte>();
     }
     // Loaded and some layer has a frame.
     tbool HasFrame() const;

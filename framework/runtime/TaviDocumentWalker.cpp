@@ -21,7 +21,9 @@
 #include "score/TaviStaffSystem.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -55,6 +57,12 @@ fourbyte PendingCode() {
     return Tavi::pException ? Tavi::pException->GetCode() : 0;
 }
 
+// Whether the frame holds an entry at index (0 or more): TaviTGFPtr::EntryCount(frame) > index,
+// asked before every entry of a walk (a hook may add or remove entries).
+bool HoldsEntry(const EXTGF2005a* frame, ptrdiff_t index) {
+    return frame->entries && index < frame->count;
+}
+
 } // namespace
 
 // The walk of one document: the state of one DoProcessDocument call.
@@ -70,7 +78,7 @@ public:
           maxLayers(FX_GetMaxLayers(kHostInterfaceVersion)), staves(twobyte(region.end.slot - region.start.slot + 1)),
           slots(size_t(std::max(region.end.slot - region.start.slot + 1, 0))),
           pageView(TaviUtil::ZEPH_GetPageView() != 0), document(frames.GetDoc().GetDocumentID()),
-          staffOfSlot(slots, kNotAsked), shownLayers(size_t(std::max<twobyte>(maxLayers, 0)), -1) {}
+          staffOfSlot(slots, kNotAsked), shownLayers(size_t(std::max<twobyte>(maxLayers, 0)), -1), leftOut(slots, -1) {}
 
     twobyte Run();
 
@@ -84,6 +92,8 @@ private:
     // Runs read (a host read or free of the walked document) with that document current, as a
     // scoped document switch does, asking the host only when plug-in code ran since it last did.
     template <class Read> auto InDocument(Read read);
+    // Asks the host whether the walked document is current; a yes holds until plug-in code runs.
+    bool IsWalkedDocumentCurrent();
     // Counts progress steps; false (the user cancelled) sets the plug-in's cancel and stops.
     bool Progress(twobyte steps, twobyte staff, twobyte measure, twobyte layer);
     // A measure inside a multimeasure rest after its first; notes the span of a rest that starts here.
@@ -91,16 +101,20 @@ private:
     // Loads the measure's staff system (retried once after a layout update); false stops the walk.
     bool LoadSystem(twobyte measure);
     void WalkMeasure(twobyte measure);
-    void WalkStaff(twobyte slot, twobyte measure);
+    // The steps of one cell (WalkStaff and the always-inline functions below) are inlined into the
+    // measure's loop over its slots: a walk takes them for every staff of every measure.
+    [[gnu::always_inline]] inline void WalkStaff(twobyte slot, twobyte measure);
     // The staff of a slot of the region in the region's staff list.
     twobyte StaffOfSlot(twobyte slot);
     // The staff is not in the current system's staff list.
-    bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
+    [[gnu::always_inline]] inline bool IsLeftOutOfSystem(twobyte slot, twobyte staff);
     // Whether the host shows the layer.
     bool IsShown(twobyte layer);
     // The cell of staff and measure, loaded into the walk's one cell record; false when it does not load.
-    bool LoadCell(twobyte staff, twobyte measure);
-    void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
+    [[gnu::always_inline]] inline bool LoadCell(twobyte staff, twobyte measure);
+    // The walk's cell record, made at its first cell (out of line: once per walk).
+    [[gnu::noinline, gnu::cold]] void MakeCell(twobyte staff, twobyte measure);
+    [[gnu::always_inline]] inline void WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden);
     void WalkFrame(EXTGF2005a* frame, twobyte measure);
     // inside (index): whether the entry at index lies inside the region.
     template <class Inside> void WalkEntries(EXTGF2005a* frame, Inside inside, twobyte* changed);
@@ -108,7 +122,11 @@ private:
     bool WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* changed);
     // Whether the entry at index of the frame positioned holds lies inside the region.
     bool InRegion(const TaviTGFPtr& positioned, twobyte index, twobyte measure) const;
-    void SaveFrame(EXTGF2005a* frame, twobyte changed);
+    // What a hook changed is saved, and the first frame with entries of the pass in any case.
+    bool MustSave(const EXTGF2005a* frame, twobyte changed) const {
+        return changed || (!frameSaved && TaviTGFPtr::EntryCount(frame) != 0);
+    }
+    void SaveFrame(EXTGF2005a* frame);
 
     Tavi& plugin;
     const EREGION& region; // the region of this document
@@ -128,20 +146,19 @@ private:
     twobyte lastCovered = 0;              // last measure of the latest multimeasure rest met
     twobyte searchFrom = 1;               // system the next system search starts at
     utwobyte system = 0;                  // the current measure's staff system
-    utwobyte leftOutSystem = 0;           // the system leftOut holds answers for (while not empty)
-    std::vector<signed char> leftOut;     // per slot of the region: 1 left out of it, 0 in it, -1 not asked
+    std::vector<signed char> leftOut;     // per slot of the region: 1 left out of the system, 0 in it, -1 not asked
     bool frameSaved = false;              // some frame of this document was saved
 };
 
 template <class Read> auto TaviDocumentWalker::InDocument(Read read) {
-    if (!documentKnownCurrent) {
-        if (TaviDoc::Current().GetDocumentID() != document) {
-            const TaviDocSwitch walked{TaviDoc(document)};
-            return read();
-        }
-        documentKnownCurrent = true;
-    }
+    if (documentKnownCurrent || IsWalkedDocumentCurrent()) return read();
+    const TaviDocSwitch walked{TaviDoc(document)};
     return read();
+}
+
+bool TaviDocumentWalker::IsWalkedDocumentCurrent() {
+    documentKnownCurrent = TaviDoc::Current().GetDocumentID() == document;
+    return documentKnownCurrent;
 }
 
 twobyte TaviDocumentWalker::Run() {
@@ -194,6 +211,8 @@ bool TaviDocumentWalker::LoadSystem(twobyte measure) {
         Stop();
         return false;
     }
+    // A system's staves stay as they are during a walk: each slot is asked once per system.
+    if (found != system) leftOut.assign(slots, -1);
     system = found;
     searchFrom = twobyte(found);
     return true;
@@ -233,11 +252,6 @@ void TaviDocumentWalker::WalkStaff(twobyte slot, twobyte measure) {
 }
 
 bool TaviDocumentWalker::IsLeftOutOfSystem(twobyte slot, twobyte staff) {
-    // A system's staves stay as they are during a walk: each slot is asked once per system.
-    if (leftOut.empty() || leftOutSystem != system) {
-        leftOutSystem = system;
-        leftOut.assign(slots, -1);
-    }
     signed char& known = leftOut[size_t(slot - region.start.slot)];
     if (known < 0) known = FX_InstToSlot(staff, twobyte(system), kHostInterfaceVersion) == 0;
     return known != 0;
@@ -249,25 +263,33 @@ bool TaviDocumentWalker::IsShown(twobyte layer) {
     return shown != 0;
 }
 
+void TaviDocumentWalker::MakeCell(twobyte staff, twobyte measure) {
+    cell.emplace(utwobyte(staff), utwobyte(measure));
+}
+
 bool TaviDocumentWalker::LoadCell(twobyte staff, twobyte measure) {
-    if (!cell) cell.emplace(utwobyte(staff), utwobyte(measure));
+    if (!cell) MakeCell(staff, measure);
     cell->SetCmper1(utwobyte(staff));
     cell->SetCmper2(utwobyte(measure));
     cell->SetLoaded(0);
-    return InDocument([this] { return cell->Load() != 0; });
+    // Inside InDocument the walked document is current: the record need not ask the host which.
+    return InDocument([this] { return cell->LoadInCurrentDocument(document) != 0; });
 }
 
 void TaviDocumentWalker::WalkLayers(twobyte slot, twobyte staff, twobyte measure, bool hidden) {
     const bool walkable = !hidden && LoadCell(staff, measure) && !(cell->Flag() & kCellNotWalked);
+    const twobyte progressStaff = options.showStaff ? staff : twobyte(0);
+    const twobyte progressMeasure = options.showMeasure ? measure : twobyte(0);
+    const bool showLayer = options.showLayer != 0;
+    // The walk's own cell record: no hook reaches it, so its frames are read once for all layers.
+    const std::span<const twobyte> frames = walkable ? cell->LayerFrames() : std::span<const twobyte>();
     for (twobyte layer = 0; layer < maxLayers && continueFlag; ++layer) {
-        if (walkable && cell->FrameID(layer) != 0 && IsShown(layer)) {
+        if (size_t(layer) < frames.size() && frames[size_t(layer)] != 0 && IsShown(layer)) {
             EXTGF2005a* frame = InDocument(
                 [&] { return TaviTGFPtr::LoadInCurrentDocument(region.start.iuList, slot, measure, layer, 1); });
             if (frame) WalkFrame(frame, measure);
         }
-        if (!Progress(1, options.showStaff ? staff : twobyte(0), options.showMeasure ? measure : twobyte(0),
-                      options.showLayer ? layer : twobyte(-1)))
-            return;
+        if (!Progress(1, progressStaff, progressMeasure, showLayer ? layer : twobyte(-1))) return;
     }
 }
 
@@ -289,7 +311,7 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
     // An error a hook left pending ends the walk as a false answer does: the document's edit is
     // cancelled, so the frame is not saved.
     if (PendingCode() != 0) Stop();
-    if (continueFlag) SaveFrame(frame, changed);
+    if (continueFlag && MustSave(frame, changed)) SaveFrame(frame);
     InDocument([frame] { return TaviTGFPtr::FreeInCurrentDocument(frame); });
 }
 
@@ -304,24 +326,23 @@ template <class Inside> void TaviDocumentWalker::WalkEntries(EXTGF2005a* frame, 
     // The count is read again at each step: a hook may add or remove entries. The index is wider
     // than an entry index, so that a jump to the last index a hook can name ends the frame rather
     // than wrapping round to its start.
-    const bool notes = options.kind == Tavi::PROCESS_EVERY_NOTE;
+    if (options.kind == Tavi::PROCESS_EVERY_NOTE) {
+        for (int index = 0; index < TaviTGFPtr::EntryCount(frame); ++index)
+            if (inside(twobyte(index)) && !WalkNotes(frame, twobyte(index), changed)) return;
+        return;
+    }
     // In locals: the compiler cannot tell that a hook leaves the walker alone, and would read
     // them again for every entry.
     Tavi& hooks = plugin;
     const utwobyte inSystem = system;
-    for (int next = 0; next < TaviTGFPtr::EntryCount(frame); ++next) {
-        const auto index = static_cast<twobyte>(next);
-        if (!inside(index)) continue;
-        if (notes) {
-            if (!WalkNotes(frame, index, changed)) return;
-            continue;
-        }
+    for (ptrdiff_t next = 0; HoldsEntry(frame, next); ++next) {
+        if (!inside(twobyte(next))) continue;
         twobyte continueAfter = -1;
-        if (!hooks.ProcessEntry(frame, frame->entries + index, changed, &continueAfter, inSystem)) {
+        if (!hooks.ProcessEntry(frame, frame->entries + next, changed, &continueAfter, inSystem)) {
             Stop();
             return;
         }
-        next = std::max<int>(next, continueAfter); // a jump forward only
+        next = std::max<ptrdiff_t>(next, continueAfter); // a jump forward only
     }
 }
 
@@ -338,9 +359,7 @@ bool TaviDocumentWalker::WalkNotes(EXTGF2005a* frame, twobyte index, twobyte* ch
     return true;
 }
 
-// Saves what a hook changed, and the first frame with entries of the pass in any case.
-void TaviDocumentWalker::SaveFrame(EXTGF2005a* frame, twobyte changed) {
-    if (!changed && (frameSaved || TaviTGFPtr::EntryCount(frame) == 0)) return;
+void TaviDocumentWalker::SaveFrame(EXTGF2005a* frame) {
     if (frames.SaveTGF(frame)) {
         frameSaved = true;
         return;

@@ -128,6 +128,24 @@ TEST_F(WrapperTest, LoadOnALoadedWrapperDoesNotReadAgain) {
     EXPECT_EQ(ValueOf(record).a, 9);
 }
 
+TEST_F(WrapperTest, LoadInCurrentDocumentReadsAsLoadDoesWithoutAskingWhichDocumentIsCurrent) {
+    Put(kOtherTag, Id(1, 0), BytesOf(1, 2, 3));
+    OtherRecord record(1, 0);
+    Host::Get().ClearCallLog();
+    ASSERT_TRUE(record.LoadInCurrentDocument(document));
+    EXPECT_EQ(ValueOf(record).a, 1);
+    EXPECT_EQ(record.GetDocumentID(), document);
+    std::vector<std::string> calls;
+    for (const auto& call : Host::Get().CallLog())
+        calls.push_back(std::string(call.function));
+    EXPECT_EQ(calls, std::vector<std::string>{"FX_LoadEData"});
+    Put(kOtherTag, Id(1, 0), BytesOf(9, 9, 9));
+    EXPECT_TRUE(record.LoadInCurrentDocument(document));
+    EXPECT_EQ(ValueOf(record).a, 1) << "a loaded wrapper is not read again";
+    OtherRecord missing(2, 0);
+    EXPECT_FALSE(missing.LoadInCurrentDocument(document));
+}
+
 TEST_F(WrapperTest, LoadTakesTheCurrentDocumentAndDocumentSwitchRestoresIt) {
     const twobyte other = Host::Get().NewDocument("Other");
     Put(kOtherTag, Id(1, 0), BytesOf(5, 5, 5), other);

@@ -2,6 +2,7 @@
 // dialog the script has nothing for, modeless windows and their timers, item values in the three
 // channels, and refused resources.
 #include "DialogTestSupport.h"
+#include "RecordCalls.h"
 
 #include "host/tags.h"
 #include "platform/log.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using simhost_test::V;
+
 namespace {
 
 using namespace dialogtest;
@@ -23,8 +26,6 @@ using simhost::DialogMessage;
 using simhost::Dialogs;
 namespace fx = simhost::fx;
 namespace ui = platform::ui;
-
-constexpr ufourbyte V = kHostInterfaceVersion;
 
 std::u16string ItemText(OpaqueCocoaWindow* window, twobyte item, ufourbyte size = 256) {
     std::vector<eUniChar16> buffer(size + 1, 0xFFFF);

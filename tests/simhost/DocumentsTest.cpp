@@ -1,6 +1,7 @@
 // The simulated host's documents beyond their records: part definitions and their friendly form in
 // score files, font tables (also in score files, and taken back with a cancelled edit), the caret
 // parser and text metrics, measure durations, and the part count.
+#include "RecordCalls.h"
 #include "testsupport/DocumentDiff.h"
 #include "testsupport/HostTest.h"
 
@@ -19,19 +20,15 @@
 #include <string>
 #include <vector>
 
+using simhost_test::BytesOf;
+using simhost_test::V;
+
 namespace {
 
 using json = nlohmann::json;
 using simhost::DocumentServices;
 using simhost::Host;
 namespace fx = simhost::fx;
-constexpr ufourbyte V = kHostInterfaceVersion;
-
-template <class T> std::vector<uint8_t> Bytes(const T& record) {
-    std::vector<uint8_t> bytes(sizeof record);
-    std::memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
-}
 
 const eUniChar16* W(const std::u16string& text) {
     return reinterpret_cast<const eUniChar16*>(text.c_str());
@@ -141,12 +138,12 @@ TEST_F(Documents, MeasureDurationFollowsTheMeasureOrTheStaffsOwnTime) {
     EDTMeasureSpec2014 measure{};
     measure.beats = 3;
     measure.divBeat = 1024;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, EDataID{{1, 0, 0, 0}}, Bytes(measure)));
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, EDataID{{1, 0, 0, 0}}, BytesOf(measure)));
     EDTMeasureFloat2014 own{};
     own.floatFlags = kFloatTime;
     own.beats = 6;
     own.divBeat = 512;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasFloat, EDataID{{2, 1, 0, 0}}, Bytes(own)));
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::MeasFloat, EDataID{{2, 1, 0, 0}}, BytesOf(own)));
     EXPECT_EQ(fx::FX_GetMeasureDuration(0, 1, V), 3072);
     EXPECT_EQ(fx::FX_GetMeasureDuration(1, 1, V), 3072) << "a staff without its own time";
     EXPECT_EQ(fx::FX_GetMeasureDuration(2, 1, V), 3072) << "6 x 512";
@@ -156,7 +153,7 @@ TEST_F(Documents, MeasureDurationFollowsTheMeasureOrTheStaffsOwnTime) {
     measure.measFlags1 = kMeas1CompositeNumerator | kMeas1CompositeDenominator;
     measure.beats = 5;   // 'otTU' number
     measure.divBeat = 6; // 'otTL' number
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, EDataID{{1, 0, 0, 0}}, Bytes(measure)));
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Meas, EDataID{{1, 0, 0, 0}}, BytesOf(measure)));
     const ECompositeTimeUpper upper[4] = {{2, 0, 1}, {3, 0, 0}, {2, 0, 1}, {0, 0, 0}};
     const ECompositeTimeLower lower[3] = {{512, 1}, {1024, 1}, {0, 0}};
     std::vector<uint8_t> upperBytes(reinterpret_cast<const uint8_t*>(upper),
@@ -173,7 +170,7 @@ TEST_F(Documents, MeasureDurationFollowsTheMeasureOrTheStaffsOwnTime) {
 
 // A view's name block: 'SOTX' block whose first word is its raw 'txbl' text, holding name.
 void PutNameBlock(int16_t document, uint16_t block, uint16_t rawText, const std::u16string& name) {
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Text, EDataID{{block, 0, 0, 0}}, Bytes(rawText)));
+    ASSERT_TRUE(Host::Get().PutRecord(document, tag::Text, EDataID{{block, 0, 0, 0}}, BytesOf(rawText)));
     std::vector<uint8_t> text((name.size() + 1) * 2, 0);
     std::memcpy(text.data(), name.data(), name.size() * 2);
     ASSERT_TRUE(Host::Get().PutRecord(document, tag::BlockText, EDataID{{rawText, 0, 0, 0}}, text));
@@ -183,7 +180,8 @@ void PutPartDefinition(int16_t document, int16_t part, uint16_t nameBlock) {
     EDTPartDefinition definition{};
     definition.nameBlock = nameBlock;
     definition.listPosition = part;
-    ASSERT_TRUE(Host::Get().PutRecord(document, tag::StaffView, EDataID{{uint16_t(part), 0, 0, 0}}, Bytes(definition)));
+    ASSERT_TRUE(
+        Host::Get().PutRecord(document, tag::StaffView, EDataID{{uint16_t(part), 0, 0, 0}}, BytesOf(definition)));
 }
 
 // The score and a part each name themselves by their name block when their definition has one;

@@ -29,12 +29,6 @@ EDataID PairId(uint16_t pair) {
     return Id(0xFFFE, pair);
 }
 
-template <class T> Bytes BytesOf(const T& value) {
-    Bytes bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return bytes;
-}
-
 Bytes FontBytes(uint16_t font, int16_t size, uint16_t effects) {
     return BytesOf(EEnigmaFont{font, size, effects, 0});
 }

@@ -18,8 +18,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr ufourbyte V = kHostInterfaceVersion;
-
 bool SameRegion(const EREGION& a, const EREGION& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }

@@ -1,6 +1,7 @@
 // The simulated host's layout: staff systems and pages from the measures, the page format and the
 // systems and pages a view already has, as FX_UpdateLayout leaves them.
 #include "simhost/Layout.h"
+#include "RecordCalls.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
@@ -27,19 +28,15 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
+using simhost_test::BytesOf;
+using simhost_test::V;
+
 namespace {
 
-constexpr ufourbyte V = kHostInterfaceVersion;
 using Range = std::pair<int, int>; // first measure, end mark
 
 EDataID Id(uint16_t w0, uint16_t w1 = 0) {
     return EDataID{{w0, w1, 0, 0}};
-}
-
-template <class T> std::vector<uint8_t> Bytes(const T& record) {
-    std::vector<uint8_t> bytes(sizeof record);
-    std::memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
 }
 
 template <class T> T As(const std::vector<uint8_t>& bytes) {
@@ -60,7 +57,7 @@ public: // set-up steps that table rows call
     void SetMeasureWidth(int16_t measure, int16_t width) {
         EDTMeasureSpec2014 spec{};
         spec.width = width;
-        ASSERT_TRUE(Host::Get().PutRecord(document_, tag::Meas, Id(measure), Bytes(spec)));
+        ASSERT_TRUE(Host::Get().PutRecord(document_, tag::Meas, Id(measure), BytesOf(spec)));
     }
     void Put(uint32_t tag, EDataID id, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(Host::Get().PutRecord(document_, tag, id, bytes));
@@ -124,7 +121,7 @@ TEST_F(Layout, SystemsFollowWidthsRestsFreezesAndScaling) {
          [](Layout& t) {
              EDTMultimeasureRest rest{};
              rest.endMeas = 9;
-             t.Put(tag::MultimeasureRest, Id(2), Bytes(rest));
+             t.Put(tag::MultimeasureRest, Id(2), BytesOf(rest));
          },
          {{1, 16}, {16, 21}}},
         {"a rest wider than what is left of a system moves whole to the next one",
@@ -132,17 +129,17 @@ TEST_F(Layout, SystemsFollowWidthsRestsFreezesAndScaling) {
              EDTMultimeasureRest rest{};
              rest.measWidth = 1000;
              rest.endMeas = 12;
-             t.Put(tag::MultimeasureRest, Id(6), Bytes(rest));
+             t.Put(tag::MultimeasureRest, Id(6), BytesOf(rest));
          },
          {{1, 6}, {6, 16}, {16, 21}}},
         {"a frozen system ends where its freeze record says",
          [](Layout& t) {
-             t.Put(tag::FreezeSystem, Id(1), Bytes(EDTFreezeMeasures{3, 1}));
+             t.Put(tag::FreezeSystem, Id(1), BytesOf(EDTFreezeMeasures{3, 1}));
          },
          {{1, 3}, {3, 12}, {12, 21}}},
         {"the system before a frozen one ends where the frozen one starts",
          [](Layout& t) {
-             t.Put(tag::FreezeSystem, Id(5), Bytes(EDTFreezeMeasures{8, 1}));
+             t.Put(tag::FreezeSystem, Id(5), BytesOf(EDTFreezeMeasures{8, 1}));
          },
          {{1, 5}, {5, 8}, {8, 17}, {17, 21}}},
         {"a system at 50 % holds twice as many measures, and keeps its own record",
@@ -150,7 +147,7 @@ TEST_F(Layout, SystemsFollowWidthsRestsFreezesAndScaling) {
              EDTStaffSystemSpec2005 spec{};
              spec.percent = 50;
              spec.left = 7;
-             t.Put(tag::StaffSystem, Id(1), Bytes(spec));
+             t.Put(tag::StaffSystem, Id(1), BytesOf(spec));
          },
          {{1, 18}, {18, 21}}},
     };
@@ -193,12 +190,12 @@ TEST_F(Layout, BlankPagesStayAndSurplusSystemsAndPagesGo) {
     blank.height = 3168;
     blank.width = 2448;
     blank.firstSystem = kBlankPage;
-    Put(tag::Page, Id(1), Bytes(blank));
+    Put(tag::Page, Id(1), BytesOf(blank));
     for (int16_t m = 1; m <= 20; ++m)
         SetMeasureWidth(m, 2000);
     ASSERT_TRUE(Update());
     EXPECT_THAT(Pages(), ElementsAre(-1, 1, 5, 9, 13, 17));
-    Put(tag::StaffEnduction, Id(20, 1), Bytes(EDTStaffEnduction{80}));
+    Put(tag::StaffEnduction, Id(20, 1), BytesOf(EDTStaffEnduction{80}));
 
     // Measure records 7-20 go: six measures remain.
     for (int16_t m = 7; m <= 20; ++m) {
@@ -230,7 +227,7 @@ TEST_F(Layout, EachViewHasItsOwnLayout) {
     ASSERT_TRUE(simhost::SetStaffList(document_, 0, {2}, part));
     EDTPageFormatPrefs format = As<EDTPageFormatPrefs>(*Host::Get().GetRecord(document_, tag::PageFormatPrefs, Id(1)));
     format.pageWidth = 1248; // 960 EVPU of music: four default measures
-    Put(tag::PageFormatPrefs, Id(1), Bytes(format));
+    Put(tag::PageFormatPrefs, Id(1), BytesOf(format));
     ASSERT_TRUE(Host::Get().SetCurrentPart(document_, part));
     ASSERT_TRUE(Update());
     EXPECT_THAT(Systems(part), ElementsAre(Range{1, 5}, Range{5, 9}, Range{9, 13}, Range{13, 17}, Range{17, 21}));

@@ -34,12 +34,6 @@ template <class T> T RecordAs(int16_t document, uint32_t tag, const EDataID& id)
     return value;
 }
 
-template <class T> Bytes BytesOf(const T& value) {
-    Bytes bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return bytes;
-}
-
 class PreferenceRecords : public testsupport::HostTest {};
 
 struct DefaultCase {

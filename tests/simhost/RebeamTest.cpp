@@ -1,4 +1,5 @@
 // The host's rebeam of a region: entries that start a beat start a beam, all others continue one.
+#include "RecordCalls.h"
 #include "simhost/Frames.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
@@ -12,9 +13,9 @@
 
 using simhost::Host;
 
-namespace {
+using simhost_test::V;
 
-constexpr ufourbyte V = kHostInterfaceVersion;
+namespace {
 
 EXENTRY Eighth(bool beamStart) {
     return testsupport::Rest(512, beamStart ? kEntryBeamStart : 0);

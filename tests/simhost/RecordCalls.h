@@ -13,6 +13,16 @@ namespace simhost_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The interface version the tests pass to every host call.
+inline constexpr ufourbyte V = kHostInterfaceVersion;
+
+// A record's bytes as the host stores them.
+template <class T> Bytes BytesOf(const T& record) {
+    Bytes bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
 inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
     return EDataID{{w0, w1, w2, w3}};
 }

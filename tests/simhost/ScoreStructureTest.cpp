@@ -21,14 +21,6 @@ using namespace simhost_test;
 
 namespace {
 
-constexpr ufourbyte V = kHostInterfaceVersion;
-
-template <class T> Bytes BytesOf(const T& record) {
-    Bytes bytes(sizeof(T));
-    std::memcpy(bytes.data(), &record, sizeof(T));
-    return bytes;
-}
-
 template <class T> T RecordOf(const Bytes& bytes) {
     T record{};
     std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof(T)));

@@ -21,7 +21,6 @@ using simhost::Host;
 
 namespace {
 
-constexpr ufourbyte V = kHostInterfaceVersion;
 // Enough records of one tag for it to get a lookup table once read over and over.
 constexpr uint16_t kRecords = 300;
 // The measure whose record has three incidences (a delete of the first moves the others down).

@@ -1,5 +1,6 @@
 // Staff lists per list and view, the layers the host shows and scrolling, as bundles see them.
 #include "simhost/StaffLists.h"
+#include "RecordCalls.h"
 #include "simhost/Host.h"
 #include "simhost/HostFunctions.h"
 #include "simhost/LayerDisplay.h"
@@ -17,9 +18,10 @@ using simhost::Host;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using simhost_test::V;
+
 namespace {
 
-constexpr ufourbyte V = kHostInterfaceVersion;
 constexpr uint16_t kSet1 = simhost::kFirstStaffSetList;
 constexpr uint16_t kSet8 = simhost::kFirstStaffSetList + simhost::kStaffSetCount - 1;
 constexpr uint16_t kSystem3 = 3;

@@ -1,6 +1,7 @@
 // Secondary beams of a group: where each level starts and ends, stubs, the thickness of the beam
 // stack, secondary alteration records, changed separations and French beams.
 #include "BeamFixture.h"
+#include "StemDirections.h"
 #include "testsupport/DocumentDiff.h"
 
 #include "entries/TaviBeam.h"
@@ -13,10 +14,6 @@
 namespace {
 
 constexpr int16_t kThirtySecond = 128;
-constexpr int16_t kUp = 1;
-constexpr int16_t kDown = 2;
-// Entry bits of a stem frozen up.
-constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
 
 EXENTRY Beamed(int16_t duration, uint32_t flags = kFrozenUp) {
     return Note(duration, {kMiddleLineNote - 4}, flags);

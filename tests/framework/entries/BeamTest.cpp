@@ -1,6 +1,7 @@
 // TaviBeam: the group's stem direction, its primary alteration record, its shape and its half of a
 // beam across a system break; and the beam entry details.
 #include "BeamFixture.h"
+#include "StemDirections.h"
 
 #include "entries/TaviBeam.h"
 #include "entries/TaviBeamAlt.h"
@@ -13,9 +14,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int16_t kUp = 1;
-constexpr int16_t kDown = 2;
 
 class BeamTest : public BeamTestBase {
 protected:

@@ -1,6 +1,7 @@
 // Entry questions about the stem: the notes at the stem's end and at the other end (also on a
 // voiced staff), reversed stems, cross-staff and second notes on the stem side, the stem records
 // an entry has, custom and hidden stems, the size the entry is drawn at, and the stem's tip.
+#include "StemDirections.h"
 #include "StemFixture.h"
 
 #include "entries/TaviEntryPtr.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr twobyte kUp = 1, kDown = 2;
 
 class EntryStemTest : public StemTestBase {
 protected:

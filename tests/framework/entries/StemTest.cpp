@@ -2,6 +2,7 @@
 // that gives a wanted length, and the stem alteration record written, kept in step with the
 // entry's stem-detail flag and refused by the host. The stem entry details: emptiness, the part
 // comparison that keeps a record in a part, and custom stems copied with their shape.
+#include "StemDirections.h"
 #include "StemFixture.h"
 #include "testsupport/DocumentDiff.h"
 
@@ -29,7 +30,6 @@ namespace {
 constexpr int16_t kC4 = 0;  // staff position -10 on the treble staff: stem up
 constexpr int16_t kC6 = 14; // staff position 4: stem down
 constexpr int32_t kC4Pos = -10, kC6Pos = 4;
-constexpr twobyte kUp = 1, kDown = 2;
 
 EDataID Key(uint16_t number) {
     EDataID id{};

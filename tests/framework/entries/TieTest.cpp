@@ -3,6 +3,7 @@
 // offsets moved, replaced and returned to their defaults, reverting, height, span and length, the
 // tie options with their companions, and slurs along tie chains.
 #include "EntryFixture.h"
+#include "StemDirections.h"
 
 #include "entries/TaviEntryMetrics.h"
 #include "entries/TaviEntryPtr.h"
@@ -29,10 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Frozen stems: the tests decide every entry's stem direction.
-constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
-constexpr uint32_t kDown = kEntryFreezeStem;
 
 twobyte H(fourbyte packed) {
     return twobyte(utwobyte(ufourbyte(packed) & 0xFFFF));
@@ -76,7 +73,7 @@ protected:
 
 TEST_F(TieTest, EachEndLoadsTheRecordOfItsOwnNoteAndTag) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0, 4}, kUp, kNoteTieStart), Note(2048, {0, 4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0, 4}, kFrozenUp, kNoteTieStart), Note(2048, {0, 4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviNotePtr upper(1, frame.Entry(0));
     TaviNotePtr arrival(1, frame.Entry(1));
@@ -112,7 +109,7 @@ TEST_F(TieTest, EachEndLoadsTheRecordOfItsOwnNoteAndTag) {
 
 TEST_F(TieTest, DeletingTheLastRecordKeepsTheTieFlagsOfTheNote) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviNotePtr note(0, frame.Entry(0));
     TaviTie tie(note, 0, 0);
@@ -126,7 +123,7 @@ TEST_F(TieTest, DeletingTheLastRecordKeepsTheTieFlagsOfTheNote) {
 
 TEST_F(TieTest, AnAlterationWithNothingSetIsNotStored) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviNotePtr note(0, frame.Entry(0));
     TaviTie tie(note, 0, 0);
@@ -138,7 +135,7 @@ TEST_F(TieTest, AnAlterationWithNothingSetIsNotStored) {
 // a record.
 TEST_F(TieTest, AnEmptyAlterationTiesAnUntiedNoteWithoutARecord) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp), Note(2048, {0}, kUp)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp), Note(2048, {0}, kFrozenUp)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviNotePtr note(0, frame.Entry(0));
     ASSERT_FALSE(note.HasFlag(kNoteTieStart, 0));
@@ -189,8 +186,8 @@ template <class Raw> void CopiesTiesNoteByNote(const char* kind, uint32_t noteFl
 TEST_F(TieTest, RawTieRecordsCopyNoteByNote) {
     for (const uint32_t flag : {kNoteTieStart, kNoteTieEnd}) {
         const int16_t doc = OpenScore();
-        Put(doc, 1, 1, 0, {Note(2048, {4, 8}, kUp, flag), Rest(2048)});
-        Put(doc, 2, 1, 0, {Note(2048, {4, 8}, kUp), Note(2048, {4, 8}, kUp), Rest(1024)});
+        Put(doc, 1, 1, 0, {Note(2048, {4, 8}, kFrozenUp, flag), Rest(2048)});
+        Put(doc, 2, 1, 0, {Note(2048, {4, 8}, kFrozenUp), Note(2048, {4, 8}, kFrozenUp), Rest(1024)});
         const TaviTGFPtr target(2, 1, 0, doc);
         TaviNotePtr lower(0, target.Entry(1));
         lower.SetFlags(lower.GetNote().flags | flag);
@@ -218,7 +215,7 @@ class LocalBits : public TieTest, public ::testing::WithParamInterface<LocalBits
 TEST_P(LocalBits, SavingRewritesTheCopiesOfTheDocumentOptions) {
     const LocalBitsRow& row = GetParam();
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     SetOptions([&](TaviTiePrefs& prefs) {
         prefs.avoidOneDot = row.oneDot;
         prefs.avoidMoreDots = row.moreDots;
@@ -251,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TieTest, HeightAndRevertsTouchTheirOwnFields) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
 
@@ -325,16 +322,17 @@ TEST_P(Directions, TheFirstRuleThatSpeaksDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, Directions,
     ::testing::Values(
-        DirectionRow{"the record fixes under", kUp | kEntryTieByFlip, 0, 0x0801, TaviTie::kUnder},
-        DirectionRow{"the record fixes over", kDown, 0, 0x0800, TaviTie::kOver},
-        DirectionRow{"the under bit alone fixes nothing", kUp, 0, 0x0001, TaviTie::kUnder},
-        DirectionRow{"a flipped note of a flipping entry is over", kUp | kEntryTieByFlip, kNoteTieFlipped, 0,
+        DirectionRow{"the record fixes under", kFrozenUp | kEntryTieByFlip, 0, 0x0801, TaviTie::kUnder},
+        DirectionRow{"the record fixes over", kFrozenDown, 0, 0x0800, TaviTie::kOver},
+        DirectionRow{"the under bit alone fixes nothing", kFrozenUp, 0, 0x0001, TaviTie::kUnder},
+        DirectionRow{"a flipped note of a flipping entry is over", kFrozenUp | kEntryTieByFlip, kNoteTieFlipped, 0,
                      TaviTie::kOver},
-        DirectionRow{"an unflipped note of a flipping entry is under", kDown | kEntryTieByFlip, 0, 0, TaviTie::kUnder},
-        DirectionRow{"ties by stem follow an up stem over", kUp | kEntryTieByStem, 0, 0, TaviTie::kOver},
-        DirectionRow{"ties by stem follow a down stem under", kDown | kEntryTieByStem, 0, 0, TaviTie::kUnder},
-        DirectionRow{"otherwise against the stem: up stem, tie under", kUp, 0, 0, TaviTie::kUnder},
-        DirectionRow{"otherwise against the stem: down stem, tie over", kDown, 0, 0, TaviTie::kOver}),
+        DirectionRow{"an unflipped note of a flipping entry is under", kFrozenDown | kEntryTieByFlip, 0, 0,
+                     TaviTie::kUnder},
+        DirectionRow{"ties by stem follow an up stem over", kFrozenUp | kEntryTieByStem, 0, 0, TaviTie::kOver},
+        DirectionRow{"ties by stem follow a down stem under", kFrozenDown | kEntryTieByStem, 0, 0, TaviTie::kUnder},
+        DirectionRow{"otherwise against the stem: up stem, tie under", kFrozenUp, 0, 0, TaviTie::kUnder},
+        DirectionRow{"otherwise against the stem: down stem, tie over", kFrozenDown, 0, 0, TaviTie::kOver}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, ANullNoteHasNoDirectionOrPlacement) {
@@ -399,26 +397,27 @@ constexpr twobyte U = TaviTie::kUnder;
 INSTANTIATE_TEST_SUITE_P(
     Rules, ChordDirections,
     ::testing::Values(
-        ChordRow{"rule 0, stem up: the inner note against the stem", 0, 0, {0, 4, 8}, kUp, {U, U, O}},
-        ChordRow{"rule 0, stem down: the inner note against the stem", 0, 0, {0, 4, 8}, kDown, {U, O, O}},
-        ChordRow{"rule 2: a middle note below the reference line goes under", 2, 0, {0, 4, 8}, kDown, {U, U, O}},
-        ChordRow{"rule 2: a middle note above the reference line goes over", 2, 0, {4, 8, 12}, kUp, {U, O, O}},
-        ChordRow{"rule 2, four notes: halves", 2, 0, {0, 2, 4, 6}, kDown, {U, U, O, O}},
-        ChordRow{"rule 1: by position against the reference line", 1, 0, {2, 4, 8, 10}, kUp, {U, U, O, O}},
-        ChordRow{"seconds: the upper note of a second is not tied under", 0, 1, {0, 4, 5, 10}, kUp, {U, U, O, O}},
-        ChordRow{"seconds: the lower note of a second is not tied over", 0, 1, {0, 4, 5, 10}, kDown, {U, U, O, O}},
-        ChordRow{"no seconds rule: the second is tied as the rule says", 0, 0, {0, 4, 5, 10}, kUp, {U, U, U, O}},
+        ChordRow{"rule 0, stem up: the inner note against the stem", 0, 0, {0, 4, 8}, kFrozenUp, {U, U, O}},
+        ChordRow{"rule 0, stem down: the inner note against the stem", 0, 0, {0, 4, 8}, kFrozenDown, {U, O, O}},
+        ChordRow{"rule 2: a middle note below the reference line goes under", 2, 0, {0, 4, 8}, kFrozenDown, {U, U, O}},
+        ChordRow{"rule 2: a middle note above the reference line goes over", 2, 0, {4, 8, 12}, kFrozenUp, {U, O, O}},
+        ChordRow{"rule 2, four notes: halves", 2, 0, {0, 2, 4, 6}, kFrozenDown, {U, U, O, O}},
+        ChordRow{"rule 1: by position against the reference line", 1, 0, {2, 4, 8, 10}, kFrozenUp, {U, U, O, O}},
+        ChordRow{"seconds: the upper note of a second is not tied under", 0, 1, {0, 4, 5, 10}, kFrozenUp, {U, U, O, O}},
+        ChordRow{
+            "seconds: the lower note of a second is not tied over", 0, 1, {0, 4, 5, 10}, kFrozenDown, {U, U, O, O}},
+        ChordRow{"no seconds rule: the second is tied as the rule says", 0, 0, {0, 4, 5, 10}, kFrozenUp, {U, U, U, O}},
         ChordRow{"seconds, cluster over: a note that is upper and lower of a second keeps its direction",
                  0,
                  1,
                  {0, 4, 5, 6, 10},
-                 kDown,
+                 kFrozenDown,
                  {U, U, O, O, O}},
         ChordRow{"seconds, cluster under: a note that is upper and lower of a second keeps its direction",
                  0,
                  1,
                  {0, 4, 5, 6, 10},
-                 kUp,
+                 kFrozenUp,
                  {U, U, U, O, O}}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
@@ -443,15 +442,16 @@ TEST_P(MixedStems, ASingleNoteTiedBetweenOppositeStemsFollowsTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MixedStems,
-                         ::testing::Values(MixedRow{"same stems: against them", 1, kUp, kUp, U, U},
-                                           MixedRow{"mixed, rule 0: over", 0, kUp, kDown, O, O},
-                                           MixedRow{"mixed, rule 1: under", 1, kDown, kUp, U, U},
-                                           MixedRow{"mixed, another rule: against the own stem", 5, kDown, kUp, O, U}),
+                         ::testing::Values(MixedRow{"same stems: against them", 1, kFrozenUp, kFrozenUp, U, U},
+                                           MixedRow{"mixed, rule 0: over", 0, kFrozenUp, kFrozenDown, O, O},
+                                           MixedRow{"mixed, rule 1: under", 1, kFrozenDown, kFrozenUp, U, U},
+                                           MixedRow{"mixed, another rule: against the own stem", 5, kFrozenDown,
+                                                    kFrozenUp, O, U}),
                          [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, IgnoringTheTieEndFlagSkipsTheNeighbourRule) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kDown, 0)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenDown, 0)});
     SetOptions([](TaviTiePrefs& prefs) { prefs.mixedStemsRule = 0; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).DefaultDirection(), O)
@@ -474,7 +474,7 @@ class Voice2Neighbour : public TieTest, public ::testing::WithParamInterface<Voi
 TEST_P(Voice2Neighbour, AFreeLauncherInTheOwnDirectionLetsTheNextEntryDecide) {
     const Voice2Row& row = GetParam();
     const int16_t doc = OpenScore();
-    std::vector<EXENTRY> entries{Note(2048, {0}, kUp, kNoteTieStart),
+    std::vector<EXENTRY> entries{Note(2048, {0}, kFrozenUp, kNoteTieStart),
                                  Note(1024, {0}, row.launcherStem | kEntryLaunchesVoice2, 0)};
     for (const uint32_t stem : row.afterStems)
         entries.push_back(Note(1024, {0}, stem, 0));
@@ -486,16 +486,17 @@ TEST_P(Voice2Neighbour, AFreeLauncherInTheOwnDirectionLetsTheNextEntryDecide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Voice2Neighbour,
-    ::testing::Values(Voice2Row{"free launcher stem up, next entry stem down: mixed, over", kEntryStemUp, {kDown}, O},
-                      Voice2Row{"free launcher stem up, next entry stem up: against the stem", kEntryStemUp, {kUp}, U},
-                      Voice2Row{"free launcher stem up, nothing after it: against the stem", kEntryStemUp, {}, U},
-                      Voice2Row{"frozen launcher stem up decides itself: against the stem", kUp, {kDown}, U},
-                      Voice2Row{"free launcher stem down: mixed, over", 0, {kUp}, O}),
+    ::testing::Values(
+        Voice2Row{"free launcher stem up, next entry stem down: mixed, over", kEntryStemUp, {kFrozenDown}, O},
+        Voice2Row{"free launcher stem up, next entry stem up: against the stem", kEntryStemUp, {kFrozenUp}, U},
+        Voice2Row{"free launcher stem up, nothing after it: against the stem", kEntryStemUp, {}, U},
+        Voice2Row{"frozen launcher stem up decides itself: against the stem", kFrozenUp, {kFrozenDown}, U},
+        Voice2Row{"free launcher stem down: mixed, over", 0, {kFrozenUp}, O}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, DirectionSameAsStem) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     EXPECT_FALSE(tie.IsDirectionSameAsStem()) << "under an up stem";
@@ -507,7 +508,7 @@ TEST_F(TieTest, DirectionSameAsStem) {
 
 TEST_F(TieTest, InnerTiesStayInnerWithoutTheOuterOption) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {0}, kUp, kNoteTieStart), Note(2048, {0}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {0}, kFrozenUp, kNoteTieStart), Note(2048, {0}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     twobyte start = 0, end = 0;
@@ -544,21 +545,22 @@ TEST_P(Placements, OuterNotesTakeOuterTypesWithTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, Placements,
-    ::testing::Values(PlacementRow{"up stems, tie over: the start beside the stem", kUp, kUp, 1024, 0, 0, O, 4, 2},
-                      PlacementRow{"up stems, tie under: below the noteheads", kUp, kUp, 1024, 0, 0, U, 3, 3},
-                      PlacementRow{"down stems, tie under: the end beside the stem", kDown, kDown, 1024, 0, 0, U, 3, 5},
-                      PlacementRow{"the start's stem-side flag moves the start off the stem", kUp, kUp, 1024,
-                                   kNoteTieStemSideUp, 0, O, 2, 2},
-                      PlacementRow{"the tied-to note's stem-side flag brings the end beside the stem", kUp, kUp, 1024,
-                                   0, kNoteTieStemSideUp, O, 4, 4},
-                      PlacementRow{"down stems, a start flagged for the stem side goes beside it", kDown, kDown, 1024,
-                                   kNoteTieStemSideDown, kNoteTieStemSideDown, U, 5, 3},
-                      PlacementRow{"notes without stems take the plain outer types", kUp, kUp, 4096, 0, 0, O, 2, 2}),
+    ::testing::Values(
+        PlacementRow{"up stems, tie over: the start beside the stem", kFrozenUp, kFrozenUp, 1024, 0, 0, O, 4, 2},
+        PlacementRow{"up stems, tie under: below the noteheads", kFrozenUp, kFrozenUp, 1024, 0, 0, U, 3, 3},
+        PlacementRow{"down stems, tie under: the end beside the stem", kFrozenDown, kFrozenDown, 1024, 0, 0, U, 3, 5},
+        PlacementRow{"the start's stem-side flag moves the start off the stem", kFrozenUp, kFrozenUp, 1024,
+                     kNoteTieStemSideUp, 0, O, 2, 2},
+        PlacementRow{"the tied-to note's stem-side flag brings the end beside the stem", kFrozenUp, kFrozenUp, 1024, 0,
+                     kNoteTieStemSideUp, O, 4, 4},
+        PlacementRow{"down stems, a start flagged for the stem side goes beside it", kFrozenDown, kFrozenDown, 1024,
+                     kNoteTieStemSideDown, kNoteTieStemSideDown, U, 5, 3},
+        PlacementRow{"notes without stems take the plain outer types", kFrozenUp, kFrozenUp, 4096, 0, 0, O, 2, 2}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, TheLocalOuterChoiceOverridesTheOption) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(4096, {4}, kUp, kNoteTieStart), Note(4096, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(4096, {4}, kFrozenUp, kNoteTieStart), Note(4096, {4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     tie.localOptions = kTieLocalOuterSet | kTieLocalOuterValue;
@@ -571,7 +573,7 @@ TEST_F(TieTest, TheLocalOuterChoiceOverridesTheOption) {
 
 TEST_F(TieTest, AnInnerNoteOfAChordIsTiedBesideItsNotehead) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(4096, {0, 4, 8}, kUp, kNoteTieStart), Note(4096, {0, 4, 8}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(4096, {0, 4, 8}, kFrozenUp, kNoteTieStart), Note(4096, {0, 4, 8}, kFrozenUp, kNoteTieEnd)});
     SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     EXPECT_EQ(TaviTie(TaviNotePtr(1, frame.Entry(0)), 0, 0).GetPlacement(nullptr, nullptr, 0, U, 0),
@@ -585,7 +587,7 @@ TEST_F(TieTest, AnInnerNoteOfAChordIsTiedBesideItsNotehead) {
 
 TEST_F(TieTest, ATieOffTheEndOfTheLastMeasureEndsAsAtASystemEnd) {
     const int16_t doc = OpenScore(nlohmann::json::array({{{"time", "4/4"}}}));
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp), Note(2048, {4}, kFrozenUp, kNoteTieStart)});
     SetDistinctOffsetTable();
     SetOptions([](TaviTiePrefs& prefs) {
         prefs.systemEndHoriz = 77;
@@ -611,7 +613,7 @@ TEST_F(TieTest, TheNextEntryDecidesTheEndOfATieWithoutItsTiedToNote) {
     const int16_t doc = OpenScore();
     // Over: a next chord whose top note lies above this note gives an inner end; under: a next chord
     // whose bottom note lies below it.
-    Put(doc, 1, 1, 0, {Note(1024, {4}, kUp, kNoteTieStart), Note(1024, {2, 8}, kUp), Rest(2048)});
+    Put(doc, 1, 1, 0, {Note(1024, {4}, kFrozenUp, kNoteTieStart), Note(1024, {2, 8}, kFrozenUp), Rest(2048)});
     SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
@@ -637,7 +639,7 @@ class NextEntryEnds : public TieTest, public ::testing::WithParamInterface<NextE
 TEST_P(NextEntryEnds, TheNextEntryGivesTheEndType) {
     const NextEndRow& row = GetParam();
     const int16_t doc = OpenScore();
-    const EXENTRY next = row.nextNotes.empty() ? Rest(1024) : Note(1024, {}, kUp);
+    const EXENTRY next = row.nextNotes.empty() ? Rest(1024) : Note(1024, {}, kFrozenUp);
     EXENTRY filled = next;
     for (const int16_t displacement : row.nextNotes) {
         filled.notes[filled.noteCount].displacement = displacement;
@@ -652,29 +654,32 @@ TEST_P(NextEntryEnds, TheNextEntryGivesTheEndType) {
     EXPECT_EQ(start, row.start) << row.sentence;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placement, NextEntryEnds,
-    ::testing::Values(
-        NextEndRow{"a next note level with this one, tie under: outer",
-                   kUp,
-                   {4},
-                   U,
-                   TaviTie::kOuterUnder,
-                   TaviTie::kOuterUnder},
-        NextEndRow{"a next note level with this one, tie over: outer",
-                   kDown,
-                   {4},
-                   O,
-                   TaviTie::kOuterOver,
-                   TaviTie::kOuterOver},
-        NextEndRow{"a rest next, stem up, tie under: outer", kUp, {}, U, TaviTie::kOuterUnder, TaviTie::kOuterUnder}),
-    [](const auto& info) { return "Row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Placement, NextEntryEnds,
+                         ::testing::Values(NextEndRow{"a next note level with this one, tie under: outer",
+                                                      kFrozenUp,
+                                                      {4},
+                                                      U,
+                                                      TaviTie::kOuterUnder,
+                                                      TaviTie::kOuterUnder},
+                                           NextEndRow{"a next note level with this one, tie over: outer",
+                                                      kFrozenDown,
+                                                      {4},
+                                                      O,
+                                                      TaviTie::kOuterOver,
+                                                      TaviTie::kOuterOver},
+                                           NextEndRow{"a rest next, stem up, tie under: outer",
+                                                      kFrozenUp,
+                                                      {},
+                                                      U,
+                                                      TaviTie::kOuterUnder,
+                                                      TaviTie::kOuterUnder}),
+                         [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 // ---- Offsets ----
 
 TEST_F(TieTest, OffsetTypeCodes) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(1536, {4}, kUp, kNoteTieStart), Note(512, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    Put(doc, 1, 1, 0, {Note(1536, {4}, kFrozenUp, kNoteTieStart), Note(512, {4}, kFrozenUp, kNoteTieEnd), Rest(2048)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     // Dotted: 1536 EDU is a dotted half; the frame's entry gets one dot through its duration.
     const TaviTie start(TaviNotePtr(0, frame.Entry(0)), 0, 0);
@@ -723,23 +728,24 @@ TEST_P(SecondCodes, InnerEndsOfASecondSetAgainstTheStemTakeTheirOwnCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Seconds, SecondCodes,
-    ::testing::Values(SecondRow{"stem up, start of the lower note", kUp, 0, 0, O, 4},
-                      SecondRow{"stem up, start of the upper note beside the stem", kUp, 1, 0, U, 2},
-                      SecondRow{"stem up, end of the upper note tied over", kUp, 1, 1, O, 3},
-                      SecondRow{"stem up, end of the upper note tied under", kUp, 1, 1, U, 1},
-                      SecondRow{"stem up, end of the lower note", kUp, 0, 1, O, 1},
-                      SecondRow{"stem down, start of the lower note tied under", kDown, 0, 0, U, 4},
-                      SecondRow{"stem down, start of the lower note tied over", kDown, 0, 0, O, 2},
-                      SecondRow{"stem down, start of the upper note", kDown, 1, 0, U, 2},
-                      SecondRow{"stem down, end of the upper note", kDown, 1, 1, O, 3},
-                      SecondRow{"stem down, end of the lower note", kDown, 0, 1, U, 1}),
+    ::testing::Values(SecondRow{"stem up, start of the lower note", kFrozenUp, 0, 0, O, 4},
+                      SecondRow{"stem up, start of the upper note beside the stem", kFrozenUp, 1, 0, U, 2},
+                      SecondRow{"stem up, end of the upper note tied over", kFrozenUp, 1, 1, O, 3},
+                      SecondRow{"stem up, end of the upper note tied under", kFrozenUp, 1, 1, U, 1},
+                      SecondRow{"stem up, end of the lower note", kFrozenUp, 0, 1, O, 1},
+                      SecondRow{"stem down, start of the lower note tied under", kFrozenDown, 0, 0, U, 4},
+                      SecondRow{"stem down, start of the lower note tied over", kFrozenDown, 0, 0, O, 2},
+                      SecondRow{"stem down, start of the upper note", kFrozenDown, 1, 0, U, 2},
+                      SecondRow{"stem down, end of the upper note", kFrozenDown, 1, 1, O, 3},
+                      SecondRow{"stem down, end of the lower note", kFrozenDown, 0, 1, U, 1}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(TieTest, AMarkedTiedToNoteOfASingleNoteTakesTheTieEndCode) {
     const int16_t doc = OpenScore();
     Put(doc, 1, 1, 0,
-        {Note(1024, {4}, kUp, kNoteTieStart), Note(1024, {4}, kUp, kNoteTieEnd | kNoteTieEndSpecial),
-         Note(1024, {2, 4}, kUp, kNoteTieStart), Note(1024, {2, 4}, kUp, kNoteTieEnd | kNoteTieEndSpecial)});
+        {Note(1024, {4}, kFrozenUp, kNoteTieStart), Note(1024, {4}, kFrozenUp, kNoteTieEnd | kNoteTieEndSpecial),
+         Note(1024, {2, 4}, kFrozenUp, kNoteTieStart),
+         Note(1024, {2, 4}, kFrozenUp, kNoteTieEnd | kNoteTieEndSpecial)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie single(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     EXPECT_EQ(single.OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 1) << "the option is off";
@@ -753,8 +759,8 @@ TEST_F(TieTest, AMarkedTiedToNoteOfASingleNoteTakesTheTieEndCode) {
 
 TEST_F(TieTest, TieStartsAfterDotsWhenTheOptionsSaySo) {
     const int16_t doc = OpenScore();
-    EXENTRY dotted = Note(1536, {4}, kUp, kNoteTieStart);
-    Put(doc, 1, 1, 0, {dotted, Note(512, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    EXENTRY dotted = Note(1536, {4}, kFrozenUp, kNoteTieStart);
+    Put(doc, 1, 1, 0, {dotted, Note(512, {4}, kFrozenUp, kNoteTieEnd), Rest(2048)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     ASSERT_EQ(frame.Entry(0).NumAugDots(), 1);
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(0)), 0, 0).OffsetTypeFlag(0, 0, 0, O), 2);
@@ -765,7 +771,7 @@ TEST_F(TieTest, TieStartsAfterDotsWhenTheOptionsSaySo) {
 
 TEST_F(TieTest, EachDotCountHasItsOwnOption) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(1792, {4}, kUp, kNoteTieStart), Note(256, {4}, kUp, kNoteTieEnd), Rest(2048)});
+    Put(doc, 1, 1, 0, {Note(1792, {4}, kFrozenUp, kNoteTieStart), Note(256, {4}, kFrozenUp, kNoteTieEnd), Rest(2048)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     ASSERT_EQ(frame.Entry(0).NumAugDots(), 2);
     SetOptions([](TaviTiePrefs& prefs) { prefs.avoidOneDot = 1; });
@@ -780,7 +786,7 @@ TEST_F(TieTest, EachDotCountHasItsOwnOption) {
 
 TEST_F(TieTest, DefaultOffsetsComeFromTheTableAndTheSystemOptions) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     SetDistinctOffsetTable();
     SetOptions([](TaviTiePrefs& prefs) { prefs.systemStartHoriz = -33; });
     const TaviTGFPtr frame(1, 1, 0, doc);
@@ -799,7 +805,7 @@ TEST_F(TieTest, DefaultOffsetsComeFromTheTableAndTheSystemOptions) {
 
 TEST_F(TieTest, MovingAnEndMakesItAbsoluteAndBackOnTheDefaultClearsIt) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     SetDistinctOffsetTable();
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0); // under, inner: type 1 at both ends
@@ -842,7 +848,7 @@ TEST_F(TieTest, MovingAnEndMakesItAbsoluteAndBackOnTheDefaultClearsIt) {
 
 TEST_F(TieTest, AnOffsetTableMovesEachEndByItsOwnType) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     tie.direction = kTieDirectionFixed; // over, inner: type 0
@@ -860,7 +866,7 @@ TEST_F(TieTest, AnOffsetTableMovesEachEndByItsOwnType) {
 
 TEST_F(TieTest, OffsetsStayWithinTheRecordsFields) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     tie.startHoriz = 32000;
@@ -885,7 +891,8 @@ class InStaff : public TieTest, public ::testing::WithParamInterface<InStaffRow>
 TEST_P(InStaff, NotesInsideOrJustOutsideTheLinesWithTheTiePointingIn) {
     const InStaffRow& row = GetParam();
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {row.displacement}, kUp, kNoteTieStart), Note(2048, {row.displacement}, kUp)});
+    Put(doc, 1, 1, 0,
+        {Note(2048, {row.displacement}, kFrozenUp, kNoteTieStart), Note(2048, {row.displacement}, kFrozenUp)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     tie.direction = row.directionWord;
@@ -946,7 +953,7 @@ protected:
 
 TEST_F(TieLength, InnerTieBetweenTwoNotesOfAMeasure) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     SetDistinctOffsetTable();
     const TaviTGFPtr frame(1, 1, 0, doc);
@@ -967,7 +974,7 @@ TEST_F(TieLength, InnerTieBetweenTwoNotesOfAMeasure) {
 
 TEST_F(TieLength, ScalesDivideOut) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
     Measure scaled;
@@ -983,8 +990,8 @@ TEST_F(TieLength, ScalesDivideOut) {
 
 TEST_F(TieLength, ATieIntoTheNextMeasureEndsAtItsNoteOnTheSameLineElseAtTheBarline) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
-    Put(doc, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kFrozenUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(4096, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTGFPtr next(1, 2, 0, doc);
@@ -1005,7 +1012,7 @@ TEST_F(TieLength, ATieIntoTheNextMeasureEndsAtItsNoteOnTheSameLineElseAtTheBarli
 
 TEST_F(TieLength, ATieWithoutTiedToNoteRunsToTheNextMeasureOnItsLineElseToTheBarline) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kFrozenUp, kNoteTieStart)});
     Put(doc, 1, 2, 0, {Rest(4096)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
@@ -1027,7 +1034,7 @@ TEST_F(TieLength, ATieWithoutTiedToNoteRunsToTheNextMeasureOnItsLineElseToTheBar
 
 TEST_F(TieLength, AStartBesideTheStemLeavesFromTheNoteheadsSide) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     SetOptions([](TaviTiePrefs& prefs) { prefs.outerPlacement = 1; });
     const TaviTGFPtr frame(1, 1, 0, doc);
@@ -1045,7 +1052,8 @@ TEST_F(TieLength, AStartBesideTheStemLeavesFromTheNoteheadsSide) {
 
 TEST_F(TieLength, MissingMetricsLeaveTheErrorAndNoLength) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0,
+        {Note(2048, {4}, kFrozenUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     EXPECT_EQ(tie.Length(0), 0);
@@ -1054,7 +1062,7 @@ TEST_F(TieLength, MissingMetricsLeaveTheErrorAndNoLength) {
 
 TEST_F(TieLength, AnErrorLeftByEarlierCodeNeitherZeroesTheLengthNorIsReplaced) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
     SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24);
@@ -1067,7 +1075,8 @@ TEST_F(TieLength, AnErrorLeftByEarlierCodeNeitherZeroesTheLengthNorIsReplaced) {
 
 TEST_F(TieLength, ItsOwnErrorStillZeroesTheLengthWhenAnEarlierOneIsPending) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0,
+        {Note(2048, {4}, kFrozenUp | kEntryHidden, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie tie(TaviNotePtr(0, frame.Entry(0)), 0, 0);
     TaviAppError("Earlier::Work", "left pending").Raise();
@@ -1078,7 +1087,7 @@ TEST_F(TieLength, ItsOwnErrorStillZeroesTheLengthWhenAnEarlierOneIsPending) {
 
 TEST_F(TieLength, SpanTypesByTheContourLimits) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
     SetMetrics({}, {{Number(frame, 0), 200}, {Number(frame, 1), 500}}, 24); // length 264, zero offset table
@@ -1100,7 +1109,8 @@ TEST_F(TieLength, SpanTypesByTheContourLimits) {
 TEST_F(TieTest, EveryTieEndCountsAsItsOwnSpanWhenTheOptionsSaySo) {
     const int16_t doc = OpenScore();
     // No layout: any measuring would fail and leave an error.
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp | kEntryHidden, kNoteTieEnd)});
+    Put(doc, 1, 1, 0,
+        {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp | kEntryHidden, kNoteTieEnd)});
     SetOptions([](TaviTiePrefs& prefs) { prefs.tieEndsSpanType3 = 1; });
     const TaviTGFPtr frame(1, 1, 0, doc);
     EXPECT_EQ(TaviTie(TaviNotePtr(0, frame.Entry(1)), 1, 0).SpanType(0), 3);
@@ -1111,7 +1121,8 @@ TEST_F(TieTest, EveryTieEndCountsAsItsOwnSpanWhenTheOptionsSaySo) {
 
 TEST_F(TieTest, ALayerThatForcesTiesDecidesAfterTheNoteFlips) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp | kEntryTieByFlip, kNoteTieStart)});
+    Put(doc, 1, 1, 0,
+        {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp | kEntryTieByFlip, kNoteTieStart)});
     TaviLayer layer(0);
     ASSERT_TRUE(layer.Load());
     layer.flags = TaviLayer::kForceStems | TaviLayer::kForceTies | TaviLayer::kUpAndOver;
@@ -1131,8 +1142,8 @@ TEST_F(TieTest, ATieIntoAnotherSystemRunsOffItsSystemsEndWhenAsked) {
     // Measures wider than the page: one system each.
     const int16_t doc =
         OpenScore(nlohmann::json::array({{{"time", "4/4"}, {"width", 3000}}, {{"time", "4/4"}, {"width", 3000}}}));
-    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
-    Put(doc, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Rest(2048), Note(2048, {4}, kFrozenUp, kNoteTieStart)});
+    Put(doc, 1, 2, 0, {Note(4096, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     const TaviTGFPtr frame(1, 1, 0, doc);
     const TaviTie tie(TaviNotePtr(0, frame.Entry(1)), 0, 0);
@@ -1142,8 +1153,8 @@ TEST_F(TieTest, ATieIntoAnotherSystemRunsOffItsSystemsEndWhenAsked) {
     EXPECT_EQ(tie.OffsetTypeFlag(TaviTie::kInnerUnder, 1, 0, U), 1);
 
     const int16_t narrow = OpenScore();
-    Put(narrow, 1, 1, 0, {Rest(2048), Note(2048, {4}, kUp, kNoteTieStart)});
-    Put(narrow, 1, 2, 0, {Note(4096, {4}, kUp, kNoteTieEnd)});
+    Put(narrow, 1, 1, 0, {Rest(2048), Note(2048, {4}, kFrozenUp, kNoteTieStart)});
+    Put(narrow, 1, 2, 0, {Note(4096, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(narrow));
     const TaviTGFPtr sameLine(1, 1, 0, narrow);
     EXPECT_FALSE(TaviTie(TaviNotePtr(0, sameLine.Entry(1)), 0, 0).IsEndOfSystem(1)) << "both measures on one system";
@@ -1159,8 +1170,8 @@ protected:
         TieTest::SetUp();
         const int16_t doc = OpenScore();
         Put(doc, 1, 1, 0,
-            {Note(1024, {0}, kUp, kNoteTieStart), Note(1024, {0}, kUp, kNoteTieStart | kNoteTieEnd),
-             Note(1024, {0}, kUp, kNoteTieStart | kNoteTieEnd), Note(1024, {0}, kUp, kNoteTieEnd)});
+            {Note(1024, {0}, kFrozenUp, kNoteTieStart), Note(1024, {0}, kFrozenUp, kNoteTieStart | kNoteTieEnd),
+             Note(1024, {0}, kFrozenUp, kNoteTieStart | kNoteTieEnd), Note(1024, {0}, kFrozenUp, kNoteTieEnd)});
         frame = TaviTGFPtr(1, 1, 0, doc);
         Attach(0, 1, 0);
         Attach(1, 3, 1);
@@ -1236,7 +1247,7 @@ protected:
         const int16_t doc = OpenScore();
         std::vector<EXENTRY> entries;
         for (const uint32_t flags : row.tieFlags)
-            entries.push_back(Note(1024, {0}, kUp, flags));
+            entries.push_back(Note(1024, {0}, kFrozenUp, flags));
         Put(doc, 1, 1, 0, entries);
         frame = TaviTGFPtr(1, 1, 0, doc);
         Attach(row.slurLeft, row.slurRight, 0);
@@ -1328,7 +1339,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, TieSlurFlags,
 
 TEST_F(TieLength, EndsLieBesideOrAboveTheirNoteheadsPlusTheirOffsets) {
     const int16_t doc = OpenScore();
-    Put(doc, 1, 1, 0, {Note(2048, {4}, kUp, kNoteTieStart), Note(2048, {4}, kUp, kNoteTieEnd)});
+    Put(doc, 1, 1, 0, {Note(2048, {4}, kFrozenUp, kNoteTieStart), Note(2048, {4}, kFrozenUp, kNoteTieEnd)});
     ASSERT_TRUE(simhost::UpdateLayout(doc));
     SetDistinctOffsetTable();
     const TaviTGFPtr frame(1, 1, 0, doc);

@@ -4,6 +4,7 @@
 // offset, number displacement and slope, the placement against notes, stems and beams, the
 // contour of notes and stems, and the space to the end entry's full value.
 #include "BeamFixture.h"
+#include "StemDirections.h"
 
 #include "entries/TaviNoteDetail.h"
 #include "entries/TaviStem.h"
@@ -20,10 +21,6 @@
 namespace {
 
 constexpr int16_t kHalf = 2048;
-constexpr twobyte kUp = 1;
-constexpr twobyte kDown = 2;
-constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
-constexpr uint32_t kFrozenDown = kEntryFreezeStem;
 
 // The ratio words of a tuplet record and its options.
 struct Ratio {

@@ -16,10 +16,13 @@
 #include "score/TaviPartView.h"
 #include "score/TaviRegion.h"
 #include "simhost/Documents.h"
+#include "testsupport/HostText.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+using testsupport::W;
 
 namespace {
 
@@ -39,16 +42,13 @@ struct Look {
     std::u16string font; // character lines only
 };
 
-const eUniChar16* W(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
-
 // Where-texts are kept to their first 99 characters.
 std::string Where(const std::string& signature) {
     return signature.substr(0, 99);
 }
 
-EDataID Key(utwobyte number) {
+// The key of shape record number.
+EDataID ShapeKey(utwobyte number) {
     return EDataID{{number, 0, 0, 0}};
 }
 
@@ -58,7 +58,7 @@ protected:
     static utwobyte Shape(uint8_t fill) {
         const int16_t document = TaviDoc::Current().GetDocumentID();
         const auto number = utwobyte(Host::Get().RecordCount(document, tag::Shape) + 1);
-        EXPECT_TRUE(Host::Get().PutRecord(document, tag::Shape, Key(number), std::vector<uint8_t>(140, fill)));
+        EXPECT_TRUE(Host::Get().PutRecord(document, tag::Shape, ShapeKey(number), std::vector<uint8_t>(140, fill)));
         return number;
     }
     static utwobyte Text(const std::u16string& content) {
@@ -118,7 +118,7 @@ protected:
         return text.Load() ? text.Text() : u"(none)";
     }
     static std::vector<uint8_t> ShapeBytes(int16_t document, uint32_t number) {
-        return Host::Get().GetRecord(document, tag::Shape, Key(utwobyte(number))).value_or(std::vector<uint8_t>{});
+        return Host::Get().GetRecord(document, tag::Shape, ShapeKey(utwobyte(number))).value_or(std::vector<uint8_t>{});
     }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FrameworkTest.h"
+#include "ScoreRecords.h"
 
 #include "host/expressions.h"
 #include "host/tags.h"
@@ -10,6 +11,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +21,9 @@
 
 namespace definitions {
 
-inline const eUniChar16* W(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
+using testsupport::W;
 
-inline EDataID Key(utwobyte number, utwobyte inci = 0) {
-    return EDataID{{number, utwobyte(inci), 0, 0}};
-}
+using score_records::Key;
 
 template <class T> std::vector<uint8_t> BytesOf(const T& value) {
     std::vector<uint8_t> bytes(sizeof value);

@@ -11,6 +11,7 @@
 #include "runtime/TaviException.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testsupport::U16;
+using testsupport::W;
+
 namespace {
 
 using simhost::DocumentServices;
 using simhost::Host;
-
-std::u16string U(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-const eUniChar16* W(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
 
 TaviFont Font(utwobyte number, twobyte size, utwobyte effects) {
     TaviFont font(0);
@@ -106,14 +103,14 @@ TEST_F(Fonts, DescriptionNamesSizeFixedAndTheFirstStyle) {
     for (const Row& row : rows) {
         eUniChar16 out[64];
         Font(0, row.size, row.effects).GetFontDescription(W(row.name), out, row.capacity);
-        EXPECT_EQ(U(out), row.description) << row.what;
+        EXPECT_EQ(U16(out), row.description) << row.what;
     }
 
     eUniChar16 out[64] = {'x', 0};
     Font(garamond, 0, bold).GetFontDescription(out, 64);
-    EXPECT_EQ(U(out), u"") << "size 0";
+    EXPECT_EQ(U16(out), u"") << "size 0";
     Font(garamond, 11, 0).GetFontDescription(out, 64);
-    EXPECT_EQ(U(out), u"Garamond 11") << "the name from the document";
+    EXPECT_EQ(U16(out), u"Garamond 11") << "the name from the document";
     out[0] = 'x';
     Font(garamond, 11, 0).GetFontDescription(out, 0);
     EXPECT_EQ(out[0], 'x') << "capacity 0 writes nothing";
@@ -122,11 +119,11 @@ TEST_F(Fonts, DescriptionNamesSizeFixedAndTheFirstStyle) {
 TEST_F(Fonts, CommandStringSelectsTheFontInsideAText) {
     TaviVarStringUtf16 text;
     Font(0, 12, 0).GetEnigmaFontString("^font", text);
-    EXPECT_EQ(U(text.GetText()), u"^font(Font0,0)^size(12)^nfx(0)");
+    EXPECT_EQ(U16(text.GetText()), u"^font(Font0,0)^size(12)^nfx(0)");
     Font(garamond, 10, 0x8001).GetEnigmaFontString("^fontTxt", text);
-    EXPECT_EQ(U(text.GetText()), u"^fontTxt(Garamond)^size(10)^nfx(-32767)") << "effects as a signed number";
+    EXPECT_EQ(U16(text.GetText()), u"^fontTxt(Garamond)^size(10)^nfx(-32767)") << "effects as a signed number";
     Font(99, 10, 0).GetEnigmaFontString("^font", text);
-    EXPECT_EQ(U(text.GetText()), u"^font()^size(10)^nfx(0)") << "a number the document lacks has no name";
+    EXPECT_EQ(U16(text.GetText()), u"^font()^size(10)^nfx(0)") << "a number the document lacks has no name";
 }
 
 TEST_F(Fonts, WidthIsTheWidestLineRoundedHalfAwayFromZero) {

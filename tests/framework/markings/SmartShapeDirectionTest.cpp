@@ -1,6 +1,8 @@
 // Smart-shape directions and the places of shapes attached to entries: the direction by type, the
 // part of its entry each end is measured from, which offsets count as active, and activating them.
 #include "../entries/EntryFixture.h"
+#include "../entries/StemDirections.h"
+#include "SmartShapeOffsets.h"
 
 #include "host/smart_shapes.h"
 #include "markings/TaviSmartShape.h"
@@ -14,29 +16,15 @@
 #include <utility>
 #include <vector>
 
+using smart_shape_test::Offsets;
+using smart_shape_test::OffsetsOf;
+
 namespace {
-
-struct Offsets {
-    twobyte leftX, leftY, rightX, rightY;
-    bool operator==(const Offsets&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Offsets& o) {
-    return out << "(" << o.leftX << ", " << o.leftY << ", " << o.rightX << ", " << o.rightY << ")";
-}
-
-Offsets OffsetsOf(const TaviSmartShape& shape) {
-    return {shape.LeftX(), shape.LeftY(), shape.RightX(), shape.RightY()};
-}
 
 void SetSecondPoint(EMetricsAttachment& item, int32_t x2, int32_t y2) {
     item.x2 = x2;
     item.y2 = y2;
 }
-
-constexpr uint32_t kFrozenDown = kEntryFreezeStem;
-
-constexpr uint32_t kFrozenUp = kEntryFreezeStem | kEntryStemUp;
 
 class ShapeDirections : public EntryTest {
 protected:

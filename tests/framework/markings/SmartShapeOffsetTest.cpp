@@ -2,6 +2,7 @@
 // setters that keep continuation points in place, positions relative to the staff, and the rules
 // of which edits a shape allows.
 #include "../entries/EntryFixture.h"
+#include "SmartShapeOffsets.h"
 
 #include "host/records_score.h"
 #include "host/smart_shapes.h"
@@ -13,20 +14,10 @@
 
 #include <string>
 
+using smart_shape_test::Offsets;
+using smart_shape_test::OffsetsOf;
+
 namespace {
-
-struct Offsets {
-    twobyte leftX, leftY, rightX, rightY;
-    bool operator==(const Offsets&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Offsets& o) {
-    return out << "(" << o.leftX << ", " << o.leftY << ", " << o.rightX << ", " << o.rightY << ")";
-}
-
-Offsets OffsetsOf(const TaviSmartShape& shape) {
-    return {shape.LeftX(), shape.LeftY(), shape.RightX(), shape.RightY()};
-}
 
 class ShapeOffsets : public EntryTest {
 protected:

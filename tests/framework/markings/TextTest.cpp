@@ -13,6 +13,7 @@
 #include "score/TaviPartView.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,12 @@
 #include <string>
 #include <vector>
 
+using testsupport::U16;
+using testsupport::W;
+
 namespace {
 
 using simhost::Host;
-
-const eUniChar16* W(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
-std::u16string U(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
 
 std::vector<uint8_t> Utf16Bytes(const std::u16string& text, bool terminated = true) {
     std::vector<uint8_t> bytes((text.size() + (terminated ? 1 : 0)) * 2, 0);
@@ -53,7 +50,7 @@ protected:
         TaviText block(W(raw), tag::BlockText);
         std::vector<eUniChar16> out(capacity + 1, 0xEEEE);
         block.GetPlainTextPrivate(out.data(), capacity, upper, fontTagsOnly);
-        return capacity ? U(out.data()) : std::u16string(u"(untouched)");
+        return capacity ? U16(out.data()) : std::u16string(u"(untouched)");
     }
     twobyte document = 0;
 };
@@ -90,7 +87,7 @@ TEST_F(Texts, PlainTextReplacesCommandsByTheirInserts) {
         EXPECT_EQ(Plain(row.raw, row.upper, row.fontTagsOnly, row.capacity), row.plain) << row.what;
 
     TaviText block(W(u"^nfx(128)Dolce"), tag::BlockText);
-    EXPECT_EQ(U(block.GetPlainText(0).GetText()), u"<Dolce>");
+    EXPECT_EQ(U16(block.GetPlainText(0).GetText()), u"<Dolce>");
 }
 
 TEST_F(Texts, TagsMatchExactlyAndOnlyBeforeAValueOrTheEnd) {
@@ -113,7 +110,7 @@ TEST_F(Texts, BlockAndRawTextCommitAndLoadTogether) {
               Utf16Bytes(u"^font(Times)Presto"));
 
     eUniChar16 raw[8];
-    EXPECT_EQ(U(loaded.GetRawText(raw, 8)), u"^font(T");
+    EXPECT_EQ(U16(loaded.GetRawText(raw, 8)), u"^font(T");
 
     // A changed text is saved under the same numbers.
     loaded.RawText().SetRawText(W(u"Lento"));
@@ -174,7 +171,7 @@ TEST_F(Texts, RawTextFromADocumentNeedNotBeTerminated) {
                                       Utf16Bytes(u"Grave^flat(", false)));
     TaviText reread(tag::BlockText, number, 1);
     EXPECT_EQ(reread.RawText().Text(), u"Grave^flat(");
-    EXPECT_EQ(U(reread.GetPlainText(0).GetText()), u"Grave^flat(");
+    EXPECT_EQ(U16(reread.GetPlainText(0).GetText()), u"Grave^flat(");
 }
 
 TEST_F(Texts, ABlockWithoutTextDoesNotKeepTheTextOfTheBlockReadBefore) {
@@ -400,7 +397,7 @@ TEST_F(Texts, SerializedPlainTextLeavesTheLeadingFontsOut) {
     raw.SetRawText(W(u"^fontTxt(Times)^size(12)Dolce"));
     std::vector<eUniChar16> out(16, 0xEEEE);
     EXPECT_EQ(raw.GetPlainTextForSerialization(out.data(), fourbyte(out.size() * 2)), 12);
-    EXPECT_EQ(U(out.data()), u"Dolce");
+    EXPECT_EQ(U16(out.data()), u"Dolce");
     raw.SetRawText(nullptr);
     EXPECT_EQ(raw.DataBuffer(), nullptr);
     out.assign(4, 0xEEEE);

@@ -9,6 +9,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
+#include "testsupport/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,9 @@ namespace record_access_test {
 using Bytes = std::vector<uint8_t>;
 using simhost::Host;
 
-inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
-    return EDataID{{w0, w1, w2, w3}};
-}
+using testsupport::Id;
 
-// n bytes counting up from first.
-inline Bytes Counting(size_t n, uint8_t first = 1) {
-    Bytes bytes(n);
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = uint8_t(first + i);
-    return bytes;
-}
+using testsupport::Counting;
 
 template <class T> Bytes BytesOf(const T& value) {
     Bytes bytes(sizeof value);

@@ -12,6 +12,7 @@
 #include "runtime/Tavi.h"
 #include "runtime/TaviException.h"
 #include "simhost/Host.h"
+#include "testsupport/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ namespace wrapper_test {
 using Bytes = std::vector<uint8_t>;
 using simhost::Host;
 
-inline EDataID Id(uint16_t w0, uint16_t w1 = 0, uint16_t w2 = 0, uint16_t w3 = 0) {
-    return EDataID{{w0, w1, w2, w3}};
-}
+using testsupport::Id;
 
 // A host record of three 16-bit words.
 struct Triple {

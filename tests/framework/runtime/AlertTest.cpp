@@ -10,6 +10,7 @@
 #include "runtime/TaviUniStringUtil.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,14 +19,12 @@
 #include <string>
 #include <vector>
 
+using testsupport::U16;
+
 namespace {
 
 constexpr fourbyte kQuestion = 20003; // a framework question with a localized text
 constexpr fourbyte kMissing = 12345;  // in no table
-
-std::u16string U16(const eUniChar16* text) {
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"";
-}
 
 // The stored remembered answer of id, nullopt when none is stored.
 std::optional<std::vector<uint8_t>> StoredRecord(fourbyte id) {

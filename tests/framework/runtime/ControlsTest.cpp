@@ -39,12 +39,6 @@ extern "C" twobyte FinaleExtensionEnumerate_UTF16(void*, int index, FINALEMENUIT
 
 namespace {
 
-constexpr twobyte kBox = 3;
-constexpr twobyte kEdit = 4;
-constexpr twobyte kPopup = 8;
-constexpr twobyte kFirstRadio = 10;
-constexpr twobyte kLastRadio = 12;
-
 class ControlsTest : public DialogTest {
 protected:
     std::u16string Text(const TaviGenericControl& control) {

@@ -16,7 +16,7 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr twobyte kOK = 1, kCancel = 2, kEdit = 4, kCloseButton = 9;
+constexpr twobyte kCloseButton = 9;
 
 // OK and Cancel end the dialog the standard way; the "Work" button acts as the window's Close.
 class ButtonsDialog : public TaviDialog {

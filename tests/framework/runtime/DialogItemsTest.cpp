@@ -24,13 +24,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr twobyte kOK = 1;
-constexpr twobyte kBox = 3;
-constexpr twobyte kEdit = 4;
-constexpr twobyte kLabel = 6;
-constexpr twobyte kLabelEdit = 7;
-constexpr twobyte kPopup = 8;
-constexpr twobyte kList = 13;
 // 1 OK, 2 Cancel, 3 group box at (20, 10)-(200, 100) holding 4 an edit at (15, 30)-(95, 50), 5 a
 // label outside the box.
 constexpr twobyte kGroupDialog = 21202;

@@ -20,6 +20,9 @@ constexpr twobyte kMainDialog = 21200; // 1 OK, 2 Cancel, 3 box, 4 edit, 5 launc
                                        // 7 edit, 8 popup (One, Two, Three), 9 button "Work",
                                        // 10-12 radio buttons, 13 list
 constexpr twobyte kSubDialog = 21201;  // 1 OK, 2 Cancel
+// Items of the main dialog.
+constexpr twobyte kOK = 1, kCancel = 2, kBox = 3, kEdit = 4, kLabel = 6, kLabelEdit = 7, kPopup = 8;
+constexpr twobyte kFirstRadio = 10, kLastRadio = 12, kList = 13;
 
 inline const eUniChar16* U(const char16_t* text) {
     return reinterpret_cast<const eUniChar16*>(text);

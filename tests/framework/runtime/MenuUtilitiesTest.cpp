@@ -5,9 +5,12 @@
 #include "platform/notifications.h"
 #include "platform/window.h"
 #include "runtime/MenuUtilities.h"
+#include "testsupport/HostText.h"
 
 #include <string>
 #include <vector>
+
+using testsupport::U16;
 
 namespace {
 
@@ -17,10 +20,6 @@ namespace ui = platform::ui;
 const eUniChar16* U(const char16_t* text) {
     return reinterpret_cast<const eUniChar16*>(text);
 }
-std::u16string U16(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
 std::vector<int> gTags;
 int gLaunches = 0;
 void RecordTag(int tag) {

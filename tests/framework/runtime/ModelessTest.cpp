@@ -36,7 +36,7 @@ namespace pm = platform::menu;
 namespace {
 
 // The test bundle's main dialog: 1 OK (here: apply), 2 Cancel (here: close the window).
-constexpr twobyte kBaseID = 21200;
+constexpr twobyte kModelessBaseID = 21200;
 constexpr twobyte kApply = 1;
 constexpr twobyte kClose = 2;
 
@@ -64,7 +64,7 @@ Record gRecord;
 
 class Sketch : public TaviModeless {
 public:
-    explicit Sketch(twobyte menuIndex = 0, twobyte noOwnUndo = 0, twobyte baseID = kBaseID)
+    explicit Sketch(twobyte menuIndex = 0, twobyte noOwnUndo = 0, twobyte baseID = kModelessBaseID)
         : TaviModeless(Host::Get().MainWindow(), baseID, menuIndex, U(u"Sketch"), U(kVersionText), 1, noOwnUndo) {
         ++gRecord.alive;
     }
@@ -453,9 +453,9 @@ TEST_F(ModelessTest, TheRoadEndsWithoutAWindowWhenTheOptionsAreSkippedOrNoWindow
         size_t calls;
     };
     const Row rows[] = {
-        {"skipping supported: the apply runs at once", 1, true, kBaseID, false, 1},
-        {"skipping not supported: the window opens", 0, true, kBaseID, true, 0},
-        {"no skipping: the window opens", 1, false, kBaseID, true, 0},
+        {"skipping supported: the apply runs at once", 1, true, kModelessBaseID, false, 1},
+        {"skipping not supported: the window opens", 0, true, kModelessBaseID, true, 0},
+        {"no skipping: the window opens", 1, false, kModelessBaseID, true, 0},
         {"a window that cannot open: the object goes", 0, false, 21299, false, 0},
     };
     const int16_t document = NewScore("Score", 1, 2);
@@ -480,7 +480,7 @@ TEST_F(ModelessTest, TheRoadEndsWithoutAWindowWhenTheOptionsAreSkippedOrNoWindow
 }
 
 // A plug-in whose work is the framework's walker over its work region.
-class Walker : public Sketch {
+class ModelessWalker : public Sketch {
 public:
     struct Visit {
         twobyte document;
@@ -505,12 +505,12 @@ TEST_F(ModelessTest, TheWalkerInsideAnApplyWalksOnlyTheCurrentDocumentInTheApply
     const int16_t first = LaidOutScore("First", 2);
     const int16_t second = LaidOutScore("Second", 3);
     Host::Get().SetCurrentDocument(first);
-    auto* walker = new Walker;
+    auto* walker = new ModelessWalker;
     walker->allDocuments = 1;
     walker->InvokeStandalone();
     ASSERT_TRUE(Press(walker, kApply));
     std::vector<std::pair<twobyte, twobyte>> visited;
-    for (const Walker::Visit& visit : walker->visits) {
+    for (const ModelessWalker::Visit& visit : walker->visits) {
         visited.emplace_back(visit.document, visit.measure);
         EXPECT_EQ(visit.editDepth, 1) << "the walker opens no edit of its own";
     }
@@ -542,7 +542,7 @@ public:
 TEST_F(ModelessTest, TheInvokeEntryPointOpensOneWindowPerMenuItem) {
     NewScore("Score", 1, 2);
     TaviBundleDescriptor bundle{};
-    bundle.baseID = kBaseID;
+    bundle.baseID = kModelessBaseID;
     EREGION whole{};
     OpaqueCocoaWindow* host = Host::Get().MainWindow();
     EXPECT_EQ(TaviInvokeModeless<EntrySketch>(bundle, host, 2, nullptr, &whole), 0);

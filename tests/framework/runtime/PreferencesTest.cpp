@@ -7,23 +7,19 @@
 #include "runtime/TaviException.h"
 #include "runtime/TaviPreferences.h"
 #include "runtime/TaviUtil.h"
+#include "testsupport/RecordBytes.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+using testsupport::Counting;
+
 namespace {
 
 constexpr ufourbyte kZECF = MakeTag("ZECF");
 constexpr ufourbyte kCKAT = MakeTag("CKAT");
-
-std::vector<uint8_t> Counting(size_t length, uint8_t first = 1) {
-    std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<uint8_t>(first + i);
-    return bytes;
-}
 
 void Put(ufourbyte tag, twobyte number, const char* name, const std::vector<uint8_t>& bytes) {
     ASSERT_EQ(TaviUtil::ZEPH_PutSettings(tag, number, bytes.data(), fourbyte(bytes.size()), name, 0), 1);

@@ -9,11 +9,16 @@
 #include "runtime/TaviSaveSettingsDlg.h"
 #include "runtime/TaviUtil.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
+#include "testsupport/RecordBytes.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+using testsupport::Counting;
+using testsupport::U16;
 
 namespace {
 
@@ -55,31 +60,20 @@ Bytes MakeRecord(const Header& header, const Bytes& options) {
     return bytes;
 }
 
-Bytes Counting(size_t length) {
-    Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = uint8_t(i + 1);
-    return bytes;
-}
-
 std::string KeyOf(twobyte index) {
     return *TaviPreferences::MakeKey(kZESC, kSettingsID + index, "Save Settings");
 }
 
-void Store(twobyte index, const Bytes& bytes) {
+void StoreSettings(twobyte index, const Bytes& bytes) {
     ASSERT_EQ(TaviUtil::ZEPH_PutSettings(kZESC, kSettingsID + index, bytes.data(), fourbyte(bytes.size()),
                                          "Save Settings", 0),
               1);
 }
 
-std::optional<Bytes> Stored(twobyte index) {
+std::optional<Bytes> StoredSettings(twobyte index) {
     const auto value = platform::prefs::CopyValue(KeyOf(index), TaviPreferences::kDomain);
     if (!value) return std::nullopt;
     return value->data;
-}
-
-std::u16string U16(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
 }
 
 class SavedSettingsTest : public FrameworkTest {
@@ -112,7 +106,7 @@ TEST_F(SavedSettingsTest, MenuItemReadsTheHeaderFields) {
     header.skip = 1;
     header.serial = 0xFFF0;
     header.flags = 3;
-    Store(2, MakeRecord(header, Counting(10)));
+    StoreSettings(2, MakeRecord(header, Counting(10)));
 
     eUniChar16 name[TaviSaveSettingsDlg::kSavedNameUnits + 1] = {};
     twobyte command = 0, skip = 0, submenu = 0;
@@ -126,7 +120,7 @@ TEST_F(SavedSettingsTest, MenuItemReadsTheHeaderFields) {
     EXPECT_EQ(submenu, 1);
     // Only bit 0 of the flags asks for a submenu.
     header.flags = 2;
-    Store(4, MakeRecord(header, Counting(10)));
+    StoreSettings(4, MakeRecord(header, Counting(10)));
     ASSERT_EQ(
         TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 4, nullptr, nullptr, nullptr, nullptr, &submenu), 1);
     EXPECT_EQ(submenu, 0);
@@ -143,7 +137,7 @@ TEST_F(SavedSettingsTest, StoredNameWithoutTerminatorIsReadToItsFieldOnly) {
     header.name = std::string(128, 'n');
     Bytes bytes = MakeRecord(header, {});
     bytes[136] = 'X'; // the command index right after the field
-    Store(1, bytes);
+    StoreSettings(1, bytes);
     eUniChar16 name[TaviSaveSettingsDlg::kSavedNameUnits + 1];
     ASSERT_EQ(TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 1, name, nullptr, nullptr, nullptr, nullptr),
               1);
@@ -156,7 +150,7 @@ TEST_F(SavedSettingsTest, ForeignHeaderSizeIsShownAsIncompatibleAndReadsAsAbsent
     for (int headerSize : {150, 0, 200}) {
         Header header;
         header.headerSize = headerSize;
-        Store(1, MakeRecord(header, Counting(10)));
+        StoreSettings(1, MakeRecord(header, Counting(10)));
         EXPECT_EQ(
             TaviSaveSettingsDlg::GetSavedSettingsMenuItem(kSettingsID, 1, nullptr, nullptr, nullptr, nullptr, nullptr),
             0)
@@ -191,7 +185,7 @@ TEST_F(SavedSettingsTest, GetSavedSettingsCopiesTheOptionsAndAnswersHowManyWereS
         Header header;
         header.total = c.total;
         const Bytes stored = Counting(c.storedOptions);
-        Store(1, MakeRecord(header, stored));
+        StoreSettings(1, MakeRecord(header, stored));
         Bytes options(size_t(c.size), 0xEE);
         EXPECT_EQ(TaviSaveSettingsDlg::GetSavedSettings(kSettingsID, 1, options.data(), c.size), c.answer) << c.what;
         for (size_t i = 0; i < options.size(); ++i) {
@@ -208,12 +202,12 @@ TEST_F(SavedSettingsTest, PutSavedSettingsReplacesTheOptionsAndKeepsTheHeader) {
     header.skip = 1;
     header.serial = 7;
     header.flags = 1;
-    Store(1, MakeRecord(header, Counting(10)));
+    StoreSettings(1, MakeRecord(header, Counting(10)));
     Tavi::FinaleVersion = 0x19400000;
     const Bytes options(16, 0x42);
     TaviSaveSettingsDlg::PutSavedSettings(kSettingsID, 1, options.data(), 16);
 
-    const auto after = Stored(1);
+    const auto after = StoredSettings(1);
     ASSERT_TRUE(after);
     ASSERT_EQ(after->size(), 176u);
     EXPECT_EQ(Get16(*after, 0), 176);
@@ -231,7 +225,7 @@ TEST_F(SavedSettingsTest, PutSavedSettingsReplacesTheOptionsAndKeepsTheHeader) {
 TEST_F(SavedSettingsTest, PutSavedSettingsOfAMissingSettingShowsAnErrorAndWritesNothing) {
     const Bytes options(16, 0x42);
     TaviSaveSettingsDlg::PutSavedSettings(kSettingsID, 4, options.data(), 16);
-    EXPECT_FALSE(Stored(4));
+    EXPECT_FALSE(StoredSettings(4));
     ASSERT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(Alerts()[0].text, u"TaviSaveSettingsDlg::PutSavedSettings: Can't find specified saved setting.");
     EXPECT_EQ(Tavi::pException, nullptr);
@@ -241,7 +235,7 @@ TEST_F(SavedSettingsTest, PutToFileReportsWhetherTheRecordWasWritten) {
     SavedSettingPtr record(4);
     EXPECT_EQ(record.PutToFile(kSettingsID + 1, 0), 1);
     EXPECT_EQ(record.Written(), 1);
-    EXPECT_TRUE(Stored(1));
+    EXPECT_TRUE(StoredSettings(1));
 
     std::filesystem::create_directories(Home() + "/Library");
     std::filesystem::remove_all(Home() + "/Library/Preferences");

@@ -24,7 +24,7 @@
 
 namespace {
 
-using U = TaviUniStringUtil;
+using UniString = TaviUniStringUtil;
 
 const eUniChar16* W(const char16_t* text) {
     return reinterpret_cast<const eUniChar16*>(text);
@@ -63,9 +63,9 @@ TEST_P(Copies, FillExactlyTheUnitsAllowed) {
     EXPECT_EQ(buffer[c.n], kUntouched) << c.what;
 }
 
-const auto kSafe = [](eUniChar16* d, const eUniChar16* s, size_t n) { U::UniChar_SafeStrcpy(d, s, n); };
-const auto kWhole = [](eUniChar16* d, const eUniChar16* s, size_t n) { U::UniChar_SafeStrcpyWhole(d, s, n); };
-const auto kStrncpy = [](eUniChar16* d, const eUniChar16* s, size_t n) { U::UniChar_strncpy(d, s, n); };
+const auto kSafe = [](eUniChar16* d, const eUniChar16* s, size_t n) { UniString::UniChar_SafeStrcpy(d, s, n); };
+const auto kWhole = [](eUniChar16* d, const eUniChar16* s, size_t n) { UniString::UniChar_SafeStrcpyWhole(d, s, n); };
+const auto kStrncpy = [](eUniChar16* d, const eUniChar16* s, size_t n) { UniString::UniChar_strncpy(d, s, n); };
 
 INSTANTIATE_TEST_SUITE_P(
     UniStringUtil, Copies,
@@ -106,8 +106,8 @@ TEST_P(Appends, StayTerminatedAndInsideTheirRoom) {
     EXPECT_EQ(buffer[room], kUntouched) << c.what;
 }
 
-const auto kStrncat = [](eUniChar16* d, const eUniChar16* s, size_t n) { U::UniChar_strncat(d, s, n); };
-const auto kSafeCat = [](eUniChar16* d, const eUniChar16* s, size_t n) { U::UniChar_SafeStrcat(d, s, n); };
+const auto kStrncat = [](eUniChar16* d, const eUniChar16* s, size_t n) { UniString::UniChar_strncat(d, s, n); };
+const auto kSafeCat = [](eUniChar16* d, const eUniChar16* s, size_t n) { UniString::UniChar_SafeStrcat(d, s, n); };
 
 INSTANTIATE_TEST_SUITE_P(
     UniStringUtil, Appends,
@@ -120,32 +120,32 @@ TEST(UniStringUtil, SafeStrcatClosesTheWholeRoomItWasGiven) {
     // "ab", then room for 4 units after it: "c" is appended, and the last unit of the room is a
     // terminator too, whatever it held.
     std::vector<eUniChar16> buffer = {'a', 'b', 0, 'X', 'X', 'X', 'X'};
-    U::UniChar_SafeStrcat(buffer.data(), W(u"c"), 4);
+    UniString::UniChar_SafeStrcat(buffer.data(), W(u"c"), 4);
     EXPECT_EQ(buffer, (std::vector<eUniChar16>{'a', 'b', 'c', 0, 'X', 0, 'X'}));
 }
 
 TEST(UniStringUtil, EightBitFormsReadUtf8) {
     eUniChar16 buffer[16] = {'a', 0};
-    U::UniChar_strcat(buffer, "\xC3\xA9t\xC3\xA9");
+    UniString::UniChar_strcat(buffer, "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(Text(buffer), u"a\u00E9t\u00E9");
-    U::UniChar_strncat(buffer, "xyz", 1);
+    UniString::UniChar_strncat(buffer, "xyz", 1);
     EXPECT_EQ(Text(buffer), u"a\u00E9t\u00E9x");
-    U::UniChar_SafeStrcpy(buffer, "\xC3\xA9t\xC3\xA9", 3);
+    UniString::UniChar_SafeStrcpy(buffer, "\xC3\xA9t\xC3\xA9", 3);
     EXPECT_EQ(Text(buffer), u"\u00E9t");
-    EXPECT_EQ(U::UniChar_strcmp(W(u"\u00E9"), "\xC3\xA9"), 0);
+    EXPECT_EQ(UniString::UniChar_strcmp(W(u"\u00E9"), "\xC3\xA9"), 0);
 }
 
 // --- Code points. ---
 
 TEST(UniStringUtil, CodePointsAboveTheBasicPlaneBecomeSurrogatePairs) {
     eUniChar16 buffer[4];
-    U::UniChar_Utf16encode(buffer, 0x1F600);
+    UniString::UniChar_Utf16encode(buffer, 0x1F600);
     EXPECT_EQ(Text(buffer), u"\xD83D\xDE00");
-    U::UniChar_Utf16encode(buffer, 'A');
+    UniString::UniChar_Utf16encode(buffer, 'A');
     EXPECT_EQ(Text(buffer), u"A");
     eUniChar16 text[8] = {'a', 0};
-    U::UniChar_charcat(text, 0x1F600);
-    U::UniChar_charcat(text, 'b');
+    UniString::UniChar_charcat(text, 0x1F600);
+    UniString::UniChar_charcat(text, 'b');
     EXPECT_EQ(Text(text), u"a\U0001F600b");
 }
 
@@ -159,19 +159,19 @@ TEST(UniStringUtil, Utf32DecodingRejectsUnpairedSurrogates) {
                         {std::u16string(1, char16_t(0xDE00)), 0xFFFFFFFF},
                         {std::u16string(1, char16_t(0xD83D)) + u"a", 0xFFFFFFFF}};
     for (const Row& row : rows)
-        EXPECT_EQ(U::UniChar_Utf32encode(W(row.text.c_str())), row.expected);
+        EXPECT_EQ(UniString::UniChar_Utf32encode(W(row.text.c_str())), row.expected);
 }
 
 // --- Comparisons. ---
 
 TEST(UniStringUtil, ComparisonsAnswerTheFirstDifferenceOfUnsignedUnits) {
-    EXPECT_EQ(U::UniChar_strcmp(W(u"abc"), W(u"abc")), 0);
-    EXPECT_EQ(U::UniChar_strcmp(W(u"abc"), W(u"abd")), -1);
-    EXPECT_EQ(U::UniChar_strcmp(W(u"\uE000"), W(u"a")), 0xE000 - 'a');
-    EXPECT_LT(U::UniChar_strcmp(W(u"ab"), W(u"abc")), 0);
-    EXPECT_EQ(U::UniChar_strncmp(W(u"abcx"), W(u"abcy"), 3), 0);
-    EXPECT_NE(U::UniChar_strncmp(W(u"abcx"), W(u"abcy"), 4), 0);
-    EXPECT_EQ(U::UniChar_strncmp(W(u"abcx"), "abcy", 3), 0);
+    EXPECT_EQ(UniString::UniChar_strcmp(W(u"abc"), W(u"abc")), 0);
+    EXPECT_EQ(UniString::UniChar_strcmp(W(u"abc"), W(u"abd")), -1);
+    EXPECT_EQ(UniString::UniChar_strcmp(W(u"\uE000"), W(u"a")), 0xE000 - 'a');
+    EXPECT_LT(UniString::UniChar_strcmp(W(u"ab"), W(u"abc")), 0);
+    EXPECT_EQ(UniString::UniChar_strncmp(W(u"abcx"), W(u"abcy"), 3), 0);
+    EXPECT_NE(UniString::UniChar_strncmp(W(u"abcx"), W(u"abcy"), 4), 0);
+    EXPECT_EQ(UniString::UniChar_strncmp(W(u"abcx"), "abcy", 3), 0);
 }
 
 TEST(UniStringUtil, TokenComparisonLooksAtTheFirstTokenOnly) {
@@ -189,7 +189,7 @@ TEST(UniStringUtil, TokenComparisonLooksAtTheFirstTokenOnly) {
         {u"beta", u"alpha", u' ', 1},
     };
     for (const Row& row : rows) {
-        const int result = U::UniChar_strcmptok(W(row.a), W(row.b), row.separator);
+        const int result = UniString::UniChar_strcmptok(W(row.a), W(row.b), row.separator);
         EXPECT_EQ((result > 0) - (result < 0), row.sign) << "row " << (&row - rows);
     }
 }
@@ -205,11 +205,11 @@ TEST(UniStringUtil, NumbersReadAsPrintfWritesThem) {
     const Row rows[] = {{u"  -42", 10, -42}, {u"+7", 10, 7},  {u"ff", 16, 255}, {u"777", 8, 511},
                         {u"12abc", 10, 12},  {u"xyz", 10, 0}, {u"", 10, 0}};
     for (const Row& row : rows) {
-        EXPECT_EQ(U::UniChar_atol(W(row.text), row.base), row.expected);
-        EXPECT_EQ(U::UniChar_atoi(W(row.text), row.base), row.expected);
+        EXPECT_EQ(UniString::UniChar_atol(W(row.text), row.base), row.expected);
+        EXPECT_EQ(UniString::UniChar_atoi(W(row.text), row.base), row.expected);
     }
     eUniChar16 text[32] = {'n', '=', 0};
-    U::UniChar_numcat(text, -305);
+    UniString::UniChar_numcat(text, -305);
     EXPECT_EQ(Text(text), u"n=-305");
 }
 
@@ -218,7 +218,7 @@ TEST(UniStringUtil, TrimRemovesOuterBlanksOnly) {
         {u"  a b  ", u"a b"}, {u"   ", u""}, {u"", u""}, {u"\ta ", u"\ta"}};
     for (const auto& [before, after] : rows) {
         std::u16string text = before;
-        U::UniChar_trim(reinterpret_cast<eUniChar16*>(text.data()));
+        UniString::UniChar_trim(reinterpret_cast<eUniChar16*>(text.data()));
         EXPECT_EQ(Text(W(text.c_str())), after);
     }
 }
@@ -229,9 +229,9 @@ class Conversions : public FrameworkTest {};
 
 TEST_F(Conversions, NativeTextIsMacRomanWithQuestionMarks) {
     char out[8];
-    U::UniChar_Nativeencode(out, W(u"caf\u00E9\U0001F600"), sizeof out);
+    UniString::UniChar_Nativeencode(out, W(u"caf\u00E9\U0001F600"), sizeof out);
     EXPECT_STREQ(out, "caf\x8E?");
-    U::UniChar_Nativeencode(out, W(u"too long for it"), sizeof out);
+    UniString::UniChar_Nativeencode(out, W(u"too long for it"), sizeof out);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(Tavi::pException, nullptr);
 }
@@ -239,21 +239,21 @@ TEST_F(Conversions, NativeTextIsMacRomanWithQuestionMarks) {
 TEST_F(Conversions, NativeTextNeedsRoomForItsTerminator) {
     char out[5];
     std::memset(out, '#', sizeof out);
-    U::UniChar_Nativeencode(out, W(u"abcd"), 4);
+    UniString::UniChar_Nativeencode(out, W(u"abcd"), 4);
     EXPECT_EQ(out[0], 0) << "four letters leave no room in 4 bytes";
     EXPECT_EQ(out[4], '#') << "nothing is written past the room";
-    U::UniChar_Nativeencode(out, W(u"abc"), 4);
+    UniString::UniChar_Nativeencode(out, W(u"abc"), 4);
     EXPECT_STREQ(out, "abc");
     EXPECT_EQ(out[4], '#');
 }
 
 TEST_F(Conversions, Utf8ThatDoesNotFitRaisesAndLeavesAnEmptyText) {
     char out[4];
-    U::UniChar_Utf8encode(out, W(u"\u00E9a"), sizeof out);
+    UniString::UniChar_Utf8encode(out, W(u"\u00E9a"), sizeof out);
     EXPECT_STREQ(out, "\xC3\xA9"
                       "a");
     EXPECT_EQ(Tavi::pException, nullptr);
-    U::UniChar_Utf8encode(out, W(u"\u00E9\u00E9"), sizeof out);
+    UniString::UniChar_Utf8encode(out, W(u"\u00E9\u00E9"), sizeof out);
     EXPECT_STREQ(out, "");
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_EQ(Tavi::pException->GetCode(), kTaviAppError);
@@ -265,7 +265,7 @@ TEST_F(Conversions, Utf8ThatDoesNotFitRaisesAndLeavesAnEmptyText) {
 TEST_F(Conversions, LoneSurrogateCannotBecomeUtf8) {
     char out[16] = "stale";
     const char16_t lone[] = {u'a', char16_t(0xD83D), 0};
-    U::UniChar_Utf8encode(out, W(lone), sizeof out);
+    UniString::UniChar_Utf8encode(out, W(lone), sizeof out);
     EXPECT_STREQ(out, "");
     ASSERT_NE(Tavi::pException, nullptr);
 }
@@ -284,23 +284,23 @@ TEST_F(Conversions, EightBitReadingOrderFollowsTheNativeFlag) {
     };
     for (const Row& row : rows) {
         eUniChar16 out[8];
-        U::UniChar_Utf16encode(out, row.text, 8, row.native);
+        UniString::UniChar_Utf16encode(out, row.text, 8, row.native);
         EXPECT_EQ(Text(out), row.expected) << row.what;
-        EXPECT_EQ(U::CFString_encode(row.text, row.native), row.expected) << row.what;
+        EXPECT_EQ(UniString::CFString_encode(row.text, row.native), row.expected) << row.what;
     }
     eUniChar16 out[3];
-    U::UniChar_Utf16encode(out, "a\xF0\x9F\x98\x80", 3, 0);
+    UniString::UniChar_Utf16encode(out, "a\xF0\x9F\x98\x80", 3, 0);
     EXPECT_EQ(Text(out), u"a") << "a pair that does not fit is left out whole";
 }
 
 TEST_F(Conversions, StrchrFindsUnitsAndRefusesOtherPlanes) {
     std::u16string text = u"abc";
     auto* units = reinterpret_cast<eUniChar16*>(text.data());
-    EXPECT_EQ(U::UniChar_strchr(units, 'b'), units + 1);
-    EXPECT_EQ(U::UniChar_strchr(units, 0), units + 3);
-    EXPECT_EQ(U::UniChar_strchr(units, 'z'), nullptr);
+    EXPECT_EQ(UniString::UniChar_strchr(units, 'b'), units + 1);
+    EXPECT_EQ(UniString::UniChar_strchr(units, 0), units + 3);
+    EXPECT_EQ(UniString::UniChar_strchr(units, 'z'), nullptr);
     EXPECT_EQ(Tavi::pException, nullptr);
-    EXPECT_EQ(U::UniChar_strchr(units, 0x1F600), nullptr);
+    EXPECT_EQ(UniString::UniChar_strchr(units, 0x1F600), nullptr);
     ASSERT_NE(Tavi::pException, nullptr);
     EXPECT_STREQ(Tavi::pException->GetWhere(),
                  "eUniChar16 *TaviUniStringUtil::UniChar_strchr(eUniChar16 *, eUniChar32)");

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int32_t kPageHeight = 3168;
 
-EXENTRY Note() {
+EXENTRY WholeNote() {
     return testsupport::Note(4096, {0});
 }
 
@@ -116,7 +116,7 @@ protected:
     void LayOut() {
         for (int16_t measure = 1; measure <= 8; ++measure)
             for (int16_t staff = 1; staff <= 3; ++staff)
-                ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, {Note()}));
+                ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, {WholeNote()}));
         for (int16_t first = 1; first <= 7; first += 2)
             Put(document, tag::FreezeSystem, Key(uint16_t(first)), EDTFreezeMeasures{int16_t(first + 2), 1});
         // A tall first page takes every system; then the pages are cut to two of two systems each.

@@ -10,6 +10,7 @@
 #include "score/TaviPartView.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,11 @@
 
 #include <set>
 
+using testsupport::W;
+
 namespace {
 
 using simhost::Host;
-
-const eUniChar16* W(const char16_t* text) {
-    return reinterpret_cast<const eUniChar16*>(text);
-}
 
 class Documents : public FrameworkTest {
 protected:

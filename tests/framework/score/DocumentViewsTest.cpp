@@ -18,6 +18,7 @@
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
 #include "simhost/ScoreFile.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,13 @@
 #include <string>
 #include <vector>
 
+using testsupport::U16;
+using testsupport::W;
+
 namespace {
 
 using simhost::DocumentServices;
 using simhost::Host;
-
-const eUniChar16* W(const char16_t* text) {
-    return reinterpret_cast<const eUniChar16*>(text);
-}
-std::u16string U(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
 
 class DocumentsAndViews : public FrameworkTest {
 protected:
@@ -277,20 +274,20 @@ TEST_F(DocumentsAndViews, DocumentNameIsTheLastPathComponentCutToTheBuffer) {
         eUniChar16 name[64];
         std::fill(std::begin(name), std::end(name), eUniChar16('x'));
         EXPECT_EQ(TaviExDocWindow::GetDocumentName(first, name, row.size), row.hasFile) << row.what;
-        EXPECT_EQ(U(name), std::u16string(row.name)) << row.what;
+        EXPECT_EQ(U16(name), std::u16string(row.name)) << row.what;
     }
 }
 
 TEST_F(DocumentsAndViews, DocumentNameFallsBackOnlyWhenAllowedAndNeverWritesIntoAnEmptyBuffer) {
     eUniChar16 name[32] = {};
     TaviUtil::ZEPH_GetDocumentName(first, name, 32, "Untitled", 0);
-    EXPECT_EQ(U(name), u"Untitled") << "no file: the fallback";
+    EXPECT_EQ(U16(name), u"Untitled") << "no file: the fallback";
     TaviUtil::ZEPH_GetDocumentName(first, name, 32, "Untitled", 1);
-    EXPECT_EQ(U(name), u"") << "no fallback asked for";
+    EXPECT_EQ(U16(name), u"") << "no fallback asked for";
 
     Host::Get().SetViewState(first, simhost::ViewState{true, 100, 1, "file:///a/Song.musx"});
     TaviUtil::ZEPH_GetDocumentName(first, name, 32, "Untitled", 0);
-    EXPECT_EQ(U(name), u"Song.musx");
+    EXPECT_EQ(U16(name), u"Song.musx");
 
     eUniChar16 guard[2] = {'g', 'g'};
     TaviUtil::ZEPH_GetDocumentName(first, guard, 0, "Untitled", 0);
@@ -298,7 +295,7 @@ TEST_F(DocumentsAndViews, DocumentNameFallsBackOnlyWhenAllowedAndNeverWritesInto
 
     TaviVarStringUtf16 description;
     TaviDoc(first).DocumentDescription(description);
-    EXPECT_EQ(U(description.GetText()), u"Song.musx");
+    EXPECT_EQ(U16(description.GetText()), u"Song.musx");
 }
 
 } // namespace

@@ -28,10 +28,6 @@ using simhost::Host;
 
 namespace {
 
-EXENTRY Note(int16_t duration, int16_t displacement = 0) {
-    return testsupport::Note(duration, {displacement});
-}
-
 using testsupport::Rest;
 
 // Three staves, six measures of 4/4. Staff 1 holds notes in measures 2 and 3 (the same music)
@@ -41,10 +37,10 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         document = NewScore("Content", 3, 6);
-        const std::vector<EXENTRY> tune = {Note(1024), Note(1024, 2), Rest(2048)};
+        const std::vector<EXENTRY> tune = {NoteAt(1024), NoteAt(1024, 2), Rest(2048)};
         ASSERT_TRUE(simhost::PutEntries(document, 1, 2, 0, tune));
         ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, tune));
-        ASSERT_TRUE(simhost::PutEntries(document, 1, 4, 0, {Note(1024), Note(1024, 4), Rest(2048)}));
+        ASSERT_TRUE(simhost::PutEntries(document, 1, 4, 0, {NoteAt(1024), NoteAt(1024, 4), Rest(2048)}));
         ASSERT_TRUE(simhost::PutEntries(document, 2, 2, 0, {Rest(4096)}));
     }
     void TearDown() override {
@@ -114,7 +110,7 @@ TEST_F(MeasContentTest, AStaffIsEmptyWhenItShowsNoMusic) {
 }
 
 TEST_F(MeasContentTest, OnAVoicedStaffOnlyWhatThePartShowsCounts) {
-    EXENTRY hidden = Note(4096);
+    EXENTRY hidden = NoteAt(4096);
     hidden.flags |= kEntryHidden;
     ASSERT_TRUE(simhost::PutEntries(document, 3, 5, 0, {hidden}));
     ASSERT_TRUE(simhost::PutEntries(document, 3, 6, 1, {hidden}));
@@ -266,7 +262,7 @@ TEST_F(MeasContentTest, NotationThatDrawsNoNotesDecidesEquality) {
 }
 
 TEST_F(MeasContentTest, OnlyTheLayersTheHostShowsAreCompared) {
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 1, {Note(4096)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 1, {NoteAt(4096)}));
     EXPECT_FALSE(TaviMeas(2, 1).IsInstEqual(TaviMeas(3, 1), 1)) << "layer 2 differs";
     ASSERT_TRUE(TaviDoc(document).SetShowActiveLayerOnlyOption(1));
     ASSERT_TRUE(simhost::SetActiveLayer(document, 0));
@@ -440,8 +436,8 @@ TEST_F(MeasContentTest, ANonStandardStaffIsFoundInTheList) {
 }
 
 TEST_F(MeasContentTest, TheClosestEarlierNoteIsTheLatestNoteBeforeThePosition) {
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 5, 0, {Rest(1024), Note(1024), Rest(2048)}));
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 1, {Rest(2048), Note(2048)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 5, 0, {Rest(1024), NoteAt(1024), Rest(2048)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 1, {Rest(2048), NoteAt(2048)}));
     struct Case {
         const char* sentence;
         int16_t measure;

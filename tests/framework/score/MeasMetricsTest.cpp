@@ -31,10 +31,6 @@ using namespace score_records;
 
 namespace {
 
-EXENTRY Note(int16_t duration, int16_t displacement) {
-    return testsupport::Note(duration, {displacement});
-}
-
 // Values a test gives the metrics of one staff and measure.
 struct Block {
     int32_t scale14 = 10000, scale18 = 10000, value30 = 0, value34 = 0, left = 0, value68 = 0;
@@ -51,7 +47,7 @@ protected:
         document = NewScore("Metrics", 2, 6);
         for (int16_t measure = 1; measure <= 6; ++measure)
             for (int16_t staff = 1; staff <= 2; ++staff)
-                ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, {Note(4096, 2)}));
+                ASSERT_TRUE(simhost::PutEntries(document, staff, measure, 0, {NoteAt(4096, 2)}));
         ASSERT_TRUE(simhost::UpdateLayout(document));
         simhost::SetMeasureMetricsHook([this](int16_t staff, int16_t measure, EMeasureMetrics& m) {
             const auto found = blocks.find({staff, measure});
@@ -168,7 +164,7 @@ TEST_F(MeasMetricsTest, TheMidpointBetweenTwoStavesComesFromTheLatestMeasureWith
         EXPECT_EQ(TaviMeas(4, 1).CalcVertDistanceToMidpointBetween(1, 2, system, 0), c.distance) << c.sentence;
         EXPECT_EQ(system.Number(), 1) << "an unloaded system becomes the measure's";
         for (int16_t measure = 1; measure <= 4; ++measure)
-            ASSERT_TRUE(simhost::PutEntries(document, 2, measure, 0, {Note(4096, 2)}));
+            ASSERT_TRUE(simhost::PutEntries(document, 2, measure, 0, {NoteAt(4096, 2)}));
     }
 }
 
@@ -177,7 +173,7 @@ TEST_F(MeasMetricsTest, AStaffReachesAsHighAsItsHighestEntry) {
     const fourbyte topLine = system.TopStaffLineOffset(2);
     EXPECT_EQ(system.MaxVerticalExtentForStaff(2, 0), topLine) << "notes inside the staff";
 
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 5, 1, {Note(4096, 30)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 5, 1, {NoteAt(4096, 30)}));
     const TaviTGFPtr frame(2, 5, 1, document);
     ERECT high{};
     ASSERT_TRUE(frame.Entry(0).SystemExtentRect(high, 0));
@@ -189,8 +185,8 @@ TEST_F(MeasMetricsTest, AStaffReachesAsHighAsItsHighestEntry) {
 TEST_F(MeasMetricsTest, TheDistanceDownToTheNextStaffIsTheLeastOverlappingOne) {
     // Each later entry of the lower staff stands higher: one taken in past the widened edge, or one
     // left out inside it, changes the least distance.
-    ASSERT_TRUE(simhost::PutEntries(document, 2, 3, 0, {Note(1024, 2), Note(1024, 12), Note(2048, 20)}));
-    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {Note(1024, -6), Note(3072, 2)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 2, 3, 0, {NoteAt(1024, 2), NoteAt(1024, 12), NoteAt(2048, 20)}));
+    ASSERT_TRUE(simhost::PutEntries(document, 1, 3, 0, {NoteAt(1024, -6), NoteAt(3072, 2)}));
     const TaviStaffSystem system(1, 0, 1);
     const TaviTGFPtr upper(1, 3, 0, document), lower(2, 3, 0, document);
     ERECT first{}, below{};

@@ -11,23 +11,20 @@
 #include "score/TaviPartView.h"
 #include "simhost/Documents.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using testsupport::U16;
+using testsupport::W;
+
 namespace {
 
 using simhost::DocumentServices;
 using simhost::Host;
-
-const eUniChar16* W(const std::u16string& text) {
-    return reinterpret_cast<const eUniChar16*>(text.c_str());
-}
-std::u16string U(const eUniChar16* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
 
 // A list control that keeps its entries in memory.
 class ListControl : public TaviSequenceControlTemplate<twobyte> {
@@ -35,7 +32,7 @@ public:
     ListControl() : TaviSequenceControlTemplate<twobyte>(4, 0, 0, nullptr, 1, kNewPartID) {}
     void PrePopulateControl(OpaqueCocoaWindow*) override {}
     bool IsSelectionEvent(long) const override { return true; }
-    void AddItemToControl(const eUniChar16* text) override { entries.push_back(U(text)); }
+    void AddItemToControl(const eUniChar16* text) override { entries.push_back(U16(text)); }
     void GetItemFromControl(int position, eUniChar16* out, unsigned long size) const override {
         const std::u16string& text = entries.at(size_t(position) - 1);
         const size_t units = std::min<size_t>(text.size(), size - 1);
@@ -43,7 +40,7 @@ public:
         out[units] = 0;
     }
     void ReplaceItemInControl(const eUniChar16* text, int position) override {
-        entries.at(size_t(position) - 1) = U(text);
+        entries.at(size_t(position) - 1) = U16(text);
     }
     void DeleteItemFromControl(int position) override { entries.erase(entries.begin() + (position - 1)); }
     void ClearControl() override { entries.clear(); }
@@ -146,25 +143,25 @@ TEST_F(PartLists, RenamedPartIsNamedByItsNameBlock) {
     Host::Get().SetCurrentPart(document, oboe); // renaming from inside a part
     TaviPartView view(oboe);
     ASSERT_TRUE(view.Load());
-    EXPECT_EQ(U(view.Name(0).GetText()), u"Oboe") << "the host's name";
+    EXPECT_EQ(U16(view.Name(0).GetText()), u"Oboe") << "the host's name";
     EXPECT_TRUE(LeavesCurrentStateAlone([&] { view.SetAndCommitName(W(u"Oboe d'amore")); }));
     ASSERT_NE(view.nameBlock, 0);
     EXPECT_EQ(DocumentServices::Get().PartListPosition(document, oboe), oboe) << "the definition keeps its place";
-    EXPECT_EQ(U(view.Name(0).GetText()), u"Oboe d'amore");
+    EXPECT_EQ(U16(view.Name(0).GetText()), u"Oboe d'amore");
 
     // Older hosts read the name block themselves, through its plain text.
     TaviPartView reread(oboe);
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.nameBlock, view.nameBlock);
     Tavi::FinaleVersion = 0x1204FFFF;
-    EXPECT_EQ(U(reread.Name(1).GetText()), u"OBOE D'AMORE");
+    EXPECT_EQ(U16(reread.Name(1).GetText()), u"OBOE D'AMORE");
 
     // Renaming again writes the same block.
     reread.SetAndCommitName(W(u""));
     TaviPartView again(oboe);
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.nameBlock, view.nameBlock);
-    EXPECT_EQ(U(again.Name(0).GetText()), u"") << "an empty name is kept as an empty text";
+    EXPECT_EQ(U16(again.Name(0).GetText()), u"") << "an empty name is kept as an empty text";
 }
 
 TEST_F(PartLists, ViewThatIsNotLoadedCannotBeRenamed) {

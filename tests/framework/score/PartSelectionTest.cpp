@@ -9,6 +9,7 @@
 #include "score/TaviSelectedPartsList.h"
 #include "simhost/Dialogs.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,12 @@
 #include <string>
 #include <vector>
 
+using testsupport::U16;
+
 namespace {
 
 using simhost::Dialogs;
 using simhost::Host;
-
-std::u16string U(const eUniChar16* text) {
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-}
 
 TaviSelectedPartsList SetOf(std::initializer_list<twobyte> parts) {
     TaviSelectedPartsList set;
@@ -86,7 +85,7 @@ TEST_F(PartSelection, ChoiceAndDescriptionFollowTheSet) {
     for (const Row& row : rows) {
         const TaviSelectedPartsList set = SetOf(row.parts);
         EXPECT_EQ(set.SelectionType(), row.type) << Ids(set).size();
-        EXPECT_EQ(U(set.Description().GetText()), row.description);
+        EXPECT_EQ(U16(set.Description().GetText()), row.description);
     }
 }
 
@@ -183,9 +182,9 @@ TEST_F(PartSelection, ListRowsWithoutTextNameTheirValue) {
     list.AddRow(reinterpret_cast<const eUniChar16*>(u"Named"), 9);
     eUniChar16 text[32];
     list.GetItemFromControl(1, text, 32);
-    EXPECT_EQ(U(text), u"Item 7");
+    EXPECT_EQ(U16(text), u"Item 7");
     list.GetItemFromControl(2, text, 32);
-    EXPECT_EQ(U(text), u"Named");
+    EXPECT_EQ(U16(text), u"Named");
     // Selecting a value no row has selects nothing; the first row of a value is selected.
     list.SelectDataValue(8, 1);
     EXPECT_EQ(list.Value(), 0);

@@ -5,6 +5,8 @@
 #include "host/records_score.h"
 #include "host/tags.h"
 #include "simhost/Host.h"
+#include "testsupport/HostText.h"
+#include "testsupport/ScoreBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,11 @@
 #include <vector>
 
 namespace score_records {
+
+// One note of the given duration at one staff displacement.
+inline EXENTRY NoteAt(int16_t duration, int16_t displacement = 0) {
+    return testsupport::Note(duration, {displacement});
+}
 
 inline EDataID Key(uint16_t first, uint16_t second = 0, uint16_t third = 0) {
     EDataID id{};
@@ -124,8 +131,6 @@ inline std::u16string Text(const eUniChar16* text) {
     return result;
 }
 
-inline const eUniChar16* W(const char16_t* text) {
-    return reinterpret_cast<const eUniChar16*>(text);
-}
+using testsupport::W;
 
 } // namespace score_records

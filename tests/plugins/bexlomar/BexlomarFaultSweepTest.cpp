@@ -3,6 +3,7 @@
 // freed, no edit left open, and, when an error was reported, the document exactly as it was before
 // the command or, when the command's edit was committed before the error, exactly as the clean run
 // left it.
+#include "BexlomarWindowItems.h"
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
@@ -24,10 +25,6 @@ namespace {
 using namespace scripted_window;
 using simhost::Dialogs;
 using simhost::Host;
-
-constexpr int16_t kWindowID = 21900;
-constexpr int16_t kApply = 1, kClose = 2, kLeftX = 11, kRightMeasure = 16, kApplyHorizontal = 25,
-                  kHorizontalTargets = 29, kBothEnds = 33, kMakeHorizontal = 24, kFlip = 36;
 
 template <class T> std::vector<uint8_t> Bytes(const T& value) {
     std::vector<uint8_t> bytes(sizeof value);

@@ -1,5 +1,6 @@
 // The smart-shape editor's window through the bundle: the shapes it lists and their texts, the
 // values it shows for the chosen one, its enable rules and the changes its Apply writes.
+#include "BexlomarWindowItems.h"
 #include "BundleTest.h"
 #include "ScriptedWindow.h"
 #include "testsupport/ScoreBuilder.h"
@@ -33,12 +34,7 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int16_t kWindowID = 21900;
-constexpr int16_t kApply = 1, kPopup = 4, kLeftMeasure = 7, kLeftX = 11, kLeftY = 13, kRightMeasure = 16;
-constexpr int16_t kRightY = 22, kApplyHorizontal = 25, kHorizontalTargets = 29, kKeepVertical = 31;
 constexpr int16_t kQuestion = 20001, kOK = 1;
-constexpr int16_t kRightPos = 18, kRightFormat = 17, kRightX = 20;
-constexpr int16_t kBothEnds = 33, kRightEnd = 35, kMakeHorizontal = 24, kFlip = 36, kClose = 2, kListUnattached = 26;
 
 EDTSmartShape ReadShape(int16_t doc, uint16_t number) {
     EDTSmartShape shape{};

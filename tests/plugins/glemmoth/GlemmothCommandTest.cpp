@@ -1258,8 +1258,6 @@ TEST_F(GlemmothCommand, ASourceThatCannotBeReadAgainIsReportedAndForgotten) {
     EXPECT_SAME_DOCUMENT(simhost::DocumentJson(doc), before);
 }
 
-} // namespace
-
 TEST_F(GlemmothCommand, AGroupBoxCanStayCheckedOnlyWhenAnOptionOfItsGroupIsSet) {
     struct Row {
         size_t word; // the only word set; 0: none
@@ -1303,3 +1301,5 @@ TEST_F(GlemmothCommand, OnlyTheTwoGroupBoxesHaveASubDialog) {
     delete Tavi::pException;
     Tavi::pException = nullptr;
 }
+
+} // namespace

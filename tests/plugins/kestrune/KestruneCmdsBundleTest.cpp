@@ -32,9 +32,6 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int16_t kQuestionDialog = 20001;
-constexpr int32_t kEnd = 0x7FFFFFFF;
-
 class KestruneCmdsBundle : public BundleTest {
 protected:
     // Twelve measures of 700 EVPU on three staves, laid out three to a system; a whole rest in

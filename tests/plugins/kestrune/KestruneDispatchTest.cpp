@@ -8,6 +8,7 @@
 
 #include "ButtonUser.h"
 #include "FrameworkTest.h"
+#include "KestruneMenu.h"
 #include "KestruneScores.h"
 #include "ScoreRecords.h"
 
@@ -34,10 +35,10 @@
 namespace {
 
 using namespace score_records;
+using bundletest::kEnd;
 using kestrune_scores::WidenMeasures;
 using simhost::Host;
 
-constexpr int32_t kEnd = 0x7FFFFFFF;
 constexpr twobyte kTestDialog = 21200; // a dialog of the test bundle: 1 OK, 2 Cancel ...
 constexpr long kNoButton = 2;          // the question's second button: No
 

@@ -46,8 +46,6 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int16_t kQuestionDialog = 20001;
-constexpr int32_t kEnd = 0x7FFFFFFF;
 constexpr uint32_t kUp = kEntryFreezeStem | kEntryStemUp;
 constexpr int16_t kQuarter = 1024;
 // Definition options of a sign that stretches over a rolled chord.

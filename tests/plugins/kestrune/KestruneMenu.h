@@ -1,9 +1,17 @@
 // Kestrune's menu as the host shows it: the index of each command the bundle tests choose. Written
 // out here rather than taken from the plug-in, so that a command that moves in the menu fails them.
+// Also the few host values the bundle tests share.
 #pragma once
+
+#include <cstdint>
 
 namespace bundletest {
 
+// The framework's question dialog, and the end of a measure as a region's end position.
+inline constexpr int16_t kQuestionDialog = 20001;
+inline constexpr int32_t kEnd = 0x7FFFFFFF;
+
+// The commands.
 inline constexpr int kSplitGroups = 0;
 inline constexpr int kJoinGroups = 1;
 inline constexpr int kCopySystemLayout = 2;

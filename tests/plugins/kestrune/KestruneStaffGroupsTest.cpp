@@ -24,8 +24,8 @@ using namespace score_records;
 
 namespace {
 
-constexpr int16_t kStaves = 4;
-constexpr int16_t kMeasures = 24;
+constexpr int16_t kGroupedStaves = 4;
+constexpr int16_t kGroupedMeasures = 24;
 
 EDTGroupSpec Group(int16_t first, int16_t last, int16_t start, int16_t end, uint16_t fullName = 0) {
     EDTGroupSpec group{};
@@ -52,8 +52,8 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         TaviAlert::SetPresenter(&user);
-        document = NewScore("Groups", kStaves, kMeasures);
-        ASSERT_TRUE(simhost::Host::Get().SetScoreSize(document, kStaves, kMeasures));
+        document = NewScore("Groups", kGroupedStaves, kGroupedMeasures);
+        ASSERT_TRUE(simhost::Host::Get().SetScoreSize(document, kGroupedStaves, kGroupedMeasures));
         ASSERT_TRUE(simhost::UpdateLayout(document));
     }
     void TearDown() override {
@@ -85,10 +85,10 @@ protected:
         plugIn->GetWorkRegion(&selection, &whole);
         return *plugIn;
     }
-    twobyte Split(twobyte measure, twobyte firstSlot = 1, twobyte lastSlot = kStaves) {
+    twobyte Split(twobyte measure, twobyte firstSlot = 1, twobyte lastSlot = kGroupedStaves) {
         return PlugIn(Ombric::kSplitGroups, firstSlot, lastSlot, measure, measure).SplitGroups();
     }
-    twobyte Join(twobyte firstMeasure, twobyte lastMeasure, twobyte firstSlot = 1, twobyte lastSlot = kStaves) {
+    twobyte Join(twobyte firstMeasure, twobyte lastMeasure, twobyte firstSlot = 1, twobyte lastSlot = kGroupedStaves) {
         return PlugIn(Ombric::kJoinGroups, firstSlot, lastSlot, firstMeasure, lastMeasure).JoinGroups();
     }
     static void DeleteGroups() {

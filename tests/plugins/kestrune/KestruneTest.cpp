@@ -47,10 +47,8 @@ constexpr int16_t kBookmarksWindow = 21406;
 constexpr int16_t kBookmarkPopup = 3;
 constexpr int16_t kBackButton = 4;
 constexpr int16_t kResizeWindow = 21405;
-constexpr int16_t kQuestionDialog = 20001;
 constexpr int16_t kApply = 1;
 constexpr int16_t kSizeItem = 4;
-constexpr int32_t kEnd = 0x7FFFFFFF;
 
 class KestruneTest : public BundleTest {
 protected:

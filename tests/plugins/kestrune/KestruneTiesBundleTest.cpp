@@ -28,7 +28,6 @@ using simhost::LoadedPlugin;
 
 constexpr int16_t kQuarter = 1024;
 constexpr uint32_t kStemUp = kEntryFreezeStem | kEntryStemUp;
-constexpr int32_t kEnd = 0x7FFFFFFF;
 
 // A note entry, stem up; displacements lowest first.
 EXENTRY Note(int16_t duration, std::initializer_list<int16_t> displacements) {

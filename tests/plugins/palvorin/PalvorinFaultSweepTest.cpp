@@ -4,6 +4,7 @@
 // error was reported, with no edit half done.
 #include "BundleFaultSweep.h"
 #include "BundleTest.h"
+#include "PalvorinWindowItems.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 
@@ -33,10 +34,6 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int16_t kWindowID = 21800;
-constexpr int16_t kQuestionDialog = 20001;
-constexpr int16_t kGo = 1, kClose = 2, kAdd = 5, kDuration = 8, kWidth = 12, kScaling = 14, kFirst = 16, kLast = 18;
-constexpr int16_t kListsDialog = 21801, kEditLists = 31, kListName = 6, kPartsPopup = 9;
 constexpr int16_t kMeasures = 4;
 constexpr int16_t kEmptyMeasureWidth = 200;
 

@@ -21,14 +21,14 @@ constexpr int16_t kPalvorinBaseID = 21800;
 constexpr const char* kDomain = "org.tavi.plugins";
 constexpr const char* kOptionsKey = "ZECF21800 Palvorin";
 
-simhost::UserAction Press(int16_t item) {
+simhost::UserAction PressAction(int16_t item) {
     simhost::UserAction action;
     action.item = item;
     return action;
 }
 
 // The window's timer fires once: the first tick fills the window and enables its items.
-simhost::UserAction Tick() {
+simhost::UserAction TickAction() {
     simhost::UserAction action;
     action.kind = simhost::UserAction::Kind::Tick;
     action.value = 1;
@@ -96,12 +96,12 @@ TEST_F(PalvorinTest, GoSpacesTheSelectionAndCloseEndsTheWindow) {
     plugin.Invoke(0);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, TickAction()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, PressAction(1)));
     EXPECT_EQ(spaced, (std::vector<std::pair<int16_t, int16_t>>{{2, 4}}));
     EXPECT_EQ(Host::Get().UndoSteps(document).size(), 1u);
     EXPECT_TRUE(Dialogs::Get().IsOpen(window)) << "the window stays unless asked to close after Go";
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(2)));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, PressAction(2)));
     EXPECT_FALSE(Dialogs::Get().IsOpen(window));
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
 }
@@ -116,15 +116,15 @@ TEST_F(PalvorinTest, ASecondGoAfterGoClearedTheSelectionSpacesThePieceAgain) {
     plugin.Invoke(0);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, TickAction()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, PressAction(1)));
     const std::vector<std::pair<int16_t, int16_t>> first = spaced;
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(Host::Get().Selection(document), std::nullopt);
 
     spaced.clear();
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, TickAction()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, PressAction(1)));
 
     EXPECT_EQ(spaced, first);
     EXPECT_EQ(Host::Get().Selection(document), std::nullopt);
@@ -149,8 +149,8 @@ TEST_F(PalvorinTest, CloseAfterGoClosesTheWindow) {
     plugin.Invoke(0);
     OpaqueCocoaWindow* window = Dialogs::Get().FindWindow(kPalvorinBaseID);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Tick()));
-    ASSERT_TRUE(Dialogs::Get().Perform(window, Press(1)));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, TickAction()));
+    ASSERT_TRUE(Dialogs::Get().Perform(window, PressAction(1)));
     EXPECT_EQ(spaced.size(), 1u);
     EXPECT_FALSE(Dialogs::Get().IsOpen(window));
 }

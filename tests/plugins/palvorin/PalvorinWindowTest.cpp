@@ -3,6 +3,7 @@
 // measure shown again; the scaling held to its range; the question at closing with changes; the
 // saved-setting items hidden when there are none.
 #include "BundleTest.h"
+#include "PalvorinWindowItems.h"
 #include "ScriptedWindow.h"
 #include "testsupport/DocumentDiff.h"
 
@@ -32,14 +33,7 @@ using simhost::Dialogs;
 using simhost::Host;
 using simhost::LoadedPlugin;
 
-constexpr int16_t kWindowID = 21800;
-constexpr int16_t kQuestionDialog = 20001; // the framework's question dialog
-constexpr int16_t kGo = 1, kClose = 2, kList = 3, kReplace = 4, kAdd = 5, kDelete = 6, kDuration = 8, kWidth = 12,
-                  kScaling = 14, kFirst = 16, kLast = 18, kLinkRegion = 19, kMenuItemsLabel = 29, kMenuItems = 30,
-                  kCloseAfterGoBox = 27, kIgnoreGraceBox = 35;
 constexpr int16_t kAnswerYes = 6;
-constexpr int16_t kListsDialog = 21801, kEditLists = 31;
-constexpr int16_t kListRows = 3, kListAdd = 4, kListDelete = 5, kListName = 6, kListRename = 7, kPartsPopup = 9;
 
 // What the host's spacing command saw.
 struct SpacingRun {

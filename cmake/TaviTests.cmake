@@ -24,6 +24,10 @@ function(tavi_add_gtest name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
         nlohmann_json::nlohmann_json)
     target_precompile_headers(${name} REUSE_FROM tavi_test_pch)
+    # Test sources are compiled four to a unit: most of a test source's compile time goes into the
+    # templates of the test and JSON libraries, which a unit instantiates once for all four.
+    # A test source's own names in its anonymous namespace must therefore not clash with another's.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
     target_compile_definitions(${name} PRIVATE
         TAVI_BUNDLE_DIR="${TAVI_BUNDLE_OUTPUT_DIR}"
         TAVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

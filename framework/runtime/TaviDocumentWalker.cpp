@@ -200,14 +200,14 @@ bool TaviDocumentWalker::IsCovered(twobyte measure) {
 bool TaviDocumentWalker::LoadSystem(twobyte measure) {
     // Only a load failure this search raised is worth a layout update; an error that was pending
     // before stays for the command to show.
-    const bool pendingBefore = PendingCode() != 0;
+    const bool pendingBefore = Tavi::ErrorPending();
     utwobyte found = TaviStaffSystem(measure, 0, searchFrom).Number();
     if (!pendingBefore && PendingCode() == kTaviLoadEDataFailed) {
         DropPendingError();
         FX_UpdateLayout(twobyte(TaviPage::LastPageInView()), 0, kHostInterfaceVersion);
         found = TaviStaffSystem(measure, 0, searchFrom).Number();
     }
-    if (PendingCode() != 0) {
+    if (Tavi::ErrorPending()) {
         Stop();
         return false;
     }
@@ -310,7 +310,7 @@ void TaviDocumentWalker::WalkFrame(EXTGF2005a* frame, twobyte measure) {
     PluginCodeRan();
     // An error a hook left pending ends the walk as a false answer does: the document's edit is
     // cancelled, so the frame is not saved.
-    if (PendingCode() != 0) Stop();
+    if (Tavi::ErrorPending()) Stop();
     if (continueFlag && MustSave(frame, changed)) SaveFrame(frame);
     InDocument([frame] { return TaviTGFPtr::FreeInCurrentDocument(frame); });
 }
@@ -416,7 +416,7 @@ twobyte Tavi::ProcessEvery(enumPROCESS_EVERY_TYPE kind, twobyte showStaff, twoby
         if (checkLayout) TaviUtil::ZEPH_DoAutoUpdateLayout(previousLayout);
         // An error a hook left pending stops the pass as a false answer does, so that its
         // document's edit is cancelled and no further document is walked.
-        if (PendingCode() != 0) continueFlag = 0;
+        if (Tavi::ErrorPending()) continueFlag = 0;
         if (!continueFlag) result = 0;
         if (document == current) answer = result;
         if (!m_ownsUndo) return;
